@@ -165,18 +165,31 @@ private:
         return true;
     }
 
+    // Scripts without spaces run words together ("日星期一"): a word that is
+    // not known as a whole is read as the longest known words in a row.
     bool ReadWord(SFields& f, const SToken& t) {
-        const SDateWord* w = m_loc.FindWord(t.strWord);
-        if (!w) return false;
-        switch (w->eKind) {
+        if (const SDateWord* w = m_loc.FindWord(t.strWord)) return ApplyWord(f, *w);
+        const std::u16string_view word = t.strWord;
+        for (size_t pos = 0; pos < word.size();) {
+            const SDateWord* w = nullptr;
+            size_t len = word.size() - pos;
+            while (len > 0 && !(w = m_loc.FindWord(word.substr(pos, len)))) --len;
+            if (!w || !ApplyWord(f, *w)) return false;
+            pos += len;
+        }
+        return true;
+    }
+
+    bool ApplyWord(SFields& f, const SDateWord& w) {
+        switch (w.eKind) {
             case EDateWord::month:
                 if (f.nMonthName || m_bDateClosed) return false;
-                f.nMonthName = w->nMonth;
+                f.nMonthName = w.nMonth;
                 return true;
             case EDateWord::am:
             case EDateWord::pm:
                 if (f.nAmPm) return false;
-                f.nAmPm = w->eKind == EDateWord::am ? 1 : 2;
+                f.nAmPm = w.eKind == EDateWord::am ? 1 : 2;
                 CloseDate(f);
                 return true;
             case EDateWord::weekday:

@@ -24,9 +24,9 @@ const char* NameOf(const char* const* names, int count, int index) {
     return index >= 0 && index < count ? names[index] : "?";
 }
 
-bool AppendSpecifier(std::u16string& out, char16_t spec, const struct tm& t) {
+bool AppendSpecifier(std::u16string& out, char16_t chSpecifier, const struct tm& t) {
     const long long year = static_cast<long long>(t.tm_year) + 1900;
-    switch (spec) {
+    switch (chSpecifier) {
         case u'Y': AppendNumber(out, year, 1); break;
         case u'y': AppendNumber(out, ((year % 100) + 100) % 100, 2); break;
         case u'm': AppendNumber(out, t.tm_mon + 1, 2); break;
