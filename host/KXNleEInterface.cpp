@@ -1,0 +1,70 @@
+#include "host/KXNleEInterface.h"
+
+#include "host/KXHostCall.h"
+
+namespace NLE_KXIMPORTCLASS {
+
+namespace {
+CKXExplorerData g_explorerData;
+}
+
+CKXExplorerData* CKXNleEInterface::m_pKXExplorerData = &g_explorerData;
+CKXNleEInterface g_KXNleEInterface;
+
+CKXExplorerData::~CKXExplorerData() = default;
+
+HRESULT CKXExplorerData::RefreshItem(GUID guidClip, DWORD) {
+    SKXHostCall call;
+    call.enumCall = KXCALL_REFRESHITEM;
+    call.guidClip = guidClip;
+    call.pObject = this;
+    if (HRESULT hr = KXAnnounceHostCall(call)) return hr;
+    return g_KXNleEInterface.GetClipStore()->RefreshItem(guidClip);
+}
+
+CKXNleEInterface::CKXNleEInterface() : m_pStore(&m_memoryStore) {}
+
+CKXNleEInterface::~CKXNleEInterface() = default;
+
+HRESULT CKXNleEInterface::GetClip(const GUID& guidClip, CKXNleClip** ppClip, DWORD, DWORD, DWORD, DWORD) {
+    if (!ppClip) return E_POINTER;
+    *ppClip = nullptr;
+    SKXHostCall call;
+    call.enumCall = KXCALL_GETCLIP;
+    call.guidClip = guidClip;
+    call.pObject = this;
+    if (HRESULT hr = KXAnnounceHostCall(call)) return hr;
+    SKXClipInfo info;
+    if (HRESULT hr = m_pStore->GetClip(guidClip, info)) return hr;
+    auto pClip = std::make_unique<CKXNleClip>(this, info);
+    std::lock_guard lock(m_mutex);
+    *ppClip = pClip.get();
+    m_arrClips.push_back(std::move(pClip));
+    return S_OK;
+}
+
+HRESULT CKXNleEInterface::SaveClip(CKXNleClip* pClip, DWORD) {
+    if (!pClip) return E_POINTER;
+    SKXHostCall call;
+    call.enumCall = KXCALL_SAVECLIP;
+    call.guidClip = pClip->GetGUID();
+    call.pObject = pClip;
+    if (HRESULT hr = KXAnnounceHostCall(call)) return hr;
+    SKXClipInfo info = pClip->GetInfo();
+    info.mapAttributes = pClip->m_pResItem->GetAttributes();
+    return m_pStore->SaveClip(info);
+}
+
+void CKXNleEInterface::SetClipStore(IKXClipStore* pStore) { m_pStore = pStore ? pStore : &m_memoryStore; }
+
+void CKXNleEInterface::ReleaseClipObjects() {
+    std::lock_guard lock(m_mutex);
+    m_arrClips.clear();
+}
+
+int CKXNleEInterface::GetClipObjectCount() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_arrClips.size());
+}
+
+}  // namespace NLE_KXIMPORTCLASS

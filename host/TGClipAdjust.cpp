@@ -1,0 +1,74 @@
+#include "host/TGClipAdjust.h"
+
+#include <algorithm>
+
+#include "host/KXHostCall.h"
+
+CTGClipAdjust::CTGClipAdjust() = default;
+
+CTGClipAdjust::~CTGClipAdjust() = default;
+
+NLE_KXIMPORTCLASS::CKXNleClip* CTGClipAdjust::GetCurClipData(int& nInPoint, int& nOutPoint) {
+    nInPoint = m_nMarkIn;
+    nOutPoint = m_nMarkOut;
+    SKXHostCall call;
+    call.enumCall = KXCALL_GETCURCLIPDATA;
+    call.guidClip = m_pClip ? m_pClip->GetGUID() : GUID_NULL;
+    call.pObject = this;
+    call.nArg1 = nInPoint;
+    call.nArg2 = nOutPoint;
+    KXAnnounceHostCall(call);
+    return m_pClip;
+}
+
+void CTGClipAdjust::SetInOutPoint(int nInPoint, int nOutPoint) {
+    SKXHostCall call;
+    call.enumCall = KXCALL_SETINOUTPOINT;
+    call.guidClip = m_pClip ? m_pClip->GetGUID() : GUID_NULL;
+    call.pObject = this;
+    call.nArg1 = nInPoint;
+    call.nArg2 = nOutPoint;
+    if (KXAnnounceHostCall(call)) return;
+    m_nMarkIn = nInPoint;
+    m_nMarkOut = nOutPoint;
+    if (nInPoint >= 0 && nInPoint <= m_nLength) m_nPosition = nInPoint;
+    Changed();
+}
+
+void CTGClipAdjust::SetClip(NLE_KXIMPORTCLASS::CKXNleClip* pClip, int nLength) {
+    m_pClip = pClip;
+    m_nLength = std::max(nLength, 0);
+    m_nPosition = 0;
+    m_nMarkIn = -1;
+    m_nMarkOut = -1;
+    Changed();
+}
+
+void CTGClipAdjust::SetPosition(int nFrame) {
+    m_nPosition = std::clamp(nFrame, 0, m_nLength);
+    Changed();
+}
+
+void CTGClipAdjust::MarkIn() { SetMarkIn(m_nPosition); }
+
+void CTGClipAdjust::MarkOut() { SetMarkOut(m_nPosition); }
+
+void CTGClipAdjust::SetMarkIn(int nFrame) {
+    m_nMarkIn = nFrame;
+    Changed();
+}
+
+void CTGClipAdjust::SetMarkOut(int nFrame) {
+    m_nMarkOut = nFrame;
+    Changed();
+}
+
+void CTGClipAdjust::ClearMarks() {
+    m_nMarkIn = -1;
+    m_nMarkOut = -1;
+    Changed();
+}
+
+void CTGClipAdjust::Changed() {
+    if (m_hookChange) m_hookChange();
+}

@@ -1,0 +1,135 @@
+#include "testhost/RecordingHost.h"
+
+#include "host/KXCommonFun.h"
+#include "host/KXPlugInData.h"
+#include "host/KXTranslate.h"
+
+namespace testhost {
+
+using namespace NLE_KXIMPORTCLASS;
+
+GUID MakeGuid(uint32_t n) {
+    GUID guid{};
+    guid.Data1 = n;
+    guid.Data2 = static_cast<uint16_t>(n >> 16);
+    guid.Data3 = static_cast<uint16_t>(n * 7u);
+    for (int i = 0; i < 8; ++i) guid.Data4[i] = static_cast<uint8_t>(n + static_cast<uint32_t>(i));
+    return guid;
+}
+
+namespace {
+void ResetGlobals() {
+    NLE_KXCOMMONFUN::g_enumVideoStandard = KX_VIDEOSTANDARD_PAL_25_1;
+    NLE_KXCOMMONFUN::g_pActivateStoryFrame = nullptr;
+    NLE_KXCOMMONFUN::g_Kx_TotalSetData = {};
+    NLE_KXCOMMONFUN::g_Kx_TotalSetData.nStoryBoardAddMode = 1;
+    NLE_KXPLUGIN::KXSetPlugInList(NLE_KXPLUGIN::KXPLUGIN_LIST_SPECIALMEDIATYPE, nullptr, 0, 0);
+    NLE_KXPLUGIN::KXSetPlugInList(NLE_KXPLUGIN::KXPLUGIN_LIST_AUDIOCHANNELMODE, nullptr, 0, 0);
+    KXSetLanguage(KXLANGUAGE_CHINESE);
+    g_KXNleEInterface.SetClipStore(nullptr);
+    g_KXNleEInterface.GetMemoryStore().RemoveAll();
+    g_KXNleEInterface.ReleaseClipObjects();
+    KXClearMessageBoxHistory();
+}
+}  // namespace
+
+RecordingHost::RecordingHost() {
+    ResetGlobals();
+    KXSetHostCallHook(this);
+    KXSetMessageBoxHook([this](const SKXMessageBox&) { return m_boxAnswer; });
+}
+
+RecordingHost::~RecordingHost() {
+    KXSetHostCallHook(nullptr);
+    KXSetMessageBoxHook({});
+    ResetGlobals();
+}
+
+GUID RecordingHost::AddClip(const ClipSpec& spec) {
+    SKXClipInfo info;
+    info.guidClip = spec.guid;
+    info.strName = spec.name;
+    info.nLength = spec.length;
+    info.enumVideoStandard = spec.standard;
+    info.dwAudioChannels = spec.audioChannels;
+    info.dwClipClasses = spec.classes;
+    info.mapAttributes = spec.attributes;
+    Store().AddClip(info);
+    return spec.guid;
+}
+
+CKXNleClip* RecordingHost::FetchClip(const GUID& guid) {
+    CKXNleClip* pClip = nullptr;
+    g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0);
+    return pClip;
+}
+
+std::optional<CString> RecordingHost::StoredAttribute(const GUID& guid, const CString& key) const {
+    auto info = g_KXNleEInterface.GetMemoryStore().FindClip(guid);
+    if (!info) return std::nullopt;
+    auto it = info->mapAttributes.find(key);
+    if (it == info->mapAttributes.end()) return std::nullopt;
+    return it->second;
+}
+
+CKXMemoryClipStore& RecordingHost::Store() { return g_KXNleEInterface.GetMemoryStore(); }
+
+void RecordingHost::RefuseLock(const GUID& guid, HRESULT hr) { Store().RefuseLock(guid, hr); }
+
+void RecordingHost::FailCall(KX_HOST_CALL call, HRESULT hr, int times) { m_faults.push_back({call, hr, times}); }
+
+void RecordingHost::ClearFaults() { m_faults.clear(); }
+
+HRESULT RecordingHost::OnHostCall(const SKXHostCall& call) {
+    m_calls.push_back(call);
+    for (Fault& fault : m_faults) {
+        if (fault.call != call.enumCall || fault.times == 0) continue;
+        if (fault.times > 0) --fault.times;
+        return fault.hr;
+    }
+    return S_OK;
+}
+
+std::vector<KX_HOST_CALL> RecordingHost::DefaultSkip() {
+    return {KXCALL_GETATTRIBUTE, KXCALL_ISCLIPINCLUDE, KXCALL_GETAUDIOCHANNELCOUNT};
+}
+
+std::string RecordingHost::CallText(const SKXHostCall& call) {
+    std::string text = CString(KXHostCallName(call.enumCall)).ToUtf8();
+    switch (call.enumCall) {
+        case KXCALL_SETLOCKMODE:
+        case KXCALL_GETAUDIOCHANNELCOUNT:
+            text += "(" + std::to_string(call.nArg1) + ")";
+            break;
+        case KXCALL_ISCLIPINCLUDE:
+        case KXCALL_GETCURCLIPDATA:
+        case KXCALL_SETINOUTPOINT:
+            text += "(" + std::to_string(call.nArg1) + "," + std::to_string(call.nArg2) + ")";
+            break;
+        case KXCALL_GETATTRIBUTE:
+        case KXCALL_SETATTRIBUTE:
+            text += "(" + call.strKey.ToUtf8() + ")";
+            break;
+        default:
+            break;
+    }
+    return text;
+}
+
+std::vector<std::string> RecordingHost::CallTexts(const std::vector<KX_HOST_CALL>& skip) const {
+    std::vector<std::string> texts;
+    for (const SKXHostCall& call : m_calls) {
+        bool skipped = false;
+        for (KX_HOST_CALL s : skip) skipped = skipped || s == call.enumCall;
+        if (!skipped) texts.push_back(CallText(call));
+    }
+    return texts;
+}
+
+std::vector<std::string> RecordingHost::BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const SKXMessageBox& box : Boxes()) texts.push_back(box.strText.ToUtf8());
+    return texts;
+}
+
+}  // namespace testhost

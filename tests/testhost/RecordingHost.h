@@ -1,0 +1,104 @@
+#pragma once
+
+// The recording host that integration tests share (library tg_testhost).
+//
+// One RecordingHost at a time stands in for the host application around the
+// module under test:
+// - an in-memory clip library (the clip service's memory store): AddClip
+//   makes a clip with a chosen GUID, attributes, audio channels and media
+//   classes; StoredAttribute reads what a save stored;
+// - lock behaviour: RefuseLock makes the right to update fail;
+//   FailCall makes any clip service operation (SaveClip,
+//   SetAttriReservedString, GetClip, ...) fail with a chosen result;
+// - every host call recorded in order (Calls, CallTexts): "GetClip",
+//   "RefreshItem", "RefreshStatus", "SetLockMode(4)",
+//   "SetAttriReservedString(<key>)", "SaveClip", "SetInOutPoint(10,20)" ...;
+// - message boxes recorded (Boxes) and answered (SetBoxAnswer);
+// - a clip adjust window (ClipAdjust) the test marks points on.
+//
+// The constructor resets the host's globals (video standard, settings,
+// plug-in lists, storyboard frame, language) and installs its hooks; the
+// destructor removes them and frees every clip object handed out.
+//
+//   testhost::RecordingHost host;
+//   GUID guid = host.AddClip({.guid = testhost::MakeGuid(1), .audioChannels = 2});
+//   ... drop the clip, press save ...
+//   EXPECT_EQ(host.CallTexts(), (std::vector<std::string>{"GetClip", ...}));
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/KXHostCall.h"
+#include "host/KXMessageBox.h"
+#include "host/KXNleEInterface.h"
+#include "host/TGClipAdjust.h"
+
+namespace testhost {
+
+// A GUID whose parts all derive from n: {n, n>>16 ...}; distinct for distinct n.
+GUID MakeGuid(uint32_t n);
+
+struct ClipSpec {
+    GUID guid = MakeGuid(1);
+    CString name = u"clip";
+    int length = 1500;
+    KX_VIDEO_STANDARD standard = KX_VIDEOSTANDARD_PAL_25_1;
+    DWORD audioChannels = 2;
+    DWORD classes = NLE_KXIMPORTCLASS::KXCLIP_CLASS_VIDEO | NLE_KXIMPORTCLASS::KXCLIP_CLASS_AUDIO;
+    std::map<CString, CString> attributes;
+};
+
+class RecordingHost : public IKXHostCallHook {
+public:
+    RecordingHost();
+    ~RecordingHost() override;
+    RecordingHost(const RecordingHost&) = delete;
+    RecordingHost& operator=(const RecordingHost&) = delete;
+
+    // The clip library.
+    GUID AddClip(const ClipSpec& spec);
+    // Fetches the clip through the clip service as a module would (recorded).
+    NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid);
+    std::optional<CString> StoredAttribute(const GUID& guid, const CString& key) const;
+    NLE_KXIMPORTCLASS::CKXMemoryClipStore& Store();
+
+    // Faults.
+    void RefuseLock(const GUID& guid, HRESULT hr = KX_E_CLIPLOCKED);
+    // The next `times` calls of the operation (all of them when times < 0)
+    // fail with hr and do nothing.
+    void FailCall(KX_HOST_CALL call, HRESULT hr = E_FAIL, int times = -1);
+    void ClearFaults();
+
+    // Recorded calls, in order.
+    const std::vector<SKXHostCall>& Calls() const { return m_calls; }
+    // The calls as texts, leaving out the ones in `skip` (by default the
+    // attribute reads and the media queries, which the binding tests rarely care about).
+    std::vector<std::string> CallTexts(const std::vector<KX_HOST_CALL>& skip = DefaultSkip()) const;
+    static std::vector<KX_HOST_CALL> DefaultSkip();
+    static std::string CallText(const SKXHostCall& call);
+    void ClearCalls() { m_calls.clear(); }
+
+    // Message boxes, in order, and the answer every box gets (IDOK = 1 by default).
+    std::vector<SKXMessageBox> Boxes() const { return KXGetMessageBoxHistory(); }
+    std::vector<std::string> BoxTexts() const;
+    void ClearBoxes() { KXClearMessageBoxHistory(); }
+    void SetBoxAnswer(int answer) { m_boxAnswer = answer; }
+
+    CTGClipAdjust& ClipAdjust() { return m_clipAdjust; }
+
+    HRESULT OnHostCall(const SKXHostCall& call) override;
+
+private:
+    struct Fault {
+        KX_HOST_CALL call;
+        HRESULT hr;
+        int times;
+    };
+    std::vector<SKXHostCall> m_calls;
+    std::vector<Fault> m_faults;
+    int m_boxAnswer = 1;
+    CTGClipAdjust m_clipAdjust;
+};
+
+}  // namespace testhost
