@@ -1,0 +1,100 @@
+#pragma once
+
+// Small RAII layer over the SQLite C interface: a connection, a prepared
+// statement with bound parameters, and a transaction that rolls back unless
+// committed. Every failure throws SqliteError carrying SQLite's result code.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace workstation {
+
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(int code, const std::string& message);
+    int Code() const { return m_code; }           // extended result code
+    int PrimaryCode() const { return m_code & 0xff; }
+
+private:
+    int m_code;
+};
+
+class SqliteDb {
+public:
+    enum class Mode { openExisting, create };
+
+    SqliteDb(const std::filesystem::path& path, Mode mode);
+    SqliteDb(SqliteDb&&) noexcept = default;
+    SqliteDb& operator=(SqliteDb&&) noexcept = default;
+
+    // Runs SQL text that is a constant of the program (schema, pragmas);
+    // never text built from outside input: that goes through statements.
+    void ExecConstant(const char* sql);
+    void SetBusyTimeout(int milliseconds);
+    bool IsReadOnly() const;
+    int Changes() const;  // rows changed by the last statement
+    sqlite3* Handle() const { return m_db.get(); }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> m_db;
+};
+
+class SqliteStatement {
+public:
+    SqliteStatement(const SqliteDb& db, std::string_view sql);
+
+    // Parameters are numbered from 1, as in SQL's "?1".
+    SqliteStatement& Bind(int index, std::int64_t value);
+    SqliteStatement& Bind(int index, std::string_view text);
+    SqliteStatement& BindBlob(int index, const std::vector<std::uint8_t>& bytes);
+
+    // Steps once: true while a row is available, false when done.
+    bool Step();
+    // Steps to the end; for statements that return no rows.
+    void Run();
+    void Reset();
+
+    std::int64_t ColumnInt(int index) const;
+    std::string ColumnText(int index) const;
+    std::vector<std::uint8_t> ColumnBlob(int index) const;
+    bool ColumnIsNull(int index) const;
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    sqlite3* m_db;
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_stmt;
+};
+
+class SqliteTransaction {
+public:
+    // IMMEDIATE takes the write lock at the start, so a transaction that
+    // reads and then writes never fails halfway on a lock upgrade.
+    enum class Kind { deferred, immediate };
+
+    SqliteTransaction(SqliteDb& db, Kind kind);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    void Commit();
+
+private:
+    SqliteDb& m_db;
+    bool m_bOpen = true;
+};
+
+}  // namespace workstation
