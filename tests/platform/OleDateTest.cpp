@@ -4,22 +4,13 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
+#include "datesupport/DateTestSupport.h"
 #include "platform/CString.h"
 #include "platform/OleDate.h"
 
 namespace {
-
-SYSTEMTIME Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    SYSTEMTIME st = {};
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    return st;
-}
 
 DATE DateOf(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     const SYSTEMTIME st = Parts(y, mo, d, h, mi, s);
@@ -28,25 +19,6 @@ DATE DateOf(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return date;
 }
 
-// Sets LC_ALL for the life of the object.
-class CScopedLocale {
-public:
-    explicit CScopedLocale(const char* pszLocale) {
-        if (const char* old = std::getenv("LC_ALL")) m_strOld = old, m_bHadOld = true;
-        setenv("LC_ALL", pszLocale, 1);
-    }
-    ~CScopedLocale() {
-        if (m_bHadOld)
-            setenv("LC_ALL", m_strOld.c_str(), 1);
-        else
-            unsetenv("LC_ALL");
-    }
-
-private:
-    std::string m_strOld;
-    bool m_bHadOld = false;
-};
-
 const char* const kAllLocales[] = {"zh_CN.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "C"};
 constexpr double kMismatch = std::numeric_limits<double>::quiet_NaN();
 
@@ -54,7 +26,8 @@ constexpr double kMismatch = std::numeric_limits<double>::quiet_NaN();
 
 TEST(OleDate, SystemTimeToVariantTimeCarriesDaysAndRejectsTheRest) {
     EXPECT_EQ(DateOf(2007, 3, 2), DateOf(2007, 2, 30));
-    EXPECT_EQ(DateOf(2008, 1, 1), DateOf(2007, 12, 32 - 1) + 1);
+    EXPECT_EQ(DateOf(2007, 5, 1), DateOf(2007, 4, 31));
+    EXPECT_EQ(DateOf(2008, 3, 1), DateOf(2008, 2, 30));
     const SYSTEMTIME rejected[] = {Parts(2007, 13, 1), Parts(2007, 0, 1),     Parts(2007, 1, 0),
                                    Parts(2007, 1, 32), Parts(99, 12, 31),     Parts(10000, 1, 1),
                                    Parts(2007, 1, 1, 24), Parts(2007, 1, 1, 0, 60), Parts(2007, 1, 1, 0, 0, 60)};
@@ -208,14 +181,27 @@ TEST(OleDate, VarDateFromStrArguments) {
 
 TEST(OleDate, LocaleComesFromTheEnvironment) {
     // LC_ALL wins over LC_TIME, which wins over LANG.
-    CScopedLocale none("");
-    setenv("LC_TIME", "de_DE.UTF-8", 1);
-    setenv("LANG", "en_US.UTF-8", 1);
-    DATE date = 0;
-    EXPECT_EQ(S_OK, VarDateFromStr(u"23.07.2007", LOCALE_USER_DEFAULT, 0, &date));
-    unsetenv("LC_TIME");
-    EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(u"23.07.2007", LOCALE_USER_DEFAULT, 0, &date));
-    setenv("LC_ALL", "de_DE.UTF-8", 1);
-    EXPECT_EQ(S_OK, VarDateFromStr(u"23.07.2007", LOCALE_USER_DEFAULT, 0, &date));
-    unsetenv("LANG");
+    auto saved = [](const char* var) {
+        const char* value = std::getenv(var);
+        return std::make_pair(value != nullptr, std::string(value ? value : ""));
+    };
+    const auto oldTime = saved("LC_TIME");
+    const auto oldLang = saved("LANG");
+    {
+        CScopedLocale none("");
+        setenv("LC_TIME", "de_DE.UTF-8", 1);
+        setenv("LANG", "en_US.UTF-8", 1);
+        DATE date = 0;
+        EXPECT_EQ(S_OK, VarDateFromStr(u"23.07.2007", LOCALE_USER_DEFAULT, 0, &date));
+        unsetenv("LC_TIME");
+        EXPECT_EQ(DISP_E_TYPEMISMATCH, VarDateFromStr(u"23.07.2007", LOCALE_USER_DEFAULT, 0, &date));
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        EXPECT_EQ(S_OK, VarDateFromStr(u"23.07.2007", LOCALE_USER_DEFAULT, 0, &date));
+    }
+    for (const auto& [var, old] : {std::make_pair("LC_TIME", oldTime), std::make_pair("LANG", oldLang)}) {
+        if (old.first)
+            setenv(var, old.second.c_str(), 1);
+        else
+            unsetenv(var);
+    }
 }

@@ -3,21 +3,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "datesupport/DateTestSupport.h"
 #include "platform/StringResource.h"
 #include "tonggao/DateTimeText.h"
 
 namespace {
-
-SYSTEMTIME Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    SYSTEMTIME st = {};
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    return st;
-}
 
 DateTimeValue Valid(double date) { return {date, DateTimeValue::valid}; }
 
@@ -135,23 +125,8 @@ TEST(DateTimeToText, LongTextIsCutAtTheBuffer) {
 
 // Reading texts back runs under each of the locales the desk is used in.
 class DateTimeFromTextInLocale : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        const char* old = std::getenv("LC_ALL");
-        m_bHadOld = old != nullptr;
-        if (old) m_strOld = old;
-        setenv("LC_ALL", GetParam(), 1);
-    }
-    void TearDown() override {
-        if (m_bHadOld)
-            setenv("LC_ALL", m_strOld.c_str(), 1);
-        else
-            unsetenv("LC_ALL");
-    }
-
 private:
-    bool m_bHadOld = false;
-    std::string m_strOld;
+    CScopedLocale m_locale{GetParam()};
 };
 
 TEST_P(DateTimeFromTextInLocale, WriterFormAndFailures) {
