@@ -25,57 +25,6 @@ constexpr STimecodeFamily g_family24 = {24, 1440, 1440, 14400, 86400, 0, u':'};
 constexpr STimecodeFamily g_family50 = {50, 3000, 3000, 30000, 180000, 0, u':'};
 constexpr STimecodeFamily g_family5994Drop = {60, 3600, 3596, 35964, 215784, 4, u';'};
 
-struct SStandardFamily {
-    uint32_t dwStandard;
-    const STimecodeFamily* pFamily;
-};
-
-// Every known standard and its family, in ascending order of value.
-constexpr std::array<SStandardFamily, 26> g_arrStandardFamilies = {{
-    {0x00000001, &g_family25},
-    {0x00000002, &g_family2997Drop},
-    {0x00000004, &g_family30},
-    {0x00000008, &g_family25},
-    {0x00000010, &g_family25},
-    {0x00000020, &g_family2997Drop},
-    {0x00000040, &g_family30},
-    {0x00000100, &g_family25},
-    {0x00000200, &g_family24},
-    {0x00000400, &g_family50},
-    {0x00000800, &g_family5994Drop},
-    {0x00001000, &g_family2997Drop},
-    {0x00002000, &g_family24},
-    {0x00004000, &g_family24},
-    {0x00008000, &g_family25},
-    {0x00010000, &g_family2997Drop},
-    {0x00020000, &g_family30},
-    {0x00080000, &g_family24},
-    {0x00100000, &g_family24},
-    {0x00200000, &g_family25},
-    {0x00400000, &g_family2997Drop},
-    {0x00800000, &g_family30},
-    {0x02000000, &g_family24},
-    {0x08000000, &g_family25},
-    {0x10000000, &g_family2997Drop},
-    {0x20000000, &g_family30},
-}};
-
-constexpr bool IsAscending() {
-    for (size_t i = 1; i < g_arrStandardFamilies.size(); ++i)
-        if (g_arrStandardFamilies[i - 1].dwStandard >= g_arrStandardFamilies[i].dwStandard) return false;
-    return true;
-}
-static_assert(IsAscending(), "the standard table is searched by halving");
-
-const STimecodeFamily* FindFamily(KX_VIDEO_STANDARD enumStandard) {
-    const uint32_t dwStandard = enumStandard;
-    const auto it = std::lower_bound(
-        g_arrStandardFamilies.begin(), g_arrStandardFamilies.end(), dwStandard,
-        [](const SStandardFamily& entry, uint32_t dw) { return entry.dwStandard < dw; });
-    if (it == g_arrStandardFamilies.end() || it->dwStandard != dwStandard) return nullptr;
-    return it->pFamily;
-}
-
 // ---- Frame count to text -------------------------------------------------
 
 struct SLabel {
@@ -207,13 +156,88 @@ UINT DropFrameCount(const STimecodeFamily& family, const SFields& fields) {
            static_cast<UINT>(nMinuteInBlock) * family.nFramesPerMinute + nBlocks * family.nFramesPerTenMinutes;
 }
 
+// ---- The standards --------------------------------------------------------
+
+// One family's conversions, made for its constants so that every division
+// is by a constant.
+struct STimecodeCodec {
+    const STimecodeFamily* pFamily;
+    SLabel (*pfnLabel)(UINT nFrames);
+    UINT (*pfnCount)(const SFields& fields);
+};
+
+template <const STimecodeFamily& family>
+SLabel LabelOf(UINT nFrames) {
+    return family.nDroppedLabels != 0 ? DropFrameLabel(family, nFrames) : NonDropLabel(family, nFrames);
+}
+
+template <const STimecodeFamily& family>
+UINT CountOf(const SFields& fields) {
+    return family.nDroppedLabels != 0 ? DropFrameCount(family, fields) : NonDropCount(family, fields);
+}
+
+template <const STimecodeFamily& family>
+constexpr STimecodeCodec g_codec = {&family, &LabelOf<family>, &CountOf<family>};
+
+struct SStandardCodec {
+    uint32_t dwStandard;
+    const STimecodeCodec* pCodec;
+};
+
+// Every known standard and its family, in ascending order of value.
+constexpr std::array<SStandardCodec, 26> g_arrStandards = {{
+    {0x00000001, &g_codec<g_family25>},
+    {0x00000002, &g_codec<g_family2997Drop>},
+    {0x00000004, &g_codec<g_family30>},
+    {0x00000008, &g_codec<g_family25>},
+    {0x00000010, &g_codec<g_family25>},
+    {0x00000020, &g_codec<g_family2997Drop>},
+    {0x00000040, &g_codec<g_family30>},
+    {0x00000100, &g_codec<g_family25>},
+    {0x00000200, &g_codec<g_family24>},
+    {0x00000400, &g_codec<g_family50>},
+    {0x00000800, &g_codec<g_family5994Drop>},
+    {0x00001000, &g_codec<g_family2997Drop>},
+    {0x00002000, &g_codec<g_family24>},
+    {0x00004000, &g_codec<g_family24>},
+    {0x00008000, &g_codec<g_family25>},
+    {0x00010000, &g_codec<g_family2997Drop>},
+    {0x00020000, &g_codec<g_family30>},
+    {0x00080000, &g_codec<g_family24>},
+    {0x00100000, &g_codec<g_family24>},
+    {0x00200000, &g_codec<g_family25>},
+    {0x00400000, &g_codec<g_family2997Drop>},
+    {0x00800000, &g_codec<g_family30>},
+    {0x02000000, &g_codec<g_family24>},
+    {0x08000000, &g_codec<g_family25>},
+    {0x10000000, &g_codec<g_family2997Drop>},
+    {0x20000000, &g_codec<g_family30>},
+}};
+
+constexpr bool IsAscending() {
+    for (size_t i = 1; i < g_arrStandards.size(); ++i)
+        if (g_arrStandards[i - 1].dwStandard >= g_arrStandards[i].dwStandard) return false;
+    return true;
+}
+static_assert(IsAscending(), "the standard table is searched by halving");
+
+// The codec of a standard, looked up by its whole value; nullptr for a value
+// that is no known standard.
+const STimecodeCodec* FindCodec(KX_VIDEO_STANDARD enumStandard) {
+    const uint32_t dwStandard = enumStandard;
+    const auto it = std::lower_bound(
+        g_arrStandards.begin(), g_arrStandards.end(), dwStandard,
+        [](const SStandardCodec& entry, uint32_t dw) { return entry.dwStandard < dw; });
+    if (it == g_arrStandards.end() || it->dwStandard != dwStandard) return nullptr;
+    return it->pCodec;
+}
+
 }  // namespace
 
 void FramesToTimecode(KX_VIDEO_STANDARD enumStandard, unsigned int nFrames, CString& strTimecode) {
-    const STimecodeFamily* pFamily = FindFamily(enumStandard);
-    if (pFamily == nullptr) return;
-    const SLabel label =
-        pFamily->nDroppedLabels != 0 ? DropFrameLabel(*pFamily, nFrames) : NonDropLabel(*pFamily, nFrames);
+    const STimecodeCodec* pCodec = FindCodec(enumStandard);
+    if (pCodec == nullptr) return;
+    const SLabel label = pCodec->pfnLabel(nFrames);
 
     WCHAR szText[16];
     WCHAR* p = WriteHours(szText, label.nHours);
@@ -221,15 +245,23 @@ void FramesToTimecode(KX_VIDEO_STANDARD enumStandard, unsigned int nFrames, CStr
     p = WriteTwoDigits(p, label.nMinutes);
     *p++ = u':';
     p = WriteTwoDigits(p, label.nSeconds);
-    *p++ = pFamily->chFrameSeparator;
+    *p++ = pCodec->pFamily->chFrameSeparator;
     p = WriteTwoDigits(p, label.nFrames);
-    *p = 0;
-    strTimecode = szText;
+
+    // Callers pass an empty string, which takes the text with one allocation;
+    // a string written before keeps its buffer and is overwritten in place.
+    const int nLength = static_cast<int>(p - szText);
+    if (strTimecode.IsEmpty()) {
+        strTimecode = CString(szText, nLength);
+        return;
+    }
+    std::copy(szText, p, strTimecode.GetBuffer(nLength));
+    strTimecode.ReleaseBuffer(nLength);
 }
 
 int TimecodeToFrames(LPCWSTR pszTimecode, KX_VIDEO_STANDARD enumStandard) {
-    const STimecodeFamily* pFamily = FindFamily(enumStandard);
-    if (pFamily == nullptr || pszTimecode == nullptr) return 0;
+    const STimecodeCodec* pCodec = FindCodec(enumStandard);
+    if (pCodec == nullptr || pszTimecode == nullptr) return 0;
     // A short text is what an entry saved under an unknown standard holds
     // (its in and out texts are empty): no timecode, frame 0.
     const int nLength = BoundedLength(pszTimecode, g_nFixedLength + 1);
@@ -237,6 +269,5 @@ int TimecodeToFrames(LPCWSTR pszTimecode, KX_VIDEO_STANDARD enumStandard) {
 
     const int nHourDigits = nLength > g_nFixedLength ? LongHourDigits(pszTimecode) : 0;
     const SFields fields = nHourDigits != 0 ? ReadLongFields(pszTimecode, nHourDigits) : ReadFixedFields(pszTimecode);
-    const UINT nCount = pFamily->nDroppedLabels != 0 ? DropFrameCount(*pFamily, fields) : NonDropCount(*pFamily, fields);
-    return static_cast<int>(nCount);
+    return static_cast<int>(pCodec->pfnCount(fields));
 }

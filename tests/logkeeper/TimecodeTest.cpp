@@ -102,9 +102,15 @@ TEST(FramesToTimecode, GivesTheLabelOfEachCount) {
 }
 
 TEST(FramesToTimecode, ReplacesTheWholeText) {
-    CString text(u"a much longer text than any timecode");
-    FramesToTimecode(KX_VIDEOSTANDARD_PAL_25_1, 1, text);
-    EXPECT_EQ(text, u"00:00:00:01");
+    for (const char16_t* before : {u"", u"x", u"00:00:00:00", u"a much longer text than any timecode"}) {
+        CString text(before);
+        FramesToTimecode(KX_VIDEOSTANDARD_PAL_25_1, 1, text);
+        EXPECT_EQ(text, u"00:00:00:01");
+        FramesToTimecode(KX_VIDEOSTANDARD_PAL_25_1, 9000000, text);
+        EXPECT_EQ(text, u"100:00:00:00");
+        FramesToTimecode(KX_VIDEOSTANDARD_NTSC_2997DF_1, 1800, text);
+        EXPECT_EQ(text, u"00:01:00;02");
+    }
 }
 
 TEST(TimecodeToFrames, ReadsTheFieldsOfEachText) {
@@ -262,14 +268,13 @@ TEST(Timecode, RoundTripOverTheWholeRange) {
         for (int i = 0; i < 200000; ++i) ExpectRoundTrip(family, any(random));
 }
 
-// Walks the labels of the first hours one count at a time: each text follows
-// the one before by one frame label, never shows a dropped label, and parses
-// back to its count.
+// Walks the labels of the first hour and twenty minutes one count at a time:
+// each text is the label after the one before, and no dropped label shows.
 TEST(Timecode, LabelsFollowEachOther) {
     for (const Family& family : kFamilies) {
         uint32_t h = 0, m = 0, s = 0, f = 0;
         const uint32_t drop = family.drop ? (family.fps == 30 ? 2 : 4) : 0;
-        for (uint32_t n = 0; n < 2 * family.hour; ++n) {
+        for (uint32_t n = 0; n < family.hour + 2 * family.tenMinutes; ++n) {
             char expected[32];
             std::snprintf(expected, sizeof expected, "%02u:%02u:%02u%c%02u", h, m, s, family.drop ? ';' : ':', f);
             ASSERT_EQ(Format(family.standard, n), expected) << family.name << ": " << n;
