@@ -82,7 +82,6 @@ struct SFields {
     std::vector<SNumber> arrDate;  // numbers of the date, in text order
     int nMonthName = 0;            // 1..12 when the month is written as a name
     int nHour = -1, nMinute = 0, nSecond = 0;
-    int nHourDigits = 0;
     int nAmPm = 0;  // 1 AM, 2 PM
 };
 
@@ -137,7 +136,6 @@ private:
         if (f.nHour < 0 && !f.nAmPm && IsAmPmAt(SkipBlank(m_i + 1))) {  // "9 PM"
             if (t.nDigits > 2) return false;
             f.nHour = t.nValue;
-            f.nHourDigits = t.nDigits;
             CloseDate(f);
             return true;
         }
@@ -152,7 +150,6 @@ private:
         const SToken& m = m_tokens[m_i + 2];
         if (h.nDigits > 2 || m.nDigits != 2) return false;
         f.nHour = h.nValue;
-        f.nHourDigits = h.nDigits;
         f.nMinute = m.nValue;
         m_i += 2;
         if (IsSep(m_i + 1, u':') && IsNumber(m_i + 2)) {

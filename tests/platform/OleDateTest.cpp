@@ -148,6 +148,7 @@ TEST(OleDate, VarDateFromStrReadsTheCommonFormsOfEachLocale) {
         {"zh_CN.UTF-8", u"2007年7月23日 下午8:05:09", DateOf(2007, 7, 23, 20, 5, 9)},
         {"zh_CN.UTF-8", u"2007年7月23日星期一 上午8:05", DateOf(2007, 7, 23, 8, 5)},
         {"zh_CN.UTF-8", u"2007年7月23日下午8:05", DateOf(2007, 7, 23, 20, 5)},
+        {"zh_CN.UTF-8", u"2007年七月23日", DateOf(2007, 7, 23)},
         {"zh_CN.UTF-8", u"上午9:05", DateOf(1899, 12, 30, 9, 5)},
         {"zh_CN.UTF-8", u"23/7/2007", kMismatch},
         {"zh_CN.UTF-8", u"2007年2月30日", kMismatch},
