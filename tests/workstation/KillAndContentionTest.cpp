@@ -1,1 +1,191 @@
+// Processes that die in the middle of a save, and processes that fight
+// over the same clips, against one real library file.
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "TempFolder.h"
+#include "workstation/DemoClips.h"
+#include "workstation/MediaLibrary.h"
+#include "workstation/Sqlite.h"
+
+using namespace workstation;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Clips whose pair is numbered 0, as the driver writes them.
+DemoSeed NumberedClips(int count) {
+    return [count] {
+        std::vector<ClipRecord> clips;
+        for (int i = 0; i < count; ++i) {
+            ClipRecord clip;
+            clip.info.name = "clip " + std::to_string(i);
+            clip.info.lengthFrames = 1000;
+            clip.info.videoStandard = kStandardPal25;
+            clip.attributes = {{kBasicInfoAttributeKey, u"B:0:"}, {kLogAttributeKey, u"L:0:"}};
+            clips.push_back(clip);
+        }
+        return clips;
+    };
+}
+
+long long Number(const std::u16string& value, char16_t tag) {
+    if (value.size() < 3 || value[0] != tag || value[1] != u':') return -1;
+    long long n = 0;
+    size_t i = 2;
+    for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i) n = n * 10 + (value[i] - u'0');
+    return i < value.size() && value[i] == u':' ? n : -1;
+}
+
+std::string IntegrityCheck(const std::filesystem::path& path) {
+    SqliteDb db(path, SqliteDb::Mode::openExisting);
+    SqliteStatement check(db, "PRAGMA integrity_check");
+    return check.Step() ? check.ColumnText(0) : "(no answer)";
+}
+
+long long LockRows(const std::filesystem::path& path) {
+    SqliteDb db(path, SqliteDb::Mode::openExisting);
+    SqliteStatement count(db, "SELECT count(*) FROM clip_lock");
+    return count.Step() ? count.ColumnInt(0) : -1;
+}
+
+// Every clip holds a whole pair, both halves numbered with its revision.
+void ExpectWholePairs(MediaLibrary& library, const std::string& when) {
+    for (const auto& clip : library.ListClips()) {
+        const auto attributes = library.ReadAttributes(clip.guid);
+        ASSERT_TRUE(attributes) << when;
+        ASSERT_EQ(2u, attributes->size()) << when << ": clip " << clip.name;
+        const auto info = Number(attributes->at(kBasicInfoAttributeKey), u'B');
+        const auto log = Number(attributes->at(kLogAttributeKey), u'L');
+        ASSERT_EQ(info, log) << when << ": clip " << clip.name << " holds halves of two saves";
+        ASSERT_EQ(clip.revision, info) << when << ": clip " << clip.name;
+    }
+}
+
+}  // namespace
+
+TEST(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    std::vector<std::string> clips;
+    {
+        MediaLibrary library(path, NumberedClips(3));
+        for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
+    }
+    std::vector<std::string> arguments = {MEDIALIB_DRIVER, "save-loop", path.string(), "20000"};
+    arguments.insert(arguments.end(), clips.begin(), clips.end());
+
+    constexpr int kKills = 300;
+    std::mt19937 random(20261222);
+    long long lastRevisions = 0, killsThatLandedAfterASave = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int kill = 0; kill < kKills; ++kill) {
+        {
+            ChildProcess saver(arguments);
+            std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+            saver.Kill(SIGKILL);
+            ASSERT_EQ(SIGKILL, WTERMSIG(saver.Wait())) << "kill " << kill;
+        }
+        ASSERT_EQ("ok", IntegrityCheck(path)) << "kill " << kill;
+        MediaLibrary checker(path);
+        ExpectWholePairs(checker, "after kill " + std::to_string(kill));
+        long long revisions = 0;
+        for (const auto& clip : checker.ListClips()) {
+            revisions += clip.revision;
+            ASSERT_FALSE(checker.LiveLockHolder(clip.guid)) << "a killed saver's lock is still live";
+        }
+        if (revisions > lastRevisions) ++killsThatLandedAfterASave;
+        lastRevisions = revisions;
+    }
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "[ figures  ] " << kKills << " kills, integrity ok after each, " << lastRevisions
+              << " saves committed in all, " << killsThatLandedAfterASave << " kills followed new saves, " << seconds
+              << " s\n";
+    EXPECT_GT(killsThatLandedAfterASave, kKills / 4) << "the savers hardly ever got to save";
+}
+
+namespace {
+
+struct DriverCounts {
+    long long saves = 0, refused = 0, unlockedRefused = 0, unlockedWritten = 0, failed = 0;
+    std::map<std::string, long long> savesPerClip;
+};
+
+DriverCounts ParseCounts(const std::string& line) {
+    DriverCounts counts;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+        const auto equals = word.find('=');
+        if (equals == std::string::npos) continue;
+        const auto name = word.substr(0, equals);
+        const long long value = std::stoll(word.substr(equals + 1));
+        if (name == "saves") counts.saves = value;
+        else if (name == "refused") counts.refused = value;
+        else if (name == "unlocked_refused") counts.unlockedRefused = value;
+        else if (name == "unlocked_written") counts.unlockedWritten = value;
+        else if (name == "failed") counts.failed = value;
+        else counts.savesPerClip[name] = value;
+    }
+    return counts;
+}
+
+}  // namespace
+
+TEST(Contention, TwoThenEightProcessesLoseNoUpdate) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    std::vector<std::string> clips;
+    {
+        MediaLibrary library(path, NumberedClips(3));
+        for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
+    }
+    std::map<std::string, long long> expectedRevision;
+    for (const int processes : {2, 8}) {
+        std::vector<std::unique_ptr<ChildProcess>> drivers;
+        for (int i = 0; i < processes; ++i) {
+            // The first driver works on one clip only, the others on all three:
+            // the same clip and different clips at the same time.
+            std::vector<std::string> arguments = {MEDIALIB_DRIVER, "contend", path.string(), "1500"};
+            if (i == 0) arguments.push_back(clips[0]);
+            else arguments.insert(arguments.end(), clips.begin(), clips.end());
+            drivers.push_back(std::make_unique<ChildProcess>(arguments));
+        }
+        DriverCounts total;
+        for (auto& driver : drivers) {
+            const auto line = driver->ReadLine();
+            ASSERT_TRUE(line) << "a driver ended without its counts";
+            const auto counts = ParseCounts(*line);
+            EXPECT_EQ(0, driver->Wait());
+            total.saves += counts.saves;
+            total.refused += counts.refused;
+            total.unlockedRefused += counts.unlockedRefused;
+            total.unlockedWritten += counts.unlockedWritten;
+            total.failed += counts.failed;
+            for (const auto& [clip, n] : counts.savesPerClip) expectedRevision[clip] += n;
+        }
+        EXPECT_EQ(0, total.failed);
+        EXPECT_EQ(0, total.unlockedWritten) << "a save without the lock was written";
+        EXPECT_EQ(total.refused, total.unlockedRefused);
+        EXPECT_GT(total.saves, 0);
+        EXPECT_GT(total.refused, 0) << "the processes never met";
+
+        ASSERT_EQ("ok", IntegrityCheck(path));
+        EXPECT_EQ(0, LockRows(path)) << "a lock outlived its holder";
+        MediaLibrary checker(path);
+        ExpectWholePairs(checker, std::to_string(processes) + " processes");
+        for (const auto& clip : checker.ListClips())
+            EXPECT_EQ(expectedRevision[clip.guid], clip.revision) << "updates of " << clip.name << " were lost";
+        std::cout << "[ figures  ] " << processes << " processes for 1.5 s: " << total.saves << " saves written whole, "
+                  << total.refused << " lock requests refused, " << total.unlockedRefused
+                  << " saves without the lock refused, 0 lost\n";
+    }
+}
