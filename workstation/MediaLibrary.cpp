@@ -428,6 +428,17 @@ std::optional<EditLockHolder> MediaLibrary::LiveLockHolder(std::string_view guid
 }
 
 SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged) {
+    return Save(guid, staged, false);
+}
+
+SaveResult MediaLibrary::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes) {
+    std::vector<ClipAttribute> all;
+    all.reserve(attributes.size());
+    for (const auto& [key, value] : attributes) all.push_back({key, value});
+    return Save(guid, all, true);
+}
+
+SaveResult MediaLibrary::Save(std::string_view guid, const std::vector<ClipAttribute>& staged, bool bReplaceAll) {
     SaveResult result;
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) {
@@ -451,6 +462,10 @@ SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector
             return result;
         }
         const auto now = WallClockMs();
+        if (bReplaceAll) {
+            SqliteStatement clear(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1");
+            clear.Bind(1, *canonical).Run();
+        }
         SqliteStatement write(*m_db,
                               "INSERT INTO clip_attribute (clip_guid, key, value) VALUES (?1, ?2, ?3)"
                               " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value");

@@ -144,6 +144,9 @@ public:
     // with the same key) and counts a revision, all or nothing. Refused
     // unless this library holds the clip's lock.
     SaveResult SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged);
+    // The same, but afterwards the clip holds exactly these attributes:
+    // stored keys missing from them are removed.
+    SaveResult ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes);
 
     LockResult AcquireLock(std::string_view guid);
     // Gives back this library's lock on the clip; false when it held none.
@@ -155,6 +158,7 @@ public:
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const;
 
 private:
+    SaveResult Save(std::string_view guid, const std::vector<ClipAttribute>& staged, bool bReplaceAll);
     void CreateLibrary(const DemoSeed& seed);
     void OpenLibrary();
     void InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
