@@ -1,0 +1,62 @@
+#pragma once
+// A DeskBackend that records what reaches it, for tests of the server's own rules. Window
+// handle 404 answers "no such window", 409 "not that kind of window".
+
+#include "workstation/DeskBackend.h"
+
+#include <mutex>
+#include <vector>
+
+namespace tg::workstation::test {
+
+class RecordingDeskBackend : public DeskBackend {
+public:
+    nlohmann::json State() override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_stateCalls;
+        return StateLocked();
+    }
+
+    nlohmann::json Clips() override
+    {
+        return {{"clips", nlohmann::json::array({{{"guid", "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+                                                  {"name", "新闻"},
+                                                  {"length", 250}}})}};
+    }
+
+    EventResult Handle(const DeskEvent& event) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (event.fields.contains("hwnd") && event.fields["hwnd"] == 404)
+            return EventResult::Error(404, "no window 404");
+        if (event.fields.contains("hwnd") && event.fields["hwnd"] == 409)
+            return EventResult::Error(409, "window 409 is not a button");
+        m_events.push_back(event);
+        return EventResult::Ok(StateLocked());
+    }
+
+    std::vector<DeskEvent> Events() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+    int StateCalls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stateCalls;
+    }
+
+private:
+    nlohmann::json StateLocked() const
+    {
+        return {{"serial", m_events.size()}, {"language", "zh"}};
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<DeskEvent> m_events;
+    int m_stateCalls = 0;
+};
+
+}  // namespace tg::workstation::test

@@ -1,0 +1,38 @@
+#pragma once
+// The page's files. The table of servable paths is made once, from the web root's regular
+// files, and a request is looked up in it by exact path: nothing outside the table is ever
+// opened, whatever the request's dots, slashes or escapes.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tg::workstation {
+
+struct StaticFile {
+    std::string contentType;
+    std::string content;
+};
+
+class DeskStaticFiles {
+public:
+    // An empty root, or one that does not exist, serves nothing.
+    explicit DeskStaticFiles(const std::filesystem::path& root);
+
+    // "/" is "/index.html". std::nullopt for a path that is not in the table or whose file
+    // can no longer be read.
+    std::optional<StaticFile> Find(std::string_view urlPath) const;
+
+    std::size_t Size() const { return m_files.size(); }
+
+private:
+    struct Entry {
+        std::filesystem::path file;
+        std::string contentType;
+    };
+    std::map<std::string, Entry, std::less<>> m_files;
+};
+
+}  // namespace tg::workstation
