@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace tg::workstation {
+namespace workstation {
 
 // An event that has passed the server's schema check: `type` is a known event type, `action`
 // is the chosen action for the types that have one (empty otherwise), and every field the type
@@ -45,4 +45,4 @@ public:
     virtual EventResult Handle(const DeskEvent& event) = 0;
 };
 
-}  // namespace tg::workstation
+}  // namespace workstation

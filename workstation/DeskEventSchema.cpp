@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tg::workstation {
+namespace workstation {
 
 namespace {
 
@@ -242,4 +242,4 @@ std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const json& body)
     return DeskEvent{type, action, std::move(fields)};
 }
 
-}  // namespace tg::workstation
+}  // namespace workstation

@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-namespace tg::workstation {
+namespace workstation {
 
 struct SchemaError {
     std::string error;
@@ -19,4 +19,4 @@ struct SchemaError {
 // The checked event, or the reason it was refused (answered as 422).
 std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const nlohmann::json& body);
 
-}  // namespace tg::workstation
+}  // namespace workstation

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <utility>
 
-namespace tg::workstation {
+namespace workstation {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::optional<Refusal> DeskRequestGuard::Check(const RequestFacts& request) cons
     return std::nullopt;
 }
 
-}  // namespace tg::workstation
+}  // namespace workstation

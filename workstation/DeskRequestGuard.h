@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tg::workstation {
+namespace workstation {
 
 struct Refusal {
     int status = 0;
@@ -38,4 +38,4 @@ private:
     std::string m_token;
 };
 
-}  // namespace tg::workstation
+}  // namespace workstation

@@ -19,7 +19,7 @@
 #include <thread>
 #include <utility>
 
-namespace tg::workstation {
+namespace workstation {
 
 namespace {
 
@@ -313,4 +313,4 @@ std::string DeskServer::Address() const
     return "http://127.0.0.1:" + std::to_string(Port()) + "/?token=" + Token();
 }
 
-}  // namespace tg::workstation
+}  // namespace workstation

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tg::workstation {
+namespace workstation {
 
 // Binding failed: the port is in use, out of range, or the address cannot be bound.
 class DeskServerError : public std::runtime_error {
@@ -52,4 +52,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace tg::workstation
+}  // namespace workstation

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-namespace tg::workstation {
+namespace workstation {
 
 namespace fs = std::filesystem;
 
@@ -90,4 +90,4 @@ std::optional<StaticFile> DeskStaticFiles::Find(std::string_view urlPath) const
     return StaticFile{it->second.contentType, std::move(content).str()};
 }
 
-}  // namespace tg::workstation
+}  // namespace workstation

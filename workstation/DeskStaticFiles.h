@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tg::workstation {
+namespace workstation {
 
 struct StaticFile {
     std::string contentType;
@@ -35,4 +35,4 @@ private:
     std::map<std::string, Entry, std::less<>> m_files;
 };
 
-}  // namespace tg::workstation
+}  // namespace workstation

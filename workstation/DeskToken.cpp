@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <system_error>
 
-namespace tg::workstation {
+namespace workstation {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool TokensEqual(std::string_view expected, std::string_view given)
     return result == 0;
 }
 
-}  // namespace tg::workstation
+}  // namespace workstation

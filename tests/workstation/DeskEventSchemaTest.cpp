@@ -5,9 +5,9 @@
 #include <string>
 
 using nlohmann::json;
-using tg::workstation::DeskEvent;
-using tg::workstation::SchemaError;
-using tg::workstation::ValidateDeskEvent;
+using workstation::DeskEvent;
+using workstation::SchemaError;
+using workstation::ValidateDeskEvent;
 
 namespace {
 

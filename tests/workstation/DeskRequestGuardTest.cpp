@@ -4,8 +4,8 @@
 
 #include <optional>
 
-using tg::workstation::DeskRequestGuard;
-using tg::workstation::RequestFacts;
+using workstation::DeskRequestGuard;
+using workstation::RequestFacts;
 
 namespace {
 

@@ -23,10 +23,10 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using tg::workstation::DeskServer;
-using tg::workstation::DeskServerError;
-using tg::workstation::DeskServerOptions;
-using tg::workstation::test::RecordingDeskBackend;
+using workstation::DeskServer;
+using workstation::DeskServerError;
+using workstation::DeskServerOptions;
+using workstation::test::RecordingDeskBackend;
 
 namespace {
 

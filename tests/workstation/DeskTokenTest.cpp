@@ -4,8 +4,8 @@
 
 #include <set>
 
-using tg::workstation::MakeDeskToken;
-using tg::workstation::TokensEqual;
+using workstation::MakeDeskToken;
+using workstation::TokensEqual;
 
 TEST(DeskToken, IsThirtyTwoLowerCaseHexDigits)
 {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace tg::workstation::test {
+namespace workstation::test {
 
 class RecordingDeskBackend : public DeskBackend {
 public:
@@ -59,4 +59,4 @@ private:
     int m_stateCalls = 0;
 };
 
-}  // namespace tg::workstation::test
+}  // namespace workstation::test
