@@ -1,6 +1,8 @@
 #include "workstation/MediaLibrary.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -181,7 +183,12 @@ void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
     } catch (const SqliteError& error) {
         throw MediaLibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + error.what());
     }
-    if (link(temporary.Path().c_str(), m_path.c_str()) == 0) {
+    int linked = link(temporary.Path().c_str(), m_path.c_str());
+    if (linked != 0 && errno != EEXIST) {
+        // File systems without hard links: a rename that never replaces.
+        linked = renameat2(AT_FDCWD, temporary.Path().c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE);
+    }
+    if (linked == 0) {
         m_bCreated = true;
     } else if (errno != EEXIST) {
         throw MediaLibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + std::strerror(errno));

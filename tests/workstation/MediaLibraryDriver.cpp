@@ -6,7 +6,8 @@
 //       takes the clip's lock, prints "held" (or "refused"), then keeps the
 //       lock alive until killed.
 //   medialib_driver save-loop LIBRARY VALUE_UNITS CLIP...
-//       saves the clips' attribute pairs in turn, forever.
+//       prints "saving" once the library is open, then saves the clips'
+//       attribute pairs in turn, forever.
 //   medialib_driver contend LIBRARY MILLISECONDS CLIP...
 //       for that long: lock a random clip, read its pair, write the next
 //       pair, give the lock back; tries a save without the lock whenever
@@ -59,6 +60,8 @@ int Hold(MediaLibrary& library, const std::string& clip) {
 }
 
 int SaveLoop(MediaLibrary& library, size_t padding, const std::vector<std::string>& clips) {
+    std::printf("saving\n");
+    std::fflush(stdout);
     for (size_t turn = 0;; ++turn) {
         const auto& clip = clips[turn % clips.size()];
         if (!library.AcquireLock(clip)) continue;
@@ -86,6 +89,7 @@ int Contend(MediaLibrary& library, int milliseconds, const std::vector<std::stri
             } else {
                 ++failed;
             }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
             continue;
         }
         if (!lock) {
