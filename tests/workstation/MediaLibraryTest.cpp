@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <set>
+#include <thread>
 
 #include "TempFolder.h"
 #include "workstation/DemoClips.h"
@@ -285,4 +287,29 @@ TEST(MediaLibrary, MissingFolderOrAFolderInsteadOfAFileIsAClearError) {
     std::filesystem::create_directory(folder / "dir.db");
     EXPECT_THROW(MediaLibrary(folder / "dir.db"), MediaLibraryError);
     EXPECT_THROW(MediaLibrary(""), MediaLibraryError);
+}
+
+TEST(MediaLibrary, SimultaneousFirstOpensCreateOneLibrary) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    constexpr int kOpeners = 6;
+    std::vector<int> created(kOpeners, -1);
+    std::vector<size_t> clipCounts(kOpeners, 0);
+    {
+        std::vector<std::jthread> openers;
+        for (int i = 0; i < kOpeners; ++i) {
+            openers.emplace_back([&, i] {
+                try {
+                    MediaLibrary library(path, PlaceholderDemoClips);
+                    created[i] = library.WasCreated() ? 1 : 0;
+                    clipCounts[i] = library.ListClips().size();
+                } catch (const MediaLibraryError&) {
+                    created[i] = 2;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(1, std::count(created.begin(), created.end(), 1));
+    EXPECT_EQ(0, std::count(created.begin(), created.end(), 2)) << "an opener failed";
+    for (const auto count : clipCounts) EXPECT_EQ(PlaceholderDemoClips().size(), count);
 }
