@@ -1,0 +1,264 @@
+// What every browser test of the desk shares: a real tgedit on a fresh library file, a real
+// Chromium driven by playwright-core, and small helpers that act as the user does.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..', '..');
+export const buildDir = path.resolve(process.env.TG_BUILD_DIR || path.join(root, 'build'));
+
+function onPath(name) {
+  try {
+    return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim() || null;
+  } catch {
+    return null;
+  }
+}
+
+export function chromiumPath() {
+  const found = process.env.CHROMIUM || onPath('chromium') || onPath('chromium-browser');
+  assert.ok(found && existsSync(found), 'Chromium not found: install Debian chromium or set CHROMIUM');
+  return found;
+}
+
+export function tgeditPath() {
+  const found = process.env.TGEDIT || path.join(buildDir, 'workstation', 'tgedit');
+  assert.ok(existsSync(found), `tgedit not found at ${found}: build it or set TGEDIT`);
+  return found;
+}
+
+// A folder of its own for each test's library file, removed when the test ends.
+export function scratch(t) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'tgdesk-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  return { dir, library: path.join(dir, 'library.db') };
+}
+
+// Collects a child's output and resolves when a line matches.
+function watchOutput(child, name) {
+  let text = '';
+  const waiters = [];
+  const feed = (chunk) => {
+    text += chunk;
+    for (const w of [...waiters]) {
+      const m = w.re.exec(text);
+      if (m) { waiters.splice(waiters.indexOf(w), 1); clearTimeout(w.timer); w.resolve(m); }
+    }
+  };
+  child.stdout.setEncoding('utf8').on('data', feed);
+  child.stderr.setEncoding('utf8').on('data', feed);
+  child.on('exit', (code, signal) => {
+    for (const w of waiters.splice(0))
+      w.reject(new Error(`${name} ended (${code ?? signal}) before printing ${w.re}:\n${text}`));
+  });
+  return {
+    output: () => text,
+    waitFor(re, ms) {
+      const m = re.exec(text);
+      if (m) return Promise.resolve(m);
+      return new Promise((resolve, reject) => {
+        const w = { re, resolve, reject };
+        w.timer = setTimeout(() => {
+          waiters.splice(waiters.indexOf(w), 1);
+          reject(new Error(`${name} printed no ${re} within ${ms} ms:\n${text}`));
+        }, ms);
+        waiters.push(w);
+      });
+    },
+  };
+}
+
+function stopChild(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const kill = setTimeout(() => child.kill('SIGKILL'), 5000);
+    child.once('exit', () => { clearTimeout(kill); resolve(); });
+    child.kill('SIGTERM');
+  });
+}
+
+// Starts tgedit on the library and waits for the address it prints.
+export async function startTgedit(t, library, { port = 0, args = [] } = {}) {
+  const child = spawn(tgeditPath(), ['--library', library, '--port', String(port), ...args], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const out = watchOutput(child, 'tgedit');
+  const m = await out.waitFor(/http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-fA-F]+)/, 30000);
+  const desk = {
+    url: m[0], port: Number(m[1]), token: m[2], child,
+    output: out.output,
+    stop: () => stopChild(child),
+    async api(pathname, body) {
+      const res = await fetch(`http://127.0.0.1:${desk.port}${pathname}`, {
+        method: body === undefined ? 'GET' : 'POST',
+        headers: { 'X-TG-Token': desk.token, 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      return { status: res.status, body: await res.json() };
+    },
+    async state() { return (await desk.api('/api/state')).body; },
+    async clips() { return (await desk.api('/api/clips')).body.clips; },
+  };
+  t.after(() => desk.stop());
+  return desk;
+}
+
+// Another editor holding a clip's right to update: `tgedit lock CLIP` until it is stopped.
+export async function holdLock(t, library, clip) {
+  const child = spawn(tgeditPath(), ['lock', clip, '--library', library], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const out = watchOutput(child, 'tgedit lock');
+  // It says so once the lock is taken; a silent one gets a moment and must still be running.
+  await out.waitFor(/\S/, 10000).catch(() => {});
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(child.exitCode, null, `tgedit lock ended early:\n${out.output()}`);
+  const holder = { child, output: out.output, stop: () => stopChild(child) };
+  t.after(() => holder.stop());
+  return holder;
+}
+
+export async function launchBrowser(t) {
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true });
+  t.after(() => browser.close());
+  return browser;
+}
+
+// Opens the desk as the user does, with the address tgedit printed.
+export async function openDesk(browser, desk) {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  await page.goto(desk.url);
+  await page.locator('#screen .win.top.frame').first().waitFor({ timeout: 15000 });
+  await page.locator('#clips tbody tr').first().waitFor();
+  return page;
+}
+
+export async function screenshot(page, name) {
+  const dir = path.join(buildDir, 'browser');
+  mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, `${name}.png`);
+  await page.screenshot({ path: file });
+  return file;
+}
+
+// ---- the windows as the page draws them ------------------------------------------------------
+
+// The control of the window with that id inside the edit window (or the modal layer).
+export const control = (page, id, scope = '#screen') => page.locator(`${scope} .win[data-ctl="${id}"] > .ctl`).first();
+export const modalControl = (page, id) => control(page, id, '#modal');
+
+export async function eventually(what, probe, ms = 10000) {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    last = await probe();
+    if (last.ok) return last.value;
+    if (Date.now() > end) assert.fail(`${what}: ${last.why ?? JSON.stringify(last.value)}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export const expectValue = (locator, expected, what = 'value') =>
+  eventually(what, async () => {
+    const value = await locator.inputValue();
+    return { ok: value === expected, value, why: `got ${JSON.stringify(value)}, want ${JSON.stringify(expected)}` };
+  });
+
+export const expectText = (locator, expected, what = 'text') =>
+  eventually(what, async () => {
+    const value = (await locator.textContent())?.trim();
+    const ok = expected instanceof RegExp ? expected.test(value) : value === expected;
+    return { ok, value, why: `got ${JSON.stringify(value)}, want ${expected}` };
+  });
+
+export const expectCount = (locator, expected, what = 'count') =>
+  eventually(what, async () => {
+    const value = await locator.count();
+    return { ok: value === expected, value, why: `got ${value}, want ${expected}` };
+  });
+
+// The open message box: waits for it and gives its text.
+export async function messageBox(page) {
+  const box = page.locator('#modal .messagebox .messageText');
+  await box.waitFor({ timeout: 10000 });
+  return (await box.textContent()).trim();
+}
+
+export async function answerMessageBox(page) {
+  await page.locator('#modal .messagebox .answer').click();
+  await page.locator('#modal .messagebox').waitFor({ state: 'detached' });
+}
+
+export const listRows = (page) => page.locator('#screen .win.list[data-ctl="6017"] tbody tr');
+
+export async function rowTexts(page, index) {
+  return listRows(page).nth(index).locator('td').allTextContents();
+}
+
+// Drags the library row of the clip onto the edit window, as a user drags from the library.
+export async function dropClip(page, clip) {
+  const row = page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`);
+  await row.dragTo(page.locator('#screen .win.top.frame').first());
+  await expectText(page.locator('#adjustName'), clip.name, 'clip adjust window shows the dropped clip');
+}
+
+// A clip of the library long enough to mark a few seconds in.
+export async function longClip(desk) {
+  const clips = await desk.clips();
+  const clip = clips.find((c) => c.length >= 20 * framesPerSecond(c.standard));
+  assert.ok(clip, `no clip of 20 seconds or more in the library: ${JSON.stringify(clips)}`);
+  return clip;
+}
+
+export async function chooseTab(page, text) {
+  await page.locator('#screen .win.tab .tabItem', { hasText: text }).click();
+  await page.locator('#screen .win.tab .tabItem.selected', { hasText: text }).waitFor();
+}
+
+// Keys go to the clip adjust window when no text box has the focus.
+export async function adjustKeys(page, desk, ...keys) {
+  await page.locator('#adjust h2').click();
+  for (const key of keys) {
+    const before = (await desk.state()).serial;
+    await page.keyboard.press(key);
+    await eventually(`key ${key} handled`, async () => {
+      const s = await desk.state();
+      return { ok: s.serial > before, value: s.serial };
+    });
+  }
+  // The page has drawn the last answer when its serial shows it.
+  const serial = (await desk.state()).serial;
+  await expectText(page.locator('#serial'), `#${serial}`, 'page shows the newest state');
+}
+
+export function framesPerSecond(standard) {
+  const families = [
+    [25, [1, 8, 16, 256, 32768, 2097152, 134217728]],
+    [30, [2, 32, 4096, 65536, 4194304, 268435456, 4, 64, 131072, 8388608, 536870912]],
+    [24, [512, 8192, 16384, 524288, 1048576, 33554432]],
+    [50, [1024]],
+    [60, [2048]],
+  ];
+  for (const [fps, values] of families) if (values.includes(standard)) return fps;
+  return 25;
+}
+
+// Marks in and out on the clip adjust window with the keyboard: Home, then whole seconds
+// forward with Shift+→, then single frames with →.
+export async function markWithKeys(page, desk, { inSeconds, inFrames = 0, outSeconds, outFrames = 0 }) {
+  const keys = ['Home'];
+  for (let i = 0; i < inSeconds; i++) keys.push('Shift+ArrowRight');
+  for (let i = 0; i < inFrames; i++) keys.push('ArrowRight');
+  keys.push('i', 'Home');
+  for (let i = 0; i < outSeconds; i++) keys.push('Shift+ArrowRight');
+  for (let i = 0; i < outFrames; i++) keys.push('ArrowRight');
+  keys.push('o');
+  await adjustKeys(page, desk, ...keys);
+  return (await desk.state()).clipAdjust;
+}

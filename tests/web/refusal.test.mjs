@@ -1,0 +1,68 @@
+// Saving while another editor holds the clip: the desk shows the refusal and nothing is written.
+// And a request that tgedit refuses shows its reason on the page's status line.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  scratch, startTgedit, holdLock, launchBrowser, openDesk, screenshot, control, expectValue,
+  expectText, messageBox, answerMessageBox, listRows, dropClip, chooseTab, longClip,
+} from './desk-harness.mjs';
+
+test('a save while another editor holds the clip is refused and writes nothing', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  let desk = await startTgedit(t, library);
+  const clip = await longClip(desk);
+  let page = await openDesk(browser, desk);
+  await dropClip(page, clip);
+  const title = await control(page, 6001).inputValue();
+  await chooseTab(page, '场记和同期声');
+  const rows = await listRows(page).count();
+  await chooseTab(page, '通稿基本信息');
+
+  const other = await holdLock(t, library, clip.guid);
+  await control(page, 6001).fill('不应写入的标题');
+  await control(page, 6007).fill('不应写入的人物');
+  await control(page, 6018).click();
+  const refusal = await messageBox(page);
+  assert.ok(refusal.length > 0, 'the refusal has a text');
+  assert.notEqual(refusal, '保存成功');
+  await screenshot(page, 'refusal');
+  await answerMessageBox(page);
+  // The page keeps what was typed; only the library is untouched.
+  await expectValue(control(page, 6001), '不应写入的标题', 'typed title stays on the page');
+
+  await other.stop();
+  await desk.stop();
+  desk = await startTgedit(t, library);
+  page = await openDesk(browser, desk);
+  await dropClip(page, clip);
+  await expectValue(control(page, 6001), title, 'stored title unchanged');
+  assert.notEqual(await control(page, 6007).inputValue(), '不应写入的人物');
+  await chooseTab(page, '场记和同期声');
+  assert.equal(await listRows(page).count(), rows, 'stored log unchanged');
+
+  // Once the other editor has let go, the same save goes through.
+  await chooseTab(page, '通稿基本信息');
+  await control(page, 6001).fill('现在可以保存');
+  await control(page, 6018).click();
+  assert.equal(await messageBox(page), '保存成功');
+  await answerMessageBox(page);
+});
+
+test('a request that tgedit refuses shows its reason on the status line', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk);
+  const serial = (await desk.state()).serial;
+  await page.evaluate(() => window.tgDesk.dispatch({ type: 'click', hwnd: 987654321 }));
+  await expectText(page.locator('#status'), /请求被拒绝.*HTTP 40[49]/, 'refusal line');
+  const line = await page.locator('#status').textContent();
+  const answer = await desk.api('/api/event', { type: 'click', hwnd: 987654321 });
+  assert.ok(line.includes(answer.body.error), `the line ${JSON.stringify(line)} carries the server's text`);
+  assert.equal((await desk.state()).serial, serial, 'nothing changed');
+  await screenshot(page, 'refused-request');
+  // The next accepted event clears the line.
+  await page.locator('#screen .win.tab .tabItem').nth(1).click();
+  await page.locator('#status').waitFor({ state: 'hidden' });
+});

@@ -1,0 +1,980 @@
+// The desk page: draws what tgedit reports (its window tree, the clip adjust window, the
+// storyboard) and turns what the user does into events for tgedit's UI thread. The page keeps
+// no state of its own beyond what is on screen: every answer from tgedit is drawn again.
+'use strict';
+
+(() => {
+  const token = new URLSearchParams(location.search).get('token') || '';
+  const $ = (id) => document.getElementById(id);
+
+  // ---- video standards -------------------------------------------------------------------
+
+  // Frame rate families of the host's video standards (value → family).
+  const FAMILY_OF = new Map();
+  const FAMILIES = {
+    '25': { fps: 25, values: [1, 8, 16, 256, 32768, 2097152, 134217728] },
+    '29.97 DF': { fps: 30, values: [2, 32, 4096, 65536, 4194304, 268435456] },
+    '30': { fps: 30, values: [4, 64, 131072, 8388608, 536870912] },
+    '24': { fps: 24, values: [512, 8192, 16384, 524288, 1048576, 33554432] },
+    '50': { fps: 50, values: [1024] },
+    '59.94 DF': { fps: 60, values: [2048] },
+  };
+  for (const [name, fam] of Object.entries(FAMILIES))
+    for (const v of fam.values) FAMILY_OF.set(v, { name, fps: fam.fps });
+
+  const framesPerSecond = (standard) => (FAMILY_OF.get(standard) || { fps: 25 }).fps;
+  const standardLabel = (standard) => {
+    const fam = FAMILY_OF.get(standard);
+    return fam ? `${fam.name}` : `? (${standard})`;
+  };
+
+  // ---- page texts ------------------------------------------------------------------------
+
+  const TEXTS = {
+    zh: {
+      title: '通稿编辑台', standard: '视频制式', language: '语言', library: '媒体库',
+      dragHint: '把素材拖到编辑窗口上', clipName: '名称', clipLength: '长度', clipStandard: '制式',
+      clipChannels: '声道', adjust: '素材调整', position: '位置', inPoint: '入点', outPoint: '出点',
+      markIn: '标记入点', markOut: '标记出点', clear: '清除', editWindow: '编辑窗口',
+      connecting: '正在连接 tgedit…', storyboard: '故事板', openFrame: '打开故事板窗口',
+      closeFrame: '关闭故事板窗口', createBoard: '创建故事板', removeBoard: '移除故事板',
+      tracks: '轨道', messages: '消息记录', noClip: '（未载入素材）', frameOpen: '故事板窗口：已打开',
+      frameClosed: '故事板窗口：未打开', boardYes: '故事板：已创建', boardNo: '故事板：未创建',
+      closed: '编辑窗口已关闭。', reopen: '重新打开', ok: '确定', view: '查看',
+      noRecords: '故事板还没有收到条目',
+    },
+    en: {
+      title: 'TongGao desk', standard: 'Video standard', language: 'Language', library: 'Media library',
+      dragHint: 'Drag a clip onto the edit window', clipName: 'Name', clipLength: 'Length',
+      clipStandard: 'Standard', clipChannels: 'Channels', adjust: 'Clip adjust', position: 'Position',
+      inPoint: 'In', outPoint: 'Out', markIn: 'Mark in', markOut: 'Mark out', clear: 'Clear',
+      editWindow: 'Edit window', connecting: 'Connecting to tgedit…', storyboard: 'Storyboard',
+      openFrame: 'Open storyboard window', closeFrame: 'Close storyboard window',
+      createBoard: 'Create storyboard', removeBoard: 'Remove storyboard', tracks: 'Tracks',
+      messages: 'Messages', noClip: '(no clip loaded)', frameOpen: 'Storyboard window: open',
+      frameClosed: 'Storyboard window: closed', boardYes: 'Storyboard: created',
+      boardNo: 'Storyboard: none', closed: 'The edit window is closed.', reopen: 'Open again',
+      ok: 'OK', view: 'View', noRecords: 'The storyboard has received nothing yet',
+    },
+  };
+  let lang = 'zh';
+  const tr = (key) => TEXTS[lang][key] ?? TEXTS.zh[key] ?? key;
+
+  function translatePage() {
+    document.documentElement.lang = lang;
+    for (const el of document.querySelectorAll('[data-t]')) el.textContent = tr(el.dataset.t);
+  }
+
+  // ---- status line -----------------------------------------------------------------------
+
+  const LOST = '连接已断开，正在重新连接… · Connection to tgedit lost, reconnecting…';
+  const BACK = '已重新连接 · Reconnected';
+  const BAD_TOKEN = '令牌无效：请打开 tgedit 启动时打印的地址 · The token is not accepted: open the address tgedit printed';
+  let connection = 'unknown'; // 'up' | 'lost' | 'token'
+  let statusTimer = 0;
+
+  function showStatus(kind, text) {
+    const el = $('status');
+    clearTimeout(statusTimer);
+    el.className = kind;
+    el.textContent = text;
+    el.hidden = false;
+  }
+  function hideStatus(kind) {
+    const el = $('status');
+    if (!kind || el.className === kind) el.hidden = true;
+  }
+  function connectionLost() {
+    if (connection === 'lost') return;
+    connection = 'lost';
+    showStatus('lost', LOST);
+    schedulePoll(1000);
+  }
+  function connectionUp() {
+    if (connection === 'up') return;
+    const wasDown = connection === 'lost' || connection === 'token';
+    connection = 'up';
+    if (wasDown) {
+      showStatus('back', BACK);
+      statusTimer = setTimeout(() => hideStatus('back'), 3000);
+      loadClips();
+    }
+  }
+  function showRefusal(err) {
+    showStatus('refused', `请求被拒绝 · Request refused (HTTP ${err.status})：${err.message}`);
+  }
+
+  // ---- talking to tgedit -----------------------------------------------------------------
+
+  class Refused extends Error {
+    constructor(status, message) { super(message); this.status = status; }
+  }
+  class Offline extends Error {}
+
+  async function api(method, path, body) {
+    let res;
+    try {
+      const headers = { 'X-TG-Token': token };
+      if (body !== undefined) headers['Content-Type'] = 'application/json';
+      res = await fetch(path, {
+        method, headers, cache: 'no-store',
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (e) {
+      connectionLost();
+      throw new Offline(String(e));
+    }
+    let data = null;
+    try { data = await res.json(); } catch { data = null; }
+    if (res.status === 401) {
+      connection = 'token';
+      showStatus('token', BAD_TOKEN);
+      schedulePoll(3000);
+    } else {
+      connectionUp();
+    }
+    if (!res.ok) throw new Refused(res.status, (data && data.error) || res.statusText || 'error');
+    return data;
+  }
+
+  // Events go out one after the other, in the order the user made them.
+  let chain = Promise.resolve();
+  let busy = 0;
+  function send(event) {
+    const run = async () => {
+      busy++;
+      try {
+        const state = await api('POST', '/api/event', event);
+        if ($('status').className === 'refused') hideStatus('refused');
+        applyState(state);
+        return state;
+      } catch (e) {
+        if (e instanceof Refused && e.status !== 401) showRefusal(e);
+        throw e;
+      } finally {
+        busy--;
+      }
+    };
+    const p = chain.then(run);
+    chain = p.catch(() => {});
+    return p;
+  }
+  // Typing that has not gone out yet goes first, so a click sees every letter.
+  function dispatch(event) {
+    flushText();
+    return send(event).catch(() => {});
+  }
+
+  // Text boxes: a short pause in typing, leaving the box or any other event sends the text.
+  const pendingText = new Map(); // hwnd → {value, timer}
+  const inflightText = new Map(); // hwnd → value on its way
+  function queueText(hwnd, value) {
+    const p = pendingText.get(hwnd);
+    if (p) clearTimeout(p.timer);
+    pendingText.set(hwnd, { value, timer: setTimeout(() => sendText(hwnd), 300) });
+  }
+  function sendText(hwnd) {
+    const p = pendingText.get(hwnd);
+    if (!p) return;
+    clearTimeout(p.timer);
+    pendingText.delete(hwnd);
+    inflightText.set(hwnd, p.value);
+    send({ type: 'text', hwnd, text: p.value }).catch(() => {}).finally(() => {
+      if (inflightText.get(hwnd) === p.value) inflightText.delete(hwnd);
+    });
+  }
+  function flushText() {
+    for (const hwnd of [...pendingText.keys()]) sendText(hwnd);
+  }
+
+  // ---- polling ---------------------------------------------------------------------------
+
+  let pollTimer = 0;
+  function schedulePoll(ms) {
+    clearTimeout(pollTimer);
+    pollTimer = setTimeout(poll, ms);
+  }
+  async function poll() {
+    if (busy === 0 && pendingText.size === 0) {
+      try {
+        applyState(await api('GET', '/api/state'));
+      } catch { /* the status line says what happened */ }
+    }
+    schedulePoll(connection === 'up' ? 2000 : connection === 'token' ? 3000 : 1000);
+  }
+
+  // ---- state -----------------------------------------------------------------------------
+
+  let state = null;
+
+  function applyState(next) {
+    if (!next || typeof next !== 'object') return;
+    // An answer that crossed a newer one on the way is stale.
+    if (state && typeof next.serial === 'number' && next.serial < state.serial) return;
+    state = next;
+    if (next.language && TEXTS[next.language] && next.language !== lang) {
+      lang = next.language;
+      translatePage();
+    }
+    render();
+  }
+
+  function render() {
+    $('serial').textContent = `#${state.serial ?? ''}`;
+    renderSelectors();
+    renderWindows();
+    renderAdjust();
+    renderStoryboard();
+    renderMessages();
+    renderModal();
+    renderClips();
+  }
+
+  // ---- selectors -------------------------------------------------------------------------
+
+  function buildSelectors() {
+    const sel = $('standard');
+    for (const [name, fam] of Object.entries(FAMILIES)) {
+      const group = document.createElement('optgroup');
+      group.label = `${name} (${fam.fps} fps)`;
+      for (const v of fam.values) {
+        const o = document.createElement('option');
+        o.value = String(v);
+        o.textContent = `${name} — ${v}`;
+        group.append(o);
+      }
+      sel.append(group);
+    }
+    sel.addEventListener('change', () => dispatch({ type: 'standard', value: Number(sel.value) }));
+    $('language').addEventListener('change', (e) => dispatch({ type: 'language', value: e.target.value }));
+  }
+
+  function renderSelectors() {
+    const sel = $('standard');
+    const v = String(state.videoStandard);
+    if (![...sel.options].some((o) => o.value === v)) {
+      const o = document.createElement('option');
+      o.value = v;
+      o.textContent = `? — ${v}`;
+      sel.append(o);
+    }
+    if (document.activeElement !== sel) sel.value = v;
+    if (document.activeElement !== $('language')) $('language').value = state.language || 'zh';
+  }
+
+  // ---- media library ---------------------------------------------------------------------
+
+  let clips = [];
+  async function loadClips() {
+    try {
+      const data = await api('GET', '/api/clips');
+      clips = (data && data.clips) || [];
+      renderClips();
+    } catch { /* shown in the status line */ }
+  }
+
+  let clipsKey = '';
+  function renderClips() {
+    const current = state && state.clipAdjust ? state.clipAdjust.clip : null;
+    const key = JSON.stringify(clips) + current;
+    if (key === clipsKey) return;
+    clipsKey = key;
+    const body = $('clips').tBodies[0];
+    body.replaceChildren(...clips.map((c) => {
+      const row = document.createElement('tr');
+      row.draggable = true;
+      row.dataset.clip = c.guid;
+      row.title = c.guid;
+      if (c.guid === current) row.classList.add('current');
+      const cells = [c.name, c.lengthText, standardLabel(c.standard), String(c.channels)];
+      for (const text of cells) {
+        const td = document.createElement('td');
+        td.textContent = text;
+        row.append(td);
+      }
+      row.addEventListener('dragstart', (e) => {
+        e.dataTransfer.setData('application/x-tg-clip', c.guid);
+        e.dataTransfer.setData('text/plain', c.guid);
+        e.dataTransfer.effectAllowed = 'copy';
+        row.classList.add('dragging');
+      });
+      row.addEventListener('dragend', () => row.classList.remove('dragging'));
+      row.addEventListener('dblclick', () => dispatch({ type: 'view', clip: c.guid }));
+      return row;
+    }));
+  }
+
+  function setUpDropTarget() {
+    const area = $('editarea');
+    const carriesClip = (e) => [...e.dataTransfer.types].includes('application/x-tg-clip');
+    area.addEventListener('dragover', (e) => {
+      if (!carriesClip(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+      area.classList.add('droptarget');
+    });
+    area.addEventListener('dragleave', (e) => {
+      if (!area.contains(e.relatedTarget)) area.classList.remove('droptarget');
+    });
+    area.addEventListener('drop', (e) => {
+      area.classList.remove('droptarget');
+      const guid = e.dataTransfer.getData('application/x-tg-clip');
+      if (!guid) return;
+      e.preventDefault();
+      dispatch({ type: 'drop', clip: guid });
+    });
+  }
+
+  // ---- windows ---------------------------------------------------------------------------
+
+  const nodes = new Map(); // hwnd → {el, ctl, kids, kind, top}
+  let generation = 0;
+
+  const width = (r) => r[2] - r[0];
+  const height = (r) => r[3] - r[1];
+
+  function findWindow(pred, list = state ? state.windows : []) {
+    for (const w of list || []) {
+      if (pred(w)) return w;
+      const found = findWindow(pred, w.children);
+      if (found) return found;
+    }
+    return null;
+  }
+
+  function modalDialogHwnd() {
+    return state.modal && state.modal.kind === 'dialog' ? state.modal.hwnd : null;
+  }
+
+  function renderWindows() {
+    generation++;
+    const screen = $('screen');
+    const dialogHwnd = modalDialogHwnd();
+    const tops = (state.windows || []).filter((w) => w.hwnd !== dialogHwnd);
+    const shown = tops.filter((w) => w.visible);
+    const minLeft = Math.min(...shown.map((w) => w.rect[0]));
+    const minTop = Math.min(...shown.map((w) => w.rect[1]));
+    let index = 0;
+    let right = 0;
+    let bottom = 0;
+    for (const w of shown) {
+      const n = syncWindow(w, screen, index++, true);
+      n.el.style.left = `${w.rect[0] - minLeft + 8}px`;
+      n.el.style.top = `${w.rect[1] - minTop + 8}px`;
+      right = Math.max(right, w.rect[0] - minLeft + 8 + n.el.offsetWidth);
+      bottom = Math.max(bottom, w.rect[1] - minTop + 8 + n.el.offsetHeight);
+    }
+    // Windows are placed absolutely; the area grows to hold them.
+    screen.style.minWidth = `${right + 8}px`;
+    screen.style.height = `${Math.max(420, bottom + 8)}px`;
+    // A hidden edit window can be shown again, as the host would.
+    const closed = tops.filter((w) => !w.visible && w.kind === 'frame');
+    const note = $('screenNote');
+    if (shown.length === 0) {
+      note.replaceChildren(tr(closed.length ? 'closed' : 'connecting'));
+      for (const w of closed) {
+        const b = document.createElement('button');
+        b.className = 'reopen';
+        b.textContent = `${tr('reopen')} ${w.text || ''}`;
+        b.addEventListener('click', () => dispatch({ type: 'show', hwnd: w.hwnd }));
+        note.append(' ', b);
+      }
+      note.hidden = false;
+      if (note.parentNode !== screen || screen.children[index] !== note)
+        screen.insertBefore(note, screen.children[index] || null);
+    } else {
+      note.hidden = true;
+    }
+    if (dialogHwnd !== null) {
+      const dlg = (state.windows || []).find((w) => w.hwnd === dialogHwnd);
+      if (dlg) syncWindow(dlg, modalDialogBox(), 0, true);
+    }
+    for (const [hwnd, n] of nodes) {
+      if (n.seen !== generation) {
+        n.el.remove();
+        nodes.delete(hwnd);
+      }
+    }
+  }
+
+  function syncWindow(w, container, index, top) {
+    let n = nodes.get(w.hwnd);
+    if (!n || n.kind !== w.kind || n.top !== top || n.multiline !== !!w.multiline) {
+      if (n) n.el.remove();
+      n = top ? createTopWindow(w) : createWindow(w);
+      nodes.set(w.hwnd, n);
+    }
+    n.seen = generation;
+    if (container.children[index] !== n.el) container.insertBefore(n.el, container.children[index] || null);
+    n.w = w;
+    if (top) updateTopWindow(n, w); else updateWindow(n, w);
+    let i = 0;
+    for (const child of w.children || []) {
+      if (!child.visible) continue;
+      syncWindow(child, n.kids, i++, false);
+    }
+    return n;
+  }
+
+  function tagWindow(el, w) {
+    el.dataset.hwnd = String(w.hwnd);
+    el.dataset.ctl = String(w.id);
+    el.dataset.kind = w.kind;
+    if (w.class) el.dataset.class = w.class;
+  }
+
+  function createTopWindow(w) {
+    const el = document.createElement('div');
+    el.className = `win top ${w.kind}`;
+    tagWindow(el, w);
+    const caption = document.createElement('div');
+    caption.className = 'caption';
+    const title = document.createElement('span');
+    title.className = 'captionText';
+    const close = document.createElement('button');
+    close.className = 'closeBox';
+    close.textContent = '×';
+    close.title = 'close';
+    close.addEventListener('click', () => dispatch({ type: 'close', hwnd: nodes.get(w.hwnd)?.w.hwnd ?? w.hwnd }));
+    caption.append(title, close);
+    const kids = document.createElement('div');
+    kids.className = 'client';
+    el.append(caption, kids);
+    // Dropping on the window itself is the host's drop; the edit area catches it as well.
+    return { el, ctl: title, kids, kind: w.kind, top: true, multiline: !!w.multiline };
+  }
+
+  function updateTopWindow(n, w) {
+    const c = w.client || [0, 0, width(w.rect), height(w.rect)];
+    n.kids.style.width = `${width(c)}px`;
+    n.kids.style.height = `${height(c)}px`;
+    n.kids.style.backgroundColor = w.background || '';
+    n.ctl.textContent = w.text || '';
+    n.el.classList.toggle('disabled', !w.enabled);
+  }
+
+  function createWindow(w) {
+    const el = document.createElement('div');
+    el.className = `win ${w.kind}`;
+    tagWindow(el, w);
+    const hwnd = w.hwnd;
+    let ctl = null;
+    switch (w.kind) {
+      case 'button':
+        ctl = document.createElement('button');
+        ctl.type = 'button';
+        ctl.addEventListener('click', () => dispatch({ type: 'click', hwnd }));
+        break;
+      case 'edit':
+        ctl = document.createElement(w.multiline ? 'textarea' : 'input');
+        if (!w.multiline) ctl.type = 'text';
+        ctl.spellcheck = false;
+        ctl.autocomplete = 'off';
+        ctl.addEventListener('input', () => queueText(hwnd, ctl.value));
+        ctl.addEventListener('change', () => sendText(hwnd));
+        ctl.addEventListener('blur', () => sendText(hwnd));
+        break;
+      case 'tab':
+        ctl = document.createElement('div');
+        ctl.setAttribute('role', 'tablist');
+        break;
+      case 'list':
+        ctl = document.createElement('div');
+        ctl.tabIndex = 0;
+        ctl.addEventListener('keydown', (e) => listKey(e, hwnd));
+        break;
+      case 'slider':
+        ctl = document.createElement('input');
+        ctl.type = 'range';
+        ctl.addEventListener('input', () => sliderMoved(hwnd, ctl, false));
+        ctl.addEventListener('change', () => sliderMoved(hwnd, ctl, true));
+        break;
+      case 'timeedit':
+        ctl = document.createElement('input');
+        ctl.type = 'text';
+        ctl.inputMode = 'numeric';
+        ctl.placeholder = 'HH:MM:SS';
+        ctl.addEventListener('change', () => timeEdited(hwnd, ctl));
+        ctl.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.stopPropagation(); timeEdited(hwnd, ctl); } });
+        break;
+      case 'dateedit':
+        ctl = document.createElement('input');
+        ctl.type = 'date';
+        ctl.addEventListener('change', () => dateEdited(hwnd, ctl));
+        break;
+      default:
+        ctl = document.createElement('div');
+        break;
+    }
+    ctl.classList.add('ctl');
+    const kids = document.createElement('div');
+    kids.className = 'kids';
+    el.append(ctl, kids);
+    return { el, ctl, kids, kind: w.kind, top: false, multiline: !!w.multiline };
+  }
+
+  function updateWindow(n, w) {
+    const s = n.el.style;
+    s.left = `${w.rect[0]}px`;
+    s.top = `${w.rect[1]}px`;
+    s.width = `${width(w.rect)}px`;
+    s.height = `${height(w.rect)}px`;
+    s.backgroundColor = w.background || '';
+    n.el.classList.toggle('disabled', !w.enabled);
+    const ctl = n.ctl;
+    switch (w.kind) {
+      case 'button':
+        if (ctl.textContent !== w.text) ctl.textContent = w.text;
+        ctl.disabled = !w.enabled;
+        break;
+      case 'edit':
+        updateEdit(n, w);
+        break;
+      case 'tab':
+        updateTab(n, w);
+        break;
+      case 'list':
+        updateList(n, w);
+        break;
+      case 'slider':
+        updateSlider(n, w);
+        break;
+      case 'timeedit':
+        if (document.activeElement !== ctl && w.time) ctl.value = w.time.text;
+        ctl.disabled = !w.enabled;
+        break;
+      case 'dateedit':
+        if (document.activeElement !== ctl && w.date) ctl.value = dateText(w.date);
+        ctl.disabled = !w.enabled;
+        break;
+      case 'frame':
+      case 'dialog':
+        break;
+      default:
+        if (ctl.textContent !== (w.text || '')) ctl.textContent = w.text || '';
+        break;
+    }
+  }
+
+  function updateEdit(n, w) {
+    const ctl = n.ctl;
+    ctl.readOnly = !!w.readOnly;
+    ctl.disabled = !w.enabled;
+    ctl.tabIndex = w.readOnly ? -1 : 0;
+    const text = w.text || '';
+    const typing = document.activeElement === ctl &&
+      (pendingText.has(w.hwnd) || inflightText.has(w.hwnd));
+    if (typing || ctl.value === text) return;
+    if (document.activeElement === ctl) {
+      const { selectionStart: a, selectionEnd: b } = ctl;
+      ctl.value = text;
+      ctl.setSelectionRange(Math.min(a, text.length), Math.min(b, text.length));
+    } else {
+      ctl.value = text;
+    }
+  }
+
+  function updateTab(n, w) {
+    const items = (w.tab && w.tab.items) || [];
+    const sel = w.tab ? w.tab.sel : -1;
+    const ctl = n.ctl;
+    while (ctl.children.length > items.length) ctl.lastChild.remove();
+    items.forEach((item, i) => {
+      let b = ctl.children[i];
+      if (!b) {
+        b = document.createElement('button');
+        b.type = 'button';
+        b.className = 'tabItem';
+        b.setAttribute('role', 'tab');
+        b.addEventListener('click', () => dispatch({ type: 'tab', hwnd: w.hwnd, index: i }));
+        ctl.append(b);
+      }
+      if (b.textContent !== item.text) b.textContent = item.text;
+      b.classList.toggle('selected', i === sel);
+      b.setAttribute('aria-selected', String(i === sel));
+    });
+  }
+
+  function updateList(n, w) {
+    const list = w.list || { columns: [], rows: [], sel: -1 };
+    const key = JSON.stringify(list);
+    if (n.listKey === key) return;
+    n.listKey = key;
+    const table = document.createElement('table');
+    const head = table.createTHead().insertRow();
+    const label = document.createElement('th');
+    label.className = 'label';
+    head.append(label);
+    for (const c of list.columns) {
+      const th = document.createElement('th');
+      th.textContent = c.text;
+      th.style.width = `${c.width}px`;
+      head.append(th);
+    }
+    const body = table.createTBody();
+    list.rows.forEach((r, i) => {
+      const tr = body.insertRow();
+      tr.dataset.row = String(i);
+      if (i === list.sel) tr.classList.add('selected');
+      const th = document.createElement('th');
+      th.className = 'label';
+      th.textContent = r.label;
+      tr.append(th);
+      for (const text of r.texts) tr.insertCell().textContent = text;
+      tr.addEventListener('click', () => dispatch({ type: 'row', hwnd: w.hwnd, row: i }));
+    });
+    const scroll = n.ctl.scrollTop;
+    n.ctl.replaceChildren(table);
+    n.ctl.scrollTop = scroll;
+    const selected = body.rows[list.sel];
+    if (selected) selected.scrollIntoView({ block: 'nearest' });
+  }
+
+  function listKey(e, hwnd) {
+    const w = nodes.get(hwnd)?.w;
+    if (!w || !w.list) return;
+    const count = w.list.rows.length;
+    let row = w.list.sel;
+    if (e.key === 'ArrowDown') row = Math.min(count - 1, row + 1);
+    else if (e.key === 'ArrowUp') row = Math.max(0, row - 1);
+    else return;
+    e.preventDefault();
+    e.stopPropagation();
+    if (row !== w.list.sel && row >= 0) dispatch({ type: 'row', hwnd, row });
+  }
+
+  const sliderTimers = new Map();
+  function updateSlider(n, w) {
+    const s = w.slider || { min: 0, max: 100, pos: 0, line: 1 };
+    const ctl = n.ctl;
+    ctl.min = String(s.min);
+    ctl.max = String(s.max);
+    ctl.step = String(s.line || 1);
+    if (!sliderTimers.has(w.hwnd)) ctl.value = String(s.pos);
+    ctl.disabled = !w.enabled;
+  }
+  function sliderMoved(hwnd, ctl, done) {
+    clearTimeout(sliderTimers.get(hwnd));
+    const fire = () => {
+      sliderTimers.delete(hwnd);
+      const pos = Number(ctl.value);
+      const w = nodes.get(hwnd)?.w;
+      if (w && w.slider && w.slider.pos === pos) return;
+      dispatch({ type: 'slider', hwnd, pos });
+    };
+    if (done) fire();
+    else sliderTimers.set(hwnd, setTimeout(fire, 120));
+  }
+
+  function timeEdited(hwnd, ctl) {
+    const m = /^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*$/.exec(ctl.value);
+    const w = nodes.get(hwnd)?.w;
+    if (!m || Number(m[1]) > 23 || Number(m[2]) > 59 || Number(m[3] || 0) > 59) {
+      showStatus('refused', `时间格式应为 HH:MM:SS · A time reads HH:MM:SS (“${ctl.value}”)`);
+      if (w && w.time) ctl.value = w.time.text;
+      return;
+    }
+    const seconds = Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3] || 0);
+    if (w && w.time && w.time.seconds === seconds) return;
+    dispatch({ type: 'time', hwnd, seconds });
+  }
+
+  const pad = (v, n = 2) => String(v).padStart(n, '0');
+  const dateText = (d) => `${pad(d.year, 4)}-${pad(d.month)}-${pad(d.day)}`;
+
+  function dateEdited(hwnd, ctl) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(ctl.value);
+    if (!m) return;
+    dispatch({ type: 'date', hwnd, year: Number(m[1]), month: Number(m[2]), day: Number(m[3]) });
+  }
+
+  // ---- modal layers ----------------------------------------------------------------------
+
+  function modalDialogBox() {
+    const layer = $('modal');
+    let box = layer.querySelector('.dialogHost');
+    if (!box) {
+      box = document.createElement('div');
+      box.className = 'dialogHost';
+      layer.replaceChildren(box);
+    }
+    return box;
+  }
+
+  let messageKey = '';
+  function renderModal() {
+    const layer = $('modal');
+    const modal = state.modal;
+    const desk = [$('desk'), $('bar')];
+    if (!modal) {
+      messageKey = '';
+      dialogKey = '';
+      layer.hidden = true;
+      layer.replaceChildren();
+      for (const el of desk) el.inert = false;
+      return;
+    }
+    for (const el of desk) el.inert = true;
+    layer.hidden = false;
+    if (modal.kind === 'messagebox') {
+      const key = JSON.stringify(modal);
+      if (key === messageKey) return;
+      messageKey = key;
+      const box = document.createElement('div');
+      box.className = 'messagebox';
+      box.setAttribute('role', 'alertdialog');
+      const caption = document.createElement('div');
+      caption.className = 'caption';
+      caption.textContent = modal.caption || 'TongGao';
+      const text = document.createElement('p');
+      text.className = 'messageText';
+      text.textContent = modal.text;
+      const ok = document.createElement('button');
+      ok.className = 'answer';
+      ok.textContent = tr('ok');
+      ok.addEventListener('click', () => dispatch({ type: 'answer' }));
+      box.append(caption, text, ok);
+      layer.replaceChildren(box);
+      ok.focus();
+    } else {
+      messageKey = '';
+      const key = `dialog ${modal.hwnd}`;
+      if (dialogKey !== key) {
+        dialogKey = key;
+        const first = layer.querySelector('.client input:not([readonly]):not([disabled]), .client button');
+        if (first) first.focus();
+      }
+      return;
+    }
+    dialogKey = '';
+  }
+  let dialogKey = '';
+
+  function modalKey(e) {
+    const modal = state && state.modal;
+    if (!modal) return false;
+    if (modal.kind === 'messagebox') {
+      if (e.key === 'Enter' || e.key === 'Escape') {
+        e.preventDefault();
+        dispatch({ type: 'answer' });
+      }
+      return true;
+    }
+    if (e.key === 'Escape' || (e.key === 'Enter' && e.target.tagName !== 'TEXTAREA')) {
+      e.preventDefault();
+      dispatch({ type: 'key', hwnd: modal.hwnd, key: e.key });
+    }
+    return true;
+  }
+
+  // ---- clip adjust window ----------------------------------------------------------------
+
+  function renderAdjust() {
+    const a = state.clipAdjust || {};
+    const loaded = !!a.clip;
+    $('adjust').classList.toggle('empty', !loaded);
+    $('adjustName').textContent = loaded ? `${a.name || ''}` : tr('noClip');
+    $('posText').textContent = a.positionText || '--:--:--:--';
+    $('inText').textContent = a.inText || '--';
+    $('outText').textContent = a.outText || '--';
+    const last = Math.max(1, (a.length || 0) - 1);
+    const at = (f) => `${(Math.max(0, Math.min(last, f)) / last) * 100}%`;
+    $('playhead').style.left = at(a.position || 0);
+    $('playhead').hidden = !loaded;
+    const hasIn = loaded && a.in >= 0;
+    const hasOut = loaded && a.out >= 0;
+    $('inMark').hidden = !hasIn;
+    $('outMark').hidden = !hasOut;
+    if (hasIn) $('inMark').style.left = at(a.in);
+    if (hasOut) $('outMark').style.left = at(a.out);
+    const range = $('inout');
+    range.hidden = !(hasIn || hasOut);
+    if (!range.hidden) {
+      const from = hasIn ? a.in : 0;
+      const to = hasOut ? a.out : last;
+      range.style.left = at(Math.min(from, to));
+      range.style.width = `${(Math.abs(to - from) / last) * 100}%`;
+    }
+    for (const id of ['markIn', 'markOut', 'clearMarks', 'stepBack', 'stepFwd']) $(id).disabled = !loaded;
+    renderMarkers(loaded ? last : 0);
+  }
+
+  let markersKey = '';
+  function renderMarkers(last) {
+    const log = state.log || [];
+    const key = JSON.stringify([log, last]);
+    if (key === markersKey) return;
+    markersKey = key;
+    const strip = $('markers');
+    strip.replaceChildren(...log.map((entry, i) => {
+      const span = document.createElement('div');
+      span.className = 'marker';
+      span.dataset.entry = String(i);
+      if (entry.selected) span.classList.add('selected');
+      if (last > 0) {
+        const from = Math.max(0, Math.min(last, entry.in));
+        const to = Math.max(from, Math.min(last, entry.out));
+        span.style.left = `${(from / last) * 100}%`;
+        span.style.width = `max(3px, ${((to - from) / last) * 100}%)`;
+      }
+      span.title = `${i + 1}: ${entry.in} – ${entry.out}`;
+      span.textContent = String(i + 1);
+      span.addEventListener('click', () => {
+        const list = findWindow((w) => w.kind === 'list' && w.id === 6017) || findWindow((w) => w.kind === 'list');
+        if (list) dispatch({ type: 'row', hwnd: list.hwnd, row: i });
+      });
+      return span;
+    }));
+  }
+
+  function setUpAdjust() {
+    const adjust = (action, extra = {}) => dispatch({ type: 'adjust', action, ...extra });
+    $('markIn').addEventListener('click', () => adjust('markIn'));
+    $('markOut').addEventListener('click', () => adjust('markOut'));
+    $('clearMarks').addEventListener('click', () => adjust('clear'));
+    $('stepBack').addEventListener('click', (e) => adjust('step', { frames: e.shiftKey ? -fps() : -1 }));
+    $('stepFwd').addEventListener('click', (e) => adjust('step', { frames: e.shiftKey ? fps() : 1 }));
+
+    // Scrubbing: the newest wanted frame goes out once the previous seek has been answered.
+    const bar = $('scrubber');
+    let wanted = null;
+    let seeking = false;
+    const frameAt = (clientX) => {
+      const a = state && state.clipAdjust;
+      if (!a || !a.clip) return null;
+      const r = bar.getBoundingClientRect();
+      const last = Math.max(0, (a.length || 0) - 1);
+      const x = Math.max(0, Math.min(1, (clientX - r.left) / Math.max(1, r.width)));
+      return Math.round(x * last);
+    };
+    const seek = async () => {
+      if (seeking || wanted === null) return;
+      seeking = true;
+      const frame = wanted;
+      wanted = null;
+      await dispatch({ type: 'adjust', action: 'seek', frame });
+      seeking = false;
+      seek();
+    };
+    bar.addEventListener('pointerdown', (e) => {
+      const f = frameAt(e.clientX);
+      if (f === null) return;
+      bar.setPointerCapture(e.pointerId);
+      $('adjust').focus({ preventScroll: true });
+      wanted = f;
+      seek();
+    });
+    bar.addEventListener('pointermove', (e) => {
+      if (!bar.hasPointerCapture(e.pointerId)) return;
+      const f = frameAt(e.clientX);
+      if (f !== null) { wanted = f; seek(); }
+    });
+  }
+
+  const fps = () => framesPerSecond(state && state.clipAdjust ? state.clipAdjust.standard : 1);
+
+  function isTyping(target) {
+    if (!target || !target.closest) return false;
+    return !!target.closest('input, textarea, select, [contenteditable]');
+  }
+
+  function deskKey(e) {
+    if (modalKey(e)) return;
+    if (isTyping(e.target) || e.ctrlKey || e.metaKey || e.altKey) return;
+    const a = state && state.clipAdjust;
+    if (!a || !a.clip) return;
+    let event = null;
+    switch (e.key) {
+      case 'i': case 'I': event = { action: 'markIn' }; break;
+      case 'o': case 'O': event = { action: 'markOut' }; break;
+      case 'ArrowLeft': event = { action: 'step', frames: e.shiftKey ? -fps() : -1 }; break;
+      case 'ArrowRight': event = { action: 'step', frames: e.shiftKey ? fps() : 1 }; break;
+      case 'Home': event = { action: 'seek', frame: 0 }; break;
+      case 'End': event = { action: 'seek', frame: Math.max(0, (a.length || 0) - 1) }; break;
+      default: return;
+    }
+    e.preventDefault();
+    dispatch({ type: 'adjust', ...event });
+  }
+
+  // ---- storyboard ------------------------------------------------------------------------
+
+  function trackText(tracks) {
+    if (!Array.isArray(tracks)) return '';
+    const parts = [];
+    if (tracks[0] >= 0) parts.push(`V${tracks[0] + 1}`);
+    const audio = tracks.slice(1).filter((t) => t >= 0).map((t) => `A${t + 1}`);
+    parts.push(...audio);
+    return parts.join(' ') || '—';
+  }
+
+  let storyKey = '';
+  function renderStoryboard() {
+    const sb = state.storyboard || { frame: false, board: false, records: [] };
+    const key = JSON.stringify([sb, lang]);
+    if (key === storyKey) return;
+    storyKey = key;
+    $('sbState').textContent = `${tr(sb.frame ? 'frameOpen' : 'frameClosed')} · ${tr(sb.board ? 'boardYes' : 'boardNo')}`;
+    $('sbOpenFrame').disabled = !!sb.frame;
+    $('sbCloseFrame').disabled = !sb.frame;
+    $('sbCreateBoard').disabled = !!sb.board;
+    $('sbRemoveBoard').disabled = !sb.board;
+    const body = $('records').tBodies[0];
+    const records = sb.records || [];
+    if (records.length === 0) {
+      const row = document.createElement('tr');
+      const td = row.insertCell();
+      td.colSpan = 5;
+      td.className = 'hint';
+      td.textContent = tr('noRecords');
+      body.replaceChildren(row);
+      return;
+    }
+    body.replaceChildren(...records.map((r, i) => {
+      const row = document.createElement('tr');
+      row.dataset.record = String(i);
+      row.title = `${r.clip}\nplayMax ${r.playMax}\ntracks ${JSON.stringify(r.tracks)}`;
+      for (const text of [String(i + 1), r.name, r.inText, r.outText, trackText(r.tracks)])
+        row.insertCell().textContent = text;
+      return row;
+    }));
+  }
+
+  function setUpStoryboard() {
+    const story = (action) => () => dispatch({ type: 'storyboard', action });
+    $('sbOpenFrame').addEventListener('click', story('openFrame'));
+    $('sbCloseFrame').addEventListener('click', story('closeFrame'));
+    $('sbCreateBoard').addEventListener('click', story('createBoard'));
+    $('sbRemoveBoard').addEventListener('click', story('removeBoard'));
+  }
+
+  let messagesKey = '';
+  function renderMessages() {
+    const list = state.messages || [];
+    const key = JSON.stringify(list);
+    if (key === messagesKey) return;
+    messagesKey = key;
+    const shown = list.slice(-8);
+    $('messages').start = list.length - shown.length + 1;
+    $('messages').replaceChildren(...shown.map((m) => {
+      const li = document.createElement('li');
+      li.textContent = m.text;
+      return li;
+    }));
+  }
+
+  // ---- start -----------------------------------------------------------------------------
+
+  // For trying events by hand from the browser's console: tgDesk.dispatch({type: ...}).
+  window.tgDesk = { dispatch: (event) => dispatch(event), state: () => state };
+
+  buildSelectors();
+  setUpDropTarget();
+  setUpAdjust();
+  setUpStoryboard();
+  document.addEventListener('keydown', deskKey);
+  translatePage();
+  if (!token) showStatus('token', BAD_TOKEN);
+  loadClips();
+  poll();
+})();
