@@ -201,7 +201,7 @@ void MediaLibrary::OpenLibrary() {
         auto db = std::make_unique<SqliteDb>(m_path, SqliteDb::Mode::openExisting);
         db->SetBusyTimeout(static_cast<int>(m_options.busyTimeout.count()));
         if (db->IsReadOnly())
-            throw MediaLibraryError(Kind::readOnly, "the media library " + m_path.string() + " cannot be opened for writing");
+            throw MediaLibraryError(Kind::readOnly, "the media library cannot be opened for writing");
         CheckLibrarySchema(*db);
         db->ExecConstant("PRAGMA journal_mode = WAL");
         db->ExecConstant("PRAGMA synchronous = FULL");
