@@ -15,6 +15,8 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -34,9 +36,11 @@ namespace {
 
 namespace xc = XERCES_CPP_NAMESPACE;
 
-// Entity expansions one document may make. TongGao documents use none; a
-// text that declares nested entities is stopped long before it grows.
-constexpr unsigned int kEntityExpansionLimit = 1000;
+// Entity expansions one document may make (the predefined entities and
+// character references are not counted). TongGao documents use none; a text
+// that declares nested entities is stopped long before it grows, and the
+// parse budget below bounds what fewer expansions of large entities hold.
+constexpr unsigned int kEntityExpansionLimit = 10000;
 
 const XMLCh* Xml(const char16_t* s) { return reinterpret_cast<const XMLCh*>(s); }
 const char16_t* Wide(const XMLCh* s) { return reinterpret_cast<const char16_t*>(s); }
@@ -345,9 +349,85 @@ public:
     }
 };
 
+// Memory of a parse is budgeted: entity expansion multiplies text, and a
+// few expansions of a large entity (not only many nested ones) could
+// otherwise fill the memory. While a load runs on a thread, the memory the
+// parser holds counts against that load's budget; past it the parser gets
+// an out-of-memory exception and the load fails. Documents keep this
+// manager after the load and then allocate without limit.
+struct SParseBudget {
+    int64_t cbLimit;
+    int64_t cbLive;
+};
+thread_local SParseBudget* t_pParseBudget = nullptr;
+
+// Room for the document beyond a fixed base: a parsed document holds a
+// small multiple of its text, expansions aside.
+constexpr int64_t kParseBudgetBase = int64_t{16} << 20;
+constexpr int64_t kParseBudgetPerTextByte = 32;
+
+class CBudgetedMemoryManager final : public xc::MemoryManager {
+public:
+    static CBudgetedMemoryManager* Instance() {
+        // Never destroyed: documents made with it may live until the process ends.
+        static auto* pManager = new CBudgetedMemoryManager;
+        return pManager;
+    }
+
+    xc::MemoryManager* getExceptionMemoryManager() override { return xc::XMLPlatformUtils::fgMemoryManager; }
+
+    void* allocate(XMLSize_t size) override {
+        SParseBudget* pBudget = t_pParseBudget;
+        if (pBudget && static_cast<int64_t>(size) > pBudget->cbLimit - pBudget->cbLive)
+            throw xc::OutOfMemoryException();
+        void* pBlock = nullptr;
+        try {
+            pBlock = ::operator new(size + sizeof(SHeader));
+        } catch (const std::bad_alloc&) {
+            throw xc::OutOfMemoryException();
+        }
+        auto* pHeader = static_cast<SHeader*>(pBlock);
+        pHeader->cbSize = size;
+        pHeader->bCounted = pBudget != nullptr;
+        if (pBudget) pBudget->cbLive += static_cast<int64_t>(size);
+        return pHeader + 1;
+    }
+
+    void deallocate(void* p) override {
+        if (!p) return;
+        SHeader* pHeader = static_cast<SHeader*>(p) - 1;
+        if (SParseBudget* pBudget = t_pParseBudget; pBudget && pHeader->bCounted)
+            pBudget->cbLive -= static_cast<int64_t>(pHeader->cbSize);
+        ::operator delete(pHeader);
+    }
+
+private:
+    // Keeps the block after it aligned as operator new aligns.
+    struct alignas(alignof(std::max_align_t)) SHeader {
+        size_t cbSize;
+        bool bCounted;
+    };
+};
+
+class CParseBudgetScope {
+public:
+    explicit CParseBudgetScope(size_t cbText) {
+        const int64_t cbMaxText = (INT64_MAX - kParseBudgetBase) / kParseBudgetPerTextByte;
+        const int64_t cb = static_cast<int64_t>(cbText) > cbMaxText ? cbMaxText : static_cast<int64_t>(cbText);
+        m_budget = {kParseBudgetBase + cb * kParseBudgetPerTextByte, 0};
+        t_pParseBudget = &m_budget;
+    }
+    ~CParseBudgetScope() { t_pParseBudget = nullptr; }
+    CParseBudgetScope(const CParseBudgetScope&) = delete;
+    CParseBudgetScope& operator=(const CParseBudgetScope&) = delete;
+
+private:
+    SParseBudget m_budget{};
+};
+
 class CXmlLoader {
 public:
-    CXmlLoader() {
+    CXmlLoader() : m_parser(nullptr, CBudgetedMemoryManager::Instance()) {
         m_security.setEntityExpansionLimit(kEntityExpansionLimit);
         m_parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
         m_parser.setDoNamespaces(false);
@@ -365,12 +445,22 @@ public:
     // The parsed document, now the caller's; null when the text is not a
     // well-formed document.
     xc::DOMDocument* Load(const char16_t* pText, size_t cch) {
+        // A byte order mark is the text's encoding signature, not content.
+        if (cch > 0 && pText[0] == 0xFEFF) {
+            ++pText;
+            --cch;
+        }
         if (cch == 0) return nullptr;
+        // U+0000 is no XML character; the scanner would take it for the end.
+        if (std::u16string_view(pText, cch).find(u'\0') != std::u16string_view::npos) return nullptr;
         xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(pText), cch * sizeof(XMLCh),
                                      Xml(u"loadXML"), false);
         source.setEncoding(xc::XMLUni::fgXMLChEncodingString);
         m_errors.resetErrors();
-        m_parser.parse(source);
+        {
+            CParseBudgetScope budget(cch * sizeof(XMLCh));
+            m_parser.parse(source);
+        }
         if (m_errors.m_bFatal || m_parser.getErrorCount() > 0) {
             m_parser.resetDocumentPool();
             return nullptr;
@@ -449,6 +539,10 @@ public:
         if (outNewChild) *outNewChild = nullptr;
         auto* pChild = dynamic_cast<CXmlNodeCore*>(newChild);
         if (!pChild) return E_INVALIDARG;
+        // A node cannot go below itself; the library does not refuse that for
+        // every node, and a cycle would never end a walk.
+        for (const xc::DOMNode* pAncestor = m_pNode; pAncestor; pAncestor = pAncestor->getParentNode())
+            if (pAncestor == pChild->m_pNode) return E_FAIL;
         return Guarded([&] {
             m_pNode->appendChild(pChild->m_pNode);
             if (outNewChild) {
