@@ -562,8 +562,8 @@
     ctl.disabled = !w.enabled;
     ctl.tabIndex = w.readOnly ? -1 : 0;
     const text = w.text || '';
-    const typing = document.activeElement === ctl &&
-      (pendingText.has(w.hwnd) || inflightText.has(w.hwnd));
+    // Text still on its way to tgedit is newer than what this state says.
+    const typing = pendingText.has(w.hwnd) || inflightText.has(w.hwnd);
     if (typing || ctl.value === text) return;
     if (document.activeElement === ctl) {
       const { selectionStart: a, selectionEnd: b } = ctl;
@@ -753,14 +753,16 @@
   function modalKey(e) {
     const modal = state && state.modal;
     if (!modal) return false;
+    // Enter on a focused button is that button's click.
+    const onButton = e.target && e.target.tagName === 'BUTTON';
     if (modal.kind === 'messagebox') {
-      if (e.key === 'Enter' || e.key === 'Escape') {
+      if (e.key === 'Escape' || (e.key === 'Enter' && !onButton)) {
         e.preventDefault();
         dispatch({ type: 'answer' });
       }
       return true;
     }
-    if (e.key === 'Escape' || (e.key === 'Enter' && e.target.tagName !== 'TEXTAREA')) {
+    if (e.key === 'Escape' || (e.key === 'Enter' && !onButton && e.target.tagName !== 'TEXTAREA')) {
       e.preventDefault();
       dispatch({ type: 'key', hwnd: modal.hwnd, key: e.key });
     }
