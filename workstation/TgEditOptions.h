@@ -1,0 +1,43 @@
+#pragma once
+// The command line of tgedit.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace workstation {
+
+enum class TgEditCommand { serve, clips, addClip, show, lock };
+
+struct TgEditOptions {
+    TgEditCommand command = TgEditCommand::serve;
+    bool help = false;                  // print the command's usage and stop
+    std::filesystem::path library;      // empty: the default library
+    int port = 0;                       // 0: any free port
+    std::string language = "zh";
+    // add-clip
+    std::string name;
+    std::string length;                 // frames or timecode
+    std::uint32_t standard = 1;
+    std::uint32_t channels = 2;
+    std::uint32_t classes = 1;
+    // show, lock
+    std::string clip;
+    bool json = false;
+};
+
+struct TgEditArguments {
+    std::optional<TgEditOptions> options;
+    std::string error;                  // when options is empty
+};
+
+TgEditArguments ParseTgEditArguments(const std::vector<std::string>& args);
+
+std::string TgEditUsage(TgEditCommand command);
+
+// $XDG_DATA_HOME/tgedit/library.db, else ~/.local/share/tgedit/library.db.
+std::filesystem::path DefaultLibraryPath();
+
+}  // namespace workstation
