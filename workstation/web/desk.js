@@ -49,7 +49,7 @@
       clipStandard: 'Standard', clipChannels: 'Channels', adjust: 'Clip adjust', position: 'Position',
       inPoint: 'In', outPoint: 'Out', markIn: 'Mark in', markOut: 'Mark out', clear: 'Clear',
       editWindow: 'Edit window', connecting: 'Connecting to tgedit…', storyboard: 'Storyboard',
-      openFrame: 'Open storyboard window', closeFrame: 'Close storyboard window',
+      openFrame: 'Open window', closeFrame: 'Close window',
       createBoard: 'Create storyboard', removeBoard: 'Remove storyboard', tracks: 'Tracks',
       messages: 'Messages', noClip: '(no clip loaded)', frameOpen: 'Storyboard window: open',
       frameClosed: 'Storyboard window: closed', boardYes: 'Storyboard: created',
@@ -95,6 +95,8 @@
     const wasDown = connection === 'lost' || connection === 'token';
     connection = 'up';
     if (wasDown) {
+      // A restarted tgedit counts its serial from the start again.
+      state = null;
       showStatus('back', BACK);
       statusTimer = setTimeout(() => hideStatus('back'), 3000);
       loadClips();
@@ -368,7 +370,7 @@
     screen.style.minWidth = `${right + 8}px`;
     screen.style.height = `${Math.max(420, bottom + 8)}px`;
     // A hidden edit window can be shown again, as the host would.
-    const closed = tops.filter((w) => !w.visible && w.kind === 'frame');
+    const closed = tops.filter((w) => !w.visible && (w.class === 'CTGEditWindow' || (!w.class && w.kind === 'frame')));
     const note = $('screenNote');
     if (shown.length === 0) {
       note.replaceChildren(tr(closed.length ? 'closed' : 'connecting'));
