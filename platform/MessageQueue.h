@@ -34,6 +34,8 @@ PLATFORM_API BOOL TranslateMessage(const MSG* lpMsg);
 PLATFORM_API BOOL AfxPumpMessage();
 // Runs until WM_QUIT; returns its exit code.
 PLATFORM_API int AfxRunMessageLoop();
+// The exit code of the last WM_QUIT taken from the queue.
+PLATFORM_API int AfxGetLastQuitCode();
 // Dispatches what is queued (and pending paints) without waiting; returns
 // the number of messages handled. WM_QUIT stays queued.
 PLATFORM_API int AfxPumpWaitingMessages();

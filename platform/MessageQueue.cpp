@@ -1,0 +1,219 @@
+#include "platform/MessageQueue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "platform/WndInternal.h"
+
+namespace {
+
+struct SQueue {
+    std::mutex mutex;
+    std::condition_variable cvPosted;
+    std::condition_variable cvIdle;
+    std::deque<MSG> messages;
+    bool bWaiting = false;          // the UI thread waits in GetMessage
+    std::vector<HWND> modalDialogs;  // innermost last
+    int nQuitCode = 0;
+};
+
+SQueue& Queue() {
+    static SQueue* pQueue = new SQueue;
+    return *pQueue;
+}
+
+bool Matches(const MSG& msg, HWND hWnd, UINT nMin, UINT nMax) {
+    if (msg.message == WM_QUIT) return true;
+    if (hWnd && msg.hwnd != hWnd) return false;
+    if (nMin == 0 && nMax == 0) return true;
+    return msg.message >= nMin && msg.message <= nMax;
+}
+
+// Takes (or, without bRemove, copies) the first matching message; the
+// caller holds the lock.
+bool Take(SQueue& q, LPMSG lpMsg, HWND hWnd, UINT nMin, UINT nMax, bool bRemove) {
+    auto it = std::find_if(q.messages.begin(), q.messages.end(),
+                           [&](const MSG& m) { return Matches(m, hWnd, nMin, nMax); });
+    if (it == q.messages.end()) return false;
+    *lpMsg = *it;
+    if (bRemove) q.messages.erase(it);
+    if (lpMsg->message == WM_QUIT) q.nQuitCode = static_cast<int>(lpMsg->wParam);
+    return true;
+}
+
+bool IsUserInput(UINT message) {
+    return (message >= WM_KEYDOWN && message <= WM_CHAR) || (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL) ||
+           message == WM_SYSCOMMAND;
+}
+
+// Input reaches only windows that a user could reach: shown, enabled with
+// all their ancestors, and inside the innermost modal dialog if one is open.
+bool InputAllowed(HWND hWnd) {
+    if (!IsWindowVisible(hWnd)) return false;
+    HWND hDesktop = GetDesktopWindow();
+    for (SWndRecord* p = AfxLookupWnd(hWnd); p && p->hWnd != hDesktop; p = AfxLookupWnd(p->hParent))
+        if (p->dwStyle & WS_DISABLED) return false;
+    HWND hModal = AfxGetModalDialog();
+    return !hModal || AfxIsWithin(hModal, hWnd);
+}
+
+bool PreTranslate(MSG* pMsg) {
+    if (!IsUserInput(pMsg->message)) return false;
+    HWND hDesktop = GetDesktopWindow();
+    for (HWND h = pMsg->hwnd; h && h != hDesktop;) {
+        SWndRecord* pRec = AfxLookupWnd(h);
+        if (!pRec) return false;
+        HWND hParent = pRec->hParent;
+        if (CWnd* pWnd = pRec->pPermanent; pWnd && pWnd->PreTranslateMessage(pMsg)) return true;
+        h = hParent;
+    }
+    return false;
+}
+
+void DispatchOne(MSG& msg) {
+    if (!PreTranslate(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+}  // namespace
+
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    SQueue& q = Queue();
+    {
+        std::lock_guard lock(q.mutex);
+        q.messages.push_back(MSG{hWnd, message, wParam, lParam, 0, {0, 0}});
+    }
+    q.cvPosted.notify_all();
+    return TRUE;
+}
+
+void PostQuitMessage(int nExitCode) { PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(nExitCode), 0); }
+
+BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    SQueue& q = Queue();
+    for (;;) {
+        {
+            std::lock_guard lock(q.mutex);
+            if (Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) return lpMsg->message != WM_QUIT;
+        }
+        if (AfxPaintInvalidWindows() > 0) continue;
+        std::unique_lock lock(q.mutex);
+        if (Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) return lpMsg->message != WM_QUIT;
+        q.bWaiting = true;
+        q.cvIdle.notify_all();
+        q.cvPosted.wait(lock, [&] {
+            return std::any_of(q.messages.begin(), q.messages.end(),
+                               [&](const MSG& m) { return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax); });
+        });
+        q.bWaiting = false;
+        Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true);
+        return lpMsg->message != WM_QUIT;
+    }
+}
+
+BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+    SQueue& q = Queue();
+    std::lock_guard lock(q.mutex);
+    return Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0);
+}
+
+BOOL TranslateMessage(const MSG*) {
+    // Drivers post WM_CHAR themselves; keys are not turned into characters.
+    return FALSE;
+}
+
+LRESULT DispatchMessage(const MSG* lpMsg) {
+    if (!lpMsg || !IsWindow(lpMsg->hwnd)) return 0;
+    if (IsUserInput(lpMsg->message) && !InputAllowed(lpMsg->hwnd)) return 0;
+    return ::SendMessage(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+BOOL AfxPumpMessage() {
+    MSG msg;
+    if (!GetMessage(&msg, nullptr, 0, 0)) return FALSE;
+    DispatchOne(msg);
+    return TRUE;
+}
+
+int AfxRunMessageLoop() {
+    while (AfxPumpMessage()) {
+    }
+    return AfxGetLastQuitCode();
+}
+
+int AfxPumpWaitingMessages() {
+    SQueue& q = Queue();
+    int nCount = 0;
+    for (;;) {
+        MSG msg;
+        {
+            std::lock_guard lock(q.mutex);
+            if (q.messages.empty() || q.messages.front().message == WM_QUIT) msg.message = WM_NULL;
+            else {
+                msg = q.messages.front();
+                q.messages.pop_front();
+            }
+        }
+        if (msg.message != WM_NULL) {
+            DispatchOne(msg);
+            ++nCount;
+            continue;
+        }
+        if (AfxPaintInvalidWindows() == 0) break;
+    }
+    return nCount;
+}
+
+void AfxClearMessageQueue() {
+    SQueue& q = Queue();
+    std::lock_guard lock(q.mutex);
+    q.messages.clear();
+}
+
+int AfxGetLastQuitCode() {
+    SQueue& q = Queue();
+    std::lock_guard lock(q.mutex);
+    return q.nQuitCode;
+}
+
+SUISTATE AfxGetUIState() {
+    SQueue& q = Queue();
+    std::lock_guard lock(q.mutex);
+    return SUISTATE{q.bWaiting && q.messages.empty(), q.modalDialogs.empty() ? nullptr : q.modalDialogs.back(),
+                    static_cast<int>(q.modalDialogs.size())};
+}
+
+BOOL AfxWaitUntilIdle(DWORD dwTimeoutMs, SUISTATE* pState) {
+    SQueue& q = Queue();
+    std::unique_lock lock(q.mutex);
+    bool bIdle = q.cvIdle.wait_for(lock, std::chrono::milliseconds(dwTimeoutMs),
+                                   [&] { return q.bWaiting && q.messages.empty(); });
+    if (pState)
+        *pState = SUISTATE{bIdle, q.modalDialogs.empty() ? nullptr : q.modalDialogs.back(),
+                           static_cast<int>(q.modalDialogs.size())};
+    return bIdle;
+}
+
+HWND AfxGetModalDialog() {
+    SQueue& q = Queue();
+    std::lock_guard lock(q.mutex);
+    return q.modalDialogs.empty() ? nullptr : q.modalDialogs.back();
+}
+
+void AfxPushModalDialog(HWND hDlg) {
+    SQueue& q = Queue();
+    std::lock_guard lock(q.mutex);
+    q.modalDialogs.push_back(hDlg);
+}
+
+void AfxPopModalDialog(HWND hDlg) {
+    SQueue& q = Queue();
+    std::lock_guard lock(q.mutex);
+    auto it = std::find(q.modalDialogs.begin(), q.modalDialogs.end(), hDlg);
+    if (it != q.modalDialogs.end()) q.modalDialogs.erase(it);
+}
