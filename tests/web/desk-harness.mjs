@@ -127,6 +127,8 @@ export async function launchBrowser(t) {
   return browser;
 }
 
+export const EDIT_WINDOW = '#screen .win.top[data-class="CTGEditWindow"]';
+
 // Opens the desk as the user does, with the address tgedit printed.
 export async function openDesk(browser, desk) {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
@@ -134,7 +136,7 @@ export async function openDesk(browser, desk) {
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
   await page.goto(desk.url);
-  await page.locator('#screen .win.top.frame').first().waitFor({ timeout: 15000 });
+  await page.locator(EDIT_WINDOW).waitFor({ timeout: 15000 });
   await page.locator('#clips tbody tr').first().waitFor();
   return page;
 }
@@ -204,7 +206,7 @@ export async function rowTexts(page, index) {
 // Drags the library row of the clip onto the edit window, as a user drags from the library.
 export async function dropClip(page, clip) {
   const row = page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`);
-  await row.dragTo(page.locator('#screen .win.top.frame').first());
+  await row.dragTo(page.locator(EDIT_WINDOW));
   await expectText(page.locator('#adjustName'), clip.name, 'clip adjust window shows the dropped clip');
 }
 

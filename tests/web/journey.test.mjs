@@ -28,8 +28,13 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
 
   await dropClip(page, clip);
 
-  // The copy, typed box after box; the last one is still pending when "..." is clicked.
-  for (const [id, text] of Object.entries(COPY)) await control(page, id).fill(text);
+  // The copy, box after box; the last one typed key by key and still going out when "..." is
+  // clicked.
+  const ids = Object.keys(COPY);
+  for (const id of ids.slice(0, -1)) await control(page, id).fill(COPY[id]);
+  const last = ids[ids.length - 1];
+  await control(page, last).click();
+  await control(page, last).pressSequentially(COPY[last], { delay: 15 });
 
   // The time of the event comes from the modal date and time dialog.
   await control(page, 6010).click();
