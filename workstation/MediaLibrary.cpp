@@ -315,6 +315,27 @@ std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid
     }
 }
 
+std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    try {
+        SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
+        ClipRecord record;
+        {
+            SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1");
+            get.Bind(1, *canonical);
+            if (!get.Step()) return std::nullopt;
+            record.info = ReadClipRow(get);
+        }
+        SqliteStatement read(*m_db, "SELECT key, value FROM clip_attribute WHERE clip_guid = ?1 ORDER BY key");
+        read.Bind(1, *canonical);
+        while (read.Step()) record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBlob(1))});
+        return record;
+    } catch (const SqliteError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
+    }
+}
+
 std::optional<std::u16string> MediaLibrary::ReadAttribute(std::string_view guid, std::string_view key) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;

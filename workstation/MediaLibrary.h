@@ -135,6 +135,9 @@ public:
     // Adds a clip and gives it back with its GUID. Throws MediaLibraryError.
     ClipInfo AddClip(const ClipRecord& clip);
 
+    // The clip and all its attributes as one save left them; nullopt when
+    // the clip is unknown.
+    std::optional<ClipRecord> ReadClip(std::string_view guid) const;
     // nullopt when the clip is unknown.
     std::optional<ClipAttributes> ReadAttributes(std::string_view guid) const;
     // nullopt when the clip or the key is unknown.

@@ -65,17 +65,16 @@ HRESULT MediaLibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) 
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     try {
-        const auto clip = m_library.GetClip(guid);
-        const auto attributes = m_library.ReadAttributes(guid);
-        if (!clip || !attributes) return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
+        const auto clip = m_library.ReadClip(guid);
+        if (!clip) return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
         SKXClipInfo read;
         read.guidClip = guidClip;
-        read.strName = CString::FromUtf8(clip->name);
-        read.nLength = static_cast<int>(clip->lengthFrames);
-        read.enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(clip->videoStandard);
-        read.dwAudioChannels = clip->audioChannels;
-        read.dwClipClasses = clip->mediaClasses;
-        for (const auto& [key, value] : *attributes) read.mapAttributes[CString::FromUtf8(key)] = CString(value);
+        read.strName = CString::FromUtf8(clip->info.name);
+        read.nLength = static_cast<int>(clip->info.lengthFrames);
+        read.enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(clip->info.videoStandard);
+        read.dwAudioChannels = clip->info.audioChannels;
+        read.dwClipClasses = clip->info.mediaClasses;
+        for (const auto& [key, value] : clip->attributes) read.mapAttributes[CString::FromUtf8(key)] = CString(value);
         info = std::move(read);
         return S_OK;
     } catch (const MediaLibraryError& error) {

@@ -59,20 +59,41 @@ long long LockRows(const std::filesystem::path& path) {
 
 // Every clip holds a whole pair, both halves numbered with its revision.
 void ExpectWholePairs(MediaLibrary& library, const std::string& when) {
-    for (const auto& clip : library.ListClips()) {
-        const auto attributes = library.ReadAttributes(clip.guid);
-        ASSERT_TRUE(attributes) << when;
-        ASSERT_EQ(2u, attributes->size()) << when << ": clip " << clip.name;
-        const auto info = Number(attributes->at(kBasicInfoAttributeKey), u'B');
-        const auto log = Number(attributes->at(kLogAttributeKey), u'L');
-        ASSERT_EQ(info, log) << when << ": clip " << clip.name << " holds halves of two saves";
-        ASSERT_EQ(clip.revision, info) << when << ": clip " << clip.name;
+    for (const auto& listed : library.ListClips()) {
+        const auto clip = library.ReadClip(listed.guid);
+        ASSERT_TRUE(clip) << when;
+        ASSERT_EQ(2u, clip->attributes.size()) << when << ": clip " << listed.name;
+        ClipAttributes attributes;
+        for (const auto& attribute : clip->attributes) attributes[attribute.key] = attribute.value;
+        const auto info = Number(attributes[kBasicInfoAttributeKey], u'B');
+        const auto log = Number(attributes[kLogAttributeKey], u'L');
+        ASSERT_EQ(info, log) << when << ": clip " << listed.name << " holds halves of two saves";
+        ASSERT_EQ(clip->info.revision, info) << when << ": clip " << listed.name;
     }
 }
 
+// The drivers work through the library itself, or through the host clip
+// service in the edit module's order of calls.
+class DriverMode : public testing::TestWithParam<bool> {
+protected:
+    std::vector<std::string> Driver(const std::string& mode, const std::filesystem::path& path,
+                                    const std::string& argument) const {
+        std::vector<std::string> arguments = {MEDIALIB_DRIVER};
+        if (GetParam()) arguments.push_back("--service");
+        arguments.insert(arguments.end(), {mode, path.string(), argument});
+        return arguments;
+    }
+    const char* ModeName() const { return GetParam() ? "through the clip service" : "through the library"; }
+};
+
+std::string ModeTestName(const testing::TestParamInfo<bool>& info) { return info.param ? "ClipService" : "Library"; }
+
 }  // namespace
 
-TEST(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
+class KillDuringSave : public DriverMode {};
+INSTANTIATE_TEST_SUITE_P(Drivers, KillDuringSave, testing::Bool(), ModeTestName);
+
+TEST_P(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
     TempFolder folder;
     const auto path = folder / "lib.db";
     std::vector<std::string> clips;
@@ -80,10 +101,10 @@ TEST(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
         MediaLibrary library(path, NumberedClips(3));
         for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
     }
-    std::vector<std::string> arguments = {MEDIALIB_DRIVER, "save-loop", path.string(), "20000"};
+    auto arguments = Driver("save-loop", path, "20000");
     arguments.insert(arguments.end(), clips.begin(), clips.end());
 
-    constexpr int kKills = 300;
+    constexpr int kKills = 150;
     std::mt19937 random(20261222);
     long long lastRevisions = 0, killsThatLandedAfterASave = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -107,7 +128,7 @@ TEST(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
         lastRevisions = revisions;
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "[ figures  ] " << kKills << " kills, integrity ok after each, " << lastRevisions
+    std::cout << "[ figures  ] " << ModeName() << ": " << kKills << " kills, integrity ok after each, " << lastRevisions
               << " saves committed in all, " << killsThatLandedAfterASave << " kills followed new saves, " << seconds
               << " s\n";
     EXPECT_GT(killsThatLandedAfterASave, kKills / 10) << "the savers hardly ever got to save";
@@ -141,7 +162,10 @@ DriverCounts ParseCounts(const std::string& line) {
 
 }  // namespace
 
-TEST(Contention, TwoThenEightProcessesLoseNoUpdate) {
+class Contention : public DriverMode {};
+INSTANTIATE_TEST_SUITE_P(Drivers, Contention, testing::Bool(), ModeTestName);
+
+TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
     TempFolder folder;
     const auto path = folder / "lib.db";
     std::vector<std::string> clips;
@@ -155,7 +179,7 @@ TEST(Contention, TwoThenEightProcessesLoseNoUpdate) {
         for (int i = 0; i < processes; ++i) {
             // The first driver works on one clip only, the others on all three:
             // the same clip and different clips at the same time.
-            std::vector<std::string> arguments = {MEDIALIB_DRIVER, "contend", path.string(), "1500"};
+            auto arguments = Driver("contend", path, "1500");
             if (i == 0) arguments.push_back(clips[0]);
             else arguments.insert(arguments.end(), clips.begin(), clips.end());
             drivers.push_back(std::make_unique<ChildProcess>(arguments));
@@ -185,7 +209,7 @@ TEST(Contention, TwoThenEightProcessesLoseNoUpdate) {
         ExpectWholePairs(checker, std::to_string(processes) + " processes");
         for (const auto& clip : checker.ListClips())
             EXPECT_EQ(expectedRevision[clip.guid], clip.revision) << "updates of " << clip.name << " were lost";
-        std::cout << "[ figures  ] " << processes << " processes for 1.5 s: " << total.saves << " saves written whole, "
+        std::cout << "[ figures  ] " << ModeName() << ", " << processes << " processes for 1.5 s: " << total.saves << " saves written whole, "
                   << total.refused << " lock requests refused, " << total.unlockedRefused
                   << " saves without the lock refused, 0 lost\n";
     }

@@ -2,16 +2,20 @@
 // than one: it holds a lock, saves in a loop until killed, or contends for
 // clips for a given time and reports what it did.
 //
-//   medialib_driver hold LIBRARY CLIP
+//   medialib_driver [--service] hold LIBRARY CLIP
 //       takes the clip's lock, prints "held" (or "refused"), then keeps the
 //       lock alive until killed.
-//   medialib_driver save-loop LIBRARY VALUE_UNITS CLIP...
+//   medialib_driver [--service] save-loop LIBRARY VALUE_UNITS CLIP...
 //       prints "saving" once the library is open, then saves the clips'
 //       attribute pairs in turn, forever.
-//   medialib_driver contend LIBRARY MILLISECONDS CLIP...
+//   medialib_driver [--service] contend LIBRARY MILLISECONDS CLIP...
 //       for that long: lock a random clip, read its pair, write the next
 //       pair, give the lock back; tries a save without the lock whenever
 //       the lock is refused. Prints one line of counts at the end.
+//
+// With --service every step goes through the host clip service
+// (g_KXNleEInterface over the library's clip store) in the order the edit
+// module uses; without it, straight through the library.
 //
 // A pair is the two reserved attributes, written as "B:<n>:..." and
 // "L:<n>:..." with the same n, which is the clip's revision after the save.
@@ -20,13 +24,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/KXNleEInterface.h"
 #include "workstation/DemoClips.h"
 #include "workstation/MediaLibrary.h"
+#include "workstation/MediaLibraryClipStore.h"
 
 using namespace workstation;
 
@@ -48,43 +55,141 @@ long long PairNumber(const std::optional<std::u16string>& value) {
     return digits.empty() ? -1 : std::atoll(digits.c_str());
 }
 
-int Hold(MediaLibrary& library, const std::string& clip) {
-    const auto result = library.AcquireLock(clip);
-    std::printf("%s\n", result ? "held" : "refused");
+enum class Step { done, refused, failed };
+
+// One way of working on the library's clips.
+class Editor {
+public:
+    virtual ~Editor() = default;
+    virtual Step Lock(const std::string& clip) = 0;
+    virtual void Unlock(const std::string& clip) = 0;
+    virtual void KeepAlive() = 0;
+    // The pair number as stored now, -1 when unreadable.
+    virtual long long StoredNumber(const std::string& clip) = 0;
+    virtual Step Save(const std::string& clip, const std::vector<ClipAttribute>& pair) = 0;
+};
+
+class LibraryEditor final : public Editor {
+public:
+    explicit LibraryEditor(MediaLibrary& library) : m_library(library) {}
+    Step Lock(const std::string& clip) override {
+        const auto result = m_library.AcquireLock(clip);
+        return result ? Step::done : result.outcome == Outcome::refused ? Step::refused : Step::failed;
+    }
+    void Unlock(const std::string& clip) override { m_library.ReleaseLock(clip); }
+    void KeepAlive() override { m_library.RefreshLocks(); }
+    long long StoredNumber(const std::string& clip) override {
+        return PairNumber(m_library.ReadAttribute(clip, kBasicInfoAttributeKey));
+    }
+    Step Save(const std::string& clip, const std::vector<ClipAttribute>& pair) override {
+        const auto result = m_library.SaveAttributes(clip, pair);
+        if (!result && result.outcome != Outcome::refused) std::fprintf(stderr, "%s\n", result.message.c_str());
+        return result ? Step::done : result.outcome == Outcome::refused ? Step::refused : Step::failed;
+    }
+
+private:
+    MediaLibrary& m_library;
+};
+
+class ServiceEditor final : public Editor {
+public:
+    explicit ServiceEditor(MediaLibrary& library) : m_store(library) {
+        NLE_KXIMPORTCLASS::g_KXNleEInterface.SetClipStore(&m_store);
+    }
+    ~ServiceEditor() override {
+        NLE_KXIMPORTCLASS::g_KXNleEInterface.ReleaseClipObjects();
+        NLE_KXIMPORTCLASS::g_KXNleEInterface.SetClipStore(nullptr);
+    }
+    Step Lock(const std::string& clip) override {
+        auto* pClip = Fetch(clip);
+        if (!pClip) return Step::failed;
+        pClip->RefreshStatus(0);
+        if (pClip->SetLockMode(NLE_KXIMPORTCLASS::KXLOCK_UPDATE, 0, 0) == S_OK) return Step::done;
+        pClip->SetLockMode(NLE_KXIMPORTCLASS::KXLOCK_END, 0, 0);
+        return Step::refused;
+    }
+    void Unlock(const std::string& clip) override {
+        if (auto* pClip = Fetch(clip)) {
+            pClip->RefreshStatus(0);
+            pClip->SetLockMode(NLE_KXIMPORTCLASS::KXLOCK_END, 0, 0);
+        }
+        NLE_KXIMPORTCLASS::g_KXNleEInterface.ReleaseClipObjects();
+    }
+    void KeepAlive() override {
+        for (const auto& clip : m_held) m_store.RefreshStatus(clip);
+    }
+    long long StoredNumber(const std::string& clip) override {
+        auto* pClip = Fetch(clip);
+        CString value;
+        if (!pClip || pClip->m_pResItem->GetAttriReservedString(CString::FromUtf8(kBasicInfoAttributeKey), value))
+            return -1;
+        return PairNumber(value.Str());
+    }
+    Step Save(const std::string& clip, const std::vector<ClipAttribute>& pair) override {
+        auto* pClip = Fetch(clip);
+        if (!pClip) return Step::failed;
+        for (const auto& attribute : pair)
+            pClip->m_pResItem->SetAttriReservedString(CString::FromUtf8(attribute.key), CString(attribute.value));
+        const HRESULT hr = NLE_KXIMPORTCLASS::g_KXNleEInterface.SaveClip(pClip, 1);
+        if (hr == S_OK) return Step::done;
+        if (hr == KX_E_CLIPLOCKED) return Step::refused;
+        std::fprintf(stderr, "%s\n", m_store.LastMessage().c_str());
+        return Step::failed;
+    }
+
+private:
+    // A fresh clip object, read from the library now.
+    NLE_KXIMPORTCLASS::CKXNleClip* Fetch(const std::string& clip) {
+        const auto guid = MediaLibraryClipStore::GuidFromText(clip);
+        if (!guid) return nullptr;
+        NLE_KXIMPORTCLASS::CKXNleEInterface::m_pKXExplorerData->RefreshItem(*guid, 1);
+        NLE_KXIMPORTCLASS::CKXNleClip* pClip = nullptr;
+        if (NLE_KXIMPORTCLASS::g_KXNleEInterface.GetClip(*guid, &pClip, 1, 0, 0, 0) != S_OK) return nullptr;
+        m_held = {*guid};
+        return pClip;
+    }
+
+    MediaLibraryClipStore m_store;
+    std::vector<GUID> m_held;
+};
+
+int Hold(Editor& editor, const std::string& clip) {
+    const auto step = editor.Lock(clip);
+    std::printf("%s\n", step == Step::done ? "held" : "refused");
     std::fflush(stdout);
-    if (!result) return 1;
+    if (step != Step::done) return 1;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        library.RefreshLocks();
+        editor.KeepAlive();
     }
 }
 
-int SaveLoop(MediaLibrary& library, size_t padding, const std::vector<std::string>& clips) {
+int SaveLoop(MediaLibrary& library, Editor& editor, size_t padding, const std::vector<std::string>& clips) {
     std::printf("saving\n");
     std::fflush(stdout);
     for (size_t turn = 0;; ++turn) {
         const auto& clip = clips[turn % clips.size()];
-        if (!library.AcquireLock(clip)) continue;
+        if (editor.Lock(clip) != Step::done) continue;
         const auto info = library.GetClip(clip);
-        if (info) library.SaveAttributes(clip, PairFor(info->revision + 1, padding));
-        library.ReleaseLock(clip);
+        if (info) editor.Save(clip, PairFor(info->revision + 1, padding));
+        editor.Unlock(clip);
     }
 }
 
-int Contend(MediaLibrary& library, int milliseconds, const std::vector<std::string>& clips) {
+int Contend(Editor& editor, int milliseconds, const std::vector<std::string>& clips) {
     std::mt19937 random{std::random_device{}()};
     std::map<std::string, long long> saved;
     long long saves = 0, refused = 0, unlockedRefused = 0, unlockedWritten = 0, failed = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
         const auto& clip = clips[random() % clips.size()];
-        const auto lock = library.AcquireLock(clip);
-        if (lock.outcome == Outcome::refused) {
+        const auto lock = editor.Lock(clip);
+        if (lock == Step::refused) {
             ++refused;
-            const auto attempt = library.SaveAttributes(clip, PairFor(999999, 1));
-            if (attempt.outcome == Outcome::refused) {
+            const auto attempt = editor.Save(clip, PairFor(999999, 1));
+            if (attempt == Step::refused) {
                 ++unlockedRefused;
-            } else if (attempt) {
+            } else if (attempt == Step::done) {
                 ++unlockedWritten;
             } else {
                 ++failed;
@@ -92,23 +197,21 @@ int Contend(MediaLibrary& library, int milliseconds, const std::vector<std::stri
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
             continue;
         }
-        if (!lock) {
+        if (lock != Step::done) {
             ++failed;
             continue;
         }
         // Read, wait a little, write the next number: an update lost to a
         // second writer would show as a number smaller than the saves.
-        const long long current = PairNumber(library.ReadAttribute(clip, kBasicInfoAttributeKey));
+        const long long current = editor.StoredNumber(clip);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
-        const auto result = library.SaveAttributes(clip, PairFor(current + 1, 8));
-        if (result) {
+        if (editor.Save(clip, PairFor(current + 1, 8)) == Step::done) {
             ++saves;
             ++saved[clip];
         } else {
             ++failed;
-            std::fprintf(stderr, "%s\n", result.message.c_str());
         }
-        library.ReleaseLock(clip);
+        editor.Unlock(clip);
     }
     std::printf("saves=%lld refused=%lld unlocked_refused=%lld unlocked_written=%lld failed=%lld", saves, refused,
                 unlockedRefused, unlockedWritten, failed);
@@ -120,18 +223,27 @@ int Contend(MediaLibrary& library, int milliseconds, const std::vector<std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: medialib_driver hold|save-loop|contend LIBRARY ...\n");
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool service = !arguments.empty() && arguments.front() == "--service";
+    if (service) arguments.erase(arguments.begin());
+    if (arguments.size() < 3) {
+        std::fprintf(stderr, "usage: medialib_driver [--service] hold|save-loop|contend LIBRARY ...\n");
         return 2;
     }
-    const std::string mode = argv[1];
+    const std::string mode = arguments[0];
     try {
-        MediaLibrary library(argv[2]);
-        if (mode == "hold") return Hold(library, argv[3]);
-        const std::vector<std::string> clips(argv + 4, argv + argc);
+        MediaLibrary library(arguments[1]);
+        std::unique_ptr<Editor> editor;
+        if (service) {
+            editor = std::make_unique<ServiceEditor>(library);
+        } else {
+            editor = std::make_unique<LibraryEditor>(library);
+        }
+        if (mode == "hold") return Hold(*editor, arguments[2]);
+        const std::vector<std::string> clips(arguments.begin() + 3, arguments.end());
         if (clips.empty()) return 2;
-        if (mode == "save-loop") return SaveLoop(library, std::strtoul(argv[3], nullptr, 10), clips);
-        if (mode == "contend") return Contend(library, std::atoi(argv[3]), clips);
+        if (mode == "save-loop") return SaveLoop(library, *editor, std::strtoul(arguments[2].c_str(), nullptr, 10), clips);
+        if (mode == "contend") return Contend(*editor, std::atoi(arguments[2].c_str()), clips);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "medialib_driver: %s\n", error.what());
         return 1;

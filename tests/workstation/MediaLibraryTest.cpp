@@ -211,6 +211,7 @@ TEST(MediaLibrary, UnknownClipsAnswerNotFound) {
     for (const std::string guid : {"00000000-0000-0000-0000-000000000000", "not a guid", ""}) {
         EXPECT_FALSE(library.GetClip(guid));
         EXPECT_FALSE(library.ReadAttributes(guid));
+        EXPECT_FALSE(library.ReadClip(guid));
         EXPECT_FALSE(library.ReadAttribute(guid, kLogAttributeKey));
         EXPECT_EQ(Outcome::notFound, library.AcquireLock(guid).outcome);
         EXPECT_EQ(Outcome::notFound, library.SaveAttributes(guid, {{"k", u"v"}}).outcome);
