@@ -214,3 +214,49 @@ TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
                   << " saves without the lock refused, 0 lost\n";
     }
 }
+
+TEST_P(Contention, ContendersKilledMidwayHoldNothingAndBreakNothing) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    std::vector<std::string> clips;
+    {
+        MediaLibrary library(path, NumberedClips(2));
+        for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
+    }
+    constexpr int kProcesses = 6, kKilled = 3;
+    std::vector<std::unique_ptr<ChildProcess>> drivers;
+    for (int i = 0; i < kProcesses; ++i) {
+        auto arguments = Driver("contend", path, i < kKilled ? "60000" : "2000");
+        arguments.insert(arguments.end(), clips.begin(), clips.end());
+        drivers.push_back(std::make_unique<ChildProcess>(arguments));
+    }
+    std::this_thread::sleep_for(700ms);
+    for (int i = 0; i < kKilled; ++i) {
+        drivers[i]->Kill(SIGKILL);
+        drivers[i]->Wait();
+    }
+    DriverCounts survivors;
+    for (int i = kKilled; i < kProcesses; ++i) {
+        const auto line = drivers[i]->ReadLine();
+        ASSERT_TRUE(line) << "a surviving driver ended without its counts";
+        const auto counts = ParseCounts(*line);
+        EXPECT_EQ(0, drivers[i]->Wait());
+        survivors.saves += counts.saves;
+        survivors.failed += counts.failed;
+        survivors.unlockedWritten += counts.unlockedWritten;
+    }
+    EXPECT_EQ(0, survivors.failed);
+    EXPECT_EQ(0, survivors.unlockedWritten);
+    ASSERT_EQ("ok", IntegrityCheck(path));
+    MediaLibrary checker(path);
+    ExpectWholePairs(checker, "after the kills");
+    long long revisions = 0;
+    for (const auto& clip : checker.ListClips()) {
+        revisions += clip.revision;
+        EXPECT_FALSE(checker.LiveLockHolder(clip.guid)) << "a killed contender's lock is still live";
+    }
+    EXPECT_GE(revisions, survivors.saves);
+    std::cout << "[ figures  ] " << ModeName() << ": " << kKilled << " of " << kProcesses
+              << " contenders killed at 0.7 s; survivors wrote " << survivors.saves << " saves, " << revisions
+              << " in all, every pair whole\n";
+}
