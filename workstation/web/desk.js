@@ -490,6 +490,9 @@
         ctl.type = 'range';
         ctl.addEventListener('input', () => sliderMoved(hwnd, ctl, false));
         ctl.addEventListener('change', () => sliderMoved(hwnd, ctl, true));
+        ctl.addEventListener('keydown', (e) => sliderKey(e, hwnd, ctl));
+        ctl.addEventListener('pointerdown', () => draggedSliders.add(hwnd));
+        ctl.addEventListener('pointerup', () => draggedSliders.delete(hwnd));
         break;
       case 'timeedit':
         ctl = document.createElement('input');
@@ -497,7 +500,8 @@
         ctl.inputMode = 'numeric';
         ctl.placeholder = 'HH:MM:SS';
         ctl.addEventListener('change', () => timeEdited(hwnd, ctl));
-        ctl.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.stopPropagation(); timeEdited(hwnd, ctl); } });
+        // Enter takes a changed time; on an unchanged one it is the dialog's Enter.
+        ctl.addEventListener('keydown', (e) => { if (e.key === 'Enter' && timeEdited(hwnd, ctl)) e.stopPropagation(); });
         break;
       case 'dateedit':
         ctl = document.createElement('input');
@@ -645,27 +649,64 @@
     if (row !== w.list.sel && row >= 0) dispatch({ type: 'row', hwnd, row });
   }
 
+  // Scroll codes of a horizontal slider, as the dialog's scroll handler receives them.
+  const SB = { LINELEFT: 0, LINERIGHT: 1, PAGELEFT: 2, PAGERIGHT: 3, THUMBPOSITION: 4, THUMBTRACK: 5, LEFT: 6, RIGHT: 7 };
   const sliderTimers = new Map();
+  const draggedSliders = new Set();
+  const trackedSliders = new Set();
   function updateSlider(n, w) {
     const s = w.slider || { min: 0, max: 100, pos: 0, line: 1 };
     const ctl = n.ctl;
     ctl.min = String(s.min);
     ctl.max = String(s.max);
     ctl.step = String(s.line || 1);
-    if (!sliderTimers.has(w.hwnd)) ctl.value = String(s.pos);
+    // The thumb under the user's pointer stays where the pointer has it.
+    if (!sliderTimers.has(w.hwnd) && !draggedSliders.has(w.hwnd)) ctl.value = String(s.pos);
     ctl.disabled = !w.enabled;
   }
+  // Dragging sends the thumb's track; letting go sends its final position.
   function sliderMoved(hwnd, ctl, done) {
     clearTimeout(sliderTimers.get(hwnd));
-    const fire = () => {
+    sliderTimers.delete(hwnd);
+    const pos = Number(ctl.value);
+    const w = nodes.get(hwnd)?.w;
+    const known = w && w.slider && w.slider.pos === pos;
+    if (done) {
+      draggedSliders.delete(hwnd);
+      if (!known || trackedSliders.has(hwnd)) dispatch({ type: 'slider', hwnd, pos, code: SB.THUMBPOSITION });
+      trackedSliders.delete(hwnd);
+      return;
+    }
+    sliderTimers.set(hwnd, setTimeout(() => {
       sliderTimers.delete(hwnd);
-      const pos = Number(ctl.value);
-      const w = nodes.get(hwnd)?.w;
-      if (w && w.slider && w.slider.pos === pos) return;
-      dispatch({ type: 'slider', hwnd, pos });
-    };
-    if (done) fire();
-    else sliderTimers.set(hwnd, setTimeout(fire, 120));
+      const now = Number(ctl.value);
+      const current = nodes.get(hwnd)?.w;
+      if (current && current.slider && current.slider.pos === now) return;
+      trackedSliders.add(hwnd);
+      dispatch({ type: 'slider', hwnd, pos: now, code: SB.THUMBTRACK });
+    }, 120));
+  }
+  function sliderKey(e, hwnd, ctl) {
+    const w = nodes.get(hwnd)?.w;
+    if (!w || !w.slider) return;
+    const s = w.slider;
+    let pos = Number(ctl.value);
+    let code;
+    switch (e.key) {
+      case 'ArrowLeft': case 'ArrowUp': pos -= s.line || 1; code = SB.LINELEFT; break;
+      case 'ArrowRight': case 'ArrowDown': pos += s.line || 1; code = SB.LINERIGHT; break;
+      case 'PageUp': pos -= s.page || 1; code = SB.PAGELEFT; break;
+      case 'PageDown': pos += s.page || 1; code = SB.PAGERIGHT; break;
+      case 'Home': pos = s.min; code = SB.LEFT; break;
+      case 'End': pos = s.max; code = SB.RIGHT; break;
+      default: return;
+    }
+    e.preventDefault();
+    e.stopPropagation();
+    pos = Math.max(s.min, Math.min(s.max, pos));
+    if (pos === Number(ctl.value)) return;
+    ctl.value = String(pos);
+    dispatch({ type: 'slider', hwnd, pos, code });
   }
 
   function timeEdited(hwnd, ctl) {
@@ -674,11 +715,12 @@
     if (!m || Number(m[1]) > 23 || Number(m[2]) > 59 || Number(m[3] || 0) > 59) {
       showStatus('refused', `时间格式应为 HH:MM:SS · A time reads HH:MM:SS (“${ctl.value}”)`);
       if (w && w.time) ctl.value = w.time.text;
-      return;
+      return true;
     }
     const seconds = Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3] || 0);
-    if (w && w.time && w.time.seconds === seconds) return;
+    if (w && w.time && w.time.seconds === seconds) return false;
     dispatch({ type: 'time', hwnd, seconds });
+    return true;
   }
 
   const pad = (v, n = 2) => String(v).padStart(n, '0');

@@ -1,0 +1,67 @@
+// The date and time dialog as a modal layer: its slider under the keyboard, the time edit
+// following it, and leaving it with Esc or the close box, which keeps the page's time.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  scratch, startTgedit, launchBrowser, openDesk, screenshot, control, modalControl, expectValue,
+  dropClip, longClip, eventually,
+} from './desk-harness.mjs';
+
+const sliderPos = async (page) => Number(await modalControl(page, 6025).inputValue());
+
+async function expectSlider(page, pos, time) {
+  await eventually(`slider at ${pos}`, async () => {
+    const value = await sliderPos(page);
+    return { ok: value === pos, value };
+  });
+  await expectValue(modalControl(page, 6024), time, `time edit at ${time}`);
+}
+
+async function openDialog(page) {
+  await control(page, 6010).click();
+  await page.locator('#modal .win.top').waitFor();
+}
+
+test('the date and time dialog follows its slider and leaves the time alone when cancelled', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk);
+  await dropClip(page, await longClip(desk));
+  const shown = await control(page, 6005).inputValue();
+
+  await openDialog(page);
+  // The rest of the desk takes no clicks while the dialog is open.
+  await assert.rejects(control(page, 6018).click({ timeout: 1000 }));
+  const slider = modalControl(page, 6025);
+  await slider.focus();
+  await slider.press('End');
+  await expectSlider(page, 1439, '23:59:00');
+  await slider.press('PageUp');
+  await expectSlider(page, 1434, '23:54:00');
+  await slider.press('ArrowLeft');
+  await expectSlider(page, 1433, '23:53:00');
+  await slider.press('Home');
+  await expectSlider(page, 0, '00:00:00');
+  await screenshot(page, 'dialog-slider');
+  await page.keyboard.press('Escape');
+  await page.locator('#modal').waitFor({ state: 'hidden' });
+  await expectValue(control(page, 6005), shown, 'Esc keeps the time');
+
+  await openDialog(page);
+  await modalControl(page, 6024).fill('07:08:09');
+  await modalControl(page, 6024).press('Enter');
+  await expectSlider(page, 428, '07:08:09');
+  await page.locator('#modal .win.top .closeBox').click();
+  await page.locator('#modal').waitFor({ state: 'hidden' });
+  await expectValue(control(page, 6005), shown, 'the close box keeps the time');
+
+  await openDialog(page);
+  await modalControl(page, 6022).fill('2024-02-29');
+  await modalControl(page, 6024).fill('07:08:09');
+  await modalControl(page, 6024).press('Enter');
+  await expectSlider(page, 428, '07:08:09');
+  await page.keyboard.press('Enter');
+  await page.locator('#modal').waitFor({ state: 'hidden' });
+  await expectValue(control(page, 6005), '2024/02/29-07:08:09', 'Enter is OK');
+});
