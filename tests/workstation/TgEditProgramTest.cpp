@@ -1,0 +1,300 @@
+// The tgedit program as a user runs it: a child process on a library file of its own.
+
+#include "workstation/DeskServer.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// A running tgedit with its output (stdout and stderr together) read through a pipe.
+class Tgedit {
+public:
+    explicit Tgedit(const std::vector<std::string>& args)
+    {
+        int fds[2];
+        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        std::vector<std::string> all{TGEDIT};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&m_pid, TGEDIT, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_fd = fds[0];
+    }
+
+    ~Tgedit()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+        close(m_fd);
+    }
+
+    // Reads until the pattern shows up in the output or the time is up.
+    std::smatch WaitFor(const std::regex& pattern, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        std::smatch match;
+        while (!std::regex_search(m_output, match, pattern)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count())))
+                break;
+        }
+        return match;
+    }
+
+    void Signal(int signal) { kill(m_pid, signal); }
+
+    // The exit status once the program has ended (its output read to the end).
+    int Wait()
+    {
+        while (ReadSome(20000)) {
+        }
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    const std::string& Output() const { return m_output; }
+
+private:
+    bool ReadSome(int timeoutMs)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = read(m_fd, buffer, sizeof(buffer));
+        if (got <= 0)
+            return false;
+        m_output.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::string m_output;
+};
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome RunTgedit(const std::vector<std::string>& args)
+{
+    Tgedit tgedit(args);
+    const int status = tgedit.Wait();
+    return {status, tgedit.Output()};
+}
+
+class TgEditProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("tgedit_" + std::to_string(getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_library = (m_dir / "library.db").string();
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    Outcome Library(std::vector<std::string> args)
+    {
+        args.push_back("--library");
+        args.push_back(m_library);
+        return RunTgedit(args);
+    }
+
+    std::string FirstClipGuid()
+    {
+        const Outcome clips = Library({"clips"});
+        return clips.output.substr(0, 36);
+    }
+
+    fs::path m_dir;
+    std::string m_library;
+};
+
+const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
+
+}  // namespace
+
+TEST_F(TgEditProgramTest, ANewLibraryHasTheDemoClips)
+{
+    const Outcome clips = Library({"clips"});
+    EXPECT_EQ(clips.status, 0) << clips.output;
+    EXPECT_NE(clips.output.find("城市防汛演练"), std::string::npos) << clips.output;
+    EXPECT_NE(clips.output.find("01:30:05;12  NTSC 29.97 drop-frame (0x2)  8 channels"),
+              std::string::npos)
+        << clips.output;
+    EXPECT_EQ(std::count(clips.output.begin(), clips.output.end(), '\n'), 5);
+}
+
+TEST_F(TgEditProgramTest, AddedClipIsListedAndShown)
+{
+    const Outcome added = Library({"add-clip", "--name", "夜间新闻", "--length", "00:02:00:00",
+                               "--standard", "pal25", "--channels", "4"});
+    ASSERT_EQ(added.status, 0) << added.output;
+    const std::string guid = added.output.substr(0, 36);
+    EXPECT_NE(Library({"clips"}).output.find(guid + "  00:02:00:00  PAL 25 (0x1)  4 channels  夜间新闻"),
+              std::string::npos);
+
+    const Outcome shown = Library({"show", guid, "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    const json clip = json::parse(shown.output);
+    EXPECT_EQ(clip["name"], "夜间新闻");
+    EXPECT_EQ(clip["length"], 3000);
+    EXPECT_EQ(clip["channels"], 4);
+    EXPECT_TRUE(clip["tongGao"].is_null());
+    EXPECT_TRUE(clip["log"].empty());
+}
+
+TEST_F(TgEditProgramTest, ShowPrintsTheNewsClipsDocuments)
+{
+    const Outcome text = Library({"show", "城市防汛演练"});
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_NE(text.output.find("strTongGaoTitle   城市防汛演练在滨江公园举行"), std::string::npos)
+        << text.output;
+    EXPECT_NE(text.output.find("Log (4 entries)"), std::string::npos);
+    EXPECT_NE(text.output.find("2. 00:00:16:00 - 00:00:36:00"), std::string::npos);
+
+    const Outcome json = Library({"show", FirstClipGuid(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.output;
+    const auto clip = json::parse(json.output);
+    EXPECT_EQ(clip["tongGao"]["strReporter"], "张强");
+    ASSERT_EQ(clip["log"].size(), 4u);
+    EXPECT_EQ(clip["log"][2]["in"], 1500);
+    EXPECT_EQ(clip["log"][2]["logNote"], "冲锋舟转移被困群众\n航拍镜头");
+    EXPECT_FALSE(clip["logDamaged"]);
+}
+
+TEST_F(TgEditProgramTest, ClearErrorsAndExitStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"show", "no such clip"}, 1, "no clip \"no such clip\""},
+        {{"lock", "00000000-0000-0000-0000-000000000000"}, 1, "no clip"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"--port", "99999"}, 2, "--port takes a number"},
+        {{"add-clip", "--name", "x", "--length", "1:2"}, 2, "neither a frame count"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Library(c.args);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    for (const char* command : {"clips", "add-clip", "show", "lock"}) {
+        const Outcome help = RunTgedit({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.output.find(std::string("usage: tgedit ") + command), std::string::npos);
+    }
+    EXPECT_NE(RunTgedit({"--help"}).output.find("usage: tgedit [--library FILE]"), std::string::npos);
+}
+
+TEST_F(TgEditProgramTest, DamagedOrMissingLibraryIsRefusedAndLeftAlone)
+{
+    const fs::path damaged = m_dir / "damaged.db";
+    const std::string garbage = "this is not a media library\n";
+    std::ofstream(damaged) << garbage;
+    for (const char* command : {"clips", "show"}) {
+        std::vector<std::string> args{command, "--library", damaged.string()};
+        if (std::string(command) == "show")
+            args.insert(args.begin() + 1, "x");
+        const Outcome run = RunTgedit(args);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("cannot open the media library"), std::string::npos) << run.output;
+    }
+    std::ifstream in(damaged);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+
+    const Outcome missing = RunTgedit({"clips", "--library", (m_dir / "no/such/folder.db").string()});
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("cannot open the media library"), std::string::npos);
+}
+
+TEST_F(TgEditProgramTest, LockIsHeldUntilInterruptedAndRefusedToOthers)
+{
+    const std::string guid = FirstClipGuid();
+    Tgedit holder({"lock", guid, "--library", m_library});
+    ASSERT_FALSE(holder.WaitFor(std::regex("holding the right to update")).empty()) << holder.Output();
+
+    const Outcome other = Library({"lock", guid});
+    EXPECT_EQ(other.status, 1) << other.output;
+    EXPECT_NE(other.output.find("cannot take the right to update"), std::string::npos) << other.output;
+
+    holder.Signal(SIGINT);
+    EXPECT_EQ(holder.Wait(), 0) << holder.Output();
+    EXPECT_NE(holder.Output().find("gave back the right to update"), std::string::npos);
+
+    Tgedit next({"lock", guid, "--library", m_library});
+    EXPECT_FALSE(next.WaitFor(std::regex("holding the right to update")).empty()) << next.Output();
+    next.Signal(SIGTERM);
+    EXPECT_EQ(next.Wait(), 0);
+}
+
+TEST_F(TgEditProgramTest, ServesTheDeskUntilStoppedAndRefusesAPortInUse)
+{
+    Tgedit desk({"--library", m_library, "--port", "0"});
+    const std::smatch address = desk.WaitFor(kAddress);
+    ASSERT_FALSE(address.empty()) << desk.Output();
+    const int port = std::stoi(address[1]);
+    const std::string token = address[2];
+
+    httplib::Client client("127.0.0.1", port);
+    auto clips = client.Get("/api/clips", {{"X-TG-Token", token}});
+    ASSERT_TRUE(clips);
+    EXPECT_EQ(clips->status, 200);
+    EXPECT_EQ(json::parse(clips->body)["clips"].size(), 5u);
+    auto refused = client.Get("/api/clips");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+
+    const Outcome second = RunTgedit({"--library", m_library, "--port", std::to_string(port)});
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("cannot serve on 127.0.0.1:" + std::to_string(port) +
+                                 ": the port is in use"),
+              std::string::npos)
+        << second.output;
+
+    desk.Signal(SIGTERM);
+    EXPECT_EQ(desk.Wait(), 0) << desk.Output();
+}
