@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, expectText, expectCount,
   messageBox, answerMessageBox, listRows, rowTexts, dropClip, chooseTab, markWithKeys, adjustKeys,
-  longClip,
+  longClip, eventually,
 } from './desk-harness.mjs';
 
 async function clickWhenEnabled(page, id) {
@@ -71,6 +71,19 @@ test('a selected log entry goes to the storyboard; without a board or a selectio
   const audio = record.tracks.slice(1).filter((slot) => slot >= 0).length;
   assert.equal(audio, Math.min(8, clip.channels), 'one track slot per audio channel');
   await screenshot(page, 'storyboard-received');
+
+  // With the storyboard window closed the button does nothing at all.
+  await page.locator('#sbCloseFrame').click();
+  await eventually('storyboard window closed', async () => {
+    const sb = (await desk.state()).storyboard;
+    return { ok: sb.frame === false, value: sb };
+  });
+  const messages = (await desk.state()).messages.length;
+  await control(page, 6019).click();
+  const after = await desk.state();
+  assert.equal(after.modal, null, 'no message box');
+  assert.equal(after.messages.length, messages, 'no message');
+  assert.equal(after.storyboard.records.length, received + 1, 'nothing more received');
 });
 
 test('adding an entry without proper in and out points shows the set-in-out message', async (t) => {
@@ -106,4 +119,14 @@ test('adding an entry without proper in and out points shows the set-in-out mess
   assert.equal(await listRows(page).count(), before, 'no entry was added');
   const shown = (await desk.state()).messages.filter((m) => m.text === text).length;
   assert.equal(shown, 3, 'the message was shown three times');
+
+  // In English the page and the message speak English.
+  await page.locator('#language').selectOption('en');
+  await expectText(page.locator('#markIn'), /Mark in/, 'page texts in English');
+  await page.locator('#clearMarks').click();
+  await control(page, 6013).click();
+  const english = await messageBox(page);
+  assert.notEqual(english, text, 'the set-in-out message is translated');
+  assert.equal((await desk.state()).language, 'en');
+  await answerMessageBox(page);
 });
