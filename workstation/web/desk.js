@@ -41,7 +41,7 @@
       tracks: '轨道', messages: '消息记录', noClip: '（未载入素材）', frameOpen: '故事板窗口：已打开',
       frameClosed: '故事板窗口：未打开', boardYes: '故事板：已创建', boardNo: '故事板：未创建',
       closed: '编辑窗口已关闭。', reopen: '重新打开', ok: '确定', view: '查看',
-      noRecords: '故事板还没有收到条目',
+      noRecords: '故事板还没有收到条目', noWindows: 'tgedit 没有打开编辑窗口（未载入编辑模块）',
     },
     en: {
       title: 'TongGao desk', standard: 'Video standard', language: 'Language', library: 'Media library',
@@ -55,6 +55,7 @@
       frameClosed: 'Storyboard window: closed', boardYes: 'Storyboard: created',
       boardNo: 'Storyboard: none', closed: 'The edit window is closed.', reopen: 'Open again',
       ok: 'OK', view: 'View', noRecords: 'The storyboard has received nothing yet',
+      noWindows: 'tgedit shows no edit window (no edit module loaded)',
     },
   };
   let lang = 'zh';
@@ -373,7 +374,7 @@
     const closed = tops.filter((w) => !w.visible && (w.class === 'CTGEditWindow' || (!w.class && w.kind === 'frame')));
     const note = $('screenNote');
     if (shown.length === 0) {
-      note.replaceChildren(tr(closed.length ? 'closed' : 'connecting'));
+      note.replaceChildren(tr(closed.length ? 'closed' : 'noWindows'));
       for (const w of closed) {
         const b = document.createElement('button');
         b.className = 'reopen';
