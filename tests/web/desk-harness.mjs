@@ -141,11 +141,18 @@ export async function openDesk(browser, desk) {
   return page;
 }
 
-export async function screenshot(page, name) {
+// Saves build/browser/NAME.png; `trim` cuts the empty space below the desk.
+export async function screenshot(page, name, { trim = false } = {}) {
   const dir = path.join(buildDir, 'browser');
   mkdirSync(dir, { recursive: true });
   const file = path.join(dir, `${name}.png`);
-  await page.screenshot({ path: file });
+  let clip;
+  if (trim) {
+    const box = await page.locator('#desk').boundingBox();
+    const viewport = page.viewportSize();
+    clip = { x: 0, y: 0, width: viewport.width, height: Math.min(viewport.height, Math.ceil(box.y + box.height + 10)) };
+  }
+  await page.screenshot({ path: file, clip });
   return file;
 }
 

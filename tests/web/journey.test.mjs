@@ -99,7 +99,7 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   await screenshot(page, 'journey-saved');
   await answerMessageBox(page);
   await page.locator('#modal .messagebox').waitFor({ state: 'detached' });
-  await screenshot(page, 'desk');
+  await screenshot(page, 'desk', { trim: true });
 
   // tgedit goes away: the page says so; it comes back on the same port with a new token.
   await desk.stop();

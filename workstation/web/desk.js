@@ -243,7 +243,7 @@
       for (const v of fam.values) {
         const o = document.createElement('option');
         o.value = String(v);
-        o.textContent = `${name} — ${v}`;
+        o.textContent = `${name} · ${v}`;
         group.append(o);
       }
       sel.append(group);
@@ -258,7 +258,7 @@
     if (![...sel.options].some((o) => o.value === v)) {
       const o = document.createElement('option');
       o.value = v;
-      o.textContent = `? — ${v}`;
+      o.textContent = `? · ${v}`;
       sel.append(o);
     }
     if (document.activeElement !== sel) sel.value = v;
