@@ -21,6 +21,8 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 static_assert(sizeof(XMLCh) == sizeof(char16_t), "the DOM passes UTF-16 text without conversion");
 
@@ -142,25 +144,29 @@ class CXmlWriter {
 public:
     std::u16string Write(const xc::DOMNode* pTop) {
         m_out.clear();
+        m_out.reserve(1024);
+        // The open ancestors, kept here: asking the library for a parent is slow.
+        std::vector<const xc::DOMNode*> arrOpen;
         const xc::DOMNode* pNode = pTop;
-        while (pNode) {
+        for (;;) {
             Open(pNode);
             if (const xc::DOMNode* pChild = Children(pNode)) {
+                arrOpen.push_back(pNode);
                 pNode = pChild;
                 continue;
             }
             // No children: close this node and climb until a sibling follows.
             for (;;) {
                 Close(pNode);
-                if (pNode == pTop) return std::move(m_out);
+                if (arrOpen.empty()) return std::move(m_out);
                 if (const xc::DOMNode* pNext = pNode->getNextSibling()) {
                     pNode = pNext;
                     break;
                 }
-                pNode = pNode->getParentNode();
+                pNode = arrOpen.back();
+                arrOpen.pop_back();
             }
         }
-        return std::move(m_out);
     }
 
 private:
@@ -187,7 +193,7 @@ private:
                     m_out += u' ';
                     Append(pAttr->getNodeName(), Context::raw);
                     m_out += u"=\"";
-                    Append(pAttr->getNodeValue(), Context::attribute);
+                    AppendAttributeValue(pAttr);
                     m_out += u'"';
                 }
                 m_out += pNode->getFirstChild() ? u">" : u"/>";
@@ -220,6 +226,17 @@ private:
                 break;
             default: break;
         }
+    }
+
+    // An attribute's value is the text of its children; a single text child,
+    // the usual case, is read directly, which is much cheaper.
+    void AppendAttributeValue(const xc::DOMNode* pAttr) {
+        const xc::DOMNode* pText = pAttr->getFirstChild();
+        if (!pText) return;
+        if (pText->getNodeType() == xc::DOMNode::TEXT_NODE && !pText->getNextSibling())
+            Append(pText->getNodeValue(), Context::attribute);
+        else
+            Append(pAttr->getNodeValue(), Context::attribute);
     }
 
     void Close(const xc::DOMNode* pNode) {
@@ -354,7 +371,8 @@ public:
 // otherwise fill the memory. While a load runs on a thread, the memory the
 // parser holds counts against that load's budget; past it the parser gets
 // an out-of-memory exception and the load fails. Documents keep this
-// manager after the load and then allocate without limit.
+// manager after the load and then allocate without limit; documents made
+// for building use it too, for its block cache.
 struct SParseBudget {
     int64_t cbLimit;
     int64_t cbLive;
@@ -365,6 +383,48 @@ thread_local SParseBudget* t_pParseBudget = nullptr;
 // small multiple of its text, expansions aside.
 constexpr int64_t kParseBudgetBase = int64_t{16} << 20;
 constexpr int64_t kParseBudgetPerTextByte = 32;
+
+// Large blocks (the parser's buffers and the documents' node heaps) are
+// kept per thread for the next document: a fresh one comes from the system
+// page by page, which costs more than a small parse.
+class CBlockCache;
+thread_local CBlockCache* t_pBlockCache = nullptr;
+
+class CBlockCache {
+public:
+    static constexpr size_t kMinBlock = 8u << 10;
+    static constexpr size_t kMaxBlock = 1u << 20;
+
+    CBlockCache() { t_pBlockCache = this; }
+    ~CBlockCache() {
+        if (t_pBlockCache == this) t_pBlockCache = nullptr;
+        for (const SBlock& block : m_arrBlocks) ::operator delete(block.p);
+    }
+    CBlockCache(const CBlockCache&) = delete;
+    CBlockCache& operator=(const CBlockCache&) = delete;
+
+    void* Take(size_t cb) {
+        for (SBlock& block : m_arrBlocks)
+            if (block.p && block.cb == cb) return std::exchange(block.p, nullptr);
+        return nullptr;
+    }
+    bool Keep(void* p, size_t cb) {
+        for (SBlock& block : m_arrBlocks) {
+            if (!block.p) {
+                block = {p, cb};
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct SBlock {
+        void* p = nullptr;
+        size_t cb = 0;
+    };
+    SBlock m_arrBlocks[8];
+};
 
 class CBudgetedMemoryManager final : public xc::MemoryManager {
 public:
@@ -380,11 +440,15 @@ public:
         SParseBudget* pBudget = t_pParseBudget;
         if (pBudget && static_cast<int64_t>(size) > pBudget->cbLimit - pBudget->cbLive)
             throw xc::OutOfMemoryException();
-        void* pBlock = nullptr;
-        try {
-            pBlock = ::operator new(size + sizeof(SHeader));
-        } catch (const std::bad_alloc&) {
-            throw xc::OutOfMemoryException();
+        const size_t cbBlock = size + sizeof(SHeader);
+        const bool bCacheable = cbBlock >= CBlockCache::kMinBlock && cbBlock <= CBlockCache::kMaxBlock;
+        void* pBlock = bCacheable && t_pBlockCache ? t_pBlockCache->Take(cbBlock) : nullptr;
+        if (!pBlock) {
+            try {
+                pBlock = ::operator new(cbBlock);
+            } catch (const std::bad_alloc&) {
+                throw xc::OutOfMemoryException();
+            }
         }
         auto* pHeader = static_cast<SHeader*>(pBlock);
         pHeader->cbSize = size;
@@ -398,6 +462,9 @@ public:
         SHeader* pHeader = static_cast<SHeader*>(p) - 1;
         if (SParseBudget* pBudget = t_pParseBudget; pBudget && pHeader->bCounted)
             pBudget->cbLive -= static_cast<int64_t>(pHeader->cbSize);
+        const size_t cbBlock = pHeader->cbSize + sizeof(SHeader);
+        const bool bCacheable = cbBlock >= CBlockCache::kMinBlock && cbBlock <= CBlockCache::kMaxBlock;
+        if (bCacheable && t_pBlockCache && t_pBlockCache->Keep(pHeader, cbBlock)) return;
         ::operator delete(pHeader);
     }
 
@@ -475,14 +542,25 @@ private:
     xc::XercesDOMParser m_parser;
 };
 
-thread_local std::unique_ptr<CXmlLoader> t_pLoader;
+// What a thread keeps between documents. The loader goes first when the
+// thread ends, so what it frees can still reach the cache.
+struct SThreadXml {
+    CBlockCache cache;
+    std::unique_ptr<CXmlLoader> pLoader;
+};
 
-CXmlLoader& ThreadLoader() {
-    if (!t_pLoader) t_pLoader = std::make_unique<CXmlLoader>();
-    return *t_pLoader;
+SThreadXml& ThreadXml() {
+    thread_local SThreadXml t_xml;
+    return t_xml;
 }
 
-void DiscardThreadLoader() { t_pLoader.reset(); }
+CXmlLoader& ThreadLoader() {
+    SThreadXml& xml = ThreadXml();
+    if (!xml.pLoader) xml.pLoader = std::make_unique<CXmlLoader>();
+    return *xml.pLoader;
+}
+
+void DiscardThreadLoader() { ThreadXml().pLoader.reset(); }
 
 // ---------------------------------------------------------------------------
 // The COM objects. Each node object keeps the Xerces document it belongs to
@@ -502,8 +580,11 @@ DomPtr MakeDomPtr(xc::DOMDocument* pDoc) {
     return sp;
 }
 
-// What every node object carries, reachable from an interface pointer of
-// this component.
+// Asked of an interface pointer, gives the node object behind it (its
+// CXmlNodeCore, not counted): a node handed in must be one of this component.
+const IID IID_CXmlNodeCore = {0x7C1D52A0, 0x44E3, 0x4B8F, {0x9A, 0x31, 0x6E, 0x0B, 0x58, 0xD2, 0x17, 0xC4}};
+
+// What every node object carries.
 class CXmlNodeCore {
 public:
     CXmlNodeCore(DomPtr spDom, xc::DOMNode* pNode) : m_spDom(std::move(spDom)), m_pNode(pNode) {}
@@ -515,6 +596,12 @@ public:
 
 HRESULT WrapNode(const DomPtr& spDom, xc::DOMNode* pNode, IXMLDOMNode** ppNode);
 
+CXmlNodeCore* NodeCoreOf(IXMLDOMNode* pNode) {
+    void* pCore = nullptr;
+    if (!pNode || pNode->QueryInterface(IID_CXmlNodeCore, &pCore) != S_OK) return nullptr;
+    return static_cast<CXmlNodeCore*>(pCore);
+}
+
 template <class Interface>
 class CXmlNode : public Interface, public CXmlNodeCore {
 public:
@@ -523,6 +610,10 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
+        if (riid == IID_CXmlNodeCore) {
+            *ppv = static_cast<CXmlNodeCore*>(this);
+            return S_OK;
+        }
         if (!Supports(riid)) return E_NOINTERFACE;
         *ppv = static_cast<Interface*>(this);
         AddRef();
@@ -537,12 +628,15 @@ public:
 
     HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** outNewChild) override {
         if (outNewChild) *outNewChild = nullptr;
-        auto* pChild = dynamic_cast<CXmlNodeCore*>(newChild);
-        if (!pChild) return E_INVALIDARG;
+        CXmlNodeCore* pChild = NodeCoreOf(newChild);
+        if (!pChild || !m_pNode) return E_INVALIDARG;
         // A node cannot go below itself; the library does not refuse that for
         // every node, and a cycle would never end a walk.
-        for (const xc::DOMNode* pAncestor = m_pNode; pAncestor; pAncestor = pAncestor->getParentNode())
-            if (pAncestor == pChild->m_pNode) return E_FAIL;
+        if (pChild->m_pNode == m_pNode) return E_FAIL;
+        if (pChild->m_pNode->hasChildNodes()) {
+            for (const xc::DOMNode* pAncestor = m_pNode; pAncestor; pAncestor = pAncestor->getParentNode())
+                if (pAncestor == pChild->m_pNode) return E_FAIL;
+        }
         return Guarded([&] {
             m_pNode->appendChild(pChild->m_pNode);
             if (outNewChild) {
@@ -558,7 +652,7 @@ public:
         *xmlString = nullptr;
         return Guarded([&] {
             CXmlWriter writer;
-            const std::u16string text = writer.Write(m_pNode);
+            const std::u16string text = m_pNode ? writer.Write(m_pNode) : std::u16string();
             *xmlString = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
             return *xmlString ? S_OK : E_OUTOFMEMORY;
         });
@@ -580,9 +674,13 @@ private:
     std::atomic<ULONG> m_cRef{1};
 };
 
+// The descendant elements of one element with one tag name ("*": any), in
+// document order, looked up when an item is asked for. The walk keeps its
+// own path: asking the library for parents is slow.
 class CXmlNodeList final : public IXMLDOMNodeList {
 public:
-    CXmlNodeList(DomPtr spDom, xc::DOMNodeList* pList) : m_spDom(std::move(spDom)), m_pList(pList) {}
+    CXmlNodeList(DomPtr spDom, xc::DOMNode* pRoot, std::u16string strName)
+        : m_spDom(std::move(spDom)), m_pRoot(pRoot), m_strName(std::move(strName)) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -604,7 +702,7 @@ public:
         *listItem = nullptr;
         if (index < 0) return S_FALSE;
         return Guarded([&] {
-            xc::DOMNode* pNode = m_pList->item(static_cast<XMLSize_t>(index));
+            xc::DOMNode* pNode = Find(index);
             if (!pNode) return S_FALSE;
             return WrapNode(m_spDom, pNode, listItem);
         });
@@ -613,9 +711,35 @@ public:
 private:
     ~CXmlNodeList() = default;
 
+    bool Matches(const xc::DOMNode* pNode) const {
+        if (pNode->getNodeType() != xc::DOMNode::ELEMENT_NODE) return false;
+        return m_strName == u"*" || std::u16string_view(Wide(pNode->getNodeName())) == m_strName;
+    }
+
+    xc::DOMNode* Find(LONG index) {
+        std::vector<xc::DOMNode*> arrPath;
+        xc::DOMNode* pNode = m_pRoot->getFirstChild();
+        while (pNode) {
+            if (Matches(pNode) && index-- == 0) return pNode;
+            if (xc::DOMNode* pChild = pNode->getFirstChild()) {
+                arrPath.push_back(pNode);
+                pNode = pChild;
+                continue;
+            }
+            while (pNode && !pNode->getNextSibling()) {
+                if (arrPath.empty()) return nullptr;
+                pNode = arrPath.back();
+                arrPath.pop_back();
+            }
+            pNode = pNode ? pNode->getNextSibling() : nullptr;
+        }
+        return nullptr;
+    }
+
     std::atomic<ULONG> m_cRef{1};
     DomPtr m_spDom;
-    xc::DOMNodeList* m_pList;
+    xc::DOMNode* m_pRoot;
+    std::u16string m_strName;
 };
 
 class CXmlElement final : public CXmlNode<IXMLDOMElement> {
@@ -656,9 +780,8 @@ public:
         if (!resultList) return E_POINTER;
         *resultList = nullptr;
         return Guarded([&] {
-            xc::DOMNodeList* pList = Element()->getElementsByTagName(CDomText(tagName));
-            if (!pList) return E_FAIL;
-            *resultList = new CXmlNodeList(m_spDom, pList);
+            const UINT cch = SysStringLen(tagName);
+            *resultList = new CXmlNodeList(m_spDom, m_pNode, std::u16string(tagName ? tagName : u"", cch));
             return S_OK;
         });
     }
@@ -672,12 +795,22 @@ using CXmlOtherNode = CXmlNode<IXMLDOMNode>;
 
 class CXmlDocument final : public CXmlNode<IXMLDOMDocument> {
 public:
-    explicit CXmlDocument(DomPtr spDom) : CXmlNode(spDom, spDom.get()) {}
+    // The document is empty; its library document is made when a node is
+    // first created or appended, so a document that only loads never makes one.
+    CXmlDocument() : CXmlNode(nullptr, nullptr) {}
+
+    HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** outNewChild) override {
+        if (outNewChild) *outNewChild = nullptr;
+        const HRESULT hr = Guarded([&] { return EnsureDom(); });
+        if (FAILED(hr)) return hr;
+        return CXmlNode::appendChild(newChild, outNewChild);
+    }
 
     HRESULT createProcessingInstruction(BSTR target, BSTR data, IXMLDOMProcessingInstruction** pi) override {
         if (!pi) return E_POINTER;
         *pi = nullptr;
         return Guarded([&] {
+            if (const HRESULT hr = EnsureDom(); FAILED(hr)) return hr;
             xc::DOMProcessingInstruction* pNode = m_spDom->createProcessingInstruction(CDomText(target), CDomText(data));
             *pi = new CXmlProcessingInstruction(m_spDom, pNode);
             return S_OK;
@@ -688,6 +821,7 @@ public:
         if (!element) return E_POINTER;
         *element = nullptr;
         return Guarded([&] {
+            if (const HRESULT hr = EnsureDom(); FAILED(hr)) return hr;
             xc::DOMElement* pNode = m_spDom->createElement(CDomText(tagName));
             *element = new CXmlElement(m_spDom, pNode);
             return S_OK;
@@ -713,11 +847,22 @@ public:
         if (!DOMElement) return E_POINTER;
         *DOMElement = nullptr;
         return Guarded([&] {
-            xc::DOMElement* pRoot = m_spDom->getDocumentElement();
+            xc::DOMElement* pRoot = m_spDom ? m_spDom->getDocumentElement() : nullptr;
             if (!pRoot) return S_FALSE;
             *DOMElement = new CXmlElement(m_spDom, pRoot);
             return S_OK;
         });
+    }
+
+private:
+    HRESULT EnsureDom() {
+        if (m_spDom) return S_OK;
+        xc::DOMImplementation* pImpl = DomImplementation();
+        if (!pImpl) return E_FAIL;
+        ThreadXml();
+        m_spDom = MakeDomPtr(pImpl->createDocument(CBudgetedMemoryManager::Instance()));
+        m_pNode = m_spDom.get();
+        return S_OK;
     }
 };
 
@@ -734,9 +879,7 @@ HRESULT CreateDomDocument(REFIID riid, LPVOID* ppv) {
     if (!EnsureXerces()) return E_FAIL;
     IXMLDOMDocument* pDoc = nullptr;
     const HRESULT hr = Guarded([&] {
-        xc::DOMImplementation* pImpl = DomImplementation();
-        if (!pImpl) return E_FAIL;
-        pDoc = new CXmlDocument(MakeDomPtr(pImpl->createDocument()));
+        pDoc = new CXmlDocument();
         return S_OK;
     });
     if (FAILED(hr)) return hr;

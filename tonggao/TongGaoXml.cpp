@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 #include "platform/ComVariant.h"
 
@@ -82,9 +83,20 @@ HRESULT AppendChild(IXMLDOMNode* pParent, IXMLDOMNode* pChild) {
     return pParent->appendChild(pChild, &spAppended);
 }
 
+// The element names as strings for the DOM, made once: they are the same
+// for every document.
+const CComBSTR& FieldBstr(const STongGaoField& field) {
+    static const std::vector<CComBSTR> arrNames = [] {
+        std::vector<CComBSTR> arr;
+        for (const STongGaoField& f : kFields) arr.emplace_back(f.pszName);
+        return arr;
+    }();
+    return arrNames[static_cast<size_t>(&field - kFields)];
+}
+
 HRESULT WriteField(IXMLDOMDocument* pDoc, IXMLDOMElement* pRoot, const STongGaoField& field, const TongGaoData& data,
                    const CComBSTR& bstrValue) {
-    const CComBSTR bstrName(field.pszName);
+    const CComBSTR& bstrName = FieldBstr(field);
     if (!bstrName.m_str) return E_OUTOFMEMORY;
     CComPtr<IXMLDOMElement> spElement;
     HRESULT hr = pDoc->createElement(bstrName, &spElement);
@@ -100,7 +112,7 @@ HRESULT WriteField(IXMLDOMDocument* pDoc, IXMLDOMElement* pRoot, const STongGaoF
 
 // The first element named like the field below pRoot, or null.
 HRESULT FindFieldElement(IXMLDOMElement* pRoot, const STongGaoField& field, CComPtr<IXMLDOMElement>& spElement) {
-    const CComBSTR bstrName(field.pszName);
+    const CComBSTR& bstrName = FieldBstr(field);
     if (!bstrName.m_str) return E_OUTOFMEMORY;
     CComPtr<IXMLDOMNodeList> spList;
     HRESULT hr = pRoot->getElementsByTagName(bstrName, &spList);
