@@ -132,6 +132,18 @@ private:
     std::filesystem::path m_path;
 };
 
+template <class Result>
+Result Answer(Outcome outcome, std::string message) {
+    Result result;
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return result;
+}
+
+std::string NotAClipGuid(std::string_view text) { return "\"" + std::string(text) + "\" is not a clip GUID"; }
+
+std::string NoSuchClip(const std::string& guid) { return "the library holds no clip " + guid; }
+
 std::string StorageMessage(std::string_view what, const std::string& guid, const std::exception& error) {
     return std::string(what) + " clip " + guid + " failed: " + error.what();
 }
@@ -374,18 +386,10 @@ std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const {
 LockResult MediaLibrary::AcquireLock(std::string_view guid) {
     LockResult result;
     const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) {
-        result.outcome = Outcome::notFound;
-        result.message = "\"" + std::string(guid) + "\" is not a clip GUID";
-        return result;
-    }
+    if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
     try {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
-        if (!ClipExists(*canonical)) {
-            result.outcome = Outcome::notFound;
-            result.message = "the library holds no clip " + *canonical;
-            return result;
-        }
+        if (!ClipExists(*canonical)) return Answer<decltype(result)>(Outcome::notFound, NoSuchClip(*canonical));
         const auto now = WallClockMs();
         const auto current = ReadLockRow(*canonical);
         if (current && current->ownerId == m_ownerId) {
@@ -469,19 +473,11 @@ SaveResult MediaLibrary::ReplaceAttributes(std::string_view guid, const ClipAttr
 SaveResult MediaLibrary::Save(std::string_view guid, const std::vector<ClipAttribute>& staged, bool bReplaceAll) {
     SaveResult result;
     const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) {
-        result.outcome = Outcome::notFound;
-        result.message = "\"" + std::string(guid) + "\" is not a clip GUID";
-        return result;
-    }
+    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
     try {
         for (const auto& attribute : staged) CheckAttributeKey(attribute.key);
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
-        if (!ClipExists(*canonical)) {
-            result.outcome = Outcome::notFound;
-            result.message = "the library holds no clip " + *canonical;
-            return result;
-        }
+        if (!ClipExists(*canonical)) return Answer<decltype(result)>(Outcome::notFound, NoSuchClip(*canonical));
         const auto holder = ReadLockRow(*canonical);
         if (!holder || holder->ownerId != m_ownerId) {
             result.outcome = Outcome::refused;

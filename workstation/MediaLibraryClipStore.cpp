@@ -59,7 +59,14 @@ std::string MediaLibraryClipStore::LastMessage() const {
     return m_lastMessage;
 }
 
-bool MediaLibraryClipStore::Exists(const std::string& guid) const { return m_library.GetClip(guid).has_value(); }
+HRESULT MediaLibraryClipStore::CheckExists(const std::string& guid) {
+    try {
+        if (m_library.GetClip(guid)) return S_OK;
+        return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
+    } catch (const MediaLibraryError& error) {
+        return Fail(E_FAIL, error.what());
+    }
+}
 
 HRESULT MediaLibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) {
     std::lock_guard lock(m_mutex);
@@ -107,11 +114,7 @@ HRESULT MediaLibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
         if (!result) return Fail(result.outcome == Outcome::failed ? E_FAIL : ResultOf(result.outcome), result.message);
         return S_OK;
     }
-    try {
-        if (!Exists(guid)) return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
-    } catch (const MediaLibraryError& error) {
-        return Fail(E_FAIL, error.what());
-    }
+    if (HRESULT hr = CheckExists(guid)) return hr;
     if (dwMode == KXLOCK_END) m_library.ReleaseLock(guid);
     return S_OK;
 }
@@ -119,11 +122,7 @@ HRESULT MediaLibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
 HRESULT MediaLibraryClipStore::RefreshStatus(const GUID& guidClip) {
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
-    try {
-        if (!Exists(guid)) return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
-    } catch (const MediaLibraryError& error) {
-        return Fail(E_FAIL, error.what());
-    }
+    if (HRESULT hr = CheckExists(guid)) return hr;
     m_library.RefreshLocks();
     return S_OK;
 }
@@ -131,12 +130,7 @@ HRESULT MediaLibraryClipStore::RefreshStatus(const GUID& guidClip) {
 HRESULT MediaLibraryClipStore::RefreshItem(const GUID& guidClip) {
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
-    try {
-        if (!Exists(guid)) return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
-    } catch (const MediaLibraryError& error) {
-        return Fail(E_FAIL, error.what());
-    }
-    return S_OK;
+    return CheckExists(guid);
 }
 
 }  // namespace workstation

@@ -41,7 +41,8 @@ public:
 
 private:
     HRESULT Fail(HRESULT hr, std::string message);
-    bool Exists(const std::string& guid) const;
+    // S_OK when the library holds the clip, else the failure, recorded.
+    HRESULT CheckExists(const std::string& guid);
 
     MediaLibrary& m_library;
     mutable std::mutex m_mutex;

@@ -45,6 +45,14 @@ long long Number(const std::u16string& value, char16_t tag) {
     return i < value.size() && value[i] == u':' ? n : -1;
 }
 
+// A new library of numbered clips; their GUIDs.
+std::vector<std::string> CreateNumberedLibrary(const std::filesystem::path& path, int count) {
+    MediaLibrary library(path, NumberedClips(count));
+    std::vector<std::string> clips;
+    for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
+    return clips;
+}
+
 std::string IntegrityCheck(const std::filesystem::path& path) {
     SqliteDb db(path, SqliteDb::Mode::openExisting);
     SqliteStatement check(db, "PRAGMA integrity_check");
@@ -96,11 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, KillDuringSave, testing::Bool(), ModeTestName)
 TEST_P(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
     TempFolder folder;
     const auto path = folder / "lib.db";
-    std::vector<std::string> clips;
-    {
-        MediaLibrary library(path, NumberedClips(3));
-        for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
-    }
+    const auto clips = CreateNumberedLibrary(path, 3);
     auto arguments = Driver("save-loop", path, "20000");
     arguments.insert(arguments.end(), clips.begin(), clips.end());
 
@@ -168,11 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Contention, testing::Bool(), ModeTestName);
 TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
     TempFolder folder;
     const auto path = folder / "lib.db";
-    std::vector<std::string> clips;
-    {
-        MediaLibrary library(path, NumberedClips(3));
-        for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
-    }
+    const auto clips = CreateNumberedLibrary(path, 3);
     std::map<std::string, long long> expectedRevision;
     for (const int processes : {2, 8}) {
         std::vector<std::unique_ptr<ChildProcess>> drivers;
@@ -218,11 +218,7 @@ TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
 TEST_P(Contention, ContendersKilledMidwayHoldNothingAndBreakNothing) {
     TempFolder folder;
     const auto path = folder / "lib.db";
-    std::vector<std::string> clips;
-    {
-        MediaLibrary library(path, NumberedClips(2));
-        for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
-    }
+    const auto clips = CreateNumberedLibrary(path, 2);
     constexpr int kProcesses = 6, kKilled = 3;
     std::vector<std::unique_ptr<ChildProcess>> drivers;
     for (int i = 0; i < kProcesses; ++i) {
