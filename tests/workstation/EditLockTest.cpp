@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
@@ -118,14 +117,22 @@ TEST_F(EditLockTest, LockRowsAreJudgedByTheStaleRule) {
 }
 
 TEST_F(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave) {
-    MediaLibrary slow(m_path, {}, WithLease(400ms)), other(m_path, {}, WithLease(400ms));
+    // Both in this process, so only the heartbeat can tell; time passes by
+    // moving the heartbeat back past the lease.
+    MediaLibrary slow(m_path, {}, WithLease(10s)), other(m_path, {}, WithLease(10s));
+    SqliteDb raw(m_path, SqliteDb::Mode::openExisting);
+    auto silence = [&](std::chrono::milliseconds age) {
+        SqliteStatement backdate(raw, "UPDATE clip_lock SET heartbeat_ms = ?1");
+        backdate.Bind(1, WallClockMs() - age.count()).Run();
+    };
     ASSERT_TRUE(slow.AcquireLock(m_clip));
-    for (int i = 0; i < 4; ++i) {
-        std::this_thread::sleep_for(150ms);
-        EXPECT_EQ(1, slow.RefreshLocks());
-        EXPECT_EQ(Outcome::refused, other.AcquireLock(m_clip).outcome) << "refreshed " << i;
-    }
-    std::this_thread::sleep_for(600ms);
+    silence(9s);
+    EXPECT_EQ(Outcome::refused, other.AcquireLock(m_clip).outcome) << "within the lease";
+    silence(11s);
+    EXPECT_EQ(1, slow.RefreshLocks());
+    EXPECT_EQ(Outcome::refused, other.AcquireLock(m_clip).outcome) << "the refresh renewed the lease";
+
+    silence(11s);
     const auto takeover = other.AcquireLock(m_clip);
     EXPECT_TRUE(takeover.tookOverStale) << takeover.message;
     const auto late = slow.SaveAttributes(m_clip, kNewPair);
