@@ -1,10 +1,19 @@
+#include "host/KXControlUtil.h"
 #include "host/TGClipAdjust.h"
 
 #include <algorithm>
 
 #include "host/KXHostCall.h"
 
+IMPLEMENT_DYNAMIC(CTGClipAdjust, CWnd)
+
 CTGClipAdjust::CTGClipAdjust() = default;
+
+BOOL CTGClipAdjust::CreateClipAdjust(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    if (!CWnd::Create(KXControlUtil::ControlClass(u"TGClipAdjust"), u"", dwStyle, rect, pParentWnd, nID)) return FALSE;
+    Changed();
+    return TRUE;
+}
 
 CTGClipAdjust::~CTGClipAdjust() = default;
 
@@ -70,5 +79,11 @@ void CTGClipAdjust::ClearMarks() {
 }
 
 void CTGClipAdjust::Changed() {
+    if (m_hWnd) {
+        CString strText;
+        strText.Format(u"%s pos=%d in=%d out=%d len=%d", m_pClip ? m_pClip->GetName().GetString() : u"",
+                       m_nPosition, m_nMarkIn, m_nMarkOut, m_nLength);
+        SetWindowText(strText);
+    }
     if (m_hookChange) m_hookChange();
 }

@@ -5,15 +5,23 @@
 // A module reads the points with GetCurClipData and sets them with
 // SetInOutPoint; the host (the workstation's scrubber, a test) loads a clip,
 // moves the position and marks points with the other members.
+//
+// Window text (when created): "<name> pos=<p> in=<i> out=<o> len=<l>".
 
 #include <functional>
 
 #include "host/KXNleClip.h"
+#include "platform/CWnd.h"
 
-class HOST_API CTGClipAdjust {
+class HOST_API CTGClipAdjust : public CWnd {
+    DECLARE_DYNAMIC(CTGClipAdjust)
 public:
     CTGClipAdjust();
-    virtual ~CTGClipAdjust();
+    ~CTGClipAdjust() override;
+
+    // Creates the player's window (optional: the points work without one).
+    // Its text shows the clip's name, the position and both points.
+    BOOL CreateClipAdjust(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     // Fills the mark-in and mark-out points and returns the clip shown (null when none).
     NLE_KXIMPORTCLASS::CKXNleClip* GetCurClipData(int& nInPoint, int& nOutPoint);

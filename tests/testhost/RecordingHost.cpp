@@ -1,8 +1,13 @@
 #include "testhost/RecordingHost.h"
 
+#include <deque>
+#include <mutex>
+
 #include "host/KXCommonFun.h"
 #include "host/KXPlugInData.h"
 #include "host/KXTranslate.h"
+#include "platform/MessageQueue.h"
+#include "platform/WndClass.h"
 
 namespace testhost {
 
@@ -33,6 +38,43 @@ void ResetGlobals() {
 }
 }  // namespace
 
+// A hidden window whose message runs the next queued action.
+class RecordingHost::ActionWindow : public CWnd {
+public:
+    static constexpr UINT kRunAction = WM_APP + 0x2A0;
+
+    ActionWindow() { CreateEx(0, AfxRegisterWndClass(0), u"actions", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr); }
+    ~ActionWindow() override {
+        if (m_hWnd) DestroyWindow();
+    }
+
+    void Post(std::function<void()> action) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_actions.push_back(std::move(action));
+        }
+        ::PostMessage(m_hWnd, kRunAction, 0, 0);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kRunAction) return CWnd::WindowProc(message, wParam, lParam);
+        std::function<void()> action;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_actions.empty()) return 0;
+            action = std::move(m_actions.front());
+            m_actions.pop_front();
+        }
+        action();
+        return 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_actions;
+};
+
 RecordingHost::RecordingHost() {
     ResetGlobals();
     KXSetHostCallHook(this);
@@ -40,6 +82,9 @@ RecordingHost::RecordingHost() {
 }
 
 RecordingHost::~RecordingHost() {
+    m_pActions.reset();
+    DeactivateStoryBoard();
+    m_pStoryBoard.reset();
     KXSetHostCallHook(nullptr);
     KXSetMessageBoxHook({});
     ResetGlobals();
@@ -88,6 +133,44 @@ HRESULT RecordingHost::OnHostCall(const SKXHostCall& call) {
         return fault.hr;
     }
     return S_OK;
+}
+
+CKXStoryBoardMainFrame& RecordingHost::StoryBoard() {
+    if (!m_pStoryBoard) {
+        m_pStoryBoard = std::make_unique<CKXStoryBoardMainFrame>();
+        m_pStoryBoard->CreateFrame();
+    }
+    return *m_pStoryBoard;
+}
+
+CKXStoryBoardMainFrame& RecordingHost::ActivateStoryBoard(bool bWithStoryBoard, int nPlayMin, int nPlayMax) {
+    CKXStoryBoardMainFrame& frame = StoryBoard();
+    if (bWithStoryBoard)
+        frame.NewStoryBoard(nPlayMin, nPlayMax);
+    else
+        frame.CloseStoryBoard();
+    NLE_KXCOMMONFUN::g_pActivateStoryFrame = &frame;
+    return frame;
+}
+
+void RecordingHost::DeactivateStoryBoard() { NLE_KXCOMMONFUN::g_pActivateStoryFrame = nullptr; }
+
+void RecordingHost::PostAction(std::function<void()> action) {
+    if (!m_pActions) m_pActions = std::make_unique<ActionWindow>();
+    m_pActions->Post(std::move(action));
+}
+
+void RecordingHost::WhenModal(std::function<void(HWND hDlg)> action, int tries) {
+    PostAction([this, action = std::move(action), tries]() mutable {
+        HWND hDlg = AfxGetModalDialog();
+        if (hDlg) {
+            action(hDlg);
+        } else if (tries > 1) {
+            WhenModal(std::move(action), tries - 1);
+        } else {
+            ++m_nModalMissed;
+        }
+    });
 }
 
 std::vector<KX_HOST_CALL> RecordingHost::DefaultSkip() {

@@ -14,7 +14,11 @@
 //   "RefreshItem", "RefreshStatus", "SetLockMode(4)",
 //   "SetAttriReservedString(<key>)", "SaveClip", "SetInOutPoint(10,20)" ...;
 // - message boxes recorded (Boxes) and answered (SetBoxAnswer);
-// - a clip adjust window (ClipAdjust) the test marks points on.
+// - a clip adjust window (ClipAdjust) the test marks points on;
+// - a storyboard frame (ActivateStoryBoard) that records messages 0x465 and
+//   0x46E with a copy of each add-to-storyboard record (StoryBoard().GetMessages());
+// - actions queued for the UI thread's loop (PostAction), and WhenModal,
+//   which acts in the next modal dialog while DoModal runs (UserInput.h).
 //
 // The constructor resets the host's globals (video standard, settings,
 // plug-in lists, storyboard frame, language) and installs its hooks; the
@@ -25,6 +29,8 @@
 //   ... drop the clip, press save ...
 //   EXPECT_EQ(host.CallTexts(), (std::vector<std::string>{"GetClip", ...}));
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +38,7 @@
 #include "host/KXHostCall.h"
 #include "host/KXMessageBox.h"
 #include "host/KXNleEInterface.h"
+#include "host/KXStoryBoardMainFrame.h"
 #include "host/TGClipAdjust.h"
 
 namespace testhost {
@@ -87,6 +94,21 @@ public:
 
     CTGClipAdjust& ClipAdjust() { return m_clipAdjust; }
 
+    // Makes the storyboard frame the active one (g_pActivateStoryFrame);
+    // with bWithStoryBoard it holds a storyboard with that play range.
+    CKXStoryBoardMainFrame& ActivateStoryBoard(bool bWithStoryBoard = true, int nPlayMin = 0, int nPlayMax = 0);
+    void DeactivateStoryBoard();
+    CKXStoryBoardMainFrame& StoryBoard();
+
+    // Runs the action when the UI thread's loop (a pump, a modal loop)
+    // reaches it, after what was queued before.
+    void PostAction(std::function<void()> action);
+    // Runs the action with the innermost modal dialog once one is open; if
+    // none opens within `tries` turns of the loop, the action is dropped and
+    // ModalMissed() counts it.
+    void WhenModal(std::function<void(HWND hDlg)> action, int tries = 100);
+    int ModalMissed() const { return m_nModalMissed; }
+
     HRESULT OnHostCall(const SKXHostCall& call) override;
 
 private:
@@ -98,7 +120,11 @@ private:
     std::vector<SKXHostCall> m_calls;
     std::vector<Fault> m_faults;
     int m_boxAnswer = 1;
+    int m_nModalMissed = 0;
     CTGClipAdjust m_clipAdjust;
+    std::unique_ptr<CKXStoryBoardMainFrame> m_pStoryBoard;
+    class ActionWindow;
+    std::unique_ptr<ActionWindow> m_pActions;
 };
 
 }  // namespace testhost

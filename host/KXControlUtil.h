@@ -1,0 +1,41 @@
+#pragma once
+
+// What the host's controls share inside the host library.
+
+#include "platform/CWnd.h"
+#include "platform/WndClass.h"
+
+namespace KXControlUtil {
+
+// Registers the host's window class (plain default processing) once and
+// returns its name, for CWnd::Create.
+inline LPCWSTR ControlClass(LPCWSTR lpszClassName) {
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, lpszClassName, &wc)) {
+        wc.style = CS_DBLCLKS;
+        wc.lpszClassName = lpszClassName;
+        RegisterClass(&wc);
+    }
+    return lpszClassName;
+}
+
+// Whether a user could reach the window now: it exists, and it and every
+// ancestor are visible and enabled.
+inline BOOL CanUserReach(const CWnd* pWnd) {
+    if (!pWnd || !pWnd->m_hWnd || !IsWindow(pWnd->m_hWnd)) return FALSE;
+    for (HWND h = pWnd->m_hWnd; h && h != GetDesktopWindow(); h = ::GetParent(h)) {
+        LONG_PTR style = GetWindowLong(h, GWL_STYLE);
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return FALSE;
+    }
+    return TRUE;
+}
+
+// Sends a control's WM_COMMAND notification to its parent.
+inline void NotifyCommand(CWnd* pWnd, UINT nCode) {
+    HWND hParent = ::GetParent(pWnd->m_hWnd);
+    if (!hParent) return;
+    SendMessage(hParent, WM_COMMAND, MAKEWPARAM(pWnd->GetDlgCtrlID(), nCode),
+                reinterpret_cast<LPARAM>(pWnd->m_hWnd));
+}
+
+}  // namespace KXControlUtil

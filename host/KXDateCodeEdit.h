@@ -1,0 +1,39 @@
+#pragma once
+
+// The host's date edit. It holds a calendar date (the SYSTEMTIME given to
+// SetDate, kept whole) and shows "YYYY-MM-DD" as its window text. A user
+// change (UserSetDate) sends WM_NOTIFY to the parent with wParam = the
+// edit's id and lParam = an NMHDR (code KXDATEEDIT_CHANGED); SetDate from
+// the program sends nothing. It starts at 1899-12-30.
+
+#include "platform/CWnd.h"
+
+#define KXDATEEDIT_CHANGED (0U - 759U)
+
+namespace ns_KXExWndCtrl {
+
+class HOST_API CKXDateCodeEdit : public CWnd {
+    DECLARE_DYNAMIC(CKXDateCodeEdit)
+public:
+    CKXDateCodeEdit();
+    ~CKXDateCodeEdit() override;
+
+    using CWnd::Create;
+    BOOL Create(DWORD dwStyle, CRect rect, CWnd* pParentWnd, UINT nID);
+
+    // nReserved: the edit's redraw flag (kept, not used).
+    BOOL SetDate(SYSTEMTIME st, int nReserved);
+    BOOL GetDate(SYSTEMTIME& st) const;
+
+    // As a user would; FALSE while hidden or disabled or for an impossible
+    // date (month 1-12, day within the month, year 100-9999).
+    BOOL UserSetDate(const SYSTEMTIME& st);
+    BOOL UserSetDate(int nYear, int nMonth, int nDay);
+
+    static CString FormatDate(const SYSTEMTIME& st);
+
+private:
+    SYSTEMTIME m_st;
+};
+
+}  // namespace ns_KXExWndCtrl

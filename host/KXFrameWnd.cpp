@@ -1,0 +1,31 @@
+#include "host/KXFrameWnd.h"
+
+#include "host/KXSysCtrlFace.h"
+#include "platform/CFont.h"
+
+namespace ns_KXCommCtrl {
+
+IMPLEMENT_DYNAMIC(CKXFrameWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CKXFrameWnd, CFrameWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CKXFrameWnd::CKXFrameWnd() = default;
+
+CKXFrameWnd::~CKXFrameWnd() = default;
+
+int CKXFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+    SetFont(CFont::FromHandle(CKXSysCtrlFace::GetDefaultKXSysFont(0)), FALSE);
+    return 0;
+}
+
+void CKXFrameWnd::OnSize(UINT nType, int cx, int cy) { CFrameWnd::OnSize(nType, cx, cy); }
+
+COLORREF CKXFrameWnd::GetSkinCaptionColor() const { return CKXSysCtrlFace::GetDefaultKXSysColor(2); }
+
+BOOL CKXFrameWnd::IsSkinSysMenuShown() const { return (GetStyle() & WS_SYSMENU) != 0; }
+
+}  // namespace ns_KXCommCtrl

@@ -1,0 +1,27 @@
+#pragma once
+
+// The host's skinned frame window. Derived windows map WM_CREATE and WM_SIZE
+// to their own handlers and call these first.
+
+#include "platform/CFrameWnd.h"
+
+namespace ns_KXCommCtrl {
+
+class HOST_API CKXFrameWnd : public CFrameWnd {
+    DECLARE_DYNAMIC(CKXFrameWnd)
+public:
+    CKXFrameWnd();
+    ~CKXFrameWnd() override;
+
+    // -1 when the frame cannot be made, else 0.
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnSize(UINT nType, int cx, int cy);
+
+    // The skin: the caption's colour and whether the system menu is drawn.
+    virtual COLORREF GetSkinCaptionColor() const;
+    virtual BOOL IsSkinSysMenuShown() const;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+}  // namespace ns_KXCommCtrl

@@ -1,0 +1,7 @@
+#include "host/KXStoryBoardTrim.h"
+
+CKXStoryBoardTwoFrameTrim::CKXStoryBoardTwoFrameTrim(CWnd* pParentWnd, int nTrimMode)
+    : ns_KXCommCtrl::CKXDialog(IDD_KXSTORYBOARD_TWOFRAMETRIM, pParentWnd), m_nTrimMode(nTrimMode) {}
+
+CKXStoryBoardFourFrameTrim::CKXStoryBoardFourFrameTrim(CWnd* pParentWnd, int nTrimMode)
+    : ns_KXCommCtrl::CKXDialog(IDD_KXSTORYBOARD_FOURFRAMETRIM, pParentWnd), m_nTrimMode(nTrimMode) {}

@@ -1,0 +1,84 @@
+#include "host/KXTimeEdit.h"
+
+#include <cmath>
+
+#include "host/KXControlUtil.h"
+
+namespace ns_KXExWndCtrl {
+
+IMPLEMENT_DYNAMIC(CKXTimeEdit, CWnd)
+
+namespace {
+constexpr double kDaySeconds = 86400.0;
+
+// Reads up to two digits at text[pos]; -1 when there is none.
+int ReadField(const std::u16string& text, size_t& pos, size_t nMaxDigits) {
+    int value = 0;
+    size_t digits = 0;
+    while (pos < text.size() && digits < nMaxDigits && text[pos] >= u'0' && text[pos] <= u'9') {
+        value = value * 10 + (text[pos] - u'0');
+        ++pos;
+        ++digits;
+    }
+    return digits ? value : -1;
+}
+}  // namespace
+
+CKXTimeEdit::CKXTimeEdit() = default;
+
+CKXTimeEdit::~CKXTimeEdit() = default;
+
+BOOL CKXTimeEdit::CreateTimeEdit(const RECT* pRect, CWnd* pParentWnd, UINT nID, KX_VIDEO_STANDARD enumStandard) {
+    m_enumStandard = enumStandard;
+    const RECT rcEmpty = {0, 0, 0, 0};
+    return CWnd::Create(KXControlUtil::ControlClass(u"KXTimeEdit"), FormatTime(m_dSeconds), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER,
+                        pRect ? *pRect : rcEmpty, pParentWnd, nID);
+}
+
+void CKXTimeEdit::SetTimeEditStyle(int nStyle) { m_nStyle = nStyle; }
+
+void CKXTimeEdit::SetCurrentTime(double dSeconds) {
+    m_dSeconds = ClampTime(dSeconds);
+    if (m_hWnd) SetWindowText(FormatTime(m_dSeconds));
+}
+
+CString CKXTimeEdit::GetCurrentTimeText() const { return FormatTime(m_dSeconds); }
+
+double CKXTimeEdit::GetCurrentTimeValue() const { return m_dSeconds; }
+
+BOOL CKXTimeEdit::UserSetTime(double dSeconds) {
+    if (!KXControlUtil::CanUserReach(this)) return FALSE;
+    SetCurrentTime(dSeconds);
+    KXControlUtil::NotifyCommand(this, KXTIMEEDIT_CHANGED);
+    return TRUE;
+}
+
+BOOL CKXTimeEdit::UserTypeTime(LPCWSTR lpszText) {
+    const std::u16string text = lpszText ? lpszText : u"";
+    size_t pos = 0;
+    int nHour = ReadField(text, pos, 2);
+    if (nHour < 0 || pos >= text.size() || text[pos++] != u':') return FALSE;
+    size_t start = pos;
+    int nMinute = ReadField(text, pos, 2);
+    if (nMinute < 0 || pos - start != 2 || pos >= text.size() || text[pos++] != u':') return FALSE;
+    start = pos;
+    int nSecond = ReadField(text, pos, 2);
+    if (nSecond < 0 || pos - start != 2 || pos != text.size()) return FALSE;
+    if (nHour > 23 || nMinute > 59 || nSecond > 59) return FALSE;
+    return UserSetTime(nHour * 3600.0 + nMinute * 60.0 + nSecond);
+}
+
+CString CKXTimeEdit::FormatTime(double dSeconds) {
+    int nTotal = static_cast<int>(ClampTime(dSeconds));
+    CString strText;
+    strText.Format(u"%02d:%02d:%02d", nTotal / 3600, nTotal % 3600 / 60, nTotal % 60);
+    return strText;
+}
+
+double CKXTimeEdit::ClampTime(double dSeconds) {
+    if (!(dSeconds >= 0.0)) return 0.0;  // also NaN
+    if (dSeconds >= kDaySeconds) return std::nextafter(kDaySeconds, 0.0);
+    return dSeconds;
+}
+
+}  // namespace ns_KXExWndCtrl

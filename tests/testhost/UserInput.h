@@ -1,0 +1,62 @@
+#pragma once
+
+// Acting on the window tree as a user would, for integration tests. Every
+// helper runs on the UI thread (the test's own thread) and refuses (returns
+// false) when a user could not reach the control: it is missing, hidden or
+// disabled, or a parent is.
+//
+// Modal dialogs: DoModal runs its own loop, so what the user does in the
+// dialog is queued before DoModal is called, with RecordingHost::WhenModal:
+//
+//   host.WhenModal([](HWND hDlg) {
+//       testhost::MoveSlider(hDlg, 6025, 877);
+//       testhost::ClickButton(hDlg, IDOK);
+//   });
+//   INT_PTR result = dlg.DoModal();
+//
+// PressKey and CloseWindow post their messages, so inside WhenModal they
+// reach the dialog through its loop like real input (Esc, the close box).
+
+#include "host/KXDateCodeEdit.h"
+#include "host/KXListCtrl.h"
+#include "host/KXSliderCtrl.h"
+#include "host/KXTabCtrlWnd.h"
+#include "host/KXTimeEdit.h"
+
+namespace testhost {
+
+// The control object attached to child nID of the window, if it is a T.
+template <class T>
+T* FindControl(HWND hParent, int nID) {
+    HWND hCtrl = ::GetDlgItem(hParent, nID);
+    return hCtrl ? dynamic_cast<T*>(CWnd::FromHandlePermanent(hCtrl)) : nullptr;
+}
+
+bool CanReach(HWND hWnd);
+
+// Buttons: a press and release of the mouse over the button.
+bool ClickButton(HWND hParent, int nID);
+bool ClickButton(CWnd* pButton);
+
+// Edit boxes: selects everything and types the text over it.
+bool TypeText(HWND hParent, int nID, const CString& text);
+CString TextOf(HWND hParent, int nID);
+
+// Host controls found by id under the parent.
+bool ChooseListRow(HWND hParent, int nID, int nRow);
+bool MoveSlider(HWND hParent, int nID, int nPos);
+bool ScrollSlider(HWND hParent, int nID, UINT nCode);
+bool SetTimeEdit(HWND hParent, int nID, double dSeconds);
+bool TypeTime(HWND hParent, int nID, LPCWSTR text);
+bool SetDateEdit(HWND hParent, int nID, int nYear, int nMonth, int nDay);
+bool ClickTab(ns_KXExWndCtrl::CKXTabCtrlWnd& tab, int nIndex);
+
+// Posted input: a key press (WM_KEYDOWN, then WM_KEYUP) to the window, and
+// the caption's close box (WM_CLOSE).
+void PressKey(HWND hWnd, UINT nVirtualKey);
+void CloseWindow(HWND hWnd);
+
+// Handles what is queued (posted input, pending paints) on the UI thread.
+int Pump();
+
+}  // namespace testhost
