@@ -13,6 +13,8 @@
 //   all-or-nothing write: afterwards the stored attributes are exactly the
 //   record's, or, on a non-zero result, exactly what they were before. The
 //   other fields of the record are the library's own; a save ignores them.
+//   A save is refused (KX_E_CLIPLOCKED) unless this session holds the right
+//   to update the clip.
 // - SetLockMode(KXLOCK_UPDATE) asks for the right to update the clip for this
 //   session: S_OK when granted (also when this session already holds it),
 //   KX_E_CLIPLOCKED while another session holds it, KX_E_NORIGHT when the

@@ -24,6 +24,7 @@ HRESULT CKXMemoryClipStore::SaveClip(const SKXClipInfo& info) {
     std::lock_guard lock(m_mutex);
     SEntry* pEntry = Find(info.guidClip);
     if (!pEntry) return KX_E_CLIPNOTFOUND;
+    if (!pEntry->bLocked) return KX_E_CLIPLOCKED;
     pEntry->info.mapAttributes = info.mapAttributes;
     return S_OK;
 }

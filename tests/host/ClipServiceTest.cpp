@@ -60,8 +60,20 @@ TEST_F(ClipService, SaveStoresTheAttributesSetOnTheItem) {
     CKXNleClip* pClip = host.FetchClip(guid);
     EXPECT_EQ(pClip->m_pResItem->SetAttriReservedString(kLogKey, u"4:0:0:0:0:"), 0);
     EXPECT_FALSE(host.StoredAttribute(guid, kLogKey).has_value());
+    ASSERT_EQ(pClip->SetLockMode(KXLOCK_UPDATE, 0, 0), S_OK);
     EXPECT_EQ(g_KXNleEInterface.SaveClip(pClip, 1), S_OK);
     EXPECT_EQ(host.StoredAttribute(guid, kLogKey), CString(u"4:0:0:0:0:"));
+}
+
+TEST_F(ClipService, SaveWithoutTheRightToUpdateIsRefused) {
+    GUID guid = host.AddClip({.attributes = {{kLogKey, u"old"}}});
+    CKXNleClip* pClip = host.FetchClip(guid);
+    pClip->m_pResItem->SetAttriReservedString(kLogKey, u"new");
+    EXPECT_EQ(g_KXNleEInterface.SaveClip(pClip, 1), KX_E_CLIPLOCKED);
+    pClip->SetLockMode(KXLOCK_UPDATE, 0, 0);
+    pClip->SetLockMode(KXLOCK_END, 0, 0);
+    EXPECT_EQ(g_KXNleEInterface.SaveClip(pClip, 1), KX_E_CLIPLOCKED);
+    EXPECT_EQ(host.StoredAttribute(guid, kLogKey), CString(u"old"));
 }
 
 TEST_F(ClipService, FailedWritesAndSavesChangeNothing) {
@@ -74,6 +86,7 @@ TEST_F(ClipService, FailedWritesAndSavesChangeNothing) {
     EXPECT_EQ(value, CString(u"old"));
 
     pClip->m_pResItem->SetAttriReservedString(kLogKey, u"new");
+    pClip->SetLockMode(KXLOCK_UPDATE, 0, 0);
     host.FailCall(KXCALL_SAVECLIP, KX_E_SAVEFAILED, 1);
     EXPECT_EQ(g_KXNleEInterface.SaveClip(pClip, 1), KX_E_SAVEFAILED);
     EXPECT_EQ(host.StoredAttribute(guid, kLogKey), CString(u"old"));
@@ -124,6 +137,7 @@ TEST_F(ClipService, TwoObjectsOfOneClipStayValid) {
     ASSERT_EQ(CKXNleEInterface::m_pKXExplorerData->RefreshItem(pFirst->GetGUID(), 1), S_OK);
     CKXNleClip* pSecond = host.FetchClip(guid);
     ASSERT_NE(pSecond, pFirst);
+    pFirst->SetLockMode(KXLOCK_UPDATE, 0, 0);
 
     CString value;
     pSecond->m_pResItem->GetAttriReservedString(kLogKey, value);
@@ -151,8 +165,10 @@ TEST_F(ClipService, AnotherStoreCanBePluggedIn) {
     g_KXNleEInterface.SetClipStore(&store);
     CKXNleClip* pClip = host.FetchClip(info.guidClip);
     ASSERT_NE(pClip, nullptr);
-    g_KXNleEInterface.SaveClip(pClip, 1);
+    pClip->SetLockMode(KXLOCK_UPDATE, 0, 0);
+    EXPECT_EQ(g_KXNleEInterface.SaveClip(pClip, 1), S_OK);
     EXPECT_EQ(store.nSaves, 1);
+    EXPECT_TRUE(store.IsLocked(info.guidClip));
     g_KXNleEInterface.SetClipStore(nullptr);
     EXPECT_EQ(g_KXNleEInterface.GetClipStore(), &g_KXNleEInterface.GetMemoryStore());
 }
