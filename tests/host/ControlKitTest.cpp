@@ -490,3 +490,36 @@ TEST_F(ModalTest, EscapeAndCloseBoxCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlKit, TypingReplacesTheTextOfAnEditBox) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, CRect(0, 0, 100, 50), &parent, 6011));
+    edit.SetWindowText(u"old text");
+    EXPECT_TRUE(parent.Messages().empty());
+    ASSERT_TRUE(testhost::TypeText(parent.m_hWnd, 6011, u"同期声\r\n第二行"));
+    EXPECT_EQ(testhost::TextOf(parent.m_hWnd, 6011), CString(u"同期声\r\n第二行"));
+    ASSERT_FALSE(parent.Messages().empty());
+    EXPECT_EQ(parent.Messages().back().wParam, MAKEWPARAM(6011, EN_CHANGE));
+    edit.EnableWindow(FALSE);
+    EXPECT_FALSE(testhost::TypeText(parent.m_hWnd, 6011, u"x"));
+    EXPECT_FALSE(testhost::TypeText(parent.m_hWnd, 9999, u"x"));
+}
+
+TEST_F(ControlKit, ClipAdjustWindowShowsItsPoints) {
+    CTGClipAdjust& adjust = host.ClipAdjust();
+    ASSERT_TRUE(adjust.CreateClipAdjust(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 40), &parent, 7100));
+    GUID guid = host.AddClip({.name = u"news", .length = 250});
+    adjust.SetClip(host.FetchClip(guid), 250);
+    adjust.SetInOutPoint(10, 20);
+    EXPECT_EQ(AfxGetWindowText(adjust.m_hWnd), CString(u"news pos=10 in=10 out=20 len=250"));
+    int nChanges = 0;
+    adjust.SetChangeHook([&] { ++nChanges; });
+    adjust.ClearMarks();
+    EXPECT_EQ(nChanges, 1);
+    adjust.SetChangeHook({});
+    adjust.DestroyWindow();
+}
+
+}  // namespace
