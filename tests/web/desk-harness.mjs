@@ -130,14 +130,14 @@ export async function launchBrowser(t) {
 export const EDIT_WINDOW = '#screen .win.top[data-class="CTGEditWindow"]';
 
 // Opens the desk as the user does, with the address tgedit printed.
-export async function openDesk(browser, desk) {
+export async function openDesk(browser, desk, { url = desk.url, editWindow = true } = {}) {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
-  await page.goto(desk.url);
-  await page.locator(EDIT_WINDOW).waitFor({ timeout: 15000 });
-  await page.locator('#clips tbody tr').first().waitFor();
+  await page.goto(url);
+  if (editWindow) await page.locator(EDIT_WINDOW).waitFor({ timeout: 15000 });
+  await page.locator('#clips tbody tr').first().waitFor({ timeout: 15000 });
   return page;
 }
 

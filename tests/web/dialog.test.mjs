@@ -27,7 +27,11 @@ test('the date and time dialog follows its slider and leaves the time alone when
   const browser = await launchBrowser(t);
   const desk = await startTgedit(t, library);
   const page = await openDesk(browser, desk);
+  // A refused request leaves its line until the next accepted one.
+  await page.evaluate(() => window.tgDesk.dispatch({ type: 'click', hwnd: 987654321 }));
+  await page.locator('#status.refused').waitFor();
   await dropClip(page, await longClip(desk));
+  await page.locator('#status').waitFor({ state: 'hidden' });
   const shown = await control(page, 6005).inputValue();
 
   await openDialog(page);

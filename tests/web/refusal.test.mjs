@@ -1,10 +1,9 @@
 // Saving while another editor holds the clip: the desk shows the refusal and nothing is written.
-// And a request that tgedit refuses shows its reason on the page's status line.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, holdLock, launchBrowser, openDesk, screenshot, control, expectValue,
-  expectText, messageBox, answerMessageBox, listRows, dropClip, chooseTab, longClip,
+  messageBox, answerMessageBox, listRows, dropClip, chooseTab, longClip,
 } from './desk-harness.mjs';
 
 test('a save while another editor holds the clip is refused and writes nothing', async (t) => {
@@ -47,22 +46,4 @@ test('a save while another editor holds the clip is refused and writes nothing',
   await control(page, 6018).click();
   assert.equal(await messageBox(page), '保存成功');
   await answerMessageBox(page);
-});
-
-test('a request that tgedit refuses shows its reason on the status line', async (t) => {
-  const { library } = scratch(t);
-  const browser = await launchBrowser(t);
-  const desk = await startTgedit(t, library);
-  const page = await openDesk(browser, desk);
-  const serial = (await desk.state()).serial;
-  await page.evaluate(() => window.tgDesk.dispatch({ type: 'click', hwnd: 987654321 }));
-  await expectText(page.locator('#status'), /请求被拒绝.*HTTP 40[49]/, 'refusal line');
-  const line = await page.locator('#status').textContent();
-  const answer = await desk.api('/api/event', { type: 'click', hwnd: 987654321 });
-  assert.ok(line.includes(answer.body.error), `the line ${JSON.stringify(line)} carries the server's text`);
-  assert.equal((await desk.state()).serial, serial, 'nothing changed');
-  await screenshot(page, 'refused-request');
-  // The next accepted event clears the line.
-  await page.locator('#screen .win.tab .tabItem').nth(1).click();
-  await page.locator('#status').waitFor({ state: 'hidden' });
 });

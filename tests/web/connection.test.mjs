@@ -1,0 +1,69 @@
+// The page and tgedit: the library as tgedit lists it, a refused request with its reason, and
+// the page's lines when tgedit goes away, comes back, or the token is not the one it printed.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  scratch, startTgedit, launchBrowser, openDesk, screenshot, expectText, expectCount,
+} from './desk-harness.mjs';
+
+test('the media library lists every clip with its length, standard and channels', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk, { editWindow: false });
+  const clips = await desk.clips();
+  assert.ok(clips.length > 0, 'a new library has demo clips');
+  const rows = page.locator('#clips tbody tr');
+  await expectCount(rows, clips.length, 'one row per clip');
+  for (const [i, clip] of clips.entries()) {
+    const row = rows.nth(i);
+    assert.equal(await row.getAttribute('data-clip'), clip.guid);
+    assert.equal(await row.getAttribute('draggable'), 'true');
+    const [name, length, , channels] = await row.locator('td').allTextContents();
+    assert.deepEqual([name, length, channels], [clip.name, clip.lengthText, String(clip.channels)]);
+  }
+  assert.deepEqual(page.errors, [], 'no script errors');
+});
+
+test('a refused request shows the reason tgedit gave and changes nothing', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk, { editWindow: false });
+  const serial = (await desk.state()).serial;
+  await page.evaluate(() => window.tgDesk.dispatch({ type: 'click', hwnd: 987654321 }));
+  await expectText(page.locator('#status'), /请求被拒绝.*HTTP 40[49]/, 'refusal line');
+  const line = await page.locator('#status').textContent();
+  const answer = await desk.api('/api/event', { type: 'click', hwnd: 987654321 });
+  assert.ok(line.includes(answer.body.error), `the line ${JSON.stringify(line)} carries the server's text`);
+  assert.equal((await desk.state()).serial, serial, 'nothing changed');
+  await screenshot(page, 'refused-request');
+});
+
+test('the page says when tgedit is gone, and asks for the new address after a restart', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  let desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk, { editWindow: false });
+  await assert.rejects(page.locator('#status').waitFor({ state: 'visible', timeout: 500 }),
+    'no status line while all is well');
+
+  await desk.stop();
+  await expectText(page.locator('#status'), /连接已断开，正在重新连接…/, 'lost connection line');
+  await expectText(page.locator('#status'), /reconnecting/, 'in English too');
+  await screenshot(page, 'connection-lost');
+
+  // Back on the same port, but with a token of its own: the old address no longer opens it.
+  desk = await startTgedit(t, library, { port: desk.port });
+  await expectText(page.locator('#status'), /令牌无效/, 'the page asks for the new address');
+
+  const fresh = await openDesk(browser, desk, { editWindow: false });
+  await assert.rejects(fresh.locator('#status').waitFor({ state: 'visible', timeout: 1000 }),
+    'the new address works');
+
+  const bare = await browser.newPage();
+  await bare.goto(desk.url.replace(/\?token=.*/, ''));
+  await expectText(bare.locator('#status'), /令牌无效/, 'a page without the token says so');
+  assert.equal(await bare.locator('#clips tbody tr').count(), 0, 'and shows no clips');
+  assert.deepEqual([...page.errors, ...fresh.errors], [], 'no script errors');
+});
