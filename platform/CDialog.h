@@ -24,7 +24,7 @@ public:
 
     // Modeless creation from a template of the resource chain, or from a
     // template record.
-    virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     BOOL CreateIndirect(const SDLGTEMPLATE* pTemplate, CWnd* pParentWnd = nullptr);
 
     virtual INT_PTR DoModal();

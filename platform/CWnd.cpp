@@ -339,8 +339,8 @@ void CWnd::DoDataExchange(CDataExchange*) {}
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     UINT nID = LOWORD(wParam);
     int nCode = HIWORD(wParam);
-    // Menus and accelerators (no control window) are plain commands.
-    if (lParam == 0) nCode = 0;
+    // An accelerator (code 1, no control window) is a plain command.
+    if (lParam == 0 && nCode == 1) nCode = 0;
     return OnCmdMsg(nID, nCode, nullptr, nullptr);
 }
 

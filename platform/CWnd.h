@@ -30,6 +30,8 @@ public:
     HWND m_hWnd = nullptr;
 
     operator HWND() const { return m_hWnd; }
+    // Call on an object only: for a pointer that may be null write
+    // pWnd ? pWnd->m_hWnd : nullptr.
     HWND GetSafeHwnd() const { return m_hWnd; }
 
     // The object attached to a window; for a window without one a
@@ -44,8 +46,10 @@ public:
     HWND UnsubclassWindow();
 
     // Creation. Child windows take their control id in nID / nIDorHMenu.
-    virtual BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                        CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+    // Create adds WS_CHILD. It is not virtual: derived classes offer
+    // Create forms of their own.
+    BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, LPVOID lpParam = nullptr);
     BOOL CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, int x, int y,
                   int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
     BOOL CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,

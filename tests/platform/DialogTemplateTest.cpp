@@ -75,6 +75,8 @@ struct STemplateCase {
     int nControls;
 };
 
+void PrintTo(const STemplateCase& c, std::ostream* os) { *os << c.pszName; }
+
 template <size_t N>
 constexpr int Count(const SExpectedControl (&)[N]) {
     return static_cast<int>(N);

@@ -119,6 +119,8 @@ struct SCancelCase {
     WPARAM wParam;
 };
 
+void PrintTo(const SCancelCase& c, std::ostream* os) { *os << c.pszName; }
+
 class ModalCancelTest : public ModalDialogTest, public ::testing::WithParamInterface<SCancelCase> {};
 
 TEST_P(ModalCancelTest, EndsWithIDCANCEL) {
