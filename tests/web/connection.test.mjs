@@ -2,8 +2,9 @@
 // the page's lines when tgedit goes away, comes back, or the token is not the one it printed.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import {
-  scratch, startTgedit, launchBrowser, openDesk, screenshot, expectText, expectCount,
+  tgeditPath, scratch, startTgedit, launchBrowser, openDesk, screenshot, expectText, expectCount,
 } from './desk-harness.mjs';
 
 test('the media library lists every clip with its length, standard and channels', async (t) => {
@@ -22,6 +23,13 @@ test('the media library lists every clip with its length, standard and channels'
     const [name, length, , channels] = await row.locator('td').allTextContents();
     assert.deepEqual([name, length, channels], [clip.name, clip.lengthText, String(clip.channels)]);
   }
+
+  // A clip added by another program shows up without reloading the page.
+  const guid = execFileSync(tgeditPath(), ['add-clip', '--name', '新增的素材', '--length', '00:00:20:00',
+    '--channels', '4', '--library', library], { encoding: 'utf8' }).match(/[0-9A-F-]{36}/i)[0];
+  const added = page.locator(`#clips tbody tr[data-clip="${guid.toUpperCase()}"]`);
+  await added.waitFor({ timeout: 20000 });
+  assert.deepEqual(await added.locator('td').allTextContents(), ['新增的素材', '00:00:20:00', '25', '4']);
   assert.deepEqual(page.errors, [], 'no script errors');
 });
 

@@ -193,6 +193,7 @@
   // ---- polling ---------------------------------------------------------------------------
 
   let pollTimer = 0;
+  let polls = 0;
   function schedulePoll(ms) {
     clearTimeout(pollTimer);
     pollTimer = setTimeout(poll, ms);
@@ -201,6 +202,8 @@
     if (busy === 0 && pendingText.size === 0) {
       try {
         applyState(await api('GET', '/api/state'));
+        // Clips added to the library meanwhile (tgedit add-clip) show up before long.
+        if (++polls % 5 === 0) loadClips();
       } catch { /* the status line says what happened */ }
     }
     schedulePoll(connection === 'up' ? 2000 : connection === 'token' ? 3000 : 1000);
