@@ -12,8 +12,10 @@
 //
 // loadXML accepts only a well-formed document. It never loads an external
 // DTD or external entity (references to external entities expand to
-// nothing), and it bounds entity expansion, so a text cannot read local
-// files or exhaust memory. The xml property writes no declaration of its
+// nothing), and it bounds entity expansion (at most 10 000 expansions, and a
+// memory budget of 16 MB plus 32 bytes per byte of text while parsing), so a
+// text cannot read local files or exhaust memory; a text past those bounds
+// is refused. A leading byte order mark is skipped. The xml property writes no declaration of its
 // own: a processing instruction with target "xml" written as the document's
 // first child serves as its declaration. Characters that XML cannot carry
 // (control characters other than tab, line feed and carriage return,
@@ -73,8 +75,8 @@ struct PLATFORM_API IXMLDOMDocument : public IXMLDOMNode {
     // A new empty element, not yet in the tree.
     virtual HRESULT createElement(BSTR tagName, IXMLDOMElement** element) = 0;
     // VARIANT_TRUE (S_OK) when bstrXML is a well-formed document, which then
-    // replaces the content; VARIANT_FALSE (S_FALSE) otherwise, the content
-    // unchanged.
+    // replaces the content; VARIANT_FALSE otherwise, the content unchanged,
+    // with S_FALSE (E_OUTOFMEMORY for a text past the memory budget).
     virtual HRESULT loadXML(BSTR bstrXML, VARIANT_BOOL* isSuccessful) = 0;
     // The root element; null and S_FALSE when there is none.
     virtual HRESULT get_documentElement(IXMLDOMElement** DOMElement) = 0;
