@@ -17,27 +17,25 @@ BOOL CTGClipAdjust::CreateClipAdjust(DWORD dwStyle, const RECT& rect, CWnd* pPar
 
 CTGClipAdjust::~CTGClipAdjust() = default;
 
-NLE_KXIMPORTCLASS::CKXNleClip* CTGClipAdjust::GetCurClipData(int& nInPoint, int& nOutPoint) {
-    nInPoint = m_nMarkIn;
-    nOutPoint = m_nMarkOut;
+HRESULT CTGClipAdjust::Announce(KX_HOST_CALL enumCall, int nInPoint, int nOutPoint) const {
     SKXHostCall call;
-    call.enumCall = KXCALL_GETCURCLIPDATA;
+    call.enumCall = enumCall;
     call.guidClip = m_pClip ? m_pClip->GetGUID() : GUID_NULL;
     call.pObject = this;
     call.nArg1 = nInPoint;
     call.nArg2 = nOutPoint;
-    KXAnnounceHostCall(call);
+    return KXAnnounceHostCall(call);
+}
+
+NLE_KXIMPORTCLASS::CKXNleClip* CTGClipAdjust::GetCurClipData(int& nInPoint, int& nOutPoint) {
+    nInPoint = m_nMarkIn;
+    nOutPoint = m_nMarkOut;
+    Announce(KXCALL_GETCURCLIPDATA, nInPoint, nOutPoint);
     return m_pClip;
 }
 
 void CTGClipAdjust::SetInOutPoint(int nInPoint, int nOutPoint) {
-    SKXHostCall call;
-    call.enumCall = KXCALL_SETINOUTPOINT;
-    call.guidClip = m_pClip ? m_pClip->GetGUID() : GUID_NULL;
-    call.pObject = this;
-    call.nArg1 = nInPoint;
-    call.nArg2 = nOutPoint;
-    if (KXAnnounceHostCall(call)) return;
+    if (Announce(KXCALL_SETINOUTPOINT, nInPoint, nOutPoint)) return;
     m_nMarkIn = nInPoint;
     m_nMarkOut = nOutPoint;
     if (nInPoint >= 0 && nInPoint <= m_nLength) m_nPosition = nInPoint;

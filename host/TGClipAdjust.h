@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "host/KXHostCall.h"
 #include "host/KXNleClip.h"
 #include "platform/CWnd.h"
 
@@ -52,6 +53,7 @@ public:
 
 private:
     void Changed();
+    HRESULT Announce(KX_HOST_CALL enumCall, int nInPoint, int nOutPoint) const;
 
     NLE_KXIMPORTCLASS::CKXNleClip* m_pClip = nullptr;
     int m_nLength = 0;
