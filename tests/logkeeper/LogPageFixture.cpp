@@ -4,6 +4,7 @@
 #include "host/KXTranslate.h"
 #include "logkeeper/Timecode.h"
 #include "platform/AfxExtension.h"
+#include "res/TGDialogTemplates.h"
 
 namespace logpagetest {
 
@@ -15,10 +16,15 @@ struct TemplateLink::State {
 };
 
 TemplateLink::TemplateLink() : m_state(std::make_unique<State>()) {
-    // TEMPLATE REGISTRATION: filled in once the template data lands.
+    // Linked as the module's entry point links a loaded module.
+    m_state->hModule = AfxRegisterModule(u"logkeeper-tests", &TGGetDialogResources());
+    if (AfxInitExtensionModule(m_state->module, m_state->hModule)) new CDynLinkLibrary(m_state->module);
 }
 
-TemplateLink::~TemplateLink() = default;
+TemplateLink::~TemplateLink() {
+    AfxTermExtensionModule(m_state->module);
+    AfxUnregisterModule(m_state->hModule);
+}
 
 CString LogAttributeOfStrings(const std::vector<std::u16string>& strings) {
     CStringArray arr;
