@@ -52,7 +52,7 @@ protected:
 
     void ExpectBox(const char* text) {
         ASSERT_EQ(m_host.Boxes().size(), 1u);
-        const SKXMessageBox& box = m_host.Boxes()[0];
+        const SKXMessageBox box = m_host.Boxes()[0];
         EXPECT_EQ(box.strText.ToUtf8(), text);
         EXPECT_EQ(box.enumFunction, KXMSGBOX_KXMESSAGEBOX);
         EXPECT_EQ(box.strCaption, CString(u""));
