@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "platform/WndInternal.h"
@@ -42,6 +43,16 @@ bool Take(SQueue& q, LPMSG lpMsg, HWND hWnd, UINT nMin, UINT nMax, bool bRemove)
     if (bRemove) q.messages.erase(it);
     if (lpMsg->message == WM_QUIT) q.nQuitCode = static_cast<int>(lpMsg->wParam);
     return true;
+}
+
+// A posted task: a message to no window whose LPARAM owns the function.
+constexpr UINT kTaskMessage = 0x03FF;
+
+bool IsTask(const MSG& msg) { return msg.hwnd == nullptr && msg.message == kTaskMessage; }
+
+void RunTask(const MSG& msg) {
+    std::unique_ptr<std::function<void()>> pTask(reinterpret_cast<std::function<void()>*>(msg.lParam));
+    if (pTask && *pTask) (*pTask)();
 }
 
 bool IsUserInput(UINT message) {
@@ -94,6 +105,12 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int nExitCode) { PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(nExitCode), 0); }
 
+BOOL AfxPostTask(std::function<void()> fnTask) {
+    auto pTask = std::make_unique<std::function<void()>>(std::move(fnTask));
+    PostMessage(nullptr, kTaskMessage, 0, reinterpret_cast<LPARAM>(pTask.release()));
+    return TRUE;
+}
+
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
     SQueue& q = Queue();
     for (;;) {
@@ -128,6 +145,10 @@ BOOL TranslateMessage(const MSG*) {
 }
 
 LRESULT DispatchMessage(const MSG* lpMsg) {
+    if (lpMsg && IsTask(*lpMsg)) {
+        RunTask(*lpMsg);
+        return 0;
+    }
     if (!lpMsg || !IsWindow(lpMsg->hwnd)) return 0;
     if (IsUserInput(lpMsg->message) && !InputAllowed(lpMsg->hwnd)) return 0;
     return ::SendMessage(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
@@ -171,8 +192,13 @@ int AfxPumpWaitingMessages() {
 
 void AfxClearMessageQueue() {
     SQueue& q = Queue();
-    std::lock_guard lock(q.mutex);
-    q.messages.clear();
+    std::deque<MSG> dropped;
+    {
+        std::lock_guard lock(q.mutex);
+        dropped.swap(q.messages);
+    }
+    for (const MSG& msg : dropped)
+        if (IsTask(msg)) delete reinterpret_cast<std::function<void()>*>(msg.lParam);
 }
 
 int AfxGetLastQuitCode() {

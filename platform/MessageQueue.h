@@ -14,10 +14,15 @@
 // waits in a loop with nothing left to do, and tells whether a modal dialog
 // is open then.
 
+#include <functional>
+
 #include "platform/WinUser.h"
 
 PLATFORM_API BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 PLATFORM_API void PostQuitMessage(int nExitCode);
+// Queues a function that the UI thread runs when it dispatches it, in order
+// with the posted messages (a driver reads the window tree this way).
+PLATFORM_API BOOL AfxPostTask(std::function<void()> fnTask);
 
 // Waits for a message (hWnd null: any window; both filters 0: any message).
 // FALSE when the message is WM_QUIT.

@@ -211,6 +211,31 @@ TEST(MessageLoop, RunsPostedMessagesUntilQuitAndReportsIdle) {
     EXPECT_FALSE(AfxGetUIState().bIdle);
 }
 
+TEST(MessageLoop, PostedTasksRunOnTheUIThreadInOrderWithMessages) {
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, u"AfxWnd", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    HWND hWnd = wnd.m_hWnd;
+    std::thread::id uiThread = std::this_thread::get_id();
+    std::vector<CString> seen;
+    std::thread driver([&] {
+        PostMessage(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"one"));
+        AfxPostTask([&] {
+            EXPECT_EQ(std::this_thread::get_id(), uiThread);
+            seen.push_back(AfxGetWindowText(hWnd));
+        });
+        PostMessage(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"two"));
+        AfxPostTask([&] {
+            seen.push_back(AfxGetWindowText(hWnd));
+            PostQuitMessage(0);
+        });
+    });
+    EXPECT_EQ(AfxRunMessageLoop(), 0);
+    driver.join();
+    EXPECT_EQ(seen, (std::vector<CString>{u"one", u"two"}));
+    AfxPostTask([] {});
+    AfxClearMessageQueue();  // a dropped task is freed, not run
+}
+
 TEST(MessageLoop, WaitingForIdleTimesOutWhenNothingPumps) {
     EXPECT_FALSE(AfxWaitUntilIdle(50));
 }
