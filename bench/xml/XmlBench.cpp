@@ -99,4 +99,31 @@ void BM_BareXercesParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareXercesParse);
 
+// For comparison: the same 22 elements and 21 attributes made directly
+// through the library's DOM, without the component or the field texts. The
+// library's DOM calls cost about half a bare parse by themselves.
+void BM_BareXercesDomBuild(benchmark::State& state) {
+    xc::XMLPlatformUtils::Initialize();
+    static const char16_t* const kNames[] = {
+        u"guidID", u"strTongGaoTitle", u"strTongGaoID", u"odtCreateTime", u"strWhere", u"strWhat", u"strWhy",
+        u"strWho", u"odtWhen", u"strBelongColumn", u"strBelongColID", u"strBelongUser", u"strBelongUserID",
+        u"strEditor", u"strReporter", u"dwChildTaskType", u"enumIngsetStatus", u"enumEidtStatus", u"enumPackStatus",
+        u"enumBroadStatus", u"enumCatalogStatus"};
+    xc::DOMImplementation* pImpl = xc::DOMImplementationRegistry::getDOMImplementation(u"Core");
+    for (auto _ : state) {
+        xc::DOMDocument* pDoc = pImpl->createDocument();
+        pDoc->appendChild(pDoc->createProcessingInstruction(u"xml", u" version=\"1.0\" encoding=\"UTF-16\" "));
+        xc::DOMElement* pRoot = pDoc->createElement(u"TongGaoData");
+        pDoc->appendChild(pRoot);
+        for (const char16_t* pszName : kNames) {
+            xc::DOMElement* pElement = pDoc->createElement(pszName);
+            pRoot->appendChild(pElement);
+            pElement->setAttribute(u"Value", u"2007-07-23 09:30:15");
+        }
+        benchmark::DoNotOptimize(pDoc);
+        pDoc->release();
+    }
+}
+BENCHMARK(BM_BareXercesDomBuild);
+
 }  // namespace
