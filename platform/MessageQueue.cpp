@@ -113,14 +113,15 @@ BOOL AfxPostTask(std::function<void()> fnTask) {
 
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
     SQueue& q = Queue();
-    for (;;) {
-        {
-            std::lock_guard lock(q.mutex);
-            if (Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) return lpMsg->message != WM_QUIT;
-        }
-        if (AfxPaintInvalidWindows() > 0) continue;
-        std::unique_lock lock(q.mutex);
+    {
+        std::lock_guard lock(q.mutex);
         if (Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) return lpMsg->message != WM_QUIT;
+    }
+    // One round of painting per wait: a window that invalidates itself while
+    // painting is painted again after the next message.
+    AfxPaintInvalidWindows();
+    std::unique_lock lock(q.mutex);
+    if (!Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
         q.bWaiting = true;
         q.cvIdle.notify_all();
         q.cvPosted.wait(lock, [&] {
@@ -129,8 +130,8 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
         });
         q.bWaiting = false;
         Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true);
-        return lpMsg->message != WM_QUIT;
     }
+    return lpMsg->message != WM_QUIT;
 }
 
 BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
@@ -186,6 +187,8 @@ int AfxPumpWaitingMessages() {
             continue;
         }
         if (AfxPaintInvalidWindows() == 0) break;
+        std::lock_guard lock(q.mutex);
+        if (q.messages.empty() || q.messages.front().message == WM_QUIT) break;
     }
     return nCount;
 }

@@ -259,3 +259,32 @@ TEST(PaintTest, PaintContextsRecordWhatOnPaintDrew) {
 }
 
 }  // namespace
+
+namespace {
+
+class CRestlessWnd : public CWnd {
+public:
+    int m_nPaints = 0;
+    void OnPaint() {
+        CPaintDC dc(this);
+        ++m_nPaints;
+        Invalidate();  // asks for another paint every time
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRestlessWnd, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(PaintTest, AWindowThatAlwaysInvalidatesItselfDoesNotHoldTheLoop) {
+    CRestlessWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
+    AfxPumpWaitingMessages();
+    EXPECT_GT(wnd.m_nPaints, 0);
+    EXPECT_LE(wnd.m_nPaints, 8);
+    PostQuitMessage(0);
+    EXPECT_EQ(AfxRunMessageLoop(), 0);
+}
+
+}  // namespace
