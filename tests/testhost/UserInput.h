@@ -25,11 +25,17 @@
 
 namespace testhost {
 
-// The control object attached to child nID of the window, if it is a T.
+// The control object of the first child nID of the window that is a T. A
+// control made at run time over a hidden place holder shares the place
+// holder's id, so the children with that id are searched in turn.
 template <class T>
 T* FindControl(HWND hParent, int nID) {
-    HWND hCtrl = ::GetDlgItem(hParent, nID);
-    return hCtrl ? dynamic_cast<T*>(CWnd::FromHandlePermanent(hCtrl)) : nullptr;
+    if (!hParent) return nullptr;
+    for (HWND h = ::GetWindow(hParent, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (::GetWindowLong(h, GWL_ID) != nID) continue;
+        if (T* pCtrl = dynamic_cast<T*>(CWnd::FromHandlePermanent(h))) return pCtrl;
+    }
+    return nullptr;
 }
 
 bool CanReach(HWND hWnd);
