@@ -2,9 +2,15 @@
 
 // The host's date edit. It holds a calendar date (the SYSTEMTIME given to
 // SetDate, kept whole) and shows "YYYY-MM-DD" as its window text. A user
-// change (UserSetDate) sends WM_NOTIFY to the parent with wParam = the
+// change (UserSetDate, or keys on the window) sends WM_NOTIFY to the parent with wParam = the
 // edit's id and lParam = an NMHDR (code KXDATEEDIT_CHANGED); SetDate from
 // the program sends nothing. It starts at 1899-12-30.
+//
+// Keys: a caret on one of the eight digits (YYYYMMDD, 0 at the left); a
+// digit key (WM_CHAR) overwrites the digit at the caret and moves right, and
+// is refused when it would make an impossible date; Left, Right and Home
+// move the caret; Up and Down step the field at the caret (year, month, day)
+// by one when the result is a possible date.
 
 #include "platform/CWnd.h"
 
@@ -32,8 +38,17 @@ public:
 
     static CString FormatDate(const SYSTEMTIME& st);
 
+    int GetCaretDigit() const { return m_nCaret; }
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+
 private:
+    BOOL ApplyUserDate(int nYear, int nMonth, int nDay);
+
     SYSTEMTIME m_st;
+    int m_nCaret = 0;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace ns_KXExWndCtrl

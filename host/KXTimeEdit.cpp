@@ -8,6 +8,11 @@ namespace ns_KXExWndCtrl {
 
 IMPLEMENT_DYNAMIC(CKXTimeEdit, CWnd)
 
+BEGIN_MESSAGE_MAP(CKXTimeEdit, CWnd)
+    ON_WM_CHAR()
+    ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
 namespace {
 constexpr double kDaySeconds = 86400.0;
 
@@ -48,9 +53,43 @@ double CKXTimeEdit::GetCurrentTimeValue() const { return m_dSeconds; }
 
 BOOL CKXTimeEdit::UserSetTime(double dSeconds) {
     if (!KXControlUtil::CanUserReach(this)) return FALSE;
+    ApplyUserTime(dSeconds);
+    return TRUE;
+}
+
+void CKXTimeEdit::ApplyUserTime(double dSeconds) {
     SetCurrentTime(dSeconds);
     KXControlUtil::NotifyCommand(this, KXTIMEEDIT_CHANGED);
-    return TRUE;
+}
+
+void CKXTimeEdit::OnChar(UINT nChar, UINT, UINT) {
+    if (nChar < u'0' || nChar > u'9') return;
+    int nTotal = static_cast<int>(m_dSeconds);
+    int digits[6] = {nTotal / 36000, nTotal / 3600 % 10, nTotal % 3600 / 600, nTotal % 600 / 60, nTotal % 60 / 10,
+                     nTotal % 10};
+    digits[m_nCaret] = static_cast<int>(nChar - u'0');
+    int nHour = digits[0] * 10 + digits[1];
+    int nMinute = digits[2] * 10 + digits[3];
+    int nSecond = digits[4] * 10 + digits[5];
+    if (nHour > 23 || nMinute > 59 || nSecond > 59) return;
+    m_nCaret = (m_nCaret + 1) % 6;
+    ApplyUserTime(nHour * 3600.0 + nMinute * 60.0 + nSecond);
+}
+
+void CKXTimeEdit::OnKeyDown(UINT nChar, UINT, UINT) {
+    static const int kUnit[6] = {3600, 3600, 60, 60, 1, 1};
+    switch (nChar) {
+        case VK_LEFT: m_nCaret = (m_nCaret + 5) % 6; break;
+        case VK_RIGHT: m_nCaret = (m_nCaret + 1) % 6; break;
+        case VK_HOME: m_nCaret = 0; break;
+        case VK_UP:
+            if (m_dSeconds + kUnit[m_nCaret] < kDaySeconds) ApplyUserTime(m_dSeconds + kUnit[m_nCaret]);
+            break;
+        case VK_DOWN:
+            if (m_dSeconds - kUnit[m_nCaret] >= 0.0) ApplyUserTime(m_dSeconds - kUnit[m_nCaret]);
+            break;
+        default: break;
+    }
 }
 
 BOOL CKXTimeEdit::UserTypeTime(LPCWSTR lpszText) {

@@ -3,9 +3,15 @@
 // The host's time-of-day edit. It holds a time as seconds since midnight
 // (0 to just under 86400; other values are clamped) and shows it as
 // "HH:MM:SS" (whole seconds) as its window text. A user change (UserSetTime,
-// UserTypeTime) sends WM_COMMAND to the parent with
+// UserTypeTime, or keys on the window) sends WM_COMMAND to the parent with
 // MAKEWPARAM(id, KXTIMEEDIT_CHANGED) and lParam = the edit's window;
 // SetCurrentTime from the program sends nothing.
+//
+// Keys: the edit has a caret on one of its six digits (HHMMSS, 0 at the
+// left). A digit key (WM_CHAR) overwrites the digit at the caret and moves
+// the caret right; a digit that would make an impossible time is refused.
+// Left, Right and Home move the caret; Up and Down add or take one unit of
+// the field at the caret (within the day).
 
 #include "host/KXVideoStandard.h"
 #include "platform/CWnd.h"
@@ -39,12 +45,22 @@ public:
     // "HH:MM:SS" of whole seconds.
     static CString FormatTime(double dSeconds);
 
+    int GetCaretDigit() const { return m_nCaret; }
+
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+
 private:
     static double ClampTime(double dSeconds);
+    void ApplyUserTime(double dSeconds);
+
+    int m_nCaret = 0;
 
     double m_dSeconds = 0.0;
     int m_nStyle = 0;
     KX_VIDEO_STANDARD m_enumStandard = KX_VIDEOSTANDARD_PAL_25_1;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace ns_KXExWndCtrl

@@ -523,3 +523,56 @@ TEST_F(ControlKit, ClipAdjustWindowShowsItsPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlKit, TimeEditTakesDigitKeysAtItsCaret) {
+    CKXTimeEdit edit;
+    CRect rc(0, 0, 110, 20);
+    ASSERT_TRUE(edit.CreateTimeEdit(&rc, &parent, 6024, KX_VIDEOSTANDARD_PAL_25_1));
+    for (char16_t ch : std::u16string(u"102030")) ::PostMessage(edit.m_hWnd, WM_CHAR, ch, 1);
+    testhost::Pump();
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"10:20:30"));
+    EXPECT_EQ(edit.GetCurrentTimeValue(), 37230.0);
+    size_t nChanges = parent.Messages().size();
+    EXPECT_GE(nChanges, 3u);
+    for (const RecordedMessage& m : parent.Messages()) EXPECT_EQ(m.wParam, MAKEWPARAM(6024, 0x869));
+
+    // The caret is back on the first hour digit: 3 would make hour 30.
+    edit.SendMessage(WM_CHAR, u'3', 1);
+    EXPECT_EQ(edit.GetCurrentTimeValue(), 37230.0);
+    EXPECT_EQ(parent.Messages().size(), nChanges);
+    edit.SendMessage(WM_KEYDOWN, VK_LEFT, 1);  // onto the last second digit
+    edit.SendMessage(WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"10:20:31"));
+    edit.SendMessage(WM_KEYDOWN, VK_HOME, 1);
+    edit.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"09:20:31"));
+    EXPECT_EQ(parent.Messages().size(), nChanges + 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlKit, DateEditTakesDigitAndArrowKeys) {
+    CKXDateCodeEdit edit;
+    ASSERT_TRUE(edit.Create(0x50010000, CRect(0, 0, 110, 20), &parent, 6022));
+    edit.SetDate(SYSTEMTIME{2026, 12, 0, 22, 0, 0, 0, 0}, 1);
+    for (char16_t ch : std::u16string(u"20240229")) ::PostMessage(edit.m_hWnd, WM_CHAR, ch, 1);
+    testhost::Pump();
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2024-02-29"));
+    size_t nChanges = parent.Messages().size();
+    EXPECT_GE(nChanges, 3u);
+    for (const RecordedMessage& m : parent.Messages()) EXPECT_EQ(m.notify.idFrom, 6022u);
+
+    edit.SendMessage(WM_KEYDOWN, VK_HOME, 1);
+    edit.SendMessage(WM_KEYDOWN, VK_UP, 1);  // 2025-02-29 does not exist
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2024-02-29"));
+    edit.SendMessage(WM_KEYDOWN, VK_LEFT, 1);  // onto the last day digit
+    edit.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2024-02-28"));
+    EXPECT_EQ(parent.Messages().size(), nChanges + 1);
+}
+
+}  // namespace
