@@ -16,10 +16,10 @@ using VS = std::vector<std::string>;
 const CString kLogKey = KXLOG_ATTRIBUTE_KEY;
 
 testhost::ClipSpec ClipWithLog(uint32_t n, const CString& log) {
-    testhost::ClipSpec spec;
-    spec.guid = testhost::MakeGuid(n);
-    spec.attributes[kLogKey] = log;
-    return spec;
+    testhost::ClipSpec clipSpec;
+    clipSpec.guid = testhost::MakeGuid(n);
+    clipSpec.attributes[kLogKey] = log;
+    return clipSpec;
 }
 
 // The message map of the skinned dialog base, for the chain test.

@@ -62,11 +62,11 @@ void LogPageTest::TearDown() {
     m_parent.reset();
 }
 
-CKXNleClip* LogPageTest::AddAndFetch(testhost::ClipSpec spec) {
-    GUID guid = m_host.AddClip(spec);
+CKXNleClip* LogPageTest::AddAndFetch(testhost::ClipSpec clipSpec) {
+    GUID guid = m_host.AddClip(clipSpec);
     CKXNleClip* pClip = m_host.FetchClip(guid);
     EXPECT_NE(pClip, nullptr);
-    if (pClip) m_host.ClipAdjust().SetClip(pClip, spec.length);
+    if (pClip) m_host.ClipAdjust().SetClip(pClip, clipSpec.length);
     return pClip;
 }
 

@@ -56,7 +56,7 @@ protected:
     ns_KXExWndCtrl::CKXListCtrl& List() { return *m_page->GetListCtrl(); }
 
     // A clip in the library, fetched as the edit window's drop does.
-    NLE_KXIMPORTCLASS::CKXNleClip* AddAndFetch(testhost::ClipSpec spec);
+    NLE_KXIMPORTCLASS::CKXNleClip* AddAndFetch(testhost::ClipSpec clipSpec);
     // The clip adjust window shows the clip with these marks.
     void Mark(int nIn, int nOut);
 

@@ -21,10 +21,10 @@ class StoryBoardHandOff : public LogPageTest {
 protected:
     // A clip with entries (0, 100), (-1, 50) and (300, 200), loaded; row 0 selected.
     CKXNleClip* LoadClip(DWORD audioChannels = 2, DWORD classes = KXCLIP_CLASS_VIDEO | KXCLIP_CLASS_AUDIO) {
-        testhost::ClipSpec spec;
-        spec.guid = testhost::MakeGuid(42);
-        spec.audioChannels = audioChannels;
-        spec.classes = classes;
+        testhost::ClipSpec clipSpec;
+        clipSpec.guid = testhost::MakeGuid(42);
+        clipSpec.audioChannels = audioChannels;
+        clipSpec.classes = classes;
         CLogDataArray entries;
         for (auto [in, out] : {std::pair{0, 100}, std::pair{-1, 50}, std::pair{300, 200}}) {
             SLOGDATA e;
@@ -34,8 +34,8 @@ protected:
             e.strLogNote = u"note";
             entries.Add(e);
         }
-        spec.attributes[KXLOG_ATTRIBUTE_KEY] = FormatLogString(entries, KX_VIDEOSTANDARD_PAL_25_1);
-        CKXNleClip* pClip = AddAndFetch(spec);
+        clipSpec.attributes[KXLOG_ATTRIBUTE_KEY] = FormatLogString(entries, KX_VIDEOSTANDARD_PAL_25_1);
+        CKXNleClip* pClip = AddAndFetch(clipSpec);
         Dlg().LoadFromClip(pClip);
         m_host.ClearCalls();
         m_host.ClearBoxes();
