@@ -71,6 +71,21 @@ TEST_F(LogPageTest, ListTakesThePlaceHoldersRectangleAndTheSettings) {
     EXPECT_EQ(Dlg().GetClip(), nullptr);
 }
 
+TEST_F(LogPageTest, DeletingThePageTakesItsListAlong) {
+    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
+    HWND hPage = Page();
+    HWND hList = List().GetSafeHwnd();
+    m_page.reset();  // with its window still open, as the edit window's destructor does
+    EXPECT_FALSE(::IsWindow(hList));
+    EXPECT_FALSE(::IsWindow(hPage));
+
+    // A page whose window was never made has no list to free.
+    CLogKeeperDlg unmade;
+    EXPECT_EQ(unmade.GetListCtrl(), nullptr);
+    unmade.LoadFromClip(nullptr);
+    unmade.ClearLog();
+}
+
 TEST_F(LogPageTest, ListTakesTheCurrentVideoStandard) {
     m_page->DestroyWindow();
     NLE_KXCOMMONFUN::g_enumVideoStandard = KX_VIDEOSTANDARD_NTSC_2997DF_1;

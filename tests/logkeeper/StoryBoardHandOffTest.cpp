@@ -69,16 +69,27 @@ protected:
     }
 };
 
-#if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4
+// The record's byte offsets with 4-byte pointers; every field after the clip
+// pointer moves by the pointer's extra width, so the same layout is checked
+// in this build whatever its pointer width.
+constexpr size_t Shifted(size_t nOffset32) { return nOffset32 + (sizeof(void*) - 4); }
 static_assert(offsetof(SSTORYBOARDCLIP, dwReserved0) == 0);
 static_assert(offsetof(SSTORYBOARDCLIP, dwReserved4) == 4);
-static_assert(offsetof(SSTORYBOARDCLIP, dwReserved28) == 28);
-static_assert(offsetof(SSTORYBOARDCLIP, dwReserved40) == 40);
-static_assert(offsetof(SSTORYBOARDCLIP, dwReserved44) == 44);
-static_assert(offsetof(SSTORYBOARDCLIP, dwReserved48) == 48);
-static_assert(offsetof(SSTORYBOARDCLIP, dwReserved96) == 96);
-static_assert(offsetof(SSTORYBOARDCLIP, dwReserved100) == 100);
-#endif
+static_assert(offsetof(SSTORYBOARDCLIP, pClip) == 8);
+static_assert(offsetof(SSTORYBOARDCLIP, guidClip) == Shifted(12));
+static_assert(offsetof(SSTORYBOARDCLIP, dwReserved28) == Shifted(28));
+static_assert(offsetof(SSTORYBOARDCLIP, nInPoint) == Shifted(32));
+static_assert(offsetof(SSTORYBOARDCLIP, nOutPoint) == Shifted(36));
+static_assert(offsetof(SSTORYBOARDCLIP, dwReserved40) == Shifted(40));
+static_assert(offsetof(SSTORYBOARDCLIP, dwReserved44) == Shifted(44));
+static_assert(offsetof(SSTORYBOARDCLIP, dwReserved48) == Shifted(48));
+static_assert(offsetof(SSTORYBOARDCLIP, dwTrackType) == Shifted(52));
+static_assert(offsetof(SSTORYBOARDCLIP, nTrackSlot) == Shifted(56));
+static_assert(offsetof(SSTORYBOARDCLIP, dwTrackFlag) == Shifted(92));
+static_assert(offsetof(SSTORYBOARDCLIP, dwReserved96) == Shifted(96));
+static_assert(offsetof(SSTORYBOARDCLIP, dwReserved100) == Shifted(100));
+static_assert(offsetof(SSTORYBOARDCLIP, nStoryBoardAddMode) == Shifted(104));
+static_assert(sizeof(SSTORYBOARDCLIP) == Shifted(108));
 
 TEST_F(StoryBoardHandOff, NoActiveFrameDoesNothing) {
     LoadClip();
