@@ -98,7 +98,7 @@ void CSetDateTimeDlg::FollowSliderAndDate() {
         const SDateTimeParts parts = GetDateTimeParts(m_odtDateTime);
         m_editTime.SetCurrentTime(static_cast<double>((parts.nHour * 60 + parts.nMinute) * 60));
     } else {
-        m_bSyncTimeEdit = FALSE;
+        m_bSyncTimeEdit = TRUE;
     }
 
     UpdateData(FALSE);
