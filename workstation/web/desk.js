@@ -327,6 +327,10 @@
       const guid = e.dataTransfer.getData('application/x-tg-clip');
       if (!guid) return;
       e.preventDefault();
+      // As in an editor, the dragged clip also goes into the clip adjust window; it is loaded
+      // there first, so that the points the log page sets on the drop land on this clip.
+      const shown = state && state.clipAdjust && state.clipAdjust.clip === guid;
+      if (!shown) dispatch({ type: 'view', clip: guid });
       dispatch({ type: 'drop', clip: guid });
     });
   }
