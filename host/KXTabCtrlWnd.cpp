@@ -33,6 +33,7 @@ int CKXTabCtrlWnd::InsertItem(int nIndex, LPCWSTR lpszText, CWnd* pPage, UINT nT
     SItem item;
     item.strText = lpszText;
     item.pPage = pPage;
+    item.hPage = pPage ? pPage->m_hWnd : nullptr;
     item.nTabValue = nTabValue;
     m_arrItems.insert(m_arrItems.begin() + nIndex, item);
     if (m_nCurSel >= nIndex) ++m_nCurSel;
@@ -60,7 +61,12 @@ CString CKXTabCtrlWnd::GetItemText(int nIndex) const {
 
 CWnd* CKXTabCtrlWnd::GetItemPage(int nIndex) const {
     if (nIndex < 0 || nIndex >= GetItemCount()) return nullptr;
-    return m_arrItems[static_cast<size_t>(nIndex)].pPage;
+    return LivePage(m_arrItems[static_cast<size_t>(nIndex)]);
+}
+
+CWnd* CKXTabCtrlWnd::LivePage(const SItem& item) const {
+    if (!item.hPage || !IsWindow(item.hPage)) return nullptr;
+    return CWnd::FromHandlePermanent(item.hPage) == item.pPage ? item.pPage : nullptr;
 }
 
 UINT CKXTabCtrlWnd::GetItemTabValue(int nIndex) const {
@@ -91,8 +97,8 @@ void CKXTabCtrlWnd::ShowPages() {
     CRect area;
     GetWndClientRect(&area);
     for (size_t i = 0; i < m_arrItems.size(); ++i) {
-        CWnd* pPage = m_arrItems[i].pPage;
-        if (!pPage || !pPage->m_hWnd) continue;
+        CWnd* pPage = LivePage(m_arrItems[i]);
+        if (!pPage) continue;
         if (static_cast<int>(i) == m_nCurSel) {
             if (m_hWnd) pPage->MoveWindow(&area, TRUE);
             pPage->ShowWindow(SW_SHOW);
@@ -119,7 +125,7 @@ void CKXTabCtrlWnd::OnSize(UINT nType, int cx, int cy) {
     CRect area;
     GetWndClientRect(&area);
     for (const SItem& item : m_arrItems)
-        if (item.pPage && item.pPage->m_hWnd) item.pPage->MoveWindow(&area, TRUE);
+        if (CWnd* pPage = LivePage(item)) pPage->MoveWindow(&area, TRUE);
 }
 
 void CKXTabCtrlWnd::OnLButtonDown(UINT, CPoint point) {

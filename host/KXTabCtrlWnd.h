@@ -10,6 +10,9 @@
 // user switch also sends WM_NOTIFY with TCN_SELCHANGE to the parent.
 //
 // Header i spans KXTAB_HEADER_WIDTH pixels from x = i * KXTAB_HEADER_WIDTH.
+//
+// A page is borrowed: the strip remembers its window and leaves it alone
+// once that window is gone (its owner may delete the page first).
 
 #include <vector>
 
@@ -65,10 +68,12 @@ private:
     struct SItem {
         CString strText;
         CWnd* pPage = nullptr;
+        HWND hPage = nullptr;
         UINT nTabValue = 0;
         DWORD_PTR dwData = 0;
     };
     void ShowPages();
+    CWnd* LivePage(const SItem& item) const;
 
     std::vector<SItem> m_arrItems;
     int m_nCurSel = -1;

@@ -160,6 +160,18 @@ TEST_F(TabTest, UserClickSwitchesPagesAndTabTwoShowsNone) {
     EXPECT_FALSE(page1.IsWindowVisible());
 }
 
+TEST_F(TabTest, APageDeletedFirstIsLeftAlone) {
+    auto* pPage = new CWnd;
+    ASSERT_TRUE(pPage->Create(nullptr, u"page", WS_CHILD, CRect(0, 0, 10, 10), &parent, 0));
+    tab.InsertItem(3, u"extra", pPage, 333, 0);
+    EXPECT_EQ(tab.GetItemPage(3), pPage);
+    delete pPage;
+    EXPECT_EQ(tab.GetItemPage(3), nullptr);
+    tab.SetCurSel(3);
+    tab.MoveWindow(0, 0, 500, 300);
+    EXPECT_EQ(tab.GetCurSel(), 3);
+}
+
 TEST_F(TabTest, ResizeMovesEveryPageToTheNewArea) {
     tab.SetCurSel(0);
     tab.MoveWindow(0, 0, 600, 400);

@@ -22,7 +22,8 @@
 //
 // The constructor resets the host's globals (video standard, settings,
 // plug-in lists, storyboard frame, language) and installs its hooks; the
-// destructor removes them and frees every clip object handed out.
+// destructor removes them and frees every clip object handed out, so declare
+// the host before the windows that borrow its clips (they go first).
 //
 //   testhost::RecordingHost host;
 //   GUID guid = host.AddClip({.guid = testhost::MakeGuid(1), .audioChannels = 2});
