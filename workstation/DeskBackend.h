@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -33,10 +34,17 @@ struct EventResult {
     }
 };
 
+// The desk did not answer in time (its UI thread is busy or gone); answered as 503.
+class DeskBusyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class DeskBackend {
 public:
     virtual ~DeskBackend() = default;
 
+    // Each may throw DeskBusyError.
     // The whole desk state (serial, windows, modal, clip adjust window, log, storyboard, ...).
     virtual nlohmann::json State() = 0;
     // {"clips": [...]} from the media library.

@@ -230,6 +230,9 @@ void DeskServer::Impl::Configure()
             std::string what = "unknown error";
             try {
                 std::rethrow_exception(ep);
+            } catch (const DeskBusyError& e) {
+                SendError(res, 503, e.what());
+                return;
             } catch (const std::exception& e) {
                 what = e.what();
             } catch (...) {

@@ -1,0 +1,461 @@
+// The desk over real windows of the framework on a UI thread of its own, spoken to through the
+// real server on 127.0.0.1: the window tree as JSON, and events acted on as a user's input.
+
+#include "workstation/DeskServer.h"
+#include "workstation/DeskSession.h"
+#include "workstation/DeskUiBackend.h"
+#include "workstation/DeskUiDispatcher.h"
+#include "workstation/DeskDropPayload.h"
+
+#include "host/KXCommonFun.h"
+#include "host/KXMessageBox.h"
+#include "host/KXTranslate.h"
+#include "platform/AfxControls.h"
+#include "platform/AfxExtension.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CDC.h"
+#include "platform/CDialog.h"
+#include "platform/CFrameWnd.h"
+#include "platform/DialogTemplate.h"
+#include "platform/MessageQueue.h"
+#include "testhost/RecordingHost.h"
+#include "tonggao/DateTimeText.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+using nlohmann::json;
+using namespace workstation;
+
+namespace {
+
+constexpr UINT kDialogTemplate = 7000;
+
+const SDLGITEMTEMPLATE kDialogItems[] = {
+    {7001, u"Edit", u"", 10, 10, 100, 14, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0},
+    {IDOK, u"Button", u"确定", 10, 30, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+    {IDCANCEL, u"Button", u"取消", 60, 30, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0},
+};
+const SDLGTEMPLATE kDialog = {kDialogTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 120, 50,
+                              u"日期", u"宋体", 9, 0, kDialogItems, 3};
+const SDLGTEMPLATE* const kTemplates[] = {&kDialog};
+const AFX_MODULE_RESOURCES kResources = {kTemplates, 1, nullptr, 0};
+
+// What the test window's handlers saw, for the test thread to read.
+class Journal {
+public:
+    void Add(std::string line)
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(std::move(line));
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+class CDeskTestFrame : public CFrameWnd {
+    DECLARE_DYNAMIC(CDeskTestFrame)
+public:
+    explicit CDeskTestFrame(Journal& journal) : m_journal(journal) {}
+
+    void Build()
+    {
+        Create(nullptr, u"测试窗口", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 30, 520, 430));
+        m_btnSave.Create(u"保存", WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 80, 34), this, 6018);
+        m_btnDialog.Create(u"...", WS_VISIBLE | BS_PUSHBUTTON, CRect(90, 10, 120, 34), this, 6010);
+        m_edit.Create(WS_VISIBLE | WS_BORDER, CRect(10, 40, 200, 60), this, 6001);
+        m_readOnly.Create(WS_VISIBLE | WS_BORDER | ES_READONLY | ES_MULTILINE, CRect(10, 70, 200, 90), this, 6005);
+        m_slider.Create(WS_VISIBLE, CRect(10, 100, 210, 120), this, 6025);
+        m_slider.SetRange(0, 100);
+        m_slider.SetPageSize(5);
+        m_hidden.Create(u"隐藏", BS_PUSHBUTTON, CRect(10, 130, 80, 150), this, 6030);
+        m_disabled.Create(u"禁用", WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, CRect(90, 130, 160, 150), this, 6031);
+        m_label.Create(u"任务名称", WS_VISIBLE, CRect(210, 40, 260, 60), this);
+    }
+
+    DECLARE_MESSAGE_MAP()
+
+    void OnSave()
+    {
+        m_journal.Add("save clicked");
+        NLE_KXCOMMONCONTROL::NLE_MessageBox(u"保存成功", u"", 0, nullptr, nullptr, u"");
+        m_journal.Add("save box answered");
+    }
+    void OnOpenDialog()
+    {
+        CDialog dialog(kDialogTemplate, this);
+        const INT_PTR result = dialog.DoModal();
+        m_journal.Add("dialog ended " + std::to_string(result));
+    }
+    void OnEditChange()
+    {
+        CString text;
+        m_edit.GetWindowText(text);
+        m_journal.Add("edit changed " + text.ToUtf8());
+    }
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+    {
+        m_journal.Add("hscroll " + std::to_string(nSBCode) + " " + std::to_string(nPos) +
+                      (pScrollBar && pScrollBar->m_hWnd == m_slider.m_hWnd ? " slider" : " other"));
+    }
+    LRESULT OnDrop(WPARAM, LPARAM lParam)
+    {
+        const auto* pInfo = reinterpret_cast<const SDeskDropInfo*>(lParam);
+        const SDeskDropItem& item = (*pInfo->pArrItems)[0];
+        m_journal.Add("drop " + GuidToText(item.guidItem).ToUtf8() + " type " + std::to_string(item.dwType) +
+                      " of " + std::to_string(pInfo->pArrItems->GetSize()));
+        return 0;
+    }
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(0x20, 0x30, 0x40));
+    }
+    void OnClose()
+    {
+        m_journal.Add("close");
+        ShowWindow(SW_HIDE);
+    }
+
+    Journal& m_journal;
+    CButton m_btnSave, m_btnDialog, m_hidden, m_disabled;
+    CEdit m_edit, m_readOnly;
+    CSliderCtrl m_slider;
+    CStatic m_label;
+};
+
+IMPLEMENT_DYNAMIC(CDeskTestFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CDeskTestFrame, CFrameWnd)
+    ON_BN_CLICKED(6018, &CDeskTestFrame::OnSave)
+    ON_BN_CLICKED(6010, &CDeskTestFrame::OnOpenDialog)
+    ON_EN_CHANGE(6001, &CDeskTestFrame::OnEditChange)
+    ON_WM_HSCROLL()
+    ON_MESSAGE(0x8875, &CDeskTestFrame::OnDrop)
+    ON_WM_PAINT()
+    ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+const json* FindWindow(const json& windows, int id)
+{
+    for (const json& w : windows) {
+        if (w["id"] == id)
+            return &w;
+        if (const json* found = FindWindow(w["children"], id))
+            return found;
+    }
+    return nullptr;
+}
+
+class DeskUiTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AfxClearMessageQueue();
+        AfxSetAppResources(&kResources);
+        m_clip = m_host.AddClip({.guid = testhost::MakeGuid(7), .name = u"新闻", .length = 1500});
+        KXClearMessageBoxHistory();
+        std::promise<void> ready;
+        m_ui = std::thread([this, &ready] { UiThread(ready); });
+        ready.get_future().wait();
+        m_backend = std::make_unique<DeskUiBackend>(*m_dispatcher, *m_session, nullptr,
+                                                    std::chrono::seconds(10));
+        m_server = std::make_unique<DeskServer>(*m_backend, DeskServerOptions{});
+        m_server->Start();
+        m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
+        m_client->set_read_timeout(20, 0);
+    }
+
+    void TearDown() override
+    {
+        m_client.reset();
+        m_server.reset();
+        m_backend.reset();
+        PostQuitMessage(0);
+        m_ui.join();
+        AfxSetAppResources(nullptr);
+    }
+
+    void UiThread(std::promise<void>& ready)
+    {
+        {
+            CDeskTestFrame frame(m_journal);
+            frame.Build();
+            CTGClipAdjust clipAdjust;
+            DeskUiDispatcher dispatcher;
+            DeskSession session;
+            session.Tree().Exclude(dispatcher.Window());
+            session.SetEditWindow(frame.m_hWnd);
+            session.SetClipAdjust(&clipAdjust);
+            session.SetClipFetcher([this](const GUID& guid) { return m_host.FetchClip(guid); });
+            session.InstallMessageBoxHook();
+            m_dispatcher = &dispatcher;
+            m_session = &session;
+            m_hFrame = frame.m_hWnd;
+            ready.set_value();
+            AfxRunMessageLoop();
+            if (::IsWindow(frame.m_hWnd))
+                frame.DestroyWindow();
+        }
+        AfxClearMessageQueue();
+    }
+
+    json State()
+    {
+        auto res = m_client->Get("/api/state", {{"X-TG-Token", m_server->Token()}});
+        EXPECT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        return json::parse(res->body);
+    }
+
+    struct Answer {
+        int status;
+        json body;
+    };
+    Answer Post(const json& event)
+    {
+        auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, event.dump(),
+                                  "application/json");
+        EXPECT_TRUE(res);
+        if (!res)
+            return {0, nullptr};
+        return {res->status, json::parse(res->body)};
+    }
+
+    json Hwnd(int id)
+    {
+        const json state = State();
+        const json* w = FindWindow(state["windows"], id);
+        EXPECT_TRUE(w) << "no window " << id;
+        return w ? (*w)["hwnd"] : json(0);
+    }
+
+    testhost::RecordingHost m_host;
+    GUID m_clip{};
+    Journal m_journal;
+    std::thread m_ui;
+    DeskUiDispatcher* m_dispatcher = nullptr;
+    DeskSession* m_session = nullptr;
+    HWND m_hFrame = nullptr;
+    std::unique_ptr<DeskUiBackend> m_backend;
+    std::unique_ptr<DeskServer> m_server;
+    std::unique_ptr<httplib::Client> m_client;
+};
+
+}  // namespace
+
+TEST_F(DeskUiTest, StateDescribesTheWindowTree)
+{
+    const json state = State();
+    ASSERT_EQ(state["windows"].size(), 1u) << "the dispatcher's own window is left out";
+    const json& frame = state["windows"][0];
+    EXPECT_EQ(frame["class"], "CDeskTestFrame");
+    EXPECT_EQ(frame["kind"], "frame");
+    EXPECT_EQ(frame["text"], "测试窗口");
+    EXPECT_EQ(frame["rect"], json::array({20, 30, 520, 430}));
+    EXPECT_EQ(frame["visible"], true);
+    EXPECT_EQ(frame["background"], "#203040");
+
+    const json* save = FindWindow(state["windows"], 6018);
+    ASSERT_TRUE(save);
+    EXPECT_EQ((*save)["kind"], "button");
+    EXPECT_EQ((*save)["class"], "CButton");
+    EXPECT_EQ((*save)["text"], "保存");
+    EXPECT_EQ((*save)["rect"], json::array({10, 10, 80, 34}));
+    EXPECT_EQ((*save)["client"], json::array({0, 0, 70, 24}));
+    EXPECT_EQ((*save)["enabled"], true);
+
+    const json* readOnly = FindWindow(state["windows"], 6005);
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ((*readOnly)["kind"], "edit");
+    EXPECT_EQ((*readOnly)["readOnly"], true);
+    EXPECT_EQ((*readOnly)["multiline"], true);
+    const json* slider = FindWindow(state["windows"], 6025);
+    ASSERT_TRUE(slider);
+    EXPECT_EQ((*slider)["kind"], "slider");
+    EXPECT_EQ((*slider)["slider"], (json{{"min", 0}, {"max", 100}, {"pos", 0}, {"page", 5}, {"line", 1}}));
+    EXPECT_EQ((*FindWindow(state["windows"], 6030))["visible"], false);
+    EXPECT_EQ((*FindWindow(state["windows"], 6031))["enabled"], false);
+    EXPECT_EQ(state["modal"], nullptr);
+    EXPECT_EQ(state["serial"], 0);
+    EXPECT_EQ(state["language"], "zh");
+    EXPECT_EQ(state["clipAdjust"]["clip"], nullptr);
+}
+
+TEST_F(DeskUiTest, TextIsTypedIntoAnEditBox)
+{
+    const Answer typed = Post({{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "市政厅 & <记者会>"}});
+    ASSERT_EQ(typed.status, 200) << typed.body;
+    EXPECT_EQ((*FindWindow(typed.body["windows"], 6001))["text"], "市政厅 & <记者会>");
+    EXPECT_EQ(typed.body["serial"], 1);
+    const auto lines = m_journal.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "edit changed 市政厅 & <记者会>");
+}
+
+TEST_F(DeskUiTest, WindowEventsThatNoUserCouldMakeAreRefused)
+{
+    struct Case {
+        json event;
+        int status;
+        const char* error;
+    };
+    const json hidden = Hwnd(6030), disabled = Hwnd(6031), edit = Hwnd(6001), readOnly = Hwnd(6005);
+    const json agent = WindowTreeJson::HandleJson(m_dispatcher->Window());
+    const Case cases[] = {
+        {{{"type", "click"}, {"hwnd", 999999}}, 404, "no window 999999"},
+        {{{"type", "click"}, {"hwnd", agent}}, 404, nullptr},
+        {{{"type", "click"}, {"hwnd", edit}}, 409, nullptr},
+        {{{"type", "click"}, {"hwnd", hidden}}, 409, nullptr},
+        {{{"type", "click"}, {"hwnd", disabled}}, 409, nullptr},
+        {{{"type", "text"}, {"hwnd", readOnly}, {"text", "x"}}, 409, nullptr},
+        {{{"type", "tab"}, {"hwnd", edit}, {"index", 1}}, 409, nullptr},
+        {{{"type", "close"}, {"hwnd", edit}}, 409, nullptr},
+        {{{"type", "answer"}}, 409, "no message box is open"},
+        {{{"type", "adjust"}, {"action", "markIn"}}, 409, "the clip adjust window shows no clip"},
+        {{{"type", "drop"}, {"clip", "00000000-0000-0000-0000-000000000001"}}, 404, nullptr},
+        {{{"type", "storyboard"}, {"action", "openFrame"}}, 404, nullptr},
+    };
+    const json before = State();
+    for (const Case& c : cases) {
+        const Answer answer = Post(c.event);
+        EXPECT_EQ(answer.status, c.status) << c.event.dump() << " " << answer.body;
+        if (c.error) {
+            EXPECT_EQ(answer.body["error"], c.error);
+        }
+    }
+    const json after = State();
+    EXPECT_EQ(after, before) << "a refused event changes nothing";
+    EXPECT_TRUE(m_journal.Lines().empty());
+}
+
+TEST_F(DeskUiTest, MessageBoxWaitsForTheAnswer)
+{
+    const Answer clicked = Post({{"type", "click"}, {"hwnd", Hwnd(6018)}});
+    ASSERT_EQ(clicked.status, 200) << clicked.body;
+    EXPECT_EQ(clicked.body["modal"],
+              (json{{"kind", "messagebox"}, {"text", "保存成功"}, {"caption", ""}, {"type", 0}}));
+    EXPECT_EQ(m_journal.Lines(), std::vector<std::string>{"save clicked"}) << "the handler waits in the box";
+    ASSERT_EQ(clicked.body["messages"].size(), 1u);
+    EXPECT_EQ(clicked.body["messages"][0]["text"], "保存成功");
+
+    const Answer blocked = Post({{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "x"}});
+    EXPECT_EQ(blocked.status, 409);
+    EXPECT_EQ(State()["modal"]["kind"], "messagebox");
+
+    const Answer answered = Post({{"type", "answer"}});
+    ASSERT_EQ(answered.status, 200) << answered.body;
+    EXPECT_EQ(answered.body["modal"], nullptr);
+    EXPECT_EQ(m_journal.Lines(), (std::vector<std::string>{"save clicked", "save box answered"}));
+}
+
+TEST_F(DeskUiTest, ModalDialogIsAnsweredWhileTheUiThreadWaitsInItsLoop)
+{
+    const Answer opened = Post({{"type", "click"}, {"hwnd", Hwnd(6010)}});
+    ASSERT_EQ(opened.status, 200) << opened.body;
+    ASSERT_EQ(opened.body["modal"]["kind"], "dialog");
+    const json dialog = opened.body["modal"]["hwnd"];
+    ASSERT_EQ(opened.body["windows"].size(), 2u);
+    const json* dialogWindow = nullptr;
+    for (const json& w : opened.body["windows"])
+        if (w["hwnd"] == dialog)
+            dialogWindow = &w;
+    ASSERT_TRUE(dialogWindow);
+    EXPECT_EQ((*dialogWindow)["kind"], "dialog");
+    EXPECT_EQ((*dialogWindow)["text"], "日期");
+    EXPECT_EQ(opened.body["windows"][0]["enabled"], false) << "the owner is disabled";
+
+    const Answer behind = Post({{"type", "click"}, {"hwnd", Hwnd(6018)}});
+    EXPECT_EQ(behind.status, 409);
+
+    const Answer typed = Post({{"type", "text"}, {"hwnd", Hwnd(7001)}, {"text", "2026-03-15"}});
+    ASSERT_EQ(typed.status, 200) << typed.body;
+    EXPECT_EQ((*FindWindow(typed.body["windows"], 7001))["text"], "2026-03-15");
+
+    const Answer entered = Post({{"type", "key"}, {"hwnd", dialog}, {"key", "Enter"}});
+    ASSERT_EQ(entered.status, 200) << entered.body;
+    EXPECT_EQ(entered.body["modal"], nullptr);
+    EXPECT_EQ(entered.body["windows"].size(), 1u);
+    EXPECT_EQ(entered.body["windows"][0]["enabled"], true);
+    EXPECT_EQ(m_journal.Lines().back(), "dialog ended 1");
+}
+
+TEST_F(DeskUiTest, SliderMovesAsTheUserMovesIt)
+{
+    const json slider = Hwnd(6025);
+    const Answer moved = Post({{"type", "slider"}, {"hwnd", slider}, {"pos", 40}, {"code", SB_THUMBTRACK}});
+    ASSERT_EQ(moved.status, 200) << moved.body;
+    EXPECT_EQ((*FindWindow(moved.body["windows"], 6025))["slider"]["pos"], 40);
+    const Answer past = Post({{"type", "slider"}, {"hwnd", slider}, {"pos", 500}});
+    ASSERT_EQ(past.status, 200);
+    EXPECT_EQ((*FindWindow(past.body["windows"], 6025))["slider"]["pos"], 100);
+    EXPECT_EQ(m_journal.Lines(), (std::vector<std::string>{"hscroll 5 40 slider", "hscroll 8 40 slider",
+                                                           "hscroll 4 100 slider", "hscroll 8 100 slider"}));
+}
+
+TEST_F(DeskUiTest, DropSendsTheClipAsTheHostDoes)
+{
+    const std::string guid = GuidToText(m_clip).ToUtf8();
+    const Answer dropped = Post({{"type", "drop"}, {"clip", guid}});
+    ASSERT_EQ(dropped.status, 200) << dropped.body;
+    EXPECT_EQ(m_journal.Lines(), std::vector<std::string>{"drop " + guid + " type 1 of 1"});
+}
+
+TEST_F(DeskUiTest, ClipAdjustWindowIsViewedAndMarked)
+{
+    const std::string guid = GuidToText(m_clip).ToUtf8();
+    ASSERT_EQ(Post({{"type", "view"}, {"clip", guid}}).status, 200);
+    ASSERT_EQ(Post({{"type", "adjust"}, {"action", "seek"}, {"frame", 250}}).status, 200);
+    ASSERT_EQ(Post({{"type", "adjust"}, {"action", "markIn"}}).status, 200);
+    ASSERT_EQ(Post({{"type", "adjust"}, {"action", "step"}, {"frames", 5000}}).status, 200);
+    const Answer marked = Post({{"type", "adjust"}, {"action", "markOut"}});
+    ASSERT_EQ(marked.status, 200);
+    EXPECT_EQ(marked.body["clipAdjust"],
+              (json{{"clip", guid}, {"name", "新闻"}, {"length", 1500}, {"standard", 1}, {"position", 1500},
+                    {"in", 250}, {"out", 1500}, {"positionText", "00:01:00:00"},
+                    {"inText", "00:00:10:00"}, {"outText", "00:01:00:00"}}));
+    const Answer cleared = Post({{"type", "adjust"}, {"action", "clear"}});
+    EXPECT_EQ(cleared.body["clipAdjust"]["in"], -1);
+    EXPECT_EQ(cleared.body["clipAdjust"]["inText"], "");
+    EXPECT_EQ(cleared.body["serial"], 6);
+}
+
+TEST_F(DeskUiTest, CloseHidesAndShowBringsBack)
+{
+    const json frame = WindowTreeJson::HandleJson(m_hFrame);
+    const Answer closed = Post({{"type", "close"}, {"hwnd", frame}});
+    ASSERT_EQ(closed.status, 200);
+    EXPECT_EQ(closed.body["windows"][0]["visible"], false);
+    EXPECT_EQ(Post({{"type", "click"}, {"hwnd", Hwnd(6018)}}).status, 409);
+    EXPECT_EQ(Post({{"type", "drop"}, {"clip", GuidToText(m_clip).ToUtf8()}}).status, 409);
+    const Answer shown = Post({{"type", "show"}, {"hwnd", frame}});
+    ASSERT_EQ(shown.status, 200);
+    EXPECT_EQ(shown.body["windows"][0]["visible"], true);
+    EXPECT_EQ(m_journal.Lines(), std::vector<std::string>{"close"});
+}
+
+TEST_F(DeskUiTest, StandardAndLanguageAreTheHosts)
+{
+    const Answer standard = Post({{"type", "standard"}, {"value", 0x400}});
+    ASSERT_EQ(standard.status, 200);
+    EXPECT_EQ(standard.body["videoStandard"], 0x400);
+    EXPECT_EQ(NLE_KXCOMMONFUN::g_enumVideoStandard, KX_VIDEOSTANDARD_PAL_50_1);
+    const Answer language = Post({{"type", "language"}, {"value", "en"}});
+    ASSERT_EQ(language.status, 200);
+    EXPECT_EQ(language.body["language"], "en");
+    EXPECT_EQ(KXGetLanguage(), KXLANGUAGE_ENGLISH);
+}
