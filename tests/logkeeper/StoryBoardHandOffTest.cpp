@@ -250,6 +250,33 @@ TEST_F(StoryBoardHandOff, InNotBelowOutAsUnsignedSendsOnlyThePlayEnd) {
     }
 }
 
+TEST_F(StoryBoardHandOff, AnEntryAddedWithInMinusOneIsRefusedHere) {
+    LoadClip();
+    Mark(-1, 50);
+    ASSERT_TRUE(Click(IDC_BTN_ADD));
+    ASSERT_EQ(List().GetItemCount(), 4);
+    EXPECT_TRUE(m_host.Boxes().empty());
+    m_host.ActivateStoryBoard(true, 0, 99);
+    ASSERT_TRUE(Choose(3));
+    ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
+    EXPECT_EQ(SetInOutMessages(), 1);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].nMessage, 0x465u);
+}
+
+TEST_F(StoryBoardHandOff, SelectionPastTheEntriesSendsNothing) {
+    // Rows and entries always match on the page; a row the host list holds
+    // beyond them stands for a selection past the entries.
+    LoadClip();
+    m_host.ActivateStoryBoard(true, 0, 99);
+    List().InsertItem(3, u"x", 1, 1);
+    List().SetCurSel(3, 1);
+    ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
+    EXPECT_TRUE(m_host.Boxes().empty());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Dlg().GetLogData().GetSize(), 3);
+}
+
 TEST_F(StoryBoardHandOff, TheStoryBoardKeepsTheAddedStretch) {
     LoadClip();
     m_host.ActivateStoryBoard(true, 0, 1000);
