@@ -155,3 +155,47 @@ TEST_F(HostGlobals, ClipAdjustKeepsPointsAndPosition) {
 }
 
 }  // namespace
+
+#include "testhost/MessageRecorder.h"
+#include "testhost/UserInput.h"
+
+namespace {
+
+// A window that reads a drop the way the layout says: the array's element
+// pointer and count right after its table pointer, the type 16 bytes into
+// the first item.
+class DropReader : public testhost::MessageRecorder {
+public:
+    LRESULT OnDrop(WPARAM, LPARAM lParam) {
+        const auto* pInfo = reinterpret_cast<const SDROPINFO*>(lParam);
+        const BYTE* pArray = reinterpret_cast<const BYTE*>(pInfo->pItems);
+        const SDROPITEM* pFirst = *reinterpret_cast<SDROPITEM* const*>(pArray + sizeof(void*));
+        nCount = *reinterpret_cast<const int*>(pArray + 2 * sizeof(void*));
+        guid = pFirst->guidItem;
+        dwType = *reinterpret_cast<const DWORD*>(reinterpret_cast<const BYTE*>(pFirst) + 16);
+        return 7;
+    }
+    int nCount = 0;
+    GUID guid{};
+    DWORD dwType = 0;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(DropReader, CWnd)
+    ON_MESSAGE(WM_CLIP_ITEM_DROP_TO_CURSOR, &DropReader::OnDrop)
+END_MESSAGE_MAP()
+
+TEST(HostDrop, PayloadFollowsTheSharedLayout) {
+    DropReader target;
+    EXPECT_EQ(testhost::DropClip(&target, testhost::MakeGuid(3)), 7);
+    EXPECT_EQ(target.nCount, 1);
+    EXPECT_EQ(target.guid, testhost::MakeGuid(3));
+    EXPECT_EQ(target.dwType, static_cast<DWORD>(KXDROPITEM_CLIP));
+
+    SDROPITEM other{};
+    other.dwItemType = 2;
+    testhost::DropItems(&target, {other, other, other});
+    EXPECT_EQ(target.nCount, 3);
+    EXPECT_EQ(target.dwType, 2u);
+}
+
+}  // namespace

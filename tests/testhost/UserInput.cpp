@@ -77,6 +77,20 @@ void PressKey(HWND hWnd, UINT nVirtualKey) {
 
 void CloseWindow(HWND hWnd) { ::PostMessage(hWnd, WM_CLOSE, 0, 0); }
 
+LRESULT DropItems(CWnd* pTarget, const std::vector<SDROPITEM>& items) {
+    CKXDropItemArray arrItems;
+    for (SDROPITEM item : items) arrItems.Add(item);
+    SDROPINFO info{0, &arrItems};
+    return pTarget->SendMessage(WM_CLIP_ITEM_DROP_TO_CURSOR, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+LRESULT DropClip(CWnd* pTarget, const GUID& guid) {
+    SDROPITEM item{};
+    item.guidItem = guid;
+    item.dwItemType = KXDROPITEM_CLIP;
+    return DropItems(pTarget, {item});
+}
+
 int Pump() { return AfxPumpWaitingMessages(); }
 
 }  // namespace testhost

@@ -17,7 +17,10 @@
 // PressKey and CloseWindow post their messages, so inside WhenModal they
 // reach the dialog through its loop like real input (Esc, the close box).
 
+#include <vector>
+
 #include "host/KXDateCodeEdit.h"
+#include "host/KXDropInfo.h"
 #include "host/KXListCtrl.h"
 #include "host/KXSliderCtrl.h"
 #include "host/KXTabCtrlWnd.h"
@@ -61,6 +64,12 @@ bool ClickTab(ns_KXExWndCtrl::CKXTabCtrlWnd& tab, int nIndex);
 // the caption's close box (WM_CLOSE).
 void PressKey(HWND hWnd, UINT nVirtualKey);
 void CloseWindow(HWND hWnd);
+
+// Drags items onto the window and drops them: sends
+// WM_CLIP_ITEM_DROP_TO_CURSOR with a payload of these items (valid during the
+// call) and returns the window's answer. DropClip drops one clip.
+LRESULT DropItems(CWnd* pTarget, const std::vector<SDROPITEM>& items);
+LRESULT DropClip(CWnd* pTarget, const GUID& guid);
 
 // Handles what is queued (posted input, pending paints) on the UI thread.
 int Pump();
