@@ -130,21 +130,29 @@ void CLogKeeperDlg::EmptyEntries() {
     SetBoxTexts(u"", u"");
 }
 
-void CLogKeeperDlg::OnBtnAdd() {
-    if (!m_pClip || !m_pClipAdjust) return;
-    int nIn = 0;
-    int nOut = 0;
+BOOL CLogKeeperDlg::TakeMarkedPoints(int& nIn, int& nOut) {
+    nIn = 0;
+    nOut = 0;
     // Whatever clip the clip adjust window shows, its points are taken.
     m_pClipAdjust->GetCurClipData(nIn, nOut);
-    if (!ArePointsSet(nIn, nOut)) {
-        ShowSetInOutMessage();
-        return;
-    }
-    SLOGDATA entry;
+    if (ArePointsSet(nIn, nOut)) return TRUE;
+    ShowSetInOutMessage();
+    return FALSE;
+}
+
+void CLogKeeperDlg::FillEntry(SLOGDATA& entry, int nIn, int nOut) {
     entry.nInPoint = nIn;
     entry.nOutPoint = nOut;
     GetDlgItemText(IDC_EDIT_SOUNDBITE, entry.strSoundBite);
     GetDlgItemText(IDC_EDIT_LOGNOTE, entry.strLogNote);
+}
+
+void CLogKeeperDlg::OnBtnAdd() {
+    if (!m_pClip || !m_pClipAdjust) return;
+    int nIn, nOut;
+    if (!TakeMarkedPoints(nIn, nOut)) return;
+    SLOGDATA entry;
+    FillEntry(entry, nIn, nOut);
     const CString strIn = Timecode(nIn);
     const CString strOut = Timecode(nOut);
     const int nRow = m_arrLogData.Add(entry);
@@ -154,21 +162,12 @@ void CLogKeeperDlg::OnBtnAdd() {
 void CLogKeeperDlg::OnBtnModify() {
     if (!m_pClip || !m_pClipAdjust) return;
     const int nSel = GetSelectedRow();
-    int nIn = 0;
-    int nOut = 0;
-    m_pClipAdjust->GetCurClipData(nIn, nOut);
+    int nIn, nOut;
     // The points are tested before the selection: unset points are reported
     // even when no row is selected.
-    if (!ArePointsSet(nIn, nOut)) {
-        ShowSetInOutMessage();
-        return;
-    }
+    if (!TakeMarkedPoints(nIn, nOut)) return;
     if (nSel < 0 || nSel >= m_arrLogData.GetSize()) return;
-    SLOGDATA& entry = m_arrLogData[nSel];
-    entry.nInPoint = nIn;
-    entry.nOutPoint = nOut;
-    GetDlgItemText(IDC_EDIT_SOUNDBITE, entry.strSoundBite);
-    GetDlgItemText(IDC_EDIT_LOGNOTE, entry.strLogNote);
+    FillEntry(m_arrLogData[nSel], nIn, nOut);
     m_pListCtrl->SetItemText(nSel, 0, Timecode(nIn), 1);
     m_pListCtrl->SetItemText(nSel, 1, Timecode(nOut), 1);
 }

@@ -68,6 +68,11 @@ public:
 
 private:
     void AddRow(int nRow, const CString& strIn, const CString& strOut);
+    // The clip adjust window's points; FALSE, after the set-in-out message,
+    // when they are not usable.
+    BOOL TakeMarkedPoints(int& nIn, int& nOut);
+    // The points and the two boxes' texts.
+    void FillEntry(SLOGDATA& entry, int nIn, int nOut);
     void EmptyEntries();
     void SetBoxTexts(LPCWSTR pszSoundBite, LPCWSTR pszLogNote);
     int GetSelectedRow() const;
