@@ -58,6 +58,22 @@ HFONT AddPersistentFont(SGdiTable& gdi, const LOGFONT& lf) {
     return static_cast<HFONT>(gdi.Add(std::move(e)));
 }
 
+// The object that stands for a handle of the table, made on first use and
+// living as long as the handle.
+template <class T>
+T* TemporaryObject(HGDIOBJ h, bool bFont) {
+    SGdiTable& gdi = Gdi();
+    std::lock_guard lock(gdi.mutex);
+    SGdiEntry* p = gdi.Find(h);
+    if (!p || p->bFont != bFont) return nullptr;
+    if (!p->pTemp) {
+        auto pObject = std::make_unique<T>();
+        pObject->m_hObject = h;
+        p->pTemp = std::move(pObject);
+    }
+    return static_cast<T*>(p->pTemp.get());
+}
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
@@ -186,18 +202,7 @@ BOOL CGdiObject::DeleteObject() {
     return ::DeleteObject(h);
 }
 
-CFont* CFont::FromHandle(HFONT hFont) {
-    SGdiTable& gdi = Gdi();
-    std::lock_guard lock(gdi.mutex);
-    SGdiEntry* p = gdi.Find(hFont);
-    if (!p || !p->bFont) return nullptr;
-    if (!p->pTemp) {
-        auto pFont = std::make_unique<CFont>();
-        pFont->m_hObject = hFont;
-        p->pTemp = std::move(pFont);
-    }
-    return static_cast<CFont*>(p->pTemp.get());
-}
+CFont* CFont::FromHandle(HFONT hFont) { return TemporaryObject<CFont>(hFont, true); }
 
 BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) { return Attach(::CreateFontIndirect(lpLogFont)); }
 
@@ -211,18 +216,7 @@ int CFont::GetLogFont(LOGFONT* pLogFont) const { return ::GetObject(m_hObject, s
 
 CBrush::CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }
 
-CBrush* CBrush::FromHandle(HBRUSH hBrush) {
-    SGdiTable& gdi = Gdi();
-    std::lock_guard lock(gdi.mutex);
-    SGdiEntry* p = gdi.Find(hBrush);
-    if (!p || p->bFont) return nullptr;
-    if (!p->pTemp) {
-        auto pBrush = std::make_unique<CBrush>();
-        pBrush->m_hObject = hBrush;
-        p->pTemp = std::move(pBrush);
-    }
-    return static_cast<CBrush*>(p->pTemp.get());
-}
+CBrush* CBrush::FromHandle(HBRUSH hBrush) { return TemporaryObject<CBrush>(hBrush, false); }
 
 BOOL CBrush::CreateSolidBrush(COLORREF crColor) { return Attach(::CreateSolidBrush(crColor)); }
 

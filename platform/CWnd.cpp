@@ -191,23 +191,27 @@ UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_STYLE)); }
 DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_EXSTYLE)); }
 
+namespace {
+
+BOOL ModifyBits(DWORD& dwBits, DWORD dwRemove, DWORD dwAdd) {
+    DWORD dwNew = (dwBits & ~dwRemove) | dwAdd;
+    if (dwNew == dwBits) return FALSE;
+    dwBits = dwNew;
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
     SWndRecord* pRec = AfxLookupWnd(m_hWnd);
-    if (!pRec) return FALSE;
-    DWORD dwNew = (pRec->dwStyle & ~dwRemove) | dwAdd;
-    if (dwNew == pRec->dwStyle) return FALSE;
-    pRec->dwStyle = dwNew;
+    if (!pRec || !ModifyBits(pRec->dwStyle, dwRemove, dwAdd)) return FALSE;
     pRec->bInvalid = true;
     return TRUE;
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT) {
     SWndRecord* pRec = AfxLookupWnd(m_hWnd);
-    if (!pRec) return FALSE;
-    DWORD dwNew = (pRec->dwExStyle & ~dwRemove) | dwAdd;
-    if (dwNew == pRec->dwExStyle) return FALSE;
-    pRec->dwExStyle = dwNew;
-    return TRUE;
+    return pRec && ModifyBits(pRec->dwExStyle, dwRemove, dwAdd);
 }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const {

@@ -157,7 +157,6 @@ public:
     void OnTimer(UINT nIDEvent);
 
 private:
-    friend struct CWndAccess;
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 };
