@@ -274,7 +274,9 @@ void DeskServer::Impl::HandleEvent(const httplib::Request&, httplib::Response& r
     json body;
     try {
         body = json::parse(text.text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax errors: a number beyond a double's range ("1e400") throws
+        // out_of_range, and it is as malformed a body as any.
         SendError(res, 400, std::string("malformed JSON: ") + e.what());
         return;
     }

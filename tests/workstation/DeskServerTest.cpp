@@ -253,7 +253,8 @@ TEST_F(DeskServerTest, RefusesARequestWithoutHostOrWithTwo)
 TEST_F(DeskServerTest, MalformedJsonIs400AndChangesNothing)
 {
     for (const char* body : {"", "{", "{\"type\":\"click\",\"hwnd\":1", "click", "{'type':'answer'}",
-                             "{\"type\":\"answer\"} trailing", "\xff\xfe", "{\"type\":\"\xc3\"}"}) {
+                             "{\"type\":\"answer\"} trailing", "\xff\xfe", "{\"type\":\"\xc3\"}",
+                             "{\"type\":\"click\",\"hwnd\":1e400}", "[-1e999]"}) {
         auto res = PostEvent(body);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 400) << body;
