@@ -540,6 +540,8 @@
       case 'button':
         if (ctl.textContent !== w.text) ctl.textContent = w.text;
         ctl.disabled = !w.enabled;
+        // BS_DEFPUSHBUTTON: the button that Enter presses.
+        n.el.classList.toggle('default', ((w.style >>> 0) & 0xF) === 1);
         break;
       case 'edit':
         updateEdit(n, w);
