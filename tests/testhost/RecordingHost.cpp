@@ -90,17 +90,17 @@ RecordingHost::~RecordingHost() {
     ResetGlobals();
 }
 
-GUID RecordingHost::AddClip(const ClipSpec& spec) {
+GUID RecordingHost::AddClip(const ClipSpec& clip) {
     SKXClipInfo info;
-    info.guidClip = spec.guid;
-    info.strName = spec.name;
-    info.nLength = spec.length;
-    info.enumVideoStandard = spec.standard;
-    info.dwAudioChannels = spec.audioChannels;
-    info.dwClipClasses = spec.classes;
-    info.mapAttributes = spec.attributes;
+    info.guidClip = clip.guid;
+    info.strName = clip.name;
+    info.nLength = clip.length;
+    info.enumVideoStandard = clip.standard;
+    info.dwAudioChannels = clip.audioChannels;
+    info.dwClipClasses = clip.classes;
+    info.mapAttributes = clip.attributes;
     Store().AddClip(info);
-    return spec.guid;
+    return clip.guid;
 }
 
 CKXNleClip* RecordingHost::FetchClip(const GUID& guid) {

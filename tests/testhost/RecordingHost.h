@@ -65,7 +65,7 @@ public:
     RecordingHost& operator=(const RecordingHost&) = delete;
 
     // The clip library.
-    GUID AddClip(const ClipSpec& spec);
+    GUID AddClip(const ClipSpec& clip);
     // Fetches the clip through the clip service as a module would (recorded).
     NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid);
     std::optional<CString> StoredAttribute(const GUID& guid, const CString& key) const;
