@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -111,12 +112,16 @@ TEST_P(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
     constexpr int kKills = 150;
     std::mt19937 random(20261222);
     long long lastRevisions = 0, killsThatLandedAfterASave = 0;
+    // Kill moments are drawn from a window that widens while kills keep
+    // landing before any save (a slow, loaded or instrumented build) and
+    // narrows again once they land after saves.
+    long long windowUs = 20000;
     const auto start = std::chrono::steady_clock::now();
     for (int kill = 0; kill < kKills; ++kill) {
         {
             ChildProcess saver(arguments);
             ASSERT_EQ("saving", saver.ReadLine().value_or("(no output)"));
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % windowUs));
             saver.Kill(SIGKILL);
             ASSERT_EQ(SIGKILL, WTERMSIG(saver.Wait())) << "kill " << kill;
         }
@@ -128,7 +133,12 @@ TEST_P(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
             revisions += clip.revision;
             ASSERT_FALSE(checker.LiveLockHolder(clip.guid)) << "a killed saver's lock is still live";
         }
-        if (revisions > lastRevisions) ++killsThatLandedAfterASave;
+        if (revisions > lastRevisions) {
+            ++killsThatLandedAfterASave;
+            windowUs = std::max<long long>(20000, windowUs * 3 / 4);
+        } else {
+            windowUs = std::min<long long>(320000, windowUs * 2);
+        }
         lastRevisions = revisions;
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -9,7 +9,7 @@
 //       prints "saving" once the library is open, then saves the clips'
 //       attribute pairs in turn, forever.
 //   medialib_driver [--service] contend LIBRARY MILLISECONDS CLIP...
-//       for that long: lock a random clip, read its pair, write the next
+//       for that long (up to 5 s longer until it has met a refusal): lock a random clip, read its pair, write the next
 //       pair, give the lock back; tries a save without the lock whenever
 //       the lock is refused. Prints one line of counts at the end.
 //
@@ -180,8 +180,12 @@ int Contend(Editor& editor, int milliseconds, const std::vector<std::string>& cl
     std::mt19937 random{std::random_device{}()};
     std::map<std::string, long long> saved;
     long long saves = 0, refused = 0, unlockedRefused = 0, unlockedWritten = 0, failed = 0;
+    // On a loaded machine the contenders may start far apart: a driver that
+    // has not met another one by its time goes on a little longer, so the
+    // run always shows contention.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto latest = end + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end || (refused == 0 && std::chrono::steady_clock::now() < latest)) {
         const auto& clip = clips[random() % clips.size()];
         const auto lock = editor.Lock(clip);
         if (lock == Step::refused) {
