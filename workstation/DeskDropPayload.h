@@ -1,42 +1,22 @@
 #pragma once
-// The records the host hands to a window with a drop (message 0x8875): a drop record whose
-// second field points to the framework array of dragged items, each item a GUID and a type.
-// The desk drops one clip at a time.
+// The records of one drop as the host makes them (host/KXDropInfo.h): the drop record pointing
+// to the framework array of dragged items, here a single item. They live for the length of the
+// SendMessage that hands them over.
 
-#include "platform/CArray.h"
-#include "platform/WinTypes.h"
-
-#include <cstddef>
+#include "host/KXDropInfo.h"
 
 namespace workstation {
 
-inline constexpr UINT kClipItemDropMessage = 0x8875;
-inline constexpr DWORD kDropItemClip = 1;
-
-struct SDeskDropItem {
-    GUID guidItem;   // 0
-    DWORD dwType;    // 16: 1 is a clip
-};
-
-struct SDeskDropInfo {
-    DWORD dwReserved;                                    // 0
-    CArray<SDeskDropItem, SDeskDropItem&>* pArrItems;    // 4 with 4-byte pointers
-};
-
-#if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4
-static_assert(offsetof(SDeskDropInfo, pArrItems) == 4);
-#endif
-static_assert(offsetof(SDeskDropItem, dwType) == 16);
-
-// Owns the records for the length of one drop.
 class DeskDropPayload {
 public:
-    DeskDropPayload(const GUID& guidItem, DWORD dwType)
+    DeskDropPayload(const GUID& guidItem, DWORD dwItemType)
     {
-        SDeskDropItem item{guidItem, dwType};
+        SDROPITEM item{};
+        item.guidItem = guidItem;
+        item.dwItemType = dwItemType;
         m_items.Add(item);
         m_info.dwReserved = 0;
-        m_info.pArrItems = &m_items;
+        m_info.pItems = &m_items;
     }
     DeskDropPayload(const DeskDropPayload&) = delete;
     DeskDropPayload& operator=(const DeskDropPayload&) = delete;
@@ -44,8 +24,8 @@ public:
     LPARAM Param() { return reinterpret_cast<LPARAM>(&m_info); }
 
 private:
-    CArray<SDeskDropItem, SDeskDropItem&> m_items;
-    SDeskDropInfo m_info{};
+    CKXDropItemArray m_items;
+    SDROPINFO m_info{};
 };
 
 }  // namespace workstation

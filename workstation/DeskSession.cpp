@@ -214,6 +214,9 @@ DeskSession::Verdict DeskSession::CheckWindowEvent(const DeskEvent& event)
     if (event.type == "close")
         return Action([hWnd] { ::PostMessage(hWnd, WM_CLOSE, 0, 0); });
     if (const DeskControlKind* added = m_tree.FindKind(hWnd); added && added->act) {
+        if (added->check)
+            if (auto refusal = added->check(hWnd, event))
+                return *refusal;
         auto act = added->act;
         DeskEvent copy = event;
         return Action([act, hWnd, copy] { act(hWnd, copy); });
@@ -332,8 +335,8 @@ DeskSession::Verdict DeskSession::Drop(const std::string& clip)
         return EventResult::Error(404, "no clip " + clip + " in the library");
     const HWND hEditWnd = m_hEditWnd;
     return Action([hEditWnd, guid] {
-        DeskDropPayload payload(guid, kDropItemClip);
-        ::SendMessage(hEditWnd, kClipItemDropMessage, 0, payload.Param());
+        DeskDropPayload payload(guid, KXDROPITEM_CLIP);
+        ::SendMessage(hEditWnd, WM_CLIP_ITEM_DROP_TO_CURSOR, 0, payload.Param());
     });
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct DeskControlKind {
     std::string kind;                                       // "tab", "list", ...
     std::function<bool(HWND)> matches;
     std::function<void(HWND, nlohmann::json&)> describe;    // adds the kind's own members
+    // Refuses an event the control could not take now (a tab or row that is not there), or
+    // std::nullopt. Empty: every event of the right type is taken.
+    std::function<std::optional<EventResult>(HWND, const DeskEvent&)> check;
     // Carries out a checked event for a window of the kind, as the user's input would; on the
     // UI thread. Empty: the kind takes no event of its own.
     std::function<void(HWND, const DeskEvent&)> act;

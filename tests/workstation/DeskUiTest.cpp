@@ -112,10 +112,10 @@ public:
     }
     LRESULT OnDrop(WPARAM, LPARAM lParam)
     {
-        const auto* pInfo = reinterpret_cast<const SDeskDropInfo*>(lParam);
-        const SDeskDropItem& item = (*pInfo->pArrItems)[0];
-        m_journal.Add("drop " + GuidToText(item.guidItem).ToUtf8() + " type " + std::to_string(item.dwType) +
-                      " of " + std::to_string(pInfo->pArrItems->GetSize()));
+        const auto* pInfo = reinterpret_cast<const SDROPINFO*>(lParam);
+        const SDROPITEM& item = (*pInfo->pItems)[0];
+        m_journal.Add("drop " + GuidToText(item.guidItem).ToUtf8() + " type " + std::to_string(item.dwItemType) +
+                      " of " + std::to_string(pInfo->pItems->GetSize()));
         return 0;
     }
     void OnPaint()
