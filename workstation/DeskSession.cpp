@@ -1,6 +1,8 @@
 #include "workstation/DeskSession.h"
 
 #include "host/KXCommonFun.h"
+#include "host/KXNumEdit.h"
+#include "host/KXSliderCtrl.h"
 #include "host/KXTranslate.h"
 #include "logkeeper/Timecode.h"
 #include "platform/CDialog.h"
@@ -9,6 +11,7 @@
 #include "workstation/DeskDropPayload.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace workstation {
 
@@ -136,12 +139,21 @@ json DeskSession::State()
                             {"caption", box.strCaption.ToUtf8()},
                             {"type", box.nType}});
     json storyboard = {{"frame", false}, {"board", false}, {"records", json::array()}};
-    if (m_pStoryBoard)
+    json windows = m_tree.TopLevelWindows();
+    if (m_pStoryBoard) {
         storyboard = m_pStoryBoard->State();
+        // The storyboard frame is shown as the storyboard, not as a window of the desk.
+        if (HWND hFrame = m_pStoryBoard->FrameWindow()) {
+            const json handle = WindowTreeJson::HandleJson(hFrame);
+            windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                         [&](const json& w) { return w["hwnd"] == handle; }),
+                          windows.end());
+        }
+    }
     return {{"serial", m_serial},
             {"language", KXGetLanguage() == KXLANGUAGE_ENGLISH ? "en" : "zh"},
             {"videoStandard", static_cast<std::uint32_t>(NLE_KXCOMMONFUN::g_enumVideoStandard)},
-            {"windows", m_tree.TopLevelWindows()},
+            {"windows", std::move(windows)},
             {"modal", ModalJson()},
             {"clipAdjust", ClipAdjustJson()},
             {"log", m_readLog ? m_readLog() : json::array()},
@@ -198,7 +210,12 @@ DeskSession::Verdict DeskSession::CheckWindowEvent(const DeskEvent& event)
     if (event.type == "show") {
         if (auto busy = NoModal("showing a window"))
             return *busy;
-        return Action([hWnd] { ::ShowWindow(hWnd, SW_SHOW); });
+        auto showHook = m_showHook;
+        return Action([hWnd, showHook] {
+            ::ShowWindow(hWnd, SW_SHOW);
+            if (showHook)
+                showHook(hWnd);
+        });
     }
     if (auto unreachable = Reachable(hWnd, "using window " + HandleText(hWnd)))
         return *unreachable;
@@ -240,6 +257,18 @@ DeskSession::Verdict DeskSession::Text(HWND hWnd, const std::string& text)
 {
     if (::GetWindowLong(hWnd, GWL_STYLE) & ES_READONLY)
         return Conflict("edit box " + HandleText(hWnd) + " is read-only");
+    if (CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+        pWnd && pWnd->IsKindOf(RUNTIME_CLASS(ns_KXExWndCtrl::CKXNumEdit))) {
+        // A number edit holds a number: the text must be one.
+        int value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return Conflict("number edit " + HandleText(hWnd) + " takes a whole number, not \"" + text + "\"");
+        return Action([hWnd, value] {
+            if (auto* pNum = dynamic_cast<ns_KXExWndCtrl::CKXNumEdit*>(CWnd::FromHandlePermanent(hWnd)))
+                pNum->UserSetValue(value);
+        });
+    }
     const CString replacement = CString::FromUtf8(text);
     return Action([hWnd, replacement] {
         // The user clicks into the box, selects everything and types over it.
@@ -266,6 +295,21 @@ DeskSession::Verdict DeskSession::Slider(HWND hWnd, const DeskEvent& event)
 {
     const int pos = event.fields.at("pos").get<int>();
     const int code = event.fields.value("code", SB_THUMBPOSITION);
+    if (CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+        pWnd && pWnd->IsKindOf(RUNTIME_CLASS(ns_KXCommCtrl::CKXSliderCtrl))) {
+        // The host's slider reports its own moves: a step or a jump by its code, else a drag.
+        const bool step = code == SB_LINELEFT || code == SB_LINERIGHT || code == SB_PAGELEFT ||
+                          code == SB_PAGERIGHT || code == SB_LEFT || code == SB_RIGHT;
+        return Action([hWnd, pos, code, step] {
+            auto* pSlider = dynamic_cast<ns_KXCommCtrl::CKXSliderCtrl*>(CWnd::FromHandlePermanent(hWnd));
+            if (!pSlider)
+                return;
+            if (step)
+                pSlider->UserScroll(static_cast<UINT>(code));
+            else
+                pSlider->UserSetPos(pos);
+        });
+    }
     return Action([hWnd, pos, code] {
         ::SendMessage(hWnd, TBM_SETPOS, TRUE, pos);
         const int now = static_cast<int>(::SendMessage(hWnd, TBM_GETPOS, 0, 0));

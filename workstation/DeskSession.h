@@ -53,6 +53,9 @@ public:
     void SetClipAdjust(CTGClipAdjust* pClipAdjust) { m_pClipAdjust = pClipAdjust; }
     void SetStoryBoard(DeskStoryBoardPort* pStoryBoard) { m_pStoryBoard = pStoryBoard; }
     void SetClipFetcher(DeskClipFetcher fetch) { m_fetchClip = std::move(fetch); }
+    // Called after a window was shown again on the page's request (the host hands the edit
+    // window its clip adjust window again then).
+    void SetShowHook(std::function<void(HWND)> hook) { m_showHook = std::move(hook); }
     // The log page's entries for the marker strip: [{"in","out","selected"}].
     void SetLogReader(std::function<nlohmann::json()> read) { m_readLog = std::move(read); }
 
@@ -96,6 +99,7 @@ private:
     DeskStoryBoardPort* m_pStoryBoard = nullptr;
     DeskClipFetcher m_fetchClip;
     std::function<nlohmann::json()> m_readLog;
+    std::function<void(HWND)> m_showHook;
     std::vector<OpenBox> m_openBoxes;  // innermost last
     bool m_bHookInstalled = false;
     std::uint64_t m_serial = 0;

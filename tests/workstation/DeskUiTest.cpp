@@ -8,6 +8,14 @@
 #include "workstation/DeskDropPayload.h"
 
 #include "host/KXCommonFun.h"
+#include "host/KXDateCodeEdit.h"
+#include "host/KXListCtrl.h"
+#include "host/KXSliderCtrl.h"
+#include "host/KXStoryBoardMainFrame.h"
+#include "host/KXTabCtrlWnd.h"
+#include "host/KXTimeEdit.h"
+#include "workstation/DeskHostControls.h"
+#include "workstation/DeskStoryBoard.h"
 #include "host/KXMessageBox.h"
 #include "host/KXTranslate.h"
 #include "platform/AfxControls.h"
@@ -20,6 +28,7 @@
 #include "platform/MessageQueue.h"
 #include "testhost/RecordingHost.h"
 #include "tonggao/DateTimeText.h"
+#include "logkeeper/Timecode.h"
 
 #include <httplib.h>
 
@@ -83,6 +92,31 @@ public:
         m_hidden.Create(u"隐藏", BS_PUSHBUTTON, CRect(10, 130, 80, 150), this, 6030);
         m_disabled.Create(u"禁用", WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, CRect(90, 130, 160, 150), this, 6031);
         m_label.Create(u"任务名称", WS_VISIBLE, CRect(210, 40, 260, 60), this);
+        m_tab.Create(u"", WS_CHILD | WS_VISIBLE, CRect(220, 100, 480, 200), this, 6040, 1);
+        m_tab.InsertItem(0, u"通稿基本信息");
+        m_tab.InsertItem(1, u"场记和同期声");
+        m_tab.SetCurSel(0);
+        m_list.Create(CRect(10, 200, 210, 300), WS_CHILD | WS_VISIBLE, this, 6017);
+        m_list.InsertColumn(0, u"入点", 105, 1);
+        m_list.InsertColumn(1, u"出点", 105, 1);
+        for (int row = 0; row < 2; ++row) {
+            CString in, out;
+            FramesToTimecode(KX_VIDEOSTANDARD_PAL_25_1, 25 * (row + 1), in);
+            FramesToTimecode(KX_VIDEOSTANDARD_PAL_25_1, 100 * (row + 1), out);
+            m_list.InsertItem(row, CString::FromUtf8(std::to_string(row + 1)), 1, 1);
+            m_list.SetItemText(row, 0, in, 1);
+            m_list.SetItemText(row, 1, out, 1);
+        }
+        const RECT rcTime = {220, 210, 320, 230};
+        m_time.CreateTimeEdit(&rcTime, this, 6024, KX_VIDEOSTANDARD_PAL_25_1);
+        m_time.SetCurrentTime(52672);
+        m_date.Create(WS_CHILD | WS_VISIBLE, CRect(330, 210, 430, 230), this, 6022);
+        SYSTEMTIME st = {2007, 7, 1, 23, 0, 0, 0, 0};
+        m_date.SetDate(st, 0);
+        m_kxSlider.Create(WS_VISIBLE, CRect(220, 240, 420, 260), this, 6026);
+        m_kxSlider.SetRange(0, 1439);
+        m_kxSlider.SetPageSize(60);
+        m_btnStory.Create(u"添加到故事板", WS_VISIBLE | BS_PUSHBUTTON, CRect(220, 270, 320, 294), this, 6019);
     }
 
     DECLARE_MESSAGE_MAP()
@@ -118,6 +152,37 @@ public:
                       " of " + std::to_string(pInfo->pItems->GetSize()));
         return 0;
     }
+    void OnTabChange(NMHDR*, LRESULT*) { m_journal.Add("tab " + std::to_string(m_tab.GetCurSel())); }
+    LRESULT OnRowChosen(WPARAM wParam, LPARAM lParam)
+    {
+        m_journal.Add("row " + std::to_string(lParam) + " of " + std::to_string(wParam));
+        return 0;
+    }
+    void OnTimeChange() { m_journal.Add("time " + m_time.GetCurrentTimeText().ToUtf8()); }
+    void OnDateChange(NMHDR*, LRESULT*)
+    {
+        SYSTEMTIME st{};
+        m_date.GetDate(st);
+        m_journal.Add("date " + std::to_string(st.wYear) + "-" + std::to_string(st.wMonth) + "-" +
+                      std::to_string(st.wDay));
+    }
+    // Hands a record to the active storyboard as the log page does.
+    void OnAddToStoryBoard()
+    {
+        CWnd* pFrame = NLE_KXCOMMONFUN::g_pActivateStoryFrame;
+        if (!pFrame)
+            return;
+        pFrame->SendMessage(KXSTORYBOARD_SETPLAYEND, 75, 1);
+        SSTORYBOARDCLIP record{};
+        record.guidClip = testhost::MakeGuid(7);
+        record.nInPoint = 25;
+        record.nOutPoint = 100;
+        for (int& slot : record.nTrackSlot)
+            slot = -1;
+        record.nTrackSlot[0] = 0;
+        record.nTrackSlot[1] = 0;
+        pFrame->SendMessage(KXSTORYBOARD_ADDCLIP, reinterpret_cast<WPARAM>(&record), 0);
+    }
     void OnPaint()
     {
         CPaintDC dc(this);
@@ -136,6 +201,12 @@ public:
     CEdit m_edit, m_readOnly;
     CSliderCtrl m_slider;
     CStatic m_label;
+    ns_KXExWndCtrl::CKXTabCtrlWnd m_tab;
+    ns_KXExWndCtrl::CKXListCtrl m_list;
+    ns_KXExWndCtrl::CKXTimeEdit m_time;
+    ns_KXExWndCtrl::CKXDateCodeEdit m_date;
+    ns_KXCommCtrl::CKXSliderCtrl m_kxSlider;
+    CButton m_btnStory;
 };
 
 IMPLEMENT_DYNAMIC(CDeskTestFrame, CFrameWnd)
@@ -148,6 +219,11 @@ BEGIN_MESSAGE_MAP(CDeskTestFrame, CFrameWnd)
     ON_MESSAGE(0x8875, &CDeskTestFrame::OnDrop)
     ON_WM_PAINT()
     ON_WM_CLOSE()
+    ON_NOTIFY(TCN_SELCHANGE, 6040, &CDeskTestFrame::OnTabChange)
+    ON_MESSAGE(KXLIST_SELCHANGED, &CDeskTestFrame::OnRowChosen)
+    ON_CONTROL(KXTIMEEDIT_CHANGED, 6024, &CDeskTestFrame::OnTimeChange)
+    ON_NOTIFY(KXDATEEDIT_CHANGED, 6022, &CDeskTestFrame::OnDateChange)
+    ON_BN_CLICKED(6019, &CDeskTestFrame::OnAddToStoryBoard)
 END_MESSAGE_MAP()
 
 const json* FindWindow(const json& windows, int id)
@@ -197,7 +273,11 @@ protected:
             frame.Build();
             CTGClipAdjust clipAdjust;
             DeskUiDispatcher dispatcher;
+            DeskStoryBoard storyBoard;
             DeskSession session;
+            AddHostControlKinds(session.Tree());
+            session.SetStoryBoard(&storyBoard);
+            session.SetLogReader([&frame] { return ReadLogEntries(frame.m_hWnd); });
             session.Tree().Exclude(dispatcher.Window());
             session.SetEditWindow(frame.m_hWnd);
             session.SetClipAdjust(&clipAdjust);
@@ -328,7 +408,11 @@ TEST_F(DeskUiTest, WindowEventsThatNoUserCouldMakeAreRefused)
         {{{"type", "answer"}}, 409, "no message box is open"},
         {{{"type", "adjust"}, {"action", "markIn"}}, 409, "the clip adjust window shows no clip"},
         {{{"type", "drop"}, {"clip", "00000000-0000-0000-0000-000000000001"}}, 404, nullptr},
-        {{{"type", "storyboard"}, {"action", "openFrame"}}, 404, nullptr},
+        {{{"type", "storyboard"}, {"action", "createBoard"}}, 409, nullptr},
+        {{{"type", "tab"}, {"hwnd", Hwnd(6040)}, {"index", 2}}, 409, nullptr},
+        {{{"type", "row"}, {"hwnd", Hwnd(6017)}, {"row", 2}}, 409, nullptr},
+        {{{"type", "row"}, {"hwnd", Hwnd(6017)}, {"row", -1}}, 409, nullptr},
+        {{{"type", "time"}, {"hwnd", Hwnd(6022)}, {"seconds", 5}}, 409, nullptr},
     };
     const json before = State();
     for (const Case& c : cases) {
@@ -458,4 +542,67 @@ TEST_F(DeskUiTest, StandardAndLanguageAreTheHosts)
     ASSERT_EQ(language.status, 200);
     EXPECT_EQ(language.body["language"], "en");
     EXPECT_EQ(KXGetLanguage(), KXLANGUAGE_ENGLISH);
+}
+
+TEST_F(DeskUiTest, HostControlsShowTheirStateAndTakeTheUsersInput)
+{
+    const json state = State();
+    EXPECT_EQ((*FindWindow(state["windows"], 6040))["kind"], "tab");
+    EXPECT_EQ((*FindWindow(state["windows"], 6040))["tab"],
+              (json{{"items", {{{"text", "通稿基本信息"}}, {{"text", "场记和同期声"}}}}, {"sel", 0}}));
+    const json& list = (*FindWindow(state["windows"], 6017))["list"];
+    EXPECT_EQ(list["columns"], (json{{{"text", "入点"}, {"width", 105}}, {{"text", "出点"}, {"width", 105}}}));
+    EXPECT_EQ(list["rows"][1], (json{{"label", "2"}, {"texts", {"00:00:02:00", "00:00:08:00"}}}));
+    EXPECT_EQ(list["sel"], -1);
+    EXPECT_EQ((*FindWindow(state["windows"], 6024))["time"], (json{{"seconds", 52672}, {"text", "14:37:52"}}));
+    EXPECT_EQ((*FindWindow(state["windows"], 6022))["date"], (json{{"year", 2007}, {"month", 7}, {"day", 23}}));
+    EXPECT_EQ(state["log"], (json{{{"in", 25}, {"out", 100}, {"selected", false}},
+                                  {{"in", 50}, {"out", 200}, {"selected", false}}}));
+
+    ASSERT_EQ(Post({{"type", "tab"}, {"hwnd", Hwnd(6040)}, {"index", 1}}).status, 200);
+    const Answer row = Post({{"type", "row"}, {"hwnd", Hwnd(6017)}, {"row", 1}});
+    ASSERT_EQ(row.status, 200);
+    EXPECT_EQ(row.body["log"][1]["selected"], true);
+    const Answer time = Post({{"type", "time"}, {"hwnd", Hwnd(6024)}, {"seconds", 37230}});
+    ASSERT_EQ(time.status, 200);
+    EXPECT_EQ((*FindWindow(time.body["windows"], 6024))["time"]["text"], "10:20:30");
+    ASSERT_EQ(Post({{"type", "date"}, {"hwnd", Hwnd(6022)}, {"year", 2026}, {"month", 3}, {"day", 15}}).status, 200);
+    const json kxSlider = Hwnd(6026);
+    const Answer dragged = Post({{"type", "slider"}, {"hwnd", kxSlider}, {"pos", 620}});
+    ASSERT_EQ(dragged.status, 200);
+    EXPECT_EQ((*FindWindow(dragged.body["windows"], 6026))["slider"]["pos"], 620);
+    const Answer stepped = Post({{"type", "slider"}, {"hwnd", kxSlider}, {"pos", 0}, {"code", SB_PAGERIGHT}});
+    EXPECT_EQ((*FindWindow(stepped.body["windows"], 6026))["slider"]["pos"], 680);
+
+    EXPECT_EQ(m_journal.Lines(),
+              (std::vector<std::string>{"tab 1", "row 1 of 6017", "time 10:20:30", "date 2026-3-15",
+                                        "hscroll 5 620 other", "hscroll 4 620 other", "hscroll 8 0 other",
+                                        "hscroll 3 0 other", "hscroll 8 0 other"}));
+}
+
+TEST_F(DeskUiTest, StoryboardFrameReceivesAndKeepsRecords)
+{
+    EXPECT_EQ(State()["storyboard"], (json{{"frame", false}, {"board", false}, {"records", json::array()}}));
+    ASSERT_EQ(Post({{"type", "storyboard"}, {"action", "openFrame"}}).status, 200);
+    const Answer board = Post({{"type", "storyboard"}, {"action", "createBoard"}});
+    ASSERT_EQ(board.status, 200);
+    EXPECT_EQ(board.body["storyboard"]["frame"], true);
+    EXPECT_EQ(board.body["storyboard"]["board"], true);
+    EXPECT_EQ(board.body["windows"].size(), 1u) << "the storyboard frame is shown as the storyboard";
+
+    const Answer sent = Post({{"type", "click"}, {"hwnd", Hwnd(6019)}});
+    ASSERT_EQ(sent.status, 200);
+    ASSERT_EQ(sent.body["storyboard"]["records"].size(), 1u);
+    EXPECT_EQ(sent.body["storyboard"]["records"][0],
+              (json{{"clip", GuidToText(m_clip).ToUtf8()}, {"name", ""}, {"in", 25}, {"out", 100},
+                    {"inText", "00:00:01:00"}, {"outText", "00:00:04:00"},
+                    {"tracks", {0, 0, -1, -1, -1, -1, -1, -1, -1}}, {"playMax", 75}}));
+
+    const Answer closed = Post({{"type", "storyboard"}, {"action", "closeFrame"}});
+    ASSERT_EQ(closed.status, 200);
+    EXPECT_EQ(closed.body["storyboard"]["frame"], false);
+    EXPECT_EQ(closed.body["storyboard"]["records"].size(), 1u);
+    EXPECT_EQ(NLE_KXCOMMONFUN::g_pActivateStoryFrame, nullptr);
+    ASSERT_EQ(Post({{"type", "click"}, {"hwnd", Hwnd(6019)}}).status, 200);
+    EXPECT_EQ(State()["storyboard"]["records"].size(), 1u);
 }
