@@ -9,7 +9,7 @@ namespace {
 WCHAR ToUpperAscii(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c; }
 WCHAR ToLowerAscii(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c; }
 
-struct FormatSpec {
+struct FieldFormat {
     bool leftAlign = false;
     bool zeroPad = false;
     bool plusSign = false;
@@ -19,16 +19,16 @@ struct FormatSpec {
     int longCount = 0;
 };
 
-void Pad(std::u16string& out, const std::u16string& body, const FormatSpec& spec, bool numeric) {
-    const int fill = spec.width - static_cast<int>(body.size());
+void Pad(std::u16string& out, const std::u16string& body, const FieldFormat& field, bool numeric) {
+    const int fill = field.width - static_cast<int>(body.size());
     if (fill <= 0) {
         out += body;
         return;
     }
-    if (spec.leftAlign) {
+    if (field.leftAlign) {
         out += body;
         out.append(static_cast<size_t>(fill), u' ');
-    } else if (spec.zeroPad && numeric) {
+    } else if (field.zeroPad && numeric) {
         size_t signLen = (!body.empty() && (body[0] == u'-' || body[0] == u'+')) ? 1 : 0;
         out.append(body, 0, signLen);
         out.append(static_cast<size_t>(fill), u'0');
@@ -64,76 +64,76 @@ void FormatInto(std::u16string& out, LPCWSTR fmt, va_list args) {
             out += u'%';
             continue;
         }
-        FormatSpec spec;
+        FieldFormat field;
         for (;; ++p) {
-            if (*p == u'-') spec.leftAlign = true;
-            else if (*p == u'0') spec.zeroPad = true;
-            else if (*p == u'+') spec.plusSign = true;
+            if (*p == u'-') field.leftAlign = true;
+            else if (*p == u'0') field.zeroPad = true;
+            else if (*p == u'+') field.plusSign = true;
             else break;
         }
         if (*p == u'*') {
-            spec.width = va_arg(args, int);
+            field.width = va_arg(args, int);
             ++p;
         } else {
-            while (*p >= u'0' && *p <= u'9') spec.width = spec.width * 10 + (*p++ - u'0');
+            while (*p >= u'0' && *p <= u'9') field.width = field.width * 10 + (*p++ - u'0');
         }
         if (*p == u'.') {
             ++p;
-            spec.precision = 0;
-            while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+            field.precision = 0;
+            while (*p >= u'0' && *p <= u'9') field.precision = field.precision * 10 + (*p++ - u'0');
         }
         for (;; ++p) {
-            if (*p == u'l') ++spec.longCount;
-            else if (*p == u'h') spec.narrow = true;
+            if (*p == u'l') ++field.longCount;
+            else if (*p == u'h') field.narrow = true;
             else break;
         }
         std::u16string body;
         switch (*p) {
         case u'd':
         case u'i': {
-            long long v = spec.longCount >= 2 ? va_arg(args, long long)
-                          : spec.longCount == 1 ? va_arg(args, long)
+            long long v = field.longCount >= 2 ? va_arg(args, long long)
+                          : field.longCount == 1 ? va_arg(args, long)
                                                 : va_arg(args, int);
             unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
                                            : static_cast<unsigned long long>(v);
             body = Digits(mag, 10, false);
-            if (spec.precision >= 0 && static_cast<int>(body.size()) < spec.precision)
-                body.insert(0, static_cast<size_t>(spec.precision) - body.size(), u'0');
+            if (field.precision >= 0 && static_cast<int>(body.size()) < field.precision)
+                body.insert(0, static_cast<size_t>(field.precision) - body.size(), u'0');
             if (v < 0) body.insert(0, 1, u'-');
-            else if (spec.plusSign) body.insert(0, 1, u'+');
-            Pad(out, body, spec, spec.precision < 0);
+            else if (field.plusSign) body.insert(0, 1, u'+');
+            Pad(out, body, field, field.precision < 0);
             break;
         }
         case u'u':
         case u'x':
         case u'X': {
-            unsigned long long v = spec.longCount >= 2 ? va_arg(args, unsigned long long)
-                                   : spec.longCount == 1 ? va_arg(args, unsigned long)
+            unsigned long long v = field.longCount >= 2 ? va_arg(args, unsigned long long)
+                                   : field.longCount == 1 ? va_arg(args, unsigned long)
                                                          : va_arg(args, unsigned int);
             body = Digits(v, *p == u'u' ? 10 : 16, *p == u'X');
-            if (spec.precision >= 0 && static_cast<int>(body.size()) < spec.precision)
-                body.insert(0, static_cast<size_t>(spec.precision) - body.size(), u'0');
-            Pad(out, body, spec, spec.precision < 0);
+            if (field.precision >= 0 && static_cast<int>(body.size()) < field.precision)
+                body.insert(0, static_cast<size_t>(field.precision) - body.size(), u'0');
+            Pad(out, body, field, field.precision < 0);
             break;
         }
         case u'c':
             body = static_cast<char16_t>(va_arg(args, int));
-            Pad(out, body, spec, false);
+            Pad(out, body, field, false);
             break;
         case u'S':
-            spec.narrow = true;
+            field.narrow = true;
             [[fallthrough]];
         case u's': {
-            if (spec.narrow) {
+            if (field.narrow) {
                 const char* s = va_arg(args, const char*);
                 body = Utf8ToUtf16(s ? s : "(null)");
             } else {
                 LPCWSTR s = va_arg(args, LPCWSTR);
                 body = s ? s : u"(null)";
             }
-            if (spec.precision >= 0 && static_cast<int>(body.size()) > spec.precision)
-                body.resize(static_cast<size_t>(spec.precision));
-            Pad(out, body, spec, false);
+            if (field.precision >= 0 && static_cast<int>(body.size()) > field.precision)
+                body.resize(static_cast<size_t>(field.precision));
+            Pad(out, body, field, false);
             break;
         }
         case 0:
