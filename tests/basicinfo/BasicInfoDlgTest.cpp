@@ -13,6 +13,7 @@
 
 #include "basicinfo/BasicInfoDlg.h"
 #include "datesupport/DateTestSupport.h"
+#include "datesupport/DateTimeValueAt.h"
 #include "datetimedlg/SetDateTimeDlg.h"
 #include "dialogsupport/TGTemplatesLinked.h"
 #include "platform/CDC.h"
@@ -28,12 +29,6 @@ using NLE_KXIMPORTCLASS::CKXNleClip;
 
 const int kTextBoxes[] = {IDC_EDIT_TGTITLE, IDC_EDIT_TGID, IDC_EDIT_EDITOR, IDC_EDIT_WHERE,
                           IDC_EDIT_WHO,     IDC_EDIT_WHAT, IDC_EDIT_WHY};
-
-DateTimeValue At(int y, int mo, int d, int h, int mi, int s) {
-    DateTimeValue dtv;
-    EXPECT_TRUE(DateTimeFromSystemTime(Parts(y, mo, d, h, mi, s), dtv));
-    return dtv;
-}
 
 // A record with every field set, each to a value of its own.
 TongGaoData FullRecord() {

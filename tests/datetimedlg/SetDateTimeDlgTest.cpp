@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "datesupport/DateTestSupport.h"
+#include "datesupport/DateTimeValueAt.h"
 #include "datetimedlg/SetDateTimeDlg.h"
 #include "datetimedlg/TimeOfDay.h"
 #include "dialogsupport/TGTemplatesLinked.h"
@@ -24,12 +25,6 @@ namespace {
 using ns_KXCommCtrl::CKXSliderCtrl;
 using ns_KXExWndCtrl::CKXDateCodeEdit;
 using ns_KXExWndCtrl::CKXTimeEdit;
-
-DateTimeValue At(int y, int mo, int d, int h, int mi, int s) {
-    DateTimeValue dtv;
-    EXPECT_TRUE(DateTimeFromSystemTime(Parts(y, mo, d, h, mi, s), dtv));
-    return dtv;
-}
 
 ::testing::AssertionResult IsAt(const DateTimeValue& dtv, int y, int mo, int d, int h, int mi, int s) {
     if (dtv.status != DateTimeValue::valid) return ::testing::AssertionFailure() << "status " << dtv.status;
