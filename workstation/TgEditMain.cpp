@@ -2,9 +2,7 @@
 // on 127.0.0.1; the commands work on the media library directly.
 
 #include "workstation/ClipDocuments.h"
-#include "workstation/DeskClipList.h"
-#include "workstation/DeskServer.h"
-#include "workstation/DeskWithoutWindows.h"
+#include "workstation/DeskApp.h"
 #include "workstation/MediaLibrary.h"
 #include "workstation/TgEditCommands.h"
 #include "workstation/TgEditOptions.h"
@@ -23,6 +21,9 @@
 
 #ifndef TG_WEB_ROOT
 #define TG_WEB_ROOT ""
+#endif
+#ifndef TG_EDIT_MODULE
+#define TG_EDIT_MODULE ""
 #endif
 
 namespace {
@@ -82,30 +83,28 @@ std::unique_ptr<MediaLibrary> OpenLibrary(const TgEditOptions& options)
     }
 }
 
+std::filesystem::path EditModule()
+{
+    if (const char* module = std::getenv("TGEDIT_MODULE"); module && *module)
+        return module;
+    return TG_EDIT_MODULE;
+}
+
 int Serve(const TgEditOptions& options, MediaLibrary& library)
 {
-    try {
-        DeskClipList clips(library.Path());
-        DeskWithoutWindows backend(clips, options.language, 1);
-        DeskServerOptions serverOptions;
-        serverOptions.port = options.port;
-        serverOptions.webRoot = WebRoot();
-        DeskServer server(backend, serverOptions);
-        server.Start();
-        if (library.WasCreated())
-            std::cout << "created the media library " << library.Path() << " with demo clips\n";
-        std::cout << "TongGao desk on " << server.Address() << std::endl;
-        while (!WaitForStopSignal(std::chrono::hours(1))) {
-        }
-        server.Stop();
+    if (library.WasCreated())
+        std::cout << "created the media library " << library.Path() << " with demo clips\n";
+    DeskAppOptions desk;
+    desk.port = options.port;
+    desk.language = options.language;
+    desk.webRoot = WebRoot();
+    desk.module = EditModule();
+    DeskApp app(library, desk);
+    const int status = app.Run([] { while (!WaitForStopSignal(std::chrono::hours(1))) {} },
+                               std::cout, std::cerr);
+    if (status == 0)
         std::cout << "tgedit: stopped" << std::endl;
-        return 0;
-    } catch (const DeskServerError& e) {
-        std::cerr << "tgedit: " << e.what() << "\n";
-    } catch (const MediaLibraryError& e) {
-        std::cerr << "tgedit: cannot read the media library: " << e.what() << "\n";
-    }
-    return kExitFailed;
+    return status;
 }
 
 int Run(const TgEditOptions& options)

@@ -284,6 +284,13 @@ TEST_F(TgEditProgramTest, ServesTheDeskUntilStoppedAndRefusesAPortInUse)
     ASSERT_TRUE(clips);
     EXPECT_EQ(clips->status, 200);
     EXPECT_EQ(json::parse(clips->body)["clips"].size(), 5u);
+    const std::string guid = json::parse(clips->body)["clips"][0]["guid"];
+    auto viewed = client.Post("/api/event", {{"X-TG-Token", token}},
+                              json{{"type", "view"}, {"clip", guid}}.dump(), "application/json");
+    ASSERT_TRUE(viewed);
+    EXPECT_EQ(viewed->status, 200) << viewed->body;
+    EXPECT_EQ(json::parse(viewed->body)["clipAdjust"]["name"], "城市防汛演练");
+    EXPECT_EQ(json::parse(viewed->body)["storyboard"]["frame"], true);
     auto refused = client.Get("/api/clips");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401);

@@ -1,0 +1,31 @@
+#pragma once
+// The TongGao edit module as the workstation hosts it: loaded through the platform's module
+// loader (its entry point links it into the resource chain), its edit window constructed and
+// created as a top-level window, and the clip adjust window handed to it. UI thread only.
+
+#include "host/TGClipAdjust.h"
+#include "platform/CWnd.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace workstation {
+
+class DeskEditModule {
+public:
+    virtual ~DeskEditModule() = default;
+
+    // The module's edit window, or null.
+    virtual HWND Window() const = 0;
+    // The host hands the window its clip adjust window after creating it and again each time
+    // it shows the window after a close (closing makes the window forget it).
+    virtual void GiveClipAdjust(CTGClipAdjust* pClipAdjust) = 0;
+
+    // Whether this tgedit was built with the module.
+    static bool Available();
+    // Loads the module and creates its window; null with the reason in error on failure.
+    static std::unique_ptr<DeskEditModule> Load(const std::filesystem::path& module, std::string& error);
+};
+
+}  // namespace workstation
