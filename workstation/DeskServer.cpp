@@ -140,6 +140,8 @@ void DeskServer::Impl::Start()
         throw DeskServerError("port " + std::to_string(m_options.port) +
                               " is out of range (1 to 65535, or 0 for any free port)");
     m_server.set_socket_options(LoopbackSocketOptions);
+    // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
+    m_server.set_tcp_nodelay(true);
     if (m_options.port == 0) {
         m_port = m_server.bind_to_any_port(kLoopback);
         if (m_port <= 0)
