@@ -43,11 +43,11 @@ void EditWindowTest::TearDown() {
 }
 
 GUID EditWindowTest::AddClip(uint32_t n, const std::map<CString, CString>& attributes) {
-    testhost::ClipSpec spec;
-    spec.guid = testhost::MakeGuid(n);
-    spec.name = CString::FromUtf8("clip " + std::to_string(n));
-    spec.attributes = attributes;
-    return m_host.AddClip(spec);
+    testhost::ClipSpec clip;
+    clip.guid = testhost::MakeGuid(n);
+    clip.name = CString::FromUtf8("clip " + std::to_string(n));
+    clip.attributes = attributes;
+    return m_host.AddClip(clip);
 }
 
 LRESULT EditWindowTest::Drop(const std::vector<SDROPITEM>& items) {

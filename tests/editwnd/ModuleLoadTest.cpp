@@ -120,9 +120,9 @@ TEST_F(LoadedModuleTest, TheHostMakesTheWindowDropsAClipSavesAndDeletesIt) {
     EXPECT_EQ(pWnd->GetTabCtrl().GetItemCount(), 3);
     EXPECT_NE(pWnd->GetBasicInfoDlg(), nullptr);
 
-    testhost::ClipSpec spec;
-    spec.guid = testhost::MakeGuid(7);
-    GUID guid = m_host.AddClip(spec);
+    testhost::ClipSpec clip;
+    clip.guid = testhost::MakeGuid(7);
+    GUID guid = m_host.AddClip(clip);
     CDropItemArray arrItems;
     SDROPITEM item{};
     item.guidItem = guid;
