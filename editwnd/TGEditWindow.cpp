@@ -145,14 +145,14 @@ LRESULT CTGEditWindow::OnMessageClipItemDropToCursor(WPARAM, LPARAM lParam) {
     if (!IsWindowEnabled()) return -1;
     const SDROPINFO* pDropInfo = reinterpret_cast<const SDROPINFO*>(lParam);
     if (!pDropInfo) return -1;
-    const CDropItemArray* pArrDropItem = pDropInfo->pArrDropItem;
-    if (!pArrDropItem) return -1;
-    if (pArrDropItem->GetSize() <= 0) return -1;
+    const CKXDropItemArray* pItems = pDropInfo->pItems;
+    if (!pItems) return -1;
+    if (pItems->GetSize() <= 0) return -1;
 
     // Only the first item counts; a drop that does not start with a clip is
     // ignored.
-    const SDROPITEM& item = pArrDropItem->GetData()[0];
-    if (item.dwItemType != KXDROPITEM_TYPE_CLIP) return 0;
+    const SDROPITEM& item = pItems->GetData()[0];
+    if (item.dwItemType != KXDROPITEM_CLIP) return 0;
 
     CKXNleClip* pClip = nullptr;
     if (g_KXNleEInterface.GetClip(item.guidItem, &pClip, 1, 0, 0, 0) != 0 || !pClip) return -1;

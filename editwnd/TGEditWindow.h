@@ -4,7 +4,7 @@
 // the basic information page (tab 0), the log page (tab 1) and a tab without
 // a page (tab 2), and a save button in the strip below the tabs. The window
 // works on one clip at a time, the current clip: the host drops a clip on
-// it (WM_CLIP_ITEM_DROP_TO_CURSOR, DropInfo.h), both pages show what is
+// it (WM_CLIP_ITEM_DROP_TO_CURSOR, host/KXDropInfo.h), both pages show what is
 // stored on the clip, and "保存" writes both pages back to the clip.
 //
 //   CTGEditWindow* pWnd = new CTGEditWindow;
@@ -17,8 +17,8 @@
 // after Create has succeeded. Closing the window hides it and empties it; it
 // lives until its owner deletes it.
 
-#include "editwnd/DropInfo.h"
 #include "host/KXButton.h"
+#include "host/KXDropInfo.h"
 #include "host/KXFrameWnd.h"
 #include "host/KXTabCtrlWnd.h"
 #include "platform/Export.h"

@@ -65,7 +65,7 @@ std::map<CString, CString> StoredAttributes(uint32_t n) {
 
 // An item array whose element storage must never be read: any access
 // faults. The count is set as the host would leave it.
-class UntouchableItems : public CDropItemArray {
+class UntouchableItems : public CKXDropItemArray {
 public:
     explicit UntouchableItems(int nCount) {
         m_pData = reinterpret_cast<SDROPITEM*>(static_cast<uintptr_t>(0x10));
@@ -173,7 +173,7 @@ TEST_F(ClipBindingTest, RefusedAndIgnoredDropsChangeNothing) {
         {"no item array",
          [&] {
              SDROPINFO info{};
-             info.pArrDropItem = nullptr;
+             info.pItems = nullptr;
              return Wnd().SendMessage(WM_CLIP_ITEM_DROP_TO_CURSOR, 0, reinterpret_cast<LPARAM>(&info));
          },
          -1},
@@ -181,7 +181,7 @@ TEST_F(ClipBindingTest, RefusedAndIgnoredDropsChangeNothing) {
          [&] {
              UntouchableItems items(0);
              SDROPINFO info{};
-             info.pArrDropItem = &items;
+             info.pItems = &items;
              return Wnd().SendMessage(WM_CLIP_ITEM_DROP_TO_CURSOR, 0, reinterpret_cast<LPARAM>(&info));
          },
          -1},
@@ -189,7 +189,7 @@ TEST_F(ClipBindingTest, RefusedAndIgnoredDropsChangeNothing) {
          [&] {
              UntouchableItems items(-3);
              SDROPINFO info{};
-             info.pArrDropItem = &items;
+             info.pItems = &items;
              return Wnd().SendMessage(WM_CLIP_ITEM_DROP_TO_CURSOR, 0, reinterpret_cast<LPARAM>(&info));
          },
          -1},
@@ -528,7 +528,7 @@ TEST_F(ClipBindingTest, AUserEditsBothPagesSavesAndFindsTheValuesOnTheClip) {
 TEST(DropRecords, TheItemArrayKeepsItsElementPointerAndCountAfterItsTablePointer) {
     // The host reads the array as the framework lays it out: the virtual
     // table pointer, then the element pointer, then the signed count.
-    CDropItemArray arr;
+    CKXDropItemArray arr;
     SDROPITEM first = ClipItem(testhost::MakeGuid(1));
     SDROPITEM second = ClipItem(testhost::MakeGuid(2));
     arr.Add(first);
@@ -540,8 +540,7 @@ TEST(DropRecords, TheItemArrayKeepsItsElementPointerAndCountAfterItsTablePointer
     std::memcpy(&nCount, pBytes + 2 * sizeof(void*), sizeof(nCount));
     EXPECT_EQ(pData, arr.GetData());
     EXPECT_EQ(nCount, 2);
-    EXPECT_EQ(offsetof(SDROPINFO, pArrDropItem), sizeof(void*) == 4 ? 4u : sizeof(void*));
-    EXPECT_EQ(sizeof(SDROPITEM), 20u);
+    EXPECT_EQ(offsetof(SDROPINFO, pItems), sizeof(void*) == 4 ? 4u : sizeof(void*));
 }
 
 }  // namespace

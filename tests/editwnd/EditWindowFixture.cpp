@@ -12,16 +12,10 @@ ModuleLink::~ModuleLink() {
     AfxUnregisterModule(m_hModule);
 }
 
-DropPayload::DropPayload(const std::vector<SDROPITEM>& items) {
-    for (SDROPITEM item : items) m_arrItems.Add(item);
-    m_info.dwReserved = 0;
-    m_info.pArrDropItem = &m_arrItems;
-}
-
 SDROPITEM ClipItem(const GUID& guid) {
     SDROPITEM item{};
     item.guidItem = guid;
-    item.dwItemType = KXDROPITEM_TYPE_CLIP;
+    item.dwItemType = KXDROPITEM_CLIP;
     return item;
 }
 
@@ -51,8 +45,7 @@ GUID EditWindowTest::AddClip(uint32_t n, const std::map<CString, CString>& attri
 }
 
 LRESULT EditWindowTest::Drop(const std::vector<SDROPITEM>& items) {
-    DropPayload payload(items);
-    return m_pWnd->SendMessage(WM_CLIP_ITEM_DROP_TO_CURSOR, 0, payload.Param());
+    return testhost::DropItems(m_pWnd.get(), items);
 }
 
 void EditWindowTest::Mark(int nIn, int nOut) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "basicinfo/BasicInfoDlg.h"
-#include "editwnd/DropInfo.h"
 #include "editwnd/TGEditWindow.h"
 #include "logkeeper/LogKeeperDlg.h"
 #include "platform/AfxExtension.h"
@@ -35,18 +34,6 @@ public:
 
 private:
     HINSTANCE m_hModule;
-};
-
-// The host's records of a drop, kept alive while the window handles it.
-class DropPayload {
-public:
-    explicit DropPayload(const std::vector<SDROPITEM>& items);
-    LPARAM Param() { return reinterpret_cast<LPARAM>(&m_info); }
-    SDROPINFO& Info() { return m_info; }
-
-private:
-    CDropItemArray m_arrItems;
-    SDROPINFO m_info{};
 };
 
 SDROPITEM ClipItem(const GUID& guid);

@@ -11,7 +11,6 @@
 #include <new>
 
 #include "basicinfo/BasicInfoDlg.h"
-#include "editwnd/DropInfo.h"
 #include "editwnd/TGEditWindow.h"
 #include "platform/AfxExtension.h"
 #include "testhost/RecordingHost.h"
@@ -123,14 +122,7 @@ TEST_F(LoadedModuleTest, TheHostMakesTheWindowDropsAClipSavesAndDeletesIt) {
     testhost::ClipSpec clip;
     clip.guid = testhost::MakeGuid(7);
     GUID guid = m_host.AddClip(clip);
-    CDropItemArray arrItems;
-    SDROPITEM item{};
-    item.guidItem = guid;
-    item.dwItemType = KXDROPITEM_TYPE_CLIP;
-    arrItems.Add(item);
-    SDROPINFO info{};
-    info.pArrDropItem = &arrItems;
-    EXPECT_EQ(::SendMessage(hWnd, WM_CLIP_ITEM_DROP_TO_CURSOR, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(testhost::DropClip(pWnd, guid), 0);
     ASSERT_NE(pWnd->GetCurClip(), nullptr);
 
     // The basic information page is the window's first child after the tab strip.
