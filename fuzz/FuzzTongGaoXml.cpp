@@ -4,9 +4,10 @@
 //  - a record read from a text builds into a document that reads as the same
 //    record: strings, GUID and numbers exactly, valid dates to the second,
 //    invalid dates as invalid;
-//  - a record made from an input that reads as no document (strings of characters a document can
-//    carry, any GUID, numbers and dates) builds into a document that reads as
-//    the same record, a null date as invalid.
+//  - a record made from an input that reads as no document (any strings,
+//    GUID, numbers and dates) builds into a document that reads as the same
+//    record, but for the characters a document cannot carry, which come back
+//    as U+FFFD, and a null date, which comes back invalid.
 
 #include <cmath>
 #include <cstring>
@@ -70,18 +71,23 @@ const char* FirstDifference(const TongGaoData& a, const TongGaoData& b, bool exa
     tgfuzz::Fail("record round trip", detail);
 }
 
-void CheckRebuildsToTheSame(const TongGaoData& data, const CString& context) {
+void CheckRebuildsTo(const TongGaoData& data, const TongGaoData& expected, const CString& context) {
     CString xml;
     Check(BuildTongGaoXml(data, xml) == S_OK, "a record does not build", context);
     TongGaoData back;
     Check(ParseTongGaoXml(back, xml) == S_OK, "a built document does not read", xml);
-    if (const char* field = FirstDifference(data, back, false))
+    if (const char* field = FirstDifference(expected, back, false))
         Fail(field, context + u"\nbuilt as\n" + xml);
 }
 
-// A text a document can carry: tab, line feed, carriage return, the
-// characters from U+0020 except U+FFFE and U+FFFF, surrogates only in pairs.
-std::u16string Carriable(const std::u16string& s) {
+void CheckRebuildsToTheSame(const TongGaoData& data, const CString& context) {
+    CheckRebuildsTo(data, data, context);
+}
+
+// What a string comes back as: the characters a document cannot carry
+// (controls other than tab, line feed and carriage return, unpaired
+// surrogates, U+FFFE and U+FFFF) each as U+FFFD.
+std::u16string AsCarried(const std::u16string& s) {
     std::u16string out;
     for (size_t i = 0; i < s.size(); ++i) {
         const char16_t c = s[i];
@@ -91,6 +97,8 @@ std::u16string Carriable(const std::u16string& s) {
         } else if (c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0xD800) ||
                    (c >= 0xE000 && c < 0xFFFE)) {
             out += c;
+        } else {
+            out += u'\xFFFD';
         }
     }
     return out;
@@ -120,15 +128,18 @@ void CheckMadeRecord(const uint8_t* data, size_t size) {
     record.dwChildTaskType = in.U32();
     for (auto p : kNumbers) record.*p = static_cast<LONG>(in.U32());
     // The rest of the input, cut at U+001E, gives the strings.
-    const std::u16string text = Carriable(tgfuzz::FuzzText(in.Rest(), in.RestSize()));
+    const std::u16string text = tgfuzz::FuzzText(in.Rest(), in.RestSize());
+    TongGaoData expected = record;
     size_t start = 0;
     for (auto p : kStrings) {
         if (start > text.size()) break;
         const size_t cut = text.find(u'\u001E', start);
-        record.*p = CString(text.substr(start, cut == std::u16string::npos ? std::u16string::npos : cut - start));
+        const std::u16string part = text.substr(start, cut == std::u16string::npos ? std::u16string::npos : cut - start);
+        record.*p = CString(part);
+        expected.*p = CString(AsCarried(part));
         start = cut == std::u16string::npos ? text.size() + 1 : cut + 1;
     }
-    CheckRebuildsToTheSame(record, CString(u"a record made from the input"));
+    CheckRebuildsTo(record, expected, CString(u"a record made from the input"));
 }
 
 // A record away from the defaults, to see that a failed read leaves it alone.
