@@ -87,7 +87,7 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   await expectCount(page.locator('#markers .marker.selected'), 1, 'one highlighted marker');
   assert.equal(await page.locator('#markers .marker.selected').getAttribute('data-entry'), String(before));
   const inLeft = await page.locator('#inMark').evaluate((el) => parseFloat(el.style.left));
-  const expectedLeft = ((passages[0].inSeconds * fps + 5) / (clip.length - 1)) * 100;
+  const expectedLeft = ((passages[0].inSeconds * fps + 5) / clip.length) * 100;
   assert.ok(Math.abs(inLeft - expectedLeft) < 0.01, `in mark at ${inLeft}%, want ${expectedLeft}%`);
   // And the second row moves them on.
   await listRows(page).nth(before + 1).click();

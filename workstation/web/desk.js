@@ -833,7 +833,8 @@
     $('posText').textContent = a.positionText || '--:--:--:--';
     $('inText').textContent = a.inText || '--';
     $('outText').textContent = a.outText || '--';
-    const last = Math.max(1, (a.length || 0) - 1);
+    // The position runs from 0 to the length itself (an out point at the very end).
+    const last = Math.max(1, a.length || 0);
     const at = (f) => `${(Math.max(0, Math.min(last, f)) / last) * 100}%`;
     $('playhead').style.left = at(a.position || 0);
     $('playhead').hidden = !loaded;
@@ -899,7 +900,7 @@
       const a = state && state.clipAdjust;
       if (!a || !a.clip) return null;
       const r = bar.getBoundingClientRect();
-      const last = Math.max(0, (a.length || 0) - 1);
+      const last = Math.max(0, a.length || 0);
       const x = Math.max(0, Math.min(1, (clientX - r.left) / Math.max(1, r.width)));
       return Math.round(x * last);
     };
@@ -946,7 +947,7 @@
       case 'ArrowLeft': event = { action: 'step', frames: e.shiftKey ? -fps() : -1 }; break;
       case 'ArrowRight': event = { action: 'step', frames: e.shiftKey ? fps() : 1 }; break;
       case 'Home': event = { action: 'seek', frame: 0 }; break;
-      case 'End': event = { action: 'seek', frame: Math.max(0, (a.length || 0) - 1) }; break;
+      case 'End': event = { action: 'seek', frame: Math.max(0, a.length || 0) }; break;
       default: return;
     }
     e.preventDefault();
