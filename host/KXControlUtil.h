@@ -20,12 +20,15 @@ inline LPCWSTR ControlClass(LPCWSTR lpszClassName) {
 }
 
 // Whether a user could reach the window now: it exists, and it and every
-// ancestor are visible and enabled.
+// ancestor up to its top-level window are visible and enabled. A top-level
+// window's GetParent is its owner, which a modal dialog disables, so the walk
+// ends there.
 inline BOOL CanUserReach(const CWnd* pWnd) {
     if (!pWnd || !pWnd->m_hWnd || !IsWindow(pWnd->m_hWnd)) return FALSE;
-    for (HWND h = pWnd->m_hWnd; h && h != GetDesktopWindow(); h = ::GetParent(h)) {
+    for (HWND h = pWnd->m_hWnd; h && h != GetDesktopWindow();) {
         LONG_PTR style = GetWindowLong(h, GWL_STYLE);
         if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return FALSE;
+        h = (style & WS_CHILD) ? ::GetParent(h) : nullptr;
     }
     return TRUE;
 }
