@@ -16,6 +16,8 @@
 #include "host/KXTimeEdit.h"
 #include "workstation/DeskHostControls.h"
 #include "workstation/DeskStoryBoard.h"
+#include "datetimedlg/SetDateTimeDlg.h"
+#include "res/TGDialogTemplates.h"
 #include "host/KXMessageBox.h"
 #include "host/KXTranslate.h"
 #include "platform/AfxControls.h"
@@ -52,8 +54,8 @@ const SDLGITEMTEMPLATE kDialogItems[] = {
 };
 const SDLGTEMPLATE kDialog = {kDialogTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 120, 50,
                               u"日期", u"宋体", 9, 0, kDialogItems, 3};
-const SDLGTEMPLATE* const kTemplates[] = {&kDialog};
-const AFX_MODULE_RESOURCES kResources = {kTemplates, 1, nullptr, 0};
+const SDLGTEMPLATE* const kTemplates[] = {&kDialog, &g_dlgTGSetDateTime};
+const AFX_MODULE_RESOURCES kResources = {kTemplates, 2, nullptr, 0};
 
 // What the test window's handlers saw, for the test thread to read.
 class Journal {
@@ -117,6 +119,7 @@ public:
         m_kxSlider.SetRange(0, 1439);
         m_kxSlider.SetPageSize(60);
         m_btnStory.Create(u"添加到故事板", WS_VISIBLE | BS_PUSHBUTTON, CRect(220, 270, 320, 294), this, 6019);
+        m_btnDateTime.Create(u"日期时间", WS_VISIBLE | BS_PUSHBUTTON, CRect(330, 270, 420, 294), this, 6050);
     }
 
     DECLARE_MESSAGE_MAP()
@@ -183,6 +186,14 @@ public:
         record.nTrackSlot[1] = 0;
         pFrame->SendMessage(KXSTORYBOARD_ADDCLIP, reinterpret_cast<WPARAM>(&record), 0);
     }
+    void OnDateTime()
+    {
+        CSetDateTimeDlg dialog(this);
+        DateTimeFromText(u"2007-07-23 14:37:52", dialog.m_odtDateTime);
+        const INT_PTR result = dialog.DoModal();
+        m_journal.Add("datetime " + std::to_string(result) + " " +
+                      DateTimeToText(dialog.m_odtDateTime, u"%Y-%m-%d %H:%M:%S").ToUtf8());
+    }
     void OnPaint()
     {
         CPaintDC dc(this);
@@ -206,7 +217,7 @@ public:
     ns_KXExWndCtrl::CKXTimeEdit m_time;
     ns_KXExWndCtrl::CKXDateCodeEdit m_date;
     ns_KXCommCtrl::CKXSliderCtrl m_kxSlider;
-    CButton m_btnStory;
+    CButton m_btnStory, m_btnDateTime;
 };
 
 IMPLEMENT_DYNAMIC(CDeskTestFrame, CFrameWnd)
@@ -224,6 +235,7 @@ BEGIN_MESSAGE_MAP(CDeskTestFrame, CFrameWnd)
     ON_CONTROL(KXTIMEEDIT_CHANGED, 6024, &CDeskTestFrame::OnTimeChange)
     ON_NOTIFY(KXDATEEDIT_CHANGED, 6022, &CDeskTestFrame::OnDateChange)
     ON_BN_CLICKED(6019, &CDeskTestFrame::OnAddToStoryBoard)
+    ON_BN_CLICKED(6050, &CDeskTestFrame::OnDateTime)
 END_MESSAGE_MAP()
 
 const json* FindWindow(const json& windows, int id)
@@ -605,4 +617,47 @@ TEST_F(DeskUiTest, StoryboardFrameReceivesAndKeepsRecords)
     EXPECT_EQ(NLE_KXCOMMONFUN::g_pActivateStoryFrame, nullptr);
     ASSERT_EQ(Post({{"type", "click"}, {"hwnd", Hwnd(6019)}}).status, 200);
     EXPECT_EQ(State()["storyboard"]["records"].size(), 1u);
+}
+
+TEST_F(DeskUiTest, DateAndTimeDialogIsAnsweredThroughTheApi)
+{
+    const Answer opened = Post({{"type", "click"}, {"hwnd", Hwnd(6050)}});
+    ASSERT_EQ(opened.status, 200) << opened.body;
+    ASSERT_EQ(opened.body["modal"]["kind"], "dialog");
+    const json dialogHandle = opened.body["modal"]["hwnd"];
+    json dialog;
+    for (const json& w : opened.body["windows"])
+        if (w["hwnd"] == dialogHandle)
+            dialog = w;
+    ASSERT_FALSE(dialog.is_null());
+    const json tree = json::array({dialog});
+    auto control = [&](int id, const char* kind) {
+        // The dialog's controls made over place holders share the place holders' ids.
+        std::vector<const json*> found;
+        std::function<void(const json&)> walk = [&](const json& w) {
+            if (w["id"] == id && w["kind"] == kind)
+                found.push_back(&w);
+            for (const json& child : w["children"])
+                walk(child);
+        };
+        walk(dialog);
+        EXPECT_FALSE(found.empty()) << id << " " << kind;
+        return found.empty() ? json(0) : (*found.front())["hwnd"];
+    };
+    EXPECT_EQ(opened.body["windows"][0]["enabled"], false);
+
+    ASSERT_EQ(Post({{"type", "date"}, {"hwnd", control(6022, "dateedit")}, {"year", 2026}, {"month", 3}, {"day", 15}})
+                  .status,
+              200);
+    ASSERT_EQ(Post({{"type", "slider"}, {"hwnd", control(6025, "slider")}, {"pos", 620}}).status, 200);
+    const Answer timed = Post({{"type", "time"}, {"hwnd", control(6024, "timeedit")}, {"seconds", 37230}});
+    ASSERT_EQ(timed.status, 200) << timed.body;
+    EXPECT_EQ(timed.body["modal"]["kind"], "dialog") << "the UI thread still waits in the dialog's loop";
+
+    EXPECT_TRUE(m_journal.Lines().empty());
+
+    const Answer ok = Post({{"type", "click"}, {"hwnd", control(IDOK, "button")}});
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    EXPECT_EQ(ok.body["modal"], nullptr);
+    EXPECT_EQ(m_journal.Lines(), std::vector<std::string>{"datetime 1 2026-03-15 10:20:30"});
 }
