@@ -2,7 +2,10 @@
 // loader opens libtgedit.so, runs its entry point, and the host makes the
 // edit window through the class the module exports. Nothing of the module
 // is linked into this program: its members are reached through the
-// library's exported symbols only, so that unloading really unmaps it.
+// library's exported symbols only, so that unloading really unmaps it. The
+// program never names the class beyond its size (a sanitizer build would
+// otherwise refer to the class's type information); it sees the window as
+// the framework's CWnd.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -21,12 +24,12 @@ namespace {
 // The exported members this host calls, by their names under the C++ ABI.
 // A non-virtual member takes the object as its first argument.
 struct SEditWindowExports {
-    void (*pfnConstruct)(CTGEditWindow*) = nullptr;
-    void (*pfnDestruct)(CTGEditWindow*) = nullptr;
-    BOOL (*pfnCreate)(CTGEditWindow*, LPCWSTR, const CRect&, CWnd*) = nullptr;
-    void (*pfnSetClipAdjustWnd)(CTGEditWindow*, CTGClipAdjust*) = nullptr;
-    void (*pfnGetTGInfoString)(CTGEditWindow*, CString&) = nullptr;
-    void (*pfnOnBtnSave)(CTGEditWindow*) = nullptr;
+    void (*pfnConstruct)(void* pThis) = nullptr;
+    void (*pfnDestruct)(void* pThis) = nullptr;
+    BOOL (*pfnCreate)(void* pThis, LPCWSTR, const CRect&, CWnd*) = nullptr;
+    void (*pfnSetClipAdjustWnd)(void* pThis, CTGClipAdjust*) = nullptr;
+    void (*pfnGetTGInfoString)(void* pThis, CString&) = nullptr;
+    void (*pfnOnBtnSave)(void* pThis) = nullptr;
     CRuntimeClass* pClass = nullptr;
     BOOL (*pfnDllMain)(HINSTANCE, DWORD, LPVOID) = nullptr;
 };
@@ -65,17 +68,26 @@ protected:
     }
 
     // new CTGEditWindow, as the host writes it.
-    CTGEditWindow* NewWindow() {
-        void* pStorage = ::operator new(sizeof(CTGEditWindow));
-        m_pWnd = static_cast<CTGEditWindow*>(pStorage);
+    void* NewWindow() {
+        m_pWnd = ::operator new(sizeof(CTGEditWindow));
         m_exports.pfnConstruct(m_pWnd);
         return m_pWnd;
+    }
+
+    // Creates the window and returns it as the framework sees it.
+    CWnd* CreateWindow(LPCWSTR lpszTitle, const CRect& rect) {
+        if (!m_exports.pfnCreate(m_pWnd, lpszTitle, rect, nullptr)) return nullptr;
+        for (HWND h = ::GetWindow(GetDesktopWindow(), GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+            CWnd* pWnd = CWnd::FromHandlePermanent(h);
+            if (pWnd && static_cast<void*>(pWnd) == m_pWnd) return pWnd;
+        }
+        return nullptr;
     }
 
     void DeleteWindow() {
         if (!m_pWnd) return;
         m_exports.pfnDestruct(m_pWnd);
-        ::operator delete(static_cast<void*>(m_pWnd));
+        ::operator delete(m_pWnd);
         m_pWnd = nullptr;
     }
 
@@ -91,7 +103,7 @@ protected:
     HINSTANCE m_hModule = nullptr;
     void* m_pLibrary = nullptr;
     SEditWindowExports m_exports;
-    CTGEditWindow* m_pWnd = nullptr;
+    void* m_pWnd = nullptr;
 };
 
 TEST_F(LoadedModuleTest, StartingTheModuleLinksItsTemplatesAndClassesIntoTheChain) {
@@ -109,31 +121,31 @@ TEST_F(LoadedModuleTest, StartingTheModuleLinksItsTemplatesAndClassesIntoTheChai
 }
 
 TEST_F(LoadedModuleTest, TheHostMakesTheWindowDropsAClipSavesAndDeletesIt) {
-    CTGEditWindow* pWnd = NewWindow();
-    EXPECT_EQ(pWnd->GetSafeHwnd(), nullptr);
+    void* pObject = NewWindow();
+    CWnd* pWnd = CreateWindow(u"通稿", CRect(0, 0, 800, 600));
+    ASSERT_NE(pWnd, nullptr);
     EXPECT_EQ(pWnd->GetRuntimeClass(), m_exports.pClass);
-    ASSERT_TRUE(m_exports.pfnCreate(pWnd, u"通稿", CRect(0, 0, 800, 600), nullptr));
-    m_exports.pfnSetClipAdjustWnd(pWnd, &m_host.ClipAdjust());
+    m_exports.pfnSetClipAdjustWnd(pObject, &m_host.ClipAdjust());
     HWND hWnd = pWnd->GetSafeHwnd();
     EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hWnd, GWL_STYLE)), 0x90CF0000u);
-    EXPECT_EQ(pWnd->GetTabCtrl().GetItemCount(), 3);
-    EXPECT_NE(pWnd->GetBasicInfoDlg(), nullptr);
+    auto* pTab = testhost::FindControl<ns_KXExWndCtrl::CKXTabCtrlWnd>(hWnd, 0);
+    ASSERT_NE(pTab, nullptr);
+    EXPECT_EQ(pTab->GetItemCount(), 3);
 
     testhost::ClipSpec clip;
     clip.guid = testhost::MakeGuid(7);
     GUID guid = m_host.AddClip(clip);
     EXPECT_EQ(testhost::DropClip(pWnd, guid), 0);
-    ASSERT_NE(pWnd->GetCurClip(), nullptr);
 
     // The basic information page is the window's first child after the tab strip.
-    HWND hBasicPage = ::GetWindow(pWnd->GetTabCtrl().GetSafeHwnd(), GW_HWNDNEXT);
+    HWND hBasicPage = ::GetWindow(pTab->GetSafeHwnd(), GW_HWNDNEXT);
     ASSERT_NE(::GetDlgItem(hBasicPage, 6001), nullptr);
     ASSERT_TRUE(testhost::TypeText(hBasicPage, 6001, u"载入的模块"));
     CString strInfo;
-    m_exports.pfnGetTGInfoString(pWnd, strInfo);
+    m_exports.pfnGetTGInfoString(pObject, strInfo);
     EXPECT_NE(strInfo.Find(u"载入的模块"), -1);
 
-    m_exports.pfnOnBtnSave(pWnd);
+    m_exports.pfnOnBtnSave(pObject);
     EXPECT_EQ(m_host.BoxTexts(), std::vector<std::string>{"保存成功"});
     EXPECT_EQ(m_host.StoredAttribute(guid, TG_BASICINFO_ATTRIBUTE_KEY), strInfo);
 
@@ -147,8 +159,8 @@ TEST_F(LoadedModuleTest, TheHostMakesTheWindowDropsAClipSavesAndDeletesIt) {
 }
 
 TEST_F(LoadedModuleTest, StoppingTheModuleUnlinksItAndUnloadsTheLibrary) {
-    CTGEditWindow* pWnd = NewWindow();
-    ASSERT_TRUE(m_exports.pfnCreate(pWnd, u"", CRect(0, 0, 400, 300), nullptr));
+    NewWindow();
+    ASSERT_NE(CreateWindow(u"", CRect(0, 0, 400, 300)), nullptr);
     Unload();
     EXPECT_EQ(AfxFindDialogTemplate(6000), nullptr);
     EXPECT_EQ(AfxFindDialogTemplate(6002), nullptr);
