@@ -1,6 +1,6 @@
 // The tgedit program as a user runs it: a child process on a library file of its own.
 
-#include "workstation/DeskServer.h"
+#include "TgEditChild.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -21,92 +21,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-// A running tgedit with its output (stdout and stderr together) read through a pipe.
-class Tgedit {
-public:
-    explicit Tgedit(const std::vector<std::string>& args)
-    {
-        int fds[2];
-        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        std::vector<std::string> all{TGEDIT};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_pid, TGEDIT, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        m_fd = fds[0];
-    }
-
-    ~Tgedit()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            Wait();
-        }
-        close(m_fd);
-    }
-
-    // Reads until the pattern shows up in the output or the time is up.
-    std::smatch WaitFor(const std::regex& pattern, std::chrono::milliseconds timeout = std::chrono::seconds(20))
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        std::smatch match;
-        while (!std::regex_search(m_output, match, pattern)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count())))
-                break;
-        }
-        return match;
-    }
-
-    void Signal(int signal) { kill(m_pid, signal); }
-
-    // The exit status once the program has ended (its output read to the end).
-    int Wait()
-    {
-        while (ReadSome(20000)) {
-        }
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    const std::string& Output() const { return m_output; }
-
-private:
-    bool ReadSome(int timeoutMs)
-    {
-        pollfd p{m_fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
-            return false;
-        char buffer[4096];
-        const ssize_t got = read(m_fd, buffer, sizeof(buffer));
-        if (got <= 0)
-            return false;
-        m_output.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    std::string m_output;
-};
+using Tgedit = test::TgeditChild;
 
 struct Outcome {
     int status;
