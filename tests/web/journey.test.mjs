@@ -34,6 +34,8 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   for (const id of ids.slice(0, -1)) await control(page, id).fill(COPY[id]);
   const last = ids[ids.length - 1];
   await control(page, last).click();
+  await control(page, last).press('Control+A');
+  await control(page, last).press('Delete');
   await control(page, last).pressSequentially(COPY[last], { delay: 15 });
 
   // The time of the event comes from the modal date and time dialog.
