@@ -72,13 +72,8 @@ TEST(ModuleExports, NothingButTheModulesInterfaceIsExported) {
 TEST(ModuleExports, TheInterfaceTheHostLinksAgainstIsAllThere) {
     std::set<std::string> names;
     for (const ExportedSymbol& s : ReadExports()) names.insert(s.name);
+    for (const std::string& name : ExportedFunctions()) EXPECT_TRUE(names.count(name)) << "not exported: " << name;
     const std::vector<std::string> required = {
-        "DllMain",
-        "AfxGetModuleResources",
-        "KXStoryBoardTwoFrameTrimDefaultConstruct",
-        "KXStoryBoardTwoFrameTrimDestruct",
-        "KXStoryBoardFourFrameTrimDefaultConstruct",
-        "KXStoryBoardFourFrameTrimDestruct",
         // The edit window, whole.
         "CTGEditWindow::CTGEditWindow()",
         "CTGEditWindow::~CTGEditWindow()",
