@@ -119,7 +119,7 @@ private:
         int status = 200;  // 413 too long, 400 cut off
         std::string text;
     };
-    Body ReadBody(const httplib::ContentReader& reader) const;
+    Body ReadBody(const httplib::Request& req, const httplib::ContentReader& reader) const;
     void HandleFile(const httplib::Request& req, httplib::Response& res);
 
     DeskBackend& m_backend;
@@ -243,9 +243,10 @@ void DeskServer::Impl::Configure()
         });
 }
 
-// The body up to the size limit. The library refuses a declared length over the limit by
-// itself; this also bounds a chunked body as it arrives.
-DeskServer::Impl::Body DeskServer::Impl::ReadBody(const httplib::ContentReader& reader) const
+// The body up to the size limit. A declared length over the limit is skipped by the library
+// unread, so the reader fails without a byte; a chunked body is cut off as it passes the limit.
+DeskServer::Impl::Body DeskServer::Impl::ReadBody(const httplib::Request& req,
+                                                  const httplib::ContentReader& reader) const
 {
     Body body;
     bool tooLong = false;
@@ -257,14 +258,17 @@ DeskServer::Impl::Body DeskServer::Impl::ReadBody(const httplib::ContentReader& 
         body.text.append(data, length);
         return true;
     });
-    body.status = tooLong ? 413 : complete ? 200 : 400;
+    const bool declaredTooLong =
+        req.has_header("Content-Length") &&
+        req.get_header_value<uint64_t>("Content-Length") > m_options.maxBodyBytes;
+    body.status = tooLong || declaredTooLong ? 413 : complete ? 200 : 400;
     return body;
 }
 
-void DeskServer::Impl::HandleEvent(const httplib::Request&, httplib::Response& res,
+void DeskServer::Impl::HandleEvent(const httplib::Request& req, httplib::Response& res,
                                    const httplib::ContentReader& reader)
 {
-    const Body text = ReadBody(reader);
+    const Body text = ReadBody(req, reader);
     if (text.status != 200) {
         SendError(res, text.status,
                   text.status == 413 ? "request body over " +

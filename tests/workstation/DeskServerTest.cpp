@@ -331,6 +331,15 @@ TEST_F(DeskServerTest, BodiesOverOneMebibyteAre413)
     EXPECT_TRUE(json::parse(res->body)["error"].is_string());
     EXPECT_EQ(m_backend.Events().size(), 1u);
 
+    // A declared length far past the limit is refused before the body is read, and is 413 too.
+    for (const std::size_t extra : {std::size_t{2}, std::size_t{1000}, limit}) {
+        auto far = PostEvent(padded + std::string(limit - padded.size() - tail.size() + extra, 'a') + tail);
+        ASSERT_TRUE(far);
+        EXPECT_EQ(far->status, 413) << "over by " << extra;
+        EXPECT_TRUE(json::parse(far->body)["error"].is_string());
+    }
+    EXPECT_EQ(m_backend.Events().size(), 1u);
+
     // A chunked body has no length to refuse up front; it is cut off once it passes the limit.
     const std::string chunk(limit + 10, ' ');
     char size[32];
