@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -350,6 +351,41 @@ TEST_F(DeskServerTest, BodiesOverOneMebibyteAre413)
                                 size + "\r\n" + chunk + "\r\n0\r\n\r\n";
     EXPECT_EQ(StatusOf(RawExchange(m_server->Port(), chunked)), 413);
     EXPECT_EQ(m_backend.Events().size(), 1u);
+}
+
+// The server's end of every connection to it in this process: sockets whose local port is the
+// server's and that have a peer.
+std::vector<int> ServerConnections(int port)
+{
+    std::vector<int> fds;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in local{}, peer{};
+        socklen_t length = sizeof(local);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+            continue;
+        length = sizeof(peer);
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+            fds.push_back(fd);
+    }
+    return fds;
+}
+
+TEST_F(DeskServerTest, AnswersGoOutWithoutWaitingForAnAcknowledgement)
+{
+    // An answer is written as its header and then its body; with Nagle's rule on, the body
+    // would wait for the client's delayed acknowledgement on a kept-alive connection.
+    m_client->set_keep_alive(true);
+    ASSERT_TRUE(m_client->Get("/api/state", Authorized()));
+    const std::vector<int> connections = ServerConnections(m_server->Port());
+    ASSERT_FALSE(connections.empty());
+    for (const int fd : connections) {
+        int noDelay = 0;
+        socklen_t length = sizeof(noDelay);
+        ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+        EXPECT_NE(noDelay, 0) << "connection socket " << fd;
+    }
 }
 
 TEST_F(DeskServerTest, DeeplyNestedJsonIsHandledWithoutHarm)
