@@ -1,0 +1,213 @@
+// A bounded load on the desk: thousands of requests from several threads through the real server
+// on 127.0.0.1 to real framework windows on a UI thread, valid events and every kind of refusal
+// mixed. Every answer has its status, the server stays up, and the desk is whole afterwards.
+
+#include "tests/workstation/DeskLoad.h"
+
+#include "workstation/DeskServer.h"
+#include "workstation/DeskSession.h"
+#include "workstation/DeskUiBackend.h"
+#include "workstation/DeskUiDispatcher.h"
+
+#include "host/KXMessageBox.h"
+#include "host/TGClipAdjust.h"
+#include "platform/AfxControls.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CFrameWnd.h"
+#include "platform/MessageQueue.h"
+#include "testhost/RecordingHost.h"
+#include "tonggao/DateTimeText.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <future>
+#include <iostream>
+#include <thread>
+
+using nlohmann::json;
+using namespace workstation;
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRequestsPerThread = 500;
+constexpr int kOversizedEvery = 40;
+constexpr std::size_t kLimit = 1 << 20;
+constexpr int kFirstBoxId = 6100;
+
+// A window of plain controls: an edit box for each client thread, a slider and a button.
+class CLoadTestFrame : public CFrameWnd {
+    DECLARE_DYNAMIC(CLoadTestFrame)
+public:
+    void Build()
+    {
+        Create(nullptr, u"负载测试", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400));
+        for (int i = 0; i < kThreads; ++i)
+            m_boxes[static_cast<std::size_t>(i)].Create(WS_VISIBLE | WS_BORDER,
+                                                        CRect(10, 10 + 30 * i, 300, 34 + 30 * i), this,
+                                                        static_cast<UINT>(kFirstBoxId + i));
+        m_slider.Create(WS_VISIBLE, CRect(310, 10, 510, 30), this, 6200);
+        m_slider.SetRange(0, 100);
+        m_button.Create(u"确定", WS_VISIBLE | BS_PUSHBUTTON, CRect(310, 40, 380, 64), this, 6201);
+    }
+
+    DECLARE_MESSAGE_MAP()
+
+    void OnHScroll(UINT, UINT nPos, CScrollBar*) { m_nLastScroll = static_cast<int>(nPos); }
+
+    std::array<CEdit, kThreads> m_boxes;
+    CSliderCtrl m_slider;
+    CButton m_button;
+    int m_nLastScroll = -1;
+};
+
+IMPLEMENT_DYNAMIC(CLoadTestFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CLoadTestFrame, CFrameWnd)
+    ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+const json* FindById(const json& windows, int id)
+{
+    for (const json& w : windows) {
+        if (w["id"] == id)
+            return &w;
+        if (const json* found = FindById(w["children"], id))
+            return found;
+    }
+    return nullptr;
+}
+
+class DeskLoadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AfxClearMessageQueue();
+        m_clip = m_host.AddClip({.guid = testhost::MakeGuid(11), .name = u"负载", .length = 2500});
+        KXClearMessageBoxHistory();
+        std::promise<void> ready;
+        m_ui = std::thread([this, &ready] { UiThread(ready); });
+        ready.get_future().wait();
+        const std::string guid = GuidToText(m_clip).ToUtf8();
+        m_backend = std::make_unique<DeskUiBackend>(
+            *m_dispatcher, *m_session,
+            [guid] { return json{{"clips", json::array({json{{"guid", guid}, {"name", "负载"}}})}}; },
+            std::chrono::seconds(20));
+        m_server = std::make_unique<DeskServer>(*m_backend, DeskServerOptions{});
+        m_server->Start();
+        m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
+        m_client->set_read_timeout(20, 0);
+    }
+
+    void TearDown() override
+    {
+        m_client.reset();
+        m_server.reset();
+        m_backend.reset();
+        PostQuitMessage(0);
+        m_ui.join();
+    }
+
+    void UiThread(std::promise<void>& ready)
+    {
+        {
+            CLoadTestFrame frame;
+            frame.Build();
+            CTGClipAdjust clipAdjust;
+            DeskUiDispatcher dispatcher;
+            DeskSession session;
+            session.Tree().Exclude(dispatcher.Window());
+            session.SetEditWindow(frame.m_hWnd);
+            session.SetClipAdjust(&clipAdjust);
+            session.SetClipFetcher([this](const GUID& guid) { return m_host.FetchClip(guid); });
+            session.InstallMessageBoxHook();
+            m_dispatcher = &dispatcher;
+            m_session = &session;
+            ready.set_value();
+            AfxRunMessageLoop();
+            if (::IsWindow(frame.m_hWnd))
+                frame.DestroyWindow();
+        }
+        AfxClearMessageQueue();
+    }
+
+    json State()
+    {
+        auto res = m_client->Get("/api/state", {{"X-TG-Token", m_server->Token()}});
+        EXPECT_TRUE(res);
+        if (!res)
+            return nullptr;
+        EXPECT_EQ(res->status, 200);
+        return json::parse(res->body);
+    }
+
+    int Post(const json& event)
+    {
+        auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, event.dump(),
+                                  "application/json");
+        return res ? res->status : 0;
+    }
+
+    testhost::RecordingHost m_host;
+    GUID m_clip{};
+    std::thread m_ui;
+    DeskUiDispatcher* m_dispatcher = nullptr;
+    DeskSession* m_session = nullptr;
+    std::unique_ptr<DeskUiBackend> m_backend;
+    std::unique_ptr<DeskServer> m_server;
+    std::unique_ptr<httplib::Client> m_client;
+};
+
+}  // namespace
+
+TEST_F(DeskLoadTest, ThousandsOfMixedRequestsAreEachAnsweredRightAndTheDeskStaysWhole)
+{
+    const std::string guid = GuidToText(m_clip).ToUtf8();
+    ASSERT_EQ(Post({{"type", "view"}, {"clip", guid}}), 200);
+    const json before = State();
+    ASSERT_TRUE(before.is_object());
+
+    deskload::Plan plan;
+    for (int i = 0; i < kThreads; ++i) {
+        const json* box = FindById(before["windows"], kFirstBoxId + i);
+        ASSERT_TRUE(box);
+        plan.editBoxes.push_back((*box)["hwnd"]);
+    }
+    plan.slider = (*FindById(before["windows"], 6200))["hwnd"];
+    plan.clip = guid;
+    plan.wrongKind = plan.editBoxes[0];
+
+    deskload::Runner runner({m_server->Port(), m_server->Token()}, plan);
+    const deskload::Figures figures = runner.Run(kThreads, kRequestsPerThread, kOversizedEvery, kLimit);
+    std::cout << "[ figures  ] desk load, in-process UI thread: " << figures.StatusLine() << "\n"
+              << figures.KindLines() << std::flush;
+
+    EXPECT_EQ(figures.requests, kThreads * kRequestsPerThread);
+    EXPECT_EQ(figures.faultCount, 0);
+    for (const std::string& fault : figures.faults)
+        ADD_FAILURE() << fault;
+    for (int status : {200, 400, 401, 403, 404, 409, 413, 422})
+        EXPECT_GT(figures.byStatus.count(status), 0u) << "no answer with status " << status;
+
+    EXPECT_TRUE(m_server->IsRunning());
+    const json after = State();
+    ASSERT_TRUE(after.is_object());
+    const auto first = before["serial"].get<std::uint64_t>();
+    EXPECT_EQ(after["serial"].get<std::uint64_t>(), first + static_cast<std::uint64_t>(figures.acceptedEvents))
+        << "the serial counts exactly the accepted events";
+    ASSERT_EQ(figures.acceptedSerials.size(), static_cast<std::size_t>(figures.acceptedEvents));
+    for (std::size_t i = 0; i < figures.acceptedSerials.size(); ++i)
+        ASSERT_EQ(figures.acceptedSerials[i], first + 1 + i) << "each accepted event has a serial of its own";
+
+    ASSERT_EQ(after["windows"].size(), before["windows"].size());
+    for (int i = 0; i < kThreads; ++i) {
+        const json* box = FindById(after["windows"], kFirstBoxId + i);
+        ASSERT_TRUE(box);
+        EXPECT_EQ((*box)["text"], figures.lastTexts[static_cast<std::size_t>(i)]) << "box " << i;
+        EXPECT_FALSE(figures.lastTexts[static_cast<std::size_t>(i)].empty());
+    }
+    EXPECT_EQ(after["modal"], nullptr);
+    EXPECT_EQ(after["clipAdjust"]["clip"], guid);
+    EXPECT_TRUE(after["messages"].empty());
+}
