@@ -454,11 +454,20 @@
     return { el, ctl: title, kids, kind: w.kind, top: true, multiline: !!w.multiline };
   }
 
+  // Text on a window's painted background: light on a dark face, dark on a light one.
+  function paint(el, background) {
+    el.style.backgroundColor = background || '';
+    const m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(background || '');
+    if (!m) { el.style.color = ''; return; }
+    const [r, g, b] = m.slice(1).map((h) => parseInt(h, 16) / 255);
+    el.style.color = 0.2126 * r + 0.7152 * g + 0.0722 * b < 0.5 ? '#e8e9eb' : '#1b1b1b';
+  }
+
   function updateTopWindow(n, w) {
     const c = w.client || [0, 0, width(w.rect), height(w.rect)];
     n.kids.style.width = `${width(c)}px`;
     n.kids.style.height = `${height(c)}px`;
-    n.kids.style.backgroundColor = w.background || '';
+    paint(n.kids, w.background);
     n.ctl.textContent = w.text || '';
     n.el.classList.toggle('disabled', !w.enabled);
   }
@@ -533,7 +542,7 @@
     s.top = `${w.rect[1]}px`;
     s.width = `${width(w.rect)}px`;
     s.height = `${height(w.rect)}px`;
-    s.backgroundColor = w.background || '';
+    paint(n.el, w.background);
     n.el.classList.toggle('disabled', !w.enabled);
     const ctl = n.ctl;
     switch (w.kind) {
@@ -857,12 +866,37 @@
   }
 
   let markersKey = '';
+  const MARKER_LANE = 13;
+  const MARKER_MAX_LANES = 4;
+
+  // Overlapping passages go on lanes of their own, so none hides another (up to a few lanes).
+  function markerLanes(log, last) {
+    const span = (e) => {
+      const from = Math.max(0, Math.min(last, e.in));
+      return [from, Math.max(from, Math.min(last, e.out))];
+    };
+    const order = log.map((e, i) => i).sort((a, b) => span(log[a])[0] - span(log[b])[0]);
+    const ends = [];
+    const lane = new Array(log.length).fill(0);
+    for (const i of order) {
+      const [from, to] = span(log[i]);
+      let l = ends.findIndex((end) => end <= from);
+      if (l < 0 && ends.length < MARKER_MAX_LANES) l = ends.push(-1) - 1;
+      if (l < 0) l = ends.indexOf(Math.min(...ends));
+      ends[l] = Math.max(ends[l], to);
+      lane[i] = l;
+    }
+    return lane;
+  }
   function renderMarkers(last) {
     const log = state.log || [];
     const key = JSON.stringify([log, last]);
     if (key === markersKey) return;
     markersKey = key;
     const strip = $('markers');
+    const lane = markerLanes(log, last);
+    const lanes = Math.max(1, ...lane.map((l) => l + 1));
+    strip.style.height = `${lanes * MARKER_LANE + 4}px`;
     strip.replaceChildren(...log.map((entry, i) => {
       const span = document.createElement('div');
       span.className = 'marker';
@@ -874,6 +908,8 @@
         span.style.left = `${(from / last) * 100}%`;
         span.style.width = `max(3px, ${((to - from) / last) * 100}%)`;
       }
+      span.style.top = `${lane[i] * MARKER_LANE + 2}px`;
+      span.style.height = `${MARKER_LANE - 2}px`;
       span.title = `${i + 1}: ${entry.in} – ${entry.out}`;
       span.textContent = String(i + 1);
       span.addEventListener('click', () => {
