@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -660,4 +661,72 @@ TEST_F(DeskUiTest, DateAndTimeDialogIsAnsweredThroughTheApi)
     ASSERT_EQ(ok.status, 200) << ok.body;
     EXPECT_EQ(ok.body["modal"], nullptr);
     EXPECT_EQ(m_journal.Lines(), std::vector<std::string>{"datetime 1 2026-03-15 10:20:30"});
+}
+
+TEST_F(DeskUiTest, ServerAnswersEveryRequestRightUnderLoad)
+{
+    constexpr int kThreads = 8;
+    constexpr int kEach = 210;
+    const json slider = Hwnd(6025);
+    const std::string token = m_server->Token();
+    const std::string oversized(1024 * 1024 + 1, ' ');
+    std::atomic<int> wrong{0}, valid{0}, served{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            httplib::Client client("127.0.0.1", m_server->Port());
+            client.set_read_timeout(30, 0);
+            const httplib::Headers own{{"X-TG-Token", token}};
+            for (int i = 0; i < kEach; ++i) {
+                int expected = 200;
+                auto send = [&]() -> httplib::Result {
+                    switch (i % 7) {
+                    case 0:
+                        return client.Post(
+                            "/api/event", own,
+                            json{{"type", "slider"}, {"hwnd", slider}, {"pos", (t * kEach + i) % 101}}.dump(),
+                            "application/json");
+                    case 1:
+                        expected = 400;
+                        return client.Post("/api/event", own, "{\"type\":", "application/json");
+                    case 2:
+                        expected = 401;
+                        return client.Get("/api/state");
+                    case 3:
+                        expected = 403;
+                        return client.Get("/api/state", {{"X-TG-Token", token}, {"Origin", "http://evil.example"}});
+                    case 4:
+                        expected = 422;
+                        return client.Post("/api/event", own, R"({"type":"explode"})", "application/json");
+                    case 5:
+                        return client.Get("/api/state", own);
+                    default:
+                        if (i % 5 == 0) {
+                            expected = 413;
+                            return client.Post("/api/event", own, oversized, "application/json");
+                        }
+                        return client.Get("/api/clips", own);
+                    }
+                };
+                auto res = send();
+                ++served;
+                if (!res || res->status != expected)
+                    ++wrong;
+                else if (expected == 200 && i % 7 == 0)
+                    ++valid;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << served.load();
+
+    const json state = State();
+    EXPECT_EQ(state["serial"], valid.load()) << "every valid event counted once, nothing else";
+    EXPECT_EQ(state["windows"].size(), 1u);
+    EXPECT_EQ(state["modal"], nullptr);
+    const int pos = (*FindWindow(state["windows"], 6025))["slider"]["pos"];
+    EXPECT_GE(pos, 0);
+    EXPECT_LE(pos, 100);
+    EXPECT_EQ(m_journal.Lines().size(), 2u * static_cast<std::size_t>(valid.load())) << "a move and its end per event";
 }
