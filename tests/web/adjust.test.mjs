@@ -111,3 +111,19 @@ test('the storyboard panel opens and closes the storyboard window and its board'
   });
   await expectText(page.locator('#sbState'), /故事板窗口：已打开/, 'frame open');
 });
+
+test('the video standard selector sets the current standard', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk, { editWindow: false });
+  assert.equal(await page.locator('#standard').inputValue(), String((await desk.state()).videoStandard));
+  for (const value of [2048, 4, 1]) {
+    await page.locator('#standard').selectOption(String(value));
+    await eventually(`standard ${value}`, async () => {
+      const s = await desk.state();
+      return { ok: s.videoStandard === value, value: s.videoStandard };
+    });
+  }
+  assert.equal(await page.locator('#standard').inputValue(), '1');
+});

@@ -1,10 +1,11 @@
 // The date and time dialog as a modal layer: its slider under the keyboard, the time edit
-// following it, and leaving it with Esc or the close box, which keeps the page's time.
+// following it, and leaving it with Esc or the close box, which keeps the page's time. And the
+// edit window's own close box.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, modalControl, expectValue,
-  dropClip, longClip, eventually,
+  expectText, dropClip, longClip, eventually, EDIT_WINDOW,
 } from './desk-harness.mjs';
 
 const sliderPos = async (page) => Number(await modalControl(page, 6025).inputValue());
@@ -68,4 +69,24 @@ test('the date and time dialog follows its slider and leaves the time alone when
   await page.keyboard.press('Enter');
   await page.locator('#modal').waitFor({ state: 'hidden' });
   await expectValue(control(page, 6005), '2024/02/29-07:08:09', 'Enter is OK');
+});
+
+test('closing the edit window empties it; shown again, its save does nothing', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk);
+  await dropClip(page, await longClip(desk));
+  await control(page, 6001).fill('关闭前的标题');
+  await page.locator(`${EDIT_WINDOW} > .caption .closeBox`).click();
+  await page.locator(EDIT_WINDOW).waitFor({ state: 'detached' });
+  await expectText(page.locator('#screenNote'), /编辑窗口已关闭/, 'the page says it is closed');
+  await page.locator('#screenNote .reopen').click();
+  await page.locator(EDIT_WINDOW).waitFor();
+  await expectValue(control(page, 6001), '', 'the title box is empty');
+  const before = (await desk.state()).messages.length;
+  await control(page, 6018).click();
+  const after = await desk.state();
+  assert.equal(after.modal, null, 'no message box');
+  assert.equal(after.messages.length, before, 'nothing shown');
 });
