@@ -255,6 +255,33 @@ TEST_F(EditWindowTest, ShownAgainAfterClosingThePagesAreEmptyAndSaveDoesNothing)
     EXPECT_EQ(m_host.StoredAttribute(guid, TG_BASICINFO_ATTRIBUTE_KEY), std::nullopt);
 }
 
+TEST_F(EditWindowTest, AfterClosingTheLogPageWorksAgainOnceGivenTheClipAdjustWindow) {
+    GUID guid = AddClip(1);
+    testhost::CloseWindow(Wnd().GetSafeHwnd());
+    testhost::Pump();
+    Wnd().ShowWindow(SW_SHOW);
+    ASSERT_EQ(DropClip(guid), 0);
+    ASSERT_TRUE(testhost::ClickTab(Wnd().GetTabCtrl(), 1));
+    Mark(10, 20);
+    ASSERT_TRUE(testhost::ClickButton(LogPage(), IDC_BTN_ADD));
+    EXPECT_EQ(LogRows(), 0) << "the log page has no clip adjust window yet";
+
+    Wnd().SetClipAdjustWnd(&m_host.ClipAdjust());
+    EXPECT_EQ(Wnd().GetLogKeeperDlg()->GetClipAdjust(), &m_host.ClipAdjust());
+    ASSERT_TRUE(testhost::ClickButton(LogPage(), IDC_BTN_ADD));
+    EXPECT_EQ(LogRows(), 1);
+}
+
+TEST_F(EditWindowTest, AnotherClipAdjustWindowReplacesTheFirstOnBothSides) {
+    CTGClipAdjust other;
+    Wnd().SetClipAdjustWnd(&other);
+    EXPECT_EQ(Wnd().GetClipAdjust(), &other);
+    EXPECT_EQ(Wnd().GetLogKeeperDlg()->GetClipAdjust(), &other);
+    Wnd().SetClipAdjustWnd(nullptr);
+    EXPECT_EQ(Wnd().GetClipAdjust(), nullptr);
+    EXPECT_EQ(Wnd().GetLogKeeperDlg()->GetClipAdjust(), nullptr);
+}
+
 // ---- Destruction ---------------------------------------------------------
 
 TEST_F(EditWindowTest, DeletingTheWindowDestroysItsPagesButNoHostObject) {
