@@ -4,13 +4,16 @@
 // each answer checked against the status its kind must get. The figures count the answers by
 // status and kind; a wrong status, an unreadable answer or no answer at all is a failure.
 //
-// Every thread types into an edit box of its own, so the state an accepted text event answers
-// with must show that thread's text, and the last text a thread typed must still be there at the
-// end. Accepted events raise the desk's serial by one each; the answers of accepted events carry
-// the serials from the first to the last without a gap or a repeat.
+// Events are handled one at a time and each is answered with the state right after it, so the
+// state an accepted text event answers with must show its own text in its box, and at the end
+// every box must hold the text of the accepted event with the highest serial that typed into it.
+// Accepted events raise the desk's serial by one each; the answers of accepted events carry the
+// serials from the first to the last without a gap or a repeat.
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,9 +38,10 @@ struct Target {
 
 // What the desk offers for harmless valid events, found in its state before the load.
 struct Plan {
-    std::vector<json> editBoxes;  // one writable, visible edit box per thread
-    json tabControl;              // a tab strip and its item count, or null
-    int tabCount = 0;
+    std::vector<json> editBoxes;  // writable, visible edit boxes; thread t types into box t % n
+    json hiddenBox;               // an edit box on a hidden page (text on it is 409), or null
+    json tabControl;              // a tab strip, or null; its events select the shown tab again,
+    int shownTab = 0;             // so the boxes stay on show
     json slider;                  // a slider, or null
     std::string clip;             // a library clip's GUID for view events, or empty; the
                                   // clip adjust window must show a clip before the load
@@ -47,7 +51,7 @@ struct Plan {
 enum class Kind {
     state, clips, text, tab, slider, view, adjust, standard,
     malformed, missingToken, wrongToken, foreignOrigin, foreignHost, oversized,
-    unknownType, wrongFieldType, unknownHwnd, wrongKindHwnd,
+    unknownType, wrongFieldType, unknownHwnd, wrongKindHwnd, hiddenWindow,
 };
 
 inline const char* KindName(Kind kind)
@@ -71,6 +75,7 @@ inline const char* KindName(Kind kind)
     case Kind::wrongFieldType: return "wrong field type";
     case Kind::unknownHwnd: return "unknown hwnd";
     case Kind::wrongKindHwnd: return "wrong kind of window";
+    case Kind::hiddenWindow: return "hidden window";
     }
     return "?";
 }
@@ -84,7 +89,11 @@ struct Figures {
     std::map<std::string, double> totalMs;       // per kind
     int acceptedEvents = 0;
     std::vector<std::uint64_t> acceptedSerials;  // from the answers, sorted
-    std::vector<std::string> lastTexts;          // per thread
+    struct Typed {
+        std::uint64_t serial = 0;
+        std::string text;
+    };
+    std::map<std::string, Typed> lastTyped;      // per edit box (its handle as JSON text)
     std::vector<std::string> faults;             // the first few
     int faultCount = 0;
     double seconds = 0;
@@ -135,6 +144,8 @@ inline std::vector<Kind> Mix(const Plan& plan)
     };
     if (!plan.tabControl.is_null())
         mix.insert(mix.end(), {Kind::tab, Kind::malformed});
+    if (!plan.hiddenBox.is_null())
+        mix.insert(mix.end(), {Kind::hiddenWindow, Kind::text});
     if (!plan.slider.is_null())
         mix.insert(mix.end(), {Kind::slider, Kind::wrongToken});
     if (!plan.clip.empty())
@@ -152,7 +163,6 @@ public:
     {
         m_limitBytes = limitBytes;
         m_figures = Figures{};
-        m_figures.lastTexts.assign(static_cast<std::size_t>(threads), "");
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
@@ -182,8 +192,7 @@ private:
         client.set_keep_alive(true);
         client.set_tcp_nodelay(true);
         const std::vector<Kind> mix = Mix(m_plan);
-        const json& box = m_plan.editBoxes.at(static_cast<std::size_t>(thread));
-        std::string lastText;
+        const json& box = m_plan.editBoxes.at(static_cast<std::size_t>(thread) % m_plan.editBoxes.size());
         for (int i = 0; i < perThread; ++i) {
             const Kind kind = oversizedEvery > 0 && i % oversizedEvery == oversizedEvery - 1
                                   ? Kind::oversized
@@ -200,12 +209,18 @@ private:
                 fault = "status " + std::to_string(answer.status) + ", not " + std::to_string(expected);
             else
                 fault = CheckBody(kind, answer.body, box, text, serial);
-            if (kind == Kind::text && answer.status == 200)
-                lastText = text;
             Record(kind, answer.status, fault, serial, thread, i, ms);
+            if (kind == Kind::text && serial)
+                Typed(box, *serial, text);
         }
+    }
+
+    void Typed(const json& box, std::uint64_t serial, const std::string& text)
+    {
         std::lock_guard lock(m_mutex);
-        m_figures.lastTexts[static_cast<std::size_t>(thread)] = lastText;
+        Figures::Typed& last = m_figures.lastTyped[box.dump()];
+        if (serial > last.serial)
+            last = {serial, text};
     }
 
     static bool IsEvent(Kind kind)
@@ -223,7 +238,8 @@ private:
         case Kind::foreignOrigin:
         case Kind::foreignHost: return 403;
         case Kind::unknownHwnd: return 404;
-        case Kind::wrongKindHwnd: return 409;
+        case Kind::wrongKindHwnd:
+        case Kind::hiddenWindow: return 409;
         case Kind::oversized: return 413;
         case Kind::unknownType:
         case Kind::wrongFieldType: return 422;
@@ -284,7 +300,7 @@ private:
         case Kind::clips: return Of(client.Get("/api/clips", token));
         case Kind::text: return event({{"type", "text"}, {"hwnd", box}, {"text", text}});
         case Kind::tab:
-            return event({{"type", "tab"}, {"hwnd", m_plan.tabControl}, {"index", i % m_plan.tabCount}});
+            return event({{"type", "tab"}, {"hwnd", m_plan.tabControl}, {"index", m_plan.shownTab}});
         case Kind::slider:
             return event({{"type", "slider"}, {"hwnd", m_plan.slider}, {"pos", i % 50}});
         case Kind::view: return event({{"type", "view"}, {"clip", m_plan.clip}});
@@ -313,6 +329,8 @@ private:
         case Kind::wrongFieldType: return event({{"type", "text"}, {"hwnd", "box"}, {"text", 5}});
         case Kind::unknownHwnd: return event({{"type", "click"}, {"hwnd", 987654321}});
         case Kind::wrongKindHwnd: return event({{"type", "click"}, {"hwnd", m_plan.wrongKind}});
+        case Kind::hiddenWindow:
+            return event({{"type", "text"}, {"hwnd", m_plan.hiddenBox}, {"text", text}});
         }
         return {};
     }
@@ -352,5 +370,48 @@ private:
     std::mutex m_mutex;
     Figures m_figures;
 };
+
+inline const json* FindWindow(const json& windows, const json& hwnd)
+{
+    for (const json& w : windows) {
+        if (w["hwnd"] == hwnd)
+            return &w;
+        if (const json* found = FindWindow(w["children"], hwnd))
+            return found;
+    }
+    return nullptr;
+}
+
+// What every load must show: each request answered with its kind's status and a sound body,
+// every status of the mix seen, and the desk whole afterwards (before and after are the states
+// read just before and just after the load).
+inline void ExpectAnsweredRightAndWhole(const Figures& figures, int requests, const json& before,
+                                        const json& after)
+{
+    EXPECT_EQ(figures.requests, requests);
+    EXPECT_EQ(figures.faultCount, 0);
+    for (const std::string& fault : figures.faults)
+        ADD_FAILURE() << fault;
+    for (int status : {200, 400, 401, 403, 404, 409, 413, 422})
+        EXPECT_GT(figures.byStatus.count(status), 0u) << "no answer with status " << status;
+
+    ASSERT_TRUE(after.is_object());
+    const auto first = before["serial"].get<std::uint64_t>();
+    EXPECT_EQ(after["serial"].get<std::uint64_t>(), first + static_cast<std::uint64_t>(figures.acceptedEvents))
+        << "the serial counts exactly the accepted events";
+    ASSERT_EQ(figures.acceptedSerials.size(), static_cast<std::size_t>(figures.acceptedEvents));
+    for (std::size_t i = 0; i < figures.acceptedSerials.size(); ++i)
+        ASSERT_EQ(figures.acceptedSerials[i], first + 1 + i) << "each accepted event has a serial of its own";
+
+    ASSERT_EQ(after["windows"].size(), before["windows"].size());
+    EXPECT_FALSE(figures.lastTyped.empty());
+    for (const auto& [box, typed] : figures.lastTyped) {
+        const json* window = FindWindow(after["windows"], json::parse(box));
+        ASSERT_TRUE(window) << "edit box " << box << " is gone";
+        EXPECT_EQ((*window)["text"], typed.text) << "edit box " << box << " after serial " << typed.serial;
+    }
+    EXPECT_EQ(after["modal"], nullptr);
+    EXPECT_EQ(after["messages"], before["messages"]);
+}
 
 }  // namespace deskload

@@ -183,31 +183,9 @@ TEST_F(DeskLoadTest, ThousandsOfMixedRequestsAreEachAnsweredRightAndTheDeskStays
     std::cout << "[ figures  ] desk load, in-process UI thread: " << figures.StatusLine() << "\n"
               << figures.KindLines() << std::flush;
 
-    EXPECT_EQ(figures.requests, kThreads * kRequestsPerThread);
-    EXPECT_EQ(figures.faultCount, 0);
-    for (const std::string& fault : figures.faults)
-        ADD_FAILURE() << fault;
-    for (int status : {200, 400, 401, 403, 404, 409, 413, 422})
-        EXPECT_GT(figures.byStatus.count(status), 0u) << "no answer with status " << status;
-
     EXPECT_TRUE(m_server->IsRunning());
     const json after = State();
-    ASSERT_TRUE(after.is_object());
-    const auto first = before["serial"].get<std::uint64_t>();
-    EXPECT_EQ(after["serial"].get<std::uint64_t>(), first + static_cast<std::uint64_t>(figures.acceptedEvents))
-        << "the serial counts exactly the accepted events";
-    ASSERT_EQ(figures.acceptedSerials.size(), static_cast<std::size_t>(figures.acceptedEvents));
-    for (std::size_t i = 0; i < figures.acceptedSerials.size(); ++i)
-        ASSERT_EQ(figures.acceptedSerials[i], first + 1 + i) << "each accepted event has a serial of its own";
-
-    ASSERT_EQ(after["windows"].size(), before["windows"].size());
-    for (int i = 0; i < kThreads; ++i) {
-        const json* box = FindById(after["windows"], kFirstBoxId + i);
-        ASSERT_TRUE(box);
-        EXPECT_EQ((*box)["text"], figures.lastTexts[static_cast<std::size_t>(i)]) << "box " << i;
-        EXPECT_FALSE(figures.lastTexts[static_cast<std::size_t>(i)].empty());
-    }
-    EXPECT_EQ(after["modal"], nullptr);
+    deskload::ExpectAnsweredRightAndWhole(figures, kThreads * kRequestsPerThread, before, after);
+    EXPECT_EQ(figures.lastTyped.size(), static_cast<std::size_t>(kThreads));
     EXPECT_EQ(after["clipAdjust"]["clip"], guid);
-    EXPECT_TRUE(after["messages"].empty());
 }
