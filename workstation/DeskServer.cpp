@@ -130,6 +130,7 @@ private:
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
+    int m_listenSocket = -1;
 };
 
 void DeskServer::Impl::Start()
@@ -139,7 +140,10 @@ void DeskServer::Impl::Start()
     if (m_options.port < 0 || m_options.port > 65535)
         throw DeskServerError("port " + std::to_string(m_options.port) +
                               " is out of range (1 to 65535, or 0 for any free port)");
-    m_server.set_socket_options(LoopbackSocketOptions);
+    m_server.set_socket_options([this](int sock) {
+        LoopbackSocketOptions(sock);
+        m_listenSocket = sock;
+    });
     // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
     m_server.set_tcp_nodelay(true);
     if (m_options.port == 0) {
@@ -152,6 +156,9 @@ void DeskServer::Impl::Start()
                                   ": " + BindFailureReason(m_options.port));
         m_port = m_options.port;
     }
+    // The library listens with a queue of 5. A browser opens more connections than that at
+    // once, and a connection dropped from a full queue waits a second before it tries again.
+    ::listen(m_listenSocket, SOMAXCONN);
     m_guard.emplace(m_port, m_token);
     Configure();
     m_thread = std::thread([this] { m_server.listen_after_bind(); });

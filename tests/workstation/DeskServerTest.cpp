@@ -10,12 +10,16 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -386,6 +390,58 @@ TEST_F(DeskServerTest, AnswersGoOutWithoutWaitingForAnAcknowledgement)
         ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
         EXPECT_NE(noDelay, 0) << "connection socket " << fd;
     }
+}
+
+// The queue length of the listening TCP socket on the port, as the kernel's socket diagnostics
+// report it; -1 when there is none.
+int ListenBacklog(int port)
+{
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return -1;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } query{};
+    query.header.nlmsg_len = sizeof(query);
+    query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    query.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    query.request.sdiag_family = AF_INET;
+    query.request.sdiag_protocol = IPPROTO_TCP;
+    query.request.idiag_states = 1u << 10;  // TCP_LISTEN
+    int backlog = -1;
+    if (send(fd, &query, sizeof(query), 0) == static_cast<ssize_t>(sizeof(query))) {
+        std::vector<char> buffer(1 << 16);
+        for (bool done = false; !done;) {
+            const ssize_t got = recv(fd, buffer.data(), buffer.size(), 0);
+            if (got <= 0)
+                break;
+            std::size_t at = 0;
+            while (at + sizeof(nlmsghdr) <= static_cast<std::size_t>(got)) {
+                nlmsghdr header;
+                std::memcpy(&header, buffer.data() + at, sizeof(header));
+                if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR ||
+                    header.nlmsg_len < sizeof(nlmsghdr)) {
+                    done = true;
+                    break;
+                }
+                inet_diag_msg socketInfo;
+                std::memcpy(&socketInfo, buffer.data() + at + NLMSG_HDRLEN, sizeof(socketInfo));
+                if (ntohs(socketInfo.id.idiag_sport) == port)
+                    backlog = static_cast<int>(socketInfo.idiag_wqueue);
+                at += NLMSG_ALIGN(header.nlmsg_len);
+            }
+        }
+    }
+    close(fd);
+    return backlog;
+}
+
+TEST_F(DeskServerTest, ConnectionsArrivingTogetherAreQueuedNotDropped)
+{
+    // A browser opens several connections at once for the page's files and API calls; a
+    // connection the full queue drops waits a second for its retry.
+    EXPECT_GE(ListenBacklog(m_server->Port()), 64);
 }
 
 TEST_F(DeskServerTest, DeeplyNestedJsonIsHandledWithoutHarm)
