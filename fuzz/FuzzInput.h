@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "platform/CString.h"
@@ -98,14 +97,6 @@ private:
     const uint8_t* m_p;
     size_t m_n;
 };
-
-// An exact-length copy of the text on the heap with no terminator after it, so
-// that AddressSanitizer reports any read past the end.
-inline std::unique_ptr<char16_t[]> UnterminatedCopy(const std::u16string& text) {
-    auto copy = std::make_unique<char16_t[]>(text.size() ? text.size() : 1);
-    for (size_t i = 0; i < text.size(); ++i) copy[i] = text[i];
-    return copy;
-}
 
 // A failed property: prints what failed and aborts, which libFuzzer reports as a crash.
 [[noreturn]] inline void Fail(const char* what, const CString& detail = CString()) {

@@ -11,6 +11,8 @@
 //
 // Input: 4 bytes frame count, 4 bytes an extra standard value, then the text.
 
+#include <memory>
+
 #include "fuzz/FuzzInput.h"
 #include "logkeeper/Timecode.h"
 
