@@ -182,7 +182,11 @@
     clearTimeout(p.timer);
     pendingText.delete(hwnd);
     inflightText.set(hwnd, p.value);
-    send({ type: 'text', hwnd, text: p.value }).catch(() => {}).finally(() => {
+    send({ type: 'text', hwnd, text: p.value }).catch((e) => {
+      // Typing is not lost while tgedit cannot be reached: it goes out once it can.
+      if (e instanceof Offline && !pendingText.has(hwnd))
+        pendingText.set(hwnd, { value: p.value, timer: setTimeout(() => sendText(hwnd), 1000) });
+    }).finally(() => {
       if (inflightText.get(hwnd) === p.value) inflightText.delete(hwnd);
     });
   }
