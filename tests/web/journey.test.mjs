@@ -62,7 +62,7 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   const before = await listRows(page).count();
   const passages = [
     { inSeconds: 2, inFrames: 5, outSeconds: 6, soundbite: '“我们将开通三条夜班线路。”', note: '市长发言 近景' },
-    { inSeconds: 9, outSeconds: 14, outFrames: 3, soundbite: '现场掌声', note: '全景 摇镜头' },
+    { inSeconds: 9, outSeconds: 14, outFrames: 3, soundbite: '现场掌声', note: '全景 摇镜头\n第二行：字幕“夜班车”' },
   ];
   for (const p of passages) {
     const marks = await markWithKeys(page, desk, p);
