@@ -90,3 +90,42 @@ test('closing the edit window empties it; shown again, its save does nothing', a
   assert.equal(after.modal, null, 'no message box');
   assert.equal(after.messages.length, before, 'nothing shown');
 });
+
+test('a box being typed in keeps its text and caret while the page draws new states', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk);
+  await dropClip(page, await longClip(desk));
+  const box = control(page, 6003);
+  await box.fill('abcdef');
+  await box.press('Home');
+  await box.press('ArrowRight');
+  await box.press('ArrowRight');
+  const hwnd = Number(await page.locator('#screen .win[data-ctl="6003"]').getAttribute('data-hwnd'));
+  const textOf = (windows) => {
+    for (const w of windows) {
+      if (w.hwnd === hwnd) return w.text;
+      const found = textOf(w.children || []);
+      if (found !== undefined) return found;
+    }
+    return undefined;
+  };
+  await eventually('tgedit has the text', async () => {
+    const text = textOf((await desk.state()).windows);
+    return { ok: text === 'abcdef', value: text };
+  });
+  // Other events and the page's own polling redraw the desk meanwhile.
+  const serial = (await desk.state()).serial;
+  await page.evaluate(() => window.tgDesk.dispatch({ type: 'adjust', action: 'step', frames: 1 }));
+  await expectText(page.locator('#serial'), new RegExp(`#(${serial + 1}|${serial + 2})`), 'redrawn');
+  await page.waitForTimeout(2500);
+  assert.equal(await box.evaluate((el) => document.activeElement === el), true, 'the box keeps the focus');
+  await page.keyboard.type('X');
+  await expectValue(box, 'abXcdef', 'typed at the caret');
+  await page.keyboard.press('Tab');
+  await eventually('tgedit has the new text', async () => {
+    const text = textOf((await desk.state()).windows);
+    return { ok: text === 'abXcdef', value: text };
+  });
+});
