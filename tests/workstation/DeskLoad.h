@@ -158,12 +158,16 @@ public:
     Runner(Target target, Plan plan) : m_target(std::move(target)), m_plan(std::move(plan)) {}
 
     // Runs threads × perThread requests, every oversizedEvery-th of a thread's requests a body
-    // over the limit (they are big, so they are fewer).
-    Figures Run(int threads, int perThread, int oversizedEvery, std::size_t limitBytes)
+    // over the limit (they are big, so they are fewer). A thread sends nothing more once the
+    // deadline has passed; the requests it left unsent count as faults, so a desk that stalls
+    // ends the run too.
+    Figures Run(int threads, int perThread, int oversizedEvery, std::size_t limitBytes,
+                std::chrono::seconds deadline = std::chrono::seconds(60))
     {
         m_limitBytes = limitBytes;
         m_figures = Figures{};
         const auto start = std::chrono::steady_clock::now();
+        m_deadline = start + deadline;
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([this, t, perThread, oversizedEvery] {
@@ -194,6 +198,13 @@ private:
         const std::vector<Kind> mix = Mix(m_plan);
         const json& box = m_plan.editBoxes.at(static_cast<std::size_t>(thread) % m_plan.editBoxes.size());
         for (int i = 0; i < perThread; ++i) {
+            if (std::chrono::steady_clock::now() > m_deadline) {
+                std::lock_guard lock(m_mutex);
+                m_figures.faultCount += perThread - i;
+                m_figures.faults.push_back("thread " + std::to_string(thread) + " passed the deadline with " +
+                                           std::to_string(perThread - i) + " requests unsent");
+                return;
+            }
             const Kind kind = oversizedEvery > 0 && i % oversizedEvery == oversizedEvery - 1
                                   ? Kind::oversized
                                   : mix[static_cast<std::size_t>(thread * 5 + i) % mix.size()];
@@ -367,6 +378,7 @@ private:
     Target m_target;
     Plan m_plan;
     std::size_t m_limitBytes = 1 << 20;
+    std::chrono::steady_clock::time_point m_deadline;
     std::mutex m_mutex;
     Figures m_figures;
 };

@@ -137,6 +137,8 @@ TEST_F(DeskLoadProgramTest, ThousandsOfMixedRequestsOnARunningTgedit)
 
     tgedit.Signal(SIGTERM);
     EXPECT_EQ(tgedit.Wait(), 0) << tgedit.Output();
+    EXPECT_EQ(tgedit.Output().find("runtime error"), std::string::npos) << tgedit.Output();
+    EXPECT_EQ(tgedit.Output().find("Sanitizer"), std::string::npos) << tgedit.Output();
 }
 
 #else
