@@ -194,6 +194,36 @@ TEST_F(TgEditJourneyTest, SaveIsRefusedWhileAnotherEditorHoldsTheClip)
     EXPECT_EQ(Show(guid)["tongGao"]["strTongGaoTitle"], "城市防汛演练在滨江公园举行");
 }
 
+TEST_F(TgEditJourneyTest, ClosedEditWindowShownAgainWorksWithTheClipAdjustWindow)
+{
+    DeskClient desk(m_library);
+    const std::string guid = desk.Clips()[0]["guid"];
+    json state = desk.State();
+    json edit;
+    for (const json& w : state["windows"])
+        if (w["class"] == "CTGEditWindow")
+            edit = w["hwnd"];
+    ASSERT_FALSE(edit.is_null());
+
+    EXPECT_EQ(desk.Post({{"type", "close"}, {"hwnd", edit}})["windows"][0]["visible"], false);
+    desk.Post({{"type", "drop"}, {"clip", guid}}, 409);
+    EXPECT_EQ(desk.Post({{"type", "show"}, {"hwnd", edit}})["windows"][0]["visible"], true);
+
+    desk.Post({{"type", "drop"}, {"clip", guid}});
+    desk.Post({{"type", "view"}, {"clip", guid}});
+    desk.Post({{"type", "tab"}, {"hwnd", desk.Hwnd(0, "tab")}, {"index", 1}});
+    desk.Post({{"type", "adjust"}, {"action", "seek"}, {"frame", 100}});
+    desk.Post({{"type", "adjust"}, {"action", "markIn"}});
+    desk.Post({{"type", "adjust"}, {"action", "seek"}, {"frame", 200}});
+    desk.Post({{"type", "adjust"}, {"action", "markOut"}});
+    const json added = desk.Post({{"type", "click"}, {"hwnd", desk.Hwnd(6013, "button")}});
+    EXPECT_EQ(added["modal"], nullptr) << "the log page has its clip adjust window again";
+    ASSERT_EQ(added["log"].size(), 5u);
+    EXPECT_EQ(added["log"][4]["in"], 100);
+    EXPECT_EQ(added["log"][4]["out"], 200);
+    EXPECT_EQ(desk.Stop(), 0);
+}
+
 #else
 
 TEST(TgEditJourneyTest, NeedsTheEditModule)
