@@ -121,6 +121,7 @@ public:
         m_kxSlider.SetPageSize(60);
         m_btnStory.Create(u"添加到故事板", WS_VISIBLE | BS_PUSHBUTTON, CRect(220, 270, 320, 294), this, 6019);
         m_btnDateTime.Create(u"日期时间", WS_VISIBLE | BS_PUSHBUTTON, CRect(330, 270, 420, 294), this, 6050);
+        m_btnSlow.Create(u"慢", WS_VISIBLE | BS_PUSHBUTTON, CRect(430, 270, 480, 294), this, 6060);
     }
 
     DECLARE_MESSAGE_MAP()
@@ -195,6 +196,11 @@ public:
         m_journal.Add("datetime " + std::to_string(result) + " " +
                       DateTimeToText(dialog.m_odtDateTime, u"%Y-%m-%d %H:%M:%S").ToUtf8());
     }
+    void OnSlow()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        m_journal.Add("slow done");
+    }
     void OnPaint()
     {
         CPaintDC dc(this);
@@ -218,7 +224,7 @@ public:
     ns_KXExWndCtrl::CKXTimeEdit m_time;
     ns_KXExWndCtrl::CKXDateCodeEdit m_date;
     ns_KXCommCtrl::CKXSliderCtrl m_kxSlider;
-    CButton m_btnStory, m_btnDateTime;
+    CButton m_btnStory, m_btnDateTime, m_btnSlow;
 };
 
 IMPLEMENT_DYNAMIC(CDeskTestFrame, CFrameWnd)
@@ -237,6 +243,7 @@ BEGIN_MESSAGE_MAP(CDeskTestFrame, CFrameWnd)
     ON_NOTIFY(KXDATEEDIT_CHANGED, 6022, &CDeskTestFrame::OnDateChange)
     ON_BN_CLICKED(6019, &CDeskTestFrame::OnAddToStoryBoard)
     ON_BN_CLICKED(6050, &CDeskTestFrame::OnDateTime)
+    ON_BN_CLICKED(6060, &CDeskTestFrame::OnSlow)
 END_MESSAGE_MAP()
 
 const json* FindWindow(const json& windows, int id)
@@ -729,4 +736,23 @@ TEST_F(DeskUiTest, ServerAnswersEveryRequestRightUnderLoad)
     EXPECT_GE(pos, 0);
     EXPECT_LE(pos, 100);
     EXPECT_EQ(m_journal.Lines().size(), 2u * static_cast<std::size_t>(valid.load())) << "a move and its end per event";
+}
+
+TEST_F(DeskUiTest, BusyUiThreadIsAnswered503)
+{
+    DeskUiBackend impatient(*m_dispatcher, *m_session, nullptr, std::chrono::milliseconds(200));
+    DeskServer server(impatient, DeskServerOptions{});
+    server.Start();
+    httplib::Client client("127.0.0.1", server.Port());
+    const httplib::Headers headers{{"X-TG-Token", server.Token()}};
+    auto busy = client.Post("/api/event", headers, json{{"type", "click"}, {"hwnd", Hwnd(6060)}}.dump(),
+                            "application/json");
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_EQ(json::parse(busy->body)["error"], "the desk is still busy with the event");
+    EXPECT_EQ(busy->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    // Once the handler is done the desk answers again, the event counted once.
+    const json state = State();
+    EXPECT_EQ(state["serial"], 1);
+    EXPECT_EQ(m_journal.Lines(), std::vector<std::string>{"slow done"});
 }
