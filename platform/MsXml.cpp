@@ -1,5 +1,7 @@
 #include "platform/MsXml.h"
 
+#include "platform/XercesDomLinks.h"
+
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -130,6 +132,16 @@ private:
     std::u16string m_copy;
 };
 
+// An attribute's value is the text of its children; a single text child,
+// the usual case, is read directly: the library's own getValue is much
+// slower (see XercesDomLinks.h) for the same text.
+const XMLCh* AttributeValue(const xc::DOMNode* pAttr) {
+    const xc::DOMNode* pText = pAttr->getFirstChild();
+    if (!pText) return Xml(u"");
+    if (pText->getNodeType() == xc::DOMNode::TEXT_NODE && !pText->getNextSibling()) return pText->getNodeValue();
+    return pAttr->getNodeValue();
+}
+
 HRESULT NewBstr(const XMLCh* text, BSTR* pbstr) {
     const XMLSize_t cch = text ? xc::XMLString::stringLen(text) : 0;
     *pbstr = SysAllocStringLen(Wide(text ? text : Xml(u"")), static_cast<UINT>(cch));
@@ -228,16 +240,7 @@ private:
         }
     }
 
-    // An attribute's value is the text of its children; a single text child,
-    // the usual case, is read directly, which is much cheaper.
-    void AppendAttributeValue(const xc::DOMNode* pAttr) {
-        const xc::DOMNode* pText = pAttr->getFirstChild();
-        if (!pText) return;
-        if (pText->getNodeType() == xc::DOMNode::TEXT_NODE && !pText->getNextSibling())
-            Append(pText->getNodeValue(), Context::attribute);
-        else
-            Append(pAttr->getNodeValue(), Context::attribute);
-    }
+    void AppendAttributeValue(const xc::DOMNode* pAttr) { Append(AttributeValue(pAttr), Context::attribute); }
 
     void Close(const xc::DOMNode* pNode) {
         if (pNode->getNodeType() == xc::DOMNode::ELEMENT_NODE && pNode->getFirstChild()) {
@@ -638,7 +641,7 @@ public:
                 if (pAncestor == pChild->m_pNode) return E_FAIL;
         }
         return Guarded([&] {
-            m_pNode->appendChild(pChild->m_pNode);
+            XercesAppendChild(m_pNode, pChild->m_pNode);
             if (outNewChild) {
                 newChild->AddRef();
                 *outNewChild = newChild;
@@ -680,7 +683,7 @@ private:
 class CXmlNodeList final : public IXMLDOMNodeList {
 public:
     CXmlNodeList(DomPtr spDom, xc::DOMNode* pRoot, std::u16string strName)
-        : m_spDom(std::move(spDom)), m_pRoot(pRoot), m_strName(std::move(strName)) {}
+        : m_spDom(std::move(spDom)), m_pRoot(pRoot), m_strName(std::move(strName)), m_bAnyName(m_strName == u"*") {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -713,7 +716,16 @@ private:
 
     bool Matches(const xc::DOMNode* pNode) const {
         if (pNode->getNodeType() != xc::DOMNode::ELEMENT_NODE) return false;
-        return m_strName == u"*" || std::u16string_view(Wide(pNode->getNodeName())) == m_strName;
+        return m_bAnyName || SameName(pNode->getNodeName());
+    }
+
+    // Compared as it goes: measuring every node name first would double the walk's cost.
+    bool SameName(const XMLCh* pszName) const {
+        for (const char16_t c : m_strName) {
+            if (*pszName == 0 || *pszName != c) return false;
+            ++pszName;
+        }
+        return *pszName == 0;
     }
 
     xc::DOMNode* Find(LONG index) {
@@ -740,6 +752,7 @@ private:
     DomPtr m_spDom;
     xc::DOMNode* m_pRoot;
     std::u16string m_strName;
+    bool m_bAnyName;
 };
 
 class CXmlElement final : public CXmlNode<IXMLDOMElement> {
@@ -754,7 +767,7 @@ public:
             const xc::DOMAttr* pAttr = Element()->getAttributeNode(CDomText(name));
             if (!pAttr) return S_FALSE;
             BSTR bstr = nullptr;
-            const HRESULT hr = NewBstr(pAttr->getValue(), &bstr);
+            const HRESULT hr = NewBstr(AttributeValue(pAttr), &bstr);
             if (FAILED(hr)) return hr;
             value->vt = VT_BSTR;
             value->bstrVal = bstr;
@@ -771,7 +784,7 @@ public:
             pText = &text;
         }
         return Guarded([&] {
-            Element()->setAttribute(CDomText(name), CDomText(pText->bstrVal));
+            XercesSetAttribute(Element(), CDomText(name), CDomText(pText->bstrVal));
             return S_OK;
         });
     }

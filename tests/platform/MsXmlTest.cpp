@@ -236,6 +236,61 @@ TEST(MsXml, ElementsByTagNameAndAttributes) {
     EXPECT_FALSE(First(spRoot, u"r"));
 }
 
+CComPtr<IXMLDOMElement> NewElement(IXMLDOMDocument* pDoc, LPCOLESTR pszName) {
+    CComPtr<IXMLDOMElement> spElement;
+    EXPECT_EQ(S_OK, pDoc->createElement(CComBSTR(pszName), &spElement));
+    return spElement;
+}
+
+// Appends and new attributes take a direct way for fresh elements and the
+// library's way for the rest; each step here ends in the same tree either way.
+TEST(MsXml, AppendsAndAttributesKeepTheTreeWhole) {
+    CComPtr<IXMLDOMDocument> spDoc = NewDocument();
+    CComPtr<IXMLDOMElement> spRoot = NewElement(spDoc, u"r");
+    CComPtr<IXMLDOMElement> spA = NewElement(spDoc, u"a");
+    CComPtr<IXMLDOMElement> spB = NewElement(spDoc, u"b");
+    CComPtr<IXMLDOMElement> spC = NewElement(spDoc, u"c");
+    ASSERT_EQ(S_OK, spRoot->appendChild(spA, nullptr));  // below a root not yet in the document
+    ASSERT_EQ(S_OK, spDoc->appendChild(spRoot, nullptr));
+    ASSERT_EQ(S_OK, spRoot->appendChild(spB, nullptr));
+    ASSERT_EQ(S_OK, spRoot->appendChild(spC, nullptr));
+    EXPECT_EQ(CString(u"<r><a/><b/><c/></r>"), Xml(spDoc));
+    ASSERT_EQ(S_OK, spA->appendChild(spC, nullptr)) << "a child moves from its old parent";
+    EXPECT_EQ(CString(u"<r><a><c/></a><b/></r>"), Xml(spDoc));
+    ASSERT_EQ(S_OK, spB->appendChild(spA, nullptr)) << "an element with children";
+    EXPECT_EQ(CString(u"<r><b><a><c/></a></b></r>"), Xml(spDoc));
+    EXPECT_EQ(E_FAIL, spC->appendChild(spB, nullptr)) << "an ancestor below its descendant";
+    CComPtr<IXMLDOMElement> spD = NewElement(spDoc, u"d");
+    ASSERT_EQ(S_OK, spRoot->appendChild(spD, nullptr));
+    ASSERT_EQ(S_OK, spD->appendChild(NewElement(spDoc, u"c"), nullptr));
+    EXPECT_EQ(CString(u"<r><b><a><c/></a></b><d><c/></d></r>"), Xml(spDoc));
+    ASSERT_EQ(S_OK, spC->setAttribute(CComBSTR(u"n"), CComVariant(u"first")));
+    EXPECT_EQ(CString(u"first"), Attribute(First(spRoot, u"c", 0), u"n")) << "in document order";
+    EXPECT_EQ(CString(u"<null>"), Attribute(First(spRoot, u"c", 1), u"n"));
+    EXPECT_FALSE(First(spRoot, u"c", 2));
+
+    // New attributes, in any order, serialize as the library orders parsed ones.
+    ASSERT_EQ(S_OK, spD->setAttribute(CComBSTR(u"z"), CComVariant(u"1")));
+    ASSERT_EQ(S_OK, spD->setAttribute(CComBSTR(u"a"), CComVariant(u"2")));
+    ASSERT_EQ(S_OK, spD->setAttribute(CComBSTR(u"m"), CComVariant(u"3")));
+    ASSERT_EQ(S_OK, spD->setAttribute(CComBSTR(u"a"), CComVariant(u"4")));  // replaced
+    CComPtr<IXMLDOMDocument> spParsed = NewDocument();
+    ASSERT_TRUE(Load(spParsed, u"<d z=\"1\" a=\"4\" m=\"3\"><c/></d>"));
+    EXPECT_EQ(Xml(spParsed), Xml(spD));
+    EXPECT_EQ(CString(u"4"), Attribute(spD, u"a"));
+    EXPECT_EQ(CString(u"<null>"), Attribute(spD, u"y"));
+
+    // Elements made in a loaded document join it after its text and comments.
+    ASSERT_TRUE(Load(spParsed, u"<p>text<!--c--><q/>tail</p>"));
+    CComPtr<IXMLDOMElement> spP = Root(spParsed);
+    CComPtr<IXMLDOMElement> spE = NewElement(spParsed, u"e");
+    ASSERT_EQ(S_OK, spP->appendChild(spE, nullptr));
+    ASSERT_EQ(S_OK, spE->setAttribute(CComBSTR(u"v"), CComVariant(u"&<\"")));
+    CComPtr<IXMLDOMElement> spQ = First(spP, u"q");
+    ASSERT_EQ(S_OK, spQ->appendChild(NewElement(spParsed, u"f"), nullptr));
+    EXPECT_EQ(CString(u"<p>text<!--c--><q><f/></q>tail<e v=\"&amp;&lt;&quot;\"/></p>"), Xml(spParsed));
+}
+
 TEST(MsXml, DomErrorsBecomeResultCodes) {
     CComPtr<IXMLDOMDocument> spDoc = NewDocument();
     CComPtr<IXMLDOMElement> spElement;
