@@ -101,7 +101,10 @@ BENCHMARK(BM_BareXercesParse);
 
 // For comparison: the same 22 elements and 21 attributes made directly
 // through the library's DOM, without the component or the field texts. The
-// library's DOM calls cost about half a bare parse by themselves.
+// library's DOM calls cost about half a bare parse by themselves, nearly all
+// in its casts between node interfaces; the component links fresh elements
+// and new attributes directly (platform/XercesDomLinks.h) and so builds the
+// whole document, texts and serialization included, for less than this.
 void BM_BareXercesDomBuild(benchmark::State& state) {
     xc::XMLPlatformUtils::Initialize();
     static const char16_t* const kNames[] = {
