@@ -153,6 +153,18 @@ inline std::vector<Kind> Mix(const Plan& plan)
     return mix;
 }
 
+// The first window of the tree, depth first, whose member ("hwnd", "id") has the value.
+inline const json* FindWindow(const json& windows, const char* member, const json& value)
+{
+    for (const json& w : windows) {
+        if (w[member] == value)
+            return &w;
+        if (const json* found = FindWindow(w["children"], member, value))
+            return found;
+    }
+    return nullptr;
+}
+
 class Runner {
 public:
     Runner(Target target, Plan plan) : m_target(std::move(target)), m_plan(std::move(plan)) {}
@@ -278,24 +290,13 @@ private:
         if (IsEvent(kind))
             serial = parsed["serial"].get<std::uint64_t>();
         if (kind == Kind::text) {
-            const json* window = Find(parsed["windows"], box);
+            const json* window = FindWindow(parsed["windows"], "hwnd", box);
             if (!window)
                 return "the edit box is gone from the state";
             if ((*window)["text"] != text)
                 return "the edit box shows " + (*window)["text"].dump() + ", not \"" + text + "\"";
         }
         return "";
-    }
-
-    static const json* Find(const json& windows, const json& hwnd)
-    {
-        for (const json& w : windows) {
-            if (w["hwnd"] == hwnd)
-                return &w;
-            if (const json* found = Find(w["children"], hwnd))
-                return found;
-        }
-        return nullptr;
     }
 
     Answer Send(httplib::Client& client, Kind kind, const json& box, const std::string& text, int i)
@@ -383,16 +384,6 @@ private:
     Figures m_figures;
 };
 
-inline const json* FindWindow(const json& windows, const json& hwnd)
-{
-    for (const json& w : windows) {
-        if (w["hwnd"] == hwnd)
-            return &w;
-        if (const json* found = FindWindow(w["children"], hwnd))
-            return found;
-    }
-    return nullptr;
-}
 
 // What every load must show: each request answered with its kind's status and a sound body,
 // every status of the mix seen, and the desk whole afterwards (before and after are the states
@@ -418,7 +409,7 @@ inline void ExpectAnsweredRightAndWhole(const Figures& figures, int requests, co
     ASSERT_EQ(after["windows"].size(), before["windows"].size());
     EXPECT_FALSE(figures.lastTyped.empty());
     for (const auto& [box, typed] : figures.lastTyped) {
-        const json* window = FindWindow(after["windows"], json::parse(box));
+        const json* window = FindWindow(after["windows"], "hwnd", json::parse(box));
         ASSERT_TRUE(window) << "edit box " << box << " is gone";
         EXPECT_EQ((*window)["text"], typed.text) << "edit box " << box << " after serial " << typed.serial;
     }

@@ -68,17 +68,6 @@ BEGIN_MESSAGE_MAP(CLoadTestFrame, CFrameWnd)
     ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
-const json* FindById(const json& windows, int id)
-{
-    for (const json& w : windows) {
-        if (w["id"] == id)
-            return &w;
-        if (const json* found = FindById(w["children"], id))
-            return found;
-    }
-    return nullptr;
-}
-
 class DeskLoadTest : public testing::Test {
 protected:
     void SetUp() override
@@ -170,11 +159,11 @@ TEST_F(DeskLoadTest, ThousandsOfMixedRequestsAreEachAnsweredRightAndTheDeskStays
 
     deskload::Plan plan;
     for (int i = 0; i < kThreads; ++i) {
-        const json* box = FindById(before["windows"], kFirstBoxId + i);
+        const json* box = deskload::FindWindow(before["windows"], "id", kFirstBoxId + i);
         ASSERT_TRUE(box);
         plan.editBoxes.push_back((*box)["hwnd"]);
     }
-    plan.slider = (*FindById(before["windows"], 6200))["hwnd"];
+    plan.slider = (*deskload::FindWindow(before["windows"], "id", 6200))["hwnd"];
     plan.clip = guid;
     plan.wrongKind = plan.editBoxes[0];
 
