@@ -1,6 +1,7 @@
 #include "host/KXListCtrl.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "host/KXControlUtil.h"
 #include "host/KXSysCtrlFace.h"
@@ -19,30 +20,95 @@ BEGIN_MESSAGE_MAP(CKXListCtrl, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CKXListCtrl::CKXListCtrl() = default;
+namespace {
+bool s_bCallJournal = false;
+
+std::string Arg(int n) { return std::to_string(n); }
+std::string Arg(const CString& str) { return str.ToUtf8(); }
+std::string HexArg(DWORD dw) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(dw));
+    return text;
+}
+}  // namespace
+
+CKXListCtrl::CKXListCtrl() : m_bJournal(s_bCallJournal) {}
+
+void CKXListCtrl::SetCallJournal(BOOL bOn) { s_bCallJournal = bOn != FALSE; }
+
+void CKXListCtrl::Journal(const char* pszCall, std::initializer_list<std::string> args) {
+    if (!m_bJournal) return;
+    std::string text = std::string(pszCall) + "(";
+    for (const std::string& arg : args) text += (&arg == args.begin() ? "" : ",") + arg;
+    m_arrCallJournal.push_back(text + ")");
+}
 
 CKXListCtrl::~CKXListCtrl() = default;
 
 BOOL CKXListCtrl::Create(CRect rect, UINT nStyle, CWnd* pParentWnd, UINT nID) {
+    Journal("Create", {HexArg(nStyle), Arg(static_cast<int>(nID))});
     return CWnd::Create(KXControlUtil::ControlClass(u"KXListCtrl"), u"", nStyle, rect, pParentWnd, nID);
 }
 
-void CKXListCtrl::SetThisCtrlVideoStandard(KX_VIDEO_STANDARD enumStandard) { m_settings.enumVideoStandard = enumStandard; }
-void CKXListCtrl::SetShowColumnLine(int n) { m_settings.nShowColumnLine = n; }
-void CKXListCtrl::SetShowLine(int n) { m_settings.nShowLine = n; }
-void CKXListCtrl::SetSelMore(int n) { m_settings.nSelMore = n; }
-void CKXListCtrl::SetSort(int n) { m_settings.nSort = n; }
-void CKXListCtrl::SetEdit(int n) { m_settings.nEdit = n; }
-void CKXListCtrl::SetAutoIndex(int n) { m_settings.nAutoIndex = n; }
-void CKXListCtrl::SetDragHead(int n) { m_settings.nDragHead = n; }
-void CKXListCtrl::SetSizeColumn(int n) { m_settings.nSizeColumn = n; }
-void CKXListCtrl::SetShowSel(int n) { m_settings.nShowSel = n; }
-void CKXListCtrl::SetShowLable(int n) { m_settings.nShowLable = n; }
-void CKXListCtrl::SetDragItem(int n) { m_settings.nDragItem = n; }
-void CKXListCtrl::SetDragOut(int n) { m_settings.nDragOut = n; }
-void CKXListCtrl::SetShowHead(int n) { m_settings.nShowHead = n; }
+void CKXListCtrl::SetThisCtrlVideoStandard(KX_VIDEO_STANDARD enumStandard) {
+    Journal("SetThisCtrlVideoStandard", {Arg(static_cast<int>(enumStandard))});
+    m_settings.enumVideoStandard = enumStandard;
+}
+void CKXListCtrl::SetShowColumnLine(int n) {
+    Journal("SetShowColumnLine", {Arg(n)});
+    m_settings.nShowColumnLine = n;
+}
+void CKXListCtrl::SetShowLine(int n) {
+    Journal("SetShowLine", {Arg(n)});
+    m_settings.nShowLine = n;
+}
+void CKXListCtrl::SetSelMore(int n) {
+    Journal("SetSelMore", {Arg(n)});
+    m_settings.nSelMore = n;
+}
+void CKXListCtrl::SetSort(int n) {
+    Journal("SetSort", {Arg(n)});
+    m_settings.nSort = n;
+}
+void CKXListCtrl::SetEdit(int n) {
+    Journal("SetEdit", {Arg(n)});
+    m_settings.nEdit = n;
+}
+void CKXListCtrl::SetAutoIndex(int n) {
+    Journal("SetAutoIndex", {Arg(n)});
+    m_settings.nAutoIndex = n;
+}
+void CKXListCtrl::SetDragHead(int n) {
+    Journal("SetDragHead", {Arg(n)});
+    m_settings.nDragHead = n;
+}
+void CKXListCtrl::SetSizeColumn(int n) {
+    Journal("SetSizeColumn", {Arg(n)});
+    m_settings.nSizeColumn = n;
+}
+void CKXListCtrl::SetShowSel(int n) {
+    Journal("SetShowSel", {Arg(n)});
+    m_settings.nShowSel = n;
+}
+void CKXListCtrl::SetShowLable(int n) {
+    Journal("SetShowLable", {Arg(n)});
+    m_settings.nShowLable = n;
+}
+void CKXListCtrl::SetDragItem(int n) {
+    Journal("SetDragItem", {Arg(n)});
+    m_settings.nDragItem = n;
+}
+void CKXListCtrl::SetDragOut(int n) {
+    Journal("SetDragOut", {Arg(n)});
+    m_settings.nDragOut = n;
+}
+void CKXListCtrl::SetShowHead(int n) {
+    Journal("SetShowHead", {Arg(n)});
+    m_settings.nShowHead = n;
+}
 
 BOOL CKXListCtrl::SetColumnWidth(int nColumn, int nWidth) {
+    Journal("SetColumnWidth", {Arg(nColumn), Arg(nWidth)});
     if (nColumn == -1) {
         m_nLabelWidth = nWidth;
         return TRUE;
@@ -58,7 +124,8 @@ int CKXListCtrl::GetColumnWidth(int nColumn) const {
     return m_arrColumns[static_cast<size_t>(nColumn)].nWidth;
 }
 
-int CKXListCtrl::InsertColumn(int nColumn, CString strTitle, int nWidth, int) {
+int CKXListCtrl::InsertColumn(int nColumn, CString strTitle, int nWidth, int nReserved) {
+    Journal("InsertColumn", {Arg(nColumn), Arg(strTitle), Arg(nWidth), Arg(nReserved)});
     nColumn = std::clamp(nColumn, 0, GetColumnCount());
     m_arrColumns.insert(m_arrColumns.begin() + nColumn, SColumn{strTitle, nWidth});
     for (SRow& row : m_arrRows)
@@ -72,7 +139,8 @@ CString CKXListCtrl::GetColumnTitle(int nColumn) const {
     return m_arrColumns[static_cast<size_t>(nColumn)].strTitle;
 }
 
-int CKXListCtrl::InsertItem(int nRow, CString strLabel, int, int) {
+int CKXListCtrl::InsertItem(int nRow, CString strLabel, int nReserved1, int nReserved2) {
+    Journal("InsertItem", {Arg(nRow), Arg(strLabel), Arg(nReserved1), Arg(nReserved2)});
     nRow = std::clamp(nRow, 0, GetItemCount());
     SRow row;
     row.strLabel = strLabel;
@@ -82,7 +150,8 @@ int CKXListCtrl::InsertItem(int nRow, CString strLabel, int, int) {
     return nRow;
 }
 
-BOOL CKXListCtrl::SetItemText(int nRow, int nColumn, CString strText, int) {
+BOOL CKXListCtrl::SetItemText(int nRow, int nColumn, CString strText, int nReserved) {
+    Journal("SetItemText", {Arg(nRow), Arg(nColumn), Arg(strText), Arg(nReserved)});
     if (!IsRow(nRow) || nColumn < 0 || nColumn >= GetColumnCount()) return FALSE;
     std::vector<CString>& texts = m_arrRows[static_cast<size_t>(nRow)].arrTexts;
     if (static_cast<int>(texts.size()) <= nColumn) texts.resize(static_cast<size_t>(nColumn) + 1);
@@ -102,6 +171,7 @@ CString CKXListCtrl::GetItemLabel(int nRow) const {
 }
 
 BOOL CKXListCtrl::SetItemData(int nRow, DWORD_PTR dwData) {
+    Journal("SetItemData", {Arg(nRow), std::to_string(dwData)});
     if (!IsRow(nRow)) return FALSE;
     m_arrRows[static_cast<size_t>(nRow)].dwData = dwData;
     return TRUE;
@@ -112,6 +182,7 @@ DWORD_PTR CKXListCtrl::GetItemData(int nRow) const {
 }
 
 BOOL CKXListCtrl::DeleteItem(int nRow) {
+    Journal("DeleteItem", {Arg(nRow)});
     if (!IsRow(nRow)) return FALSE;
     m_arrRows.erase(m_arrRows.begin() + nRow);
     if (m_nCurSel == nRow)
@@ -122,23 +193,29 @@ BOOL CKXListCtrl::DeleteItem(int nRow) {
     return TRUE;
 }
 
-BOOL CKXListCtrl::DeleteAllItems(int) {
+BOOL CKXListCtrl::DeleteAllItems(int nReserved) {
+    Journal("DeleteAllItems", {Arg(nReserved)});
     m_arrRows.clear();
     m_nCurSel = -1;
     if (m_hWnd) Invalidate();
     return TRUE;
 }
 
-BOOL CKXListCtrl::SetCurSel(int nRow, int) {
+BOOL CKXListCtrl::SetCurSel(int nRow, int nReserved) {
+    Journal("SetCurSel", {Arg(nRow), Arg(nReserved)});
+    SelectRow(nRow);
+    return m_nCurSel == nRow;
+}
+
+void CKXListCtrl::SelectRow(int nRow) {
     m_nCurSel = IsRow(nRow) ? nRow : -1;
     if (m_hWnd) Invalidate();
-    return m_nCurSel == nRow;
 }
 
 BOOL CKXListCtrl::UserSelectRow(int nRow) {
     if (!KXControlUtil::CanUserReach(this) || !IsRow(nRow)) return FALSE;
     if (nRow == m_nCurSel) return TRUE;
-    SetCurSel(nRow, 1);
+    SelectRow(nRow);
     HWND hParent = ::GetParent(m_hWnd);
     if (hParent) ::SendMessage(hParent, KXLIST_SELCHANGED, static_cast<WPARAM>(GetDlgCtrlID()), nRow);
     return TRUE;

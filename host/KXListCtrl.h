@@ -14,7 +14,15 @@
 // The settings (video standard, lines, sorting, editing, dragging...) are
 // kept and read back; the stand-in draws lines and selection and sorts,
 // edits and drags nothing.
+//
+// While the call journal is on (SetCallJournal, for lists made from then
+// on), each list keeps a text of every call its owner makes on it, with all
+// arguments: "SetShowLine(1)", "InsertItem(0,1,1,1)", ... Tests read it to
+// see the order and the fixed arguments a page passes. A user's selection is
+// not a call of the owner and is not kept.
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "host/KXVideoStandard.h"
@@ -99,6 +107,11 @@ public:
     // The row under a point of the client area, -1 for none.
     int RowFromPoint(CPoint point) const;
 
+    // Turns the journal on or off for the lists constructed afterwards.
+    static void SetCallJournal(BOOL bOn);
+    const std::vector<std::string>& GetCallJournal() const { return m_arrCallJournal; }
+    void ClearCallJournal() { m_arrCallJournal.clear(); }
+
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonDblClk(UINT nFlags, CPoint point);
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -115,12 +128,16 @@ private:
         DWORD_PTR dwData = 0;
     };
     bool IsRow(int nRow) const { return nRow >= 0 && nRow < GetItemCount(); }
+    void SelectRow(int nRow);
+    void Journal(const char* pszCall, std::initializer_list<std::string> args);
 
     SKXListSettings m_settings;
     int m_nLabelWidth = 30;
     std::vector<SColumn> m_arrColumns;
     std::vector<SRow> m_arrRows;
     int m_nCurSel = -1;
+    bool m_bJournal;
+    std::vector<std::string> m_arrCallJournal;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,7 @@
 #include "host/KXTranslate.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -28,9 +29,30 @@ const STranslation* FindTranslation(const CString& strKey) {
     return nullptr;
 }
 
+struct STranslateHookState {
+    std::mutex mutex;
+    KXTranslateHook hook;
+};
+
+STranslateHookState& HookState() {
+    static STranslateHookState state;
+    return state;
+}
+
 }  // namespace
 
-CString KXTranslate(CString strKey, DWORD, int) {
+void KXSetTranslateHook(KXTranslateHook hook) {
+    std::lock_guard lock(HookState().mutex);
+    HookState().hook = std::move(hook);
+}
+
+CString KXTranslate(CString strKey, DWORD dwGroup, int nFlags) {
+    KXTranslateHook hook;
+    {
+        std::lock_guard lock(HookState().mutex);
+        hook = HookState().hook;
+    }
+    if (hook) hook(strKey, dwGroup, nFlags);
     const STranslation* pEntry = FindTranslation(strKey);
     if (!pEntry) return strKey;
     return g_enumLanguage.load() == KXLANGUAGE_ENGLISH ? CString(pEntry->pszEnglish) : CString(pEntry->pszChinese);

@@ -4,6 +4,8 @@
 // table shipped with the host in Chinese and English. Chinese is the default
 // language. An unknown key gives the key itself.
 
+#include <functional>
+
 #include "platform/CString.h"
 
 enum KX_LANGUAGE : int {
@@ -21,3 +23,9 @@ HOST_API KX_LANGUAGE KXGetLanguage();
 
 // Whether the table has a text for the key.
 HOST_API bool KXHasTranslation(const CString& strKey);
+
+// Sees every lookup (the key, the group number and the last argument) before
+// the text is looked up, so that a test can check what a module asks for.
+// An empty hook removes it.
+using KXTranslateHook = std::function<void(const CString& strKey, DWORD dwGroup, int nFlags)>;
+HOST_API void KXSetTranslateHook(KXTranslateHook hook);

@@ -79,6 +79,9 @@ RecordingHost::RecordingHost() {
     ResetGlobals();
     KXSetHostCallHook(this);
     KXSetMessageBoxHook([this](const SKXMessageBox&) { return m_boxAnswer; });
+    KXSetTranslateHook([this](const CString& strKey, DWORD dwGroup, int nFlags) {
+        m_translations.push_back(strKey.ToUtf8() + "(" + std::to_string(dwGroup) + "," + std::to_string(nFlags) + ")");
+    });
 }
 
 RecordingHost::~RecordingHost() {
@@ -87,6 +90,7 @@ RecordingHost::~RecordingHost() {
     m_pStoryBoard.reset();
     KXSetHostCallHook(nullptr);
     KXSetMessageBoxHook({});
+    KXSetTranslateHook({});
     ResetGlobals();
 }
 

@@ -14,6 +14,8 @@
 //   "RefreshItem", "RefreshStatus", "SetLockMode(4)",
 //   "SetAttriReservedString(<key>)", "SaveClip", "SetInOutPoint(10,20)" ...;
 // - message boxes recorded (Boxes) and answered (SetBoxAnswer);
+// - every translation asked for, with its two numbers (Translations):
+//   "IDS_CLIPSBF_PLEASESETINOUT(2008,0)";
 // - a clip adjust window (ClipAdjust) the test marks points on;
 // - a storyboard frame (ActivateStoryBoard) that records messages 0x465 and
 //   0x46E with a copy of each add-to-storyboard record (StoryBoard().GetMessages());
@@ -93,6 +95,10 @@ public:
     void ClearBoxes() { KXClearMessageBoxHistory(); }
     void SetBoxAnswer(int answer) { m_boxAnswer = answer; }
 
+    // Translations asked for, in order, as "<key>(<group>,<flags>)".
+    const std::vector<std::string>& Translations() const { return m_translations; }
+    void ClearTranslations() { m_translations.clear(); }
+
     CTGClipAdjust& ClipAdjust() { return m_clipAdjust; }
 
     // Makes the storyboard frame the active one (g_pActivateStoryFrame);
@@ -120,6 +126,7 @@ private:
     };
     std::vector<SKXHostCall> m_calls;
     std::vector<Fault> m_faults;
+    std::vector<std::string> m_translations;
     int m_boxAnswer = 1;
     int m_nModalMissed = 0;
     CTGClipAdjust m_clipAdjust;
