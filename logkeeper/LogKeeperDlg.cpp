@@ -96,7 +96,8 @@ BOOL CLogKeeperDlg::OnInitDialog() {
 void CLogKeeperDlg::OnCancel() {}
 void CLogKeeperDlg::OnBtnOK() {}
 
-// The edit window's save button shares an id with nothing on this page.
+// 6018 is the edit window's save button; a command with that id does
+// nothing on this page.
 void CLogKeeperDlg::OnBtnSaveCommand() {}
 
 LRESULT CLogKeeperDlg::OnListRowActivated(WPARAM, LPARAM) { return 0; }

@@ -15,6 +15,7 @@
 #include "datesupport/DateTestSupport.h"
 #include "datesupport/DateTimeValueAt.h"
 #include "datetimedlg/SetDateTimeDlg.h"
+#include "dialogsupport/MessageMapEntries.h"
 #include "dialogsupport/TGTemplatesLinked.h"
 #include "platform/CDC.h"
 #include "platform/MessageQueue.h"
@@ -180,6 +181,20 @@ TEST_F(BasicInfoPageTest, CarriesItsRunTimeClassUnderItsOwnName) {
     EXPECT_EQ(pClass->GetBaseClass(), RUNTIME_CLASS(ns_KXCommCtrl::CKXDialog));
     EXPECT_EQ(pClass->m_pfnCreateObject, nullptr) << "not creatable by name";
     EXPECT_TRUE(page.IsKindOf(RUNTIME_CLASS(CDialog)));
+}
+
+// The skinned dialog base's own map, for the chain test.
+struct SkinnedDialogMap : ns_KXCommCtrl::CKXDialog {
+    static const AFX_MSGMAP* Get() { return GetThisMessageMap(); }
+};
+
+TEST_F(BasicInfoPageTest, MessageMapTakesEnterEscPaintAndTheTimeButtonInOrder) {
+    const AFX_MSGMAP* pMap = page.GetClassMessageMap();
+    EXPECT_EQ(MessageMapEntries(pMap), (std::vector<SMapEntry>{{WM_COMMAND, 0, IDOK},
+                                                               {WM_COMMAND, 0, IDCANCEL},
+                                                               {WM_PAINT, 0, 0},
+                                                               {WM_COMMAND, BN_CLICKED, IDC_BTN_SETTIME}}));
+    EXPECT_EQ(pMap->pfnGetBaseMap(), SkinnedDialogMap::Get());
 }
 
 TEST_F(BasicInfoPageTest, StartsEmpty) {

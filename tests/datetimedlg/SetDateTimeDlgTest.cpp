@@ -11,6 +11,7 @@
 #include "datesupport/DateTimeValueAt.h"
 #include "datetimedlg/SetDateTimeDlg.h"
 #include "datetimedlg/TimeOfDay.h"
+#include "dialogsupport/MessageMapEntries.h"
 #include "dialogsupport/TGTemplatesLinked.h"
 #include "host/KXCommonFun.h"
 #include "host/KXSysCtrlFace.h"
@@ -134,6 +135,9 @@ TEST_F(SetDateTimeDlgTest, OpensWithTranslatedTextsAndTheEditsOverTheirPlaceHold
         EXPECT_EQ(pSlider->GetLineSize(), 1);
         testhost::PressKey(hDlg, VK_ESCAPE);
     });
+    // Dialog labels: the key, 0 and 1.
+    EXPECT_EQ(host.Translations(), (std::vector<std::string>{"IDS_SETDATETIMEDLG_TITLE(0,1)", "IDS_SETDATE_STATIC(0,1)",
+                                                             "IDS_SETTIME_STATIC(0,1)"}));
 }
 
 TEST_F(SetDateTimeDlgTest, StartValueLoadsTheTimeEditToTheSecondAndTheSliderToTheMinute) {
@@ -374,6 +378,18 @@ TEST_F(SetDateTimeDlgTest, AnInvalidStartValueOpensAndGivesAnInvalidValue) {
         EXPECT_EQ(view.nSlider, 0) << status;
         EXPECT_EQ(dlg.m_odtDateTime.status, DateTimeValue::invalid) << status;
     }
+}
+
+// The skinned dialog base's own map, for the chain test.
+struct SkinnedDialogMap : ns_KXCommCtrl::CKXDialog {
+    static const AFX_MSGMAP* Get() { return GetThisMessageMap(); }
+};
+
+TEST(SetDateTimeDlgMap, OnlyTheSliderMessageIsTheDialogsOwn) {
+    CSetDateTimeDlg dlg;
+    const AFX_MSGMAP* pMap = dlg.GetClassMessageMap();
+    EXPECT_EQ(MessageMapEntries(pMap), (std::vector<SMapEntry>{{WM_HSCROLL, 0, 0}}));
+    EXPECT_EQ(pMap->pfnGetBaseMap(), SkinnedDialogMap::Get());
 }
 
 TEST(TimeOfDayTest, EverySliderPositionIsItsHourAndMinuteAndBack) {

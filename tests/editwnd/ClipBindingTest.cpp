@@ -420,6 +420,25 @@ TEST_F(ClipBindingTest, ADocumentThatCannotBeBuiltNeverOverwritesTheStoredOne) {
     EXPECT_EQ(m_host.BoxTexts(), VS{SaveFailed()});
 }
 
+TEST_F(ClipBindingTest, TheSavesMessagesAreTranslatedAsMessageTexts) {
+    DropStoredClip();
+    m_host.ClearTranslations();
+    m_host.RefuseLock(m_guid);
+    ASSERT_TRUE(ClickSave());
+    EXPECT_EQ(m_host.Translations(), VS{"IDS_CLIP_CLIPISEDITBYOTHERORYOUNORIGHTCANNOTUPDATE(2008,0)"});
+
+    m_host.Store().RefuseLock(m_guid, S_OK);
+    m_host.FailCall(KXCALL_SAVECLIP, KX_E_SAVEFAILED, 1);
+    m_host.ClearTranslations();
+    ASSERT_TRUE(ClickSave());
+    EXPECT_EQ(m_host.Translations(), VS{"IDS_CLIP_SAVEFAILED(2008,0)"});
+
+    // "保存成功" is shown as it stands.
+    m_host.ClearTranslations();
+    ASSERT_TRUE(ClickSave());
+    EXPECT_TRUE(m_host.Translations().empty());
+}
+
 TEST_F(ClipBindingTest, TheHostMayCallTheSaveDirectly) {
     DropStoredClip();
     Wnd().OnBtnSave();

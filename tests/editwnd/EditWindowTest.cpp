@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EditWindowFixture.h"
+#include "dialogsupport/MessageMapEntries.h"
 #include "host/KXSysCtrlFace.h"
 #include "platform/AfxExtension.h"
 #include "platform/CDC.h"
@@ -80,6 +81,23 @@ TEST_F(EditWindowTest, ThreeTabsWithBothPagesAndTabZeroSelected) {
     EXPECT_EQ(tab.GetCurSel(), 0);
     EXPECT_TRUE(::IsWindowVisible(BasicPage()));
     EXPECT_FALSE(::IsWindowVisible(LogPage()));
+}
+
+// The skinned frame base's own map, for the chain test.
+struct SkinnedFrameMap : ns_KXCommCtrl::CKXFrameWnd {
+    static const AFX_MSGMAP* Get() { return GetThisMessageMap(); }
+};
+
+TEST_F(EditWindowTest, MessageMapHasItsSevenEntriesInOrderOverTheSkinnedFrame) {
+    const AFX_MSGMAP* pMap = Wnd().GetClassMessageMap();
+    EXPECT_EQ(MessageMapEntries(pMap), (std::vector<SMapEntry>{{WM_CREATE, 0, 0},
+                                                               {WM_PAINT, 0, 0},
+                                                               {WM_KEYDOWN, 0, 0},
+                                                               {WM_SIZE, 0, 0},
+                                                               {WM_CLOSE, 0, 0},
+                                                               {0x8875, 0, 0},
+                                                               {WM_COMMAND, BN_CLICKED, 6018}}));
+    EXPECT_EQ(pMap->pfnGetBaseMap(), SkinnedFrameMap::Get());
 }
 
 TEST_F(EditWindowTest, PagesAreChildDialogsOfTheirTemplates) {

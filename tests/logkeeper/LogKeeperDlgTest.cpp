@@ -152,6 +152,71 @@ TEST_F(LogPageTest, EnterEscapeAndTheSaveIdDoNothing) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// ---- Calls on the list ---------------------------------------------------
+
+// The page made with the list's call journal on, so that its list keeps
+// every call the page makes on it.
+class LogPageListCalls : public LogPageTest {
+protected:
+    void SetUp() override {
+        ns_KXExWndCtrl::CKXListCtrl::SetCallJournal(TRUE);
+        LogPageTest::SetUp();
+        ns_KXExWndCtrl::CKXListCtrl::SetCallJournal(FALSE);
+    }
+    void TearDown() override {
+        ns_KXExWndCtrl::CKXListCtrl::SetCallJournal(FALSE);
+        LogPageTest::TearDown();
+    }
+    const VS& Calls() { return List().GetCallJournal(); }
+};
+
+TEST_F(LogPageListCalls, ListIsMadeAndSetUpInOrderWithItsFixedValues) {
+    const CRect rcPlace = AfxGetWindowPlacementRect(::GetDlgItem(Page(), IDC_STATIC_LISTPLACE));
+    const std::string w = std::to_string((rcPlace.Width() - 30) / 2);
+    EXPECT_EQ(Calls(), (VS{"Create(0x50000201,6017)", "SetThisCtrlVideoStandard(1)", "SetShowColumnLine(1)",
+                           "SetShowLine(1)", "SetSelMore(0)", "SetSort(0)", "SetEdit(0)", "SetAutoIndex(1)",
+                           "SetDragHead(0)", "SetSizeColumn(1)", "SetShowSel(1)", "SetShowLable(1)",
+                           "SetDragItem(0)", "SetDragOut(1)", "SetShowHead(1)", "SetColumnWidth(-1,30)",
+                           "InsertColumn(0,入点," + w + ",1)", "InsertColumn(1,出点," + w + ",1)"}));
+}
+
+TEST_F(LogPageListCalls, RowsGetTheirLabelTextsAndIndexAndALoadSelectsRowZero) {
+    CKXNleClip* pClip = AddAndFetch(ClipWithLog(
+        1, LogAttribute(std::vector<StoredEntry>{{u"00:00:10:00", u"00:00:20:00", u"a", u"b"}, {u"00:01:00:00", u"00:02:00:00", u"", u""}})));
+    List().ClearCallJournal();
+    Dlg().LoadFromClip(pClip);
+    EXPECT_EQ(Calls(), (VS{"DeleteAllItems(1)", "InsertItem(0,1,1,1)", "SetItemText(0,0,00:00:10:00,1)",
+                           "SetItemText(0,1,00:00:20:00,1)", "SetItemData(0,0)", "InsertItem(1,2,1,1)",
+                           "SetItemText(1,0,00:01:00:00,1)", "SetItemText(1,1,00:02:00:00,1)", "SetItemData(1,1)",
+                           "SetCurSel(0,1)"}));
+
+    List().ClearCallJournal();
+    Mark(25, 50);
+    ASSERT_TRUE(Click(IDC_BTN_ADD));
+    EXPECT_EQ(Calls(), (VS{"InsertItem(2,3,1,1)", "SetItemText(2,0," + Tc(25) + ",1)",
+                           "SetItemText(2,1," + Tc(50) + ",1)", "SetItemData(2,2)"}));
+
+    List().ClearCallJournal();
+    ASSERT_TRUE(Choose(1));
+    Mark(75, 100);
+    ASSERT_TRUE(Click(IDC_BTN_MODIFY));
+    EXPECT_EQ(Calls(), (VS{"SetItemText(1,0," + Tc(75) + ",1)", "SetItemText(1,1," + Tc(100) + ",1)"}));
+
+    List().ClearCallJournal();
+    ASSERT_TRUE(Click(IDC_BTN_DELETE));
+    Dlg().ClearLog();
+    EXPECT_EQ(Calls(), (VS{"DeleteItem(1)", "DeleteAllItems(1)"}));
+}
+
+TEST_F(LogPageTest, TheSetInOutMessageIsTranslatedAsAMessageText) {
+    Dlg().LoadFromClip(AddAndFetch({}));
+    m_host.ClearTranslations();
+    Mark(100, 100);
+    ASSERT_TRUE(Click(IDC_BTN_ADD));
+    ASSERT_TRUE(Click(IDC_BTN_MODIFY));
+    EXPECT_EQ(m_host.Translations(), (VS{"IDS_CLIPSBF_PLEASESETINOUT(2008,0)", "IDS_CLIPSBF_PLEASESETINOUT(2008,0)"}));
+}
+
 // ---- Add -----------------------------------------------------------------
 
 struct AddCase {

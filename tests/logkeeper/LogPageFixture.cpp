@@ -3,28 +3,10 @@
 #include "host/KXResData.h"
 #include "host/KXTranslate.h"
 #include "logkeeper/Timecode.h"
-#include "platform/AfxExtension.h"
-#include "res/TGDialogTemplates.h"
 
 namespace logpagetest {
 
 using namespace NLE_KXIMPORTCLASS;
-
-struct TemplateLink::State {
-    HINSTANCE hModule = nullptr;
-    AFX_EXTENSION_MODULE module{};
-};
-
-TemplateLink::TemplateLink() : m_state(std::make_unique<State>()) {
-    // Linked as the module's entry point links a loaded module.
-    m_state->hModule = AfxRegisterModule(u"logkeeper-tests", &TGGetDialogResources());
-    if (AfxInitExtensionModule(m_state->module, m_state->hModule)) new CDynLinkLibrary(m_state->module);
-}
-
-TemplateLink::~TemplateLink() {
-    AfxTermExtensionModule(m_state->module);
-    AfxUnregisterModule(m_state->hModule);
-}
 
 CString LogAttributeOfStrings(const std::vector<std::u16string>& strings) {
     CStringArray arr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogsupport/TGTemplatesLinked.h"
 #include "host/KXListCtrl.h"
 #include "logkeeper/LogKeeperDlg.h"
 #include "logkeeper/LogString.h"
@@ -17,19 +18,6 @@
 #include "testhost/UserInput.h"
 
 namespace logpagetest {
-
-// Links the module's dialog templates into the resource chain while it lives.
-class TemplateLink {
-public:
-    TemplateLink();
-    ~TemplateLink();
-    TemplateLink(const TemplateLink&) = delete;
-    TemplateLink& operator=(const TemplateLink&) = delete;
-
-private:
-    struct State;
-    std::unique_ptr<State> m_state;
-};
 
 // One stored log entry as the attribute holds it.
 struct StoredEntry {
@@ -71,7 +59,7 @@ protected:
     int SetInOutMessages() const;
     std::vector<std::string> BoxTexts() const { return m_host.BoxTexts(); }
 
-    TemplateLink m_templates;
+    CTGTemplatesLinked m_templates;
     testhost::RecordingHost m_host;
     std::unique_ptr<testhost::MessageRecorder> m_parent;
     std::unique_ptr<CLogKeeperDlg> m_page;

@@ -239,7 +239,9 @@ TEST_F(StoryBoardHandOff, InNotBelowOutAsUnsignedSendsOnlyThePlayEnd) {
         m_host.StoryBoard().ClearMessages();
         ASSERT_TRUE(Choose(nRow));
         m_host.ClearCalls();
+        m_host.ClearTranslations();
         ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
+        EXPECT_EQ(m_host.Translations(), VS{"IDS_CLIPSBF_PLEASESETINOUT(2008,0)"});
         EXPECT_EQ(SetInOutMessages(), 1);
         EXPECT_EQ(m_host.Boxes().size(), 1u);
         ASSERT_EQ(Sent().size(), 1u);
