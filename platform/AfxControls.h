@@ -27,8 +27,6 @@ public:
     CButton() = default;
     ~CButton() override = default;
     BOOL Create(LPCWSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
-    int GetCheck() const;
-    void SetCheck(int nCheck);
 };
 
 class PLATFORM_API CEdit : public CWnd {
@@ -38,10 +36,7 @@ public:
     ~CEdit() override = default;
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
     void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
-    void GetSel(int& nStartChar, int& nEndChar) const;
     void ReplaceSel(LPCWSTR lpszNewText, BOOL bCanUndo = FALSE);
-    BOOL SetReadOnly(BOOL bReadOnly = TRUE);
-    void LimitText(int nChars = 0);
 };
 
 class PLATFORM_API CStatic : public CWnd {
@@ -61,7 +56,6 @@ public:
     void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
     void SetRangeMin(int nMin, BOOL bRedraw = FALSE);
     void SetRangeMax(int nMax, BOOL bRedraw = FALSE);
-    void GetRange(int& nMin, int& nMax) const;
     int GetRangeMin() const;
     int GetRangeMax() const;
     void SetPos(int nPos);

@@ -122,7 +122,6 @@ INT_PTR CDialog::DoModal() {
     }
     HWND hDlg = m_hWnd;
     if (!m_bEndModal) {
-        m_bInModalLoop = TRUE;
         AfxPushModalDialog(hDlg);
         while (!m_bEndModal && IsWindow(hDlg)) {
             if (!AfxPumpMessage()) {
@@ -134,7 +133,6 @@ INT_PTR CDialog::DoModal() {
             }
         }
         AfxPopModalDialog(hDlg);
-        m_bInModalLoop = FALSE;
     }
     if (bEnableOwner && IsWindow(hOwner)) ::EnableWindow(hOwner, TRUE);
     if (IsWindow(hDlg)) ::DestroyWindow(hDlg);

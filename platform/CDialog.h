@@ -40,9 +40,6 @@ public:
     // Maps a rectangle from the dialog's units to pixels.
     void MapDialogRect(LPRECT lpRect) const;
 
-    // Whether the dialog runs its modal loop now.
-    BOOL IsModal() const { return m_bInModalLoop; }
-
     UINT m_nIDHelp = 0;
 
 protected:
@@ -56,7 +53,6 @@ protected:
 
 private:
     BOOL CreateFromTemplate(const SDLGTEMPLATE* pTemplate, CWnd* pParentWnd, BOOL bModal);
-    BOOL m_bInModalLoop = FALSE;
     BOOL m_bEndModal = FALSE;
     int m_nModalResult = -1;
 };

@@ -206,12 +206,6 @@ CFont* CFont::FromHandle(HFONT hFont) { return TemporaryObject<CFont>(hFont, tru
 
 BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) { return Attach(::CreateFontIndirect(lpLogFont)); }
 
-BOOL CFont::CreatePointFont(int nPointSize, LPCWSTR lpszFaceName) {
-    LOGFONT lf = MakeLogFont(lpszFaceName, 0);
-    lf.lfHeight = -MulDiv(nPointSize, 96, 720);
-    return CreateFontIndirect(&lf);
-}
-
 int CFont::GetLogFont(LOGFONT* pLogFont) const { return ::GetObject(m_hObject, sizeof(LOGFONT), pLogFont); }
 
 CBrush::CBrush(COLORREF crColor) { CreateSolidBrush(crColor); }

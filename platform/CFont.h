@@ -36,7 +36,6 @@ public:
 
     BOOL CreateFontIndirect(const LOGFONT* lpLogFont);
     // nPointSize in tenths of a point.
-    BOOL CreatePointFont(int nPointSize, LPCWSTR lpszFaceName);
     int GetLogFont(LOGFONT* pLogFont) const;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/CWnd.h"
 
-#include <cstdlib>
-
 #include "platform/AfxExtension.h"
 #include "platform/CDialog.h"
 #include "platform/CFont.h"
@@ -83,13 +81,6 @@ HWND CWnd::Detach() {
 
 BOOL CWnd::SubclassWindow(HWND hWnd) { return Attach(hWnd); }
 
-BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
-    if (!pParent) return FALSE;
-    return SubclassWindow(::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID)));
-}
-
-HWND CWnd::UnsubclassWindow() { return Detach(); }
-
 BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
 
 BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
@@ -121,32 +112,13 @@ BOOL CWnd::DestroyWindow() {
 
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 
-CWnd* CWnd::GetTopLevelParent() const {
-    HWND hDesktop = GetDesktopWindow();
-    SWndRecord* pRec = AfxLookupWnd(m_hWnd);
-    while (pRec && pRec->hParent != hDesktop) pRec = AfxLookupWnd(pRec->hParent);
-    return pRec ? FromHandle(pRec->hWnd) : nullptr;
-}
-
 CWnd* CWnd::GetWindow(UINT nCmd) const { return FromHandle(::GetWindow(m_hWnd, nCmd)); }
-
-BOOL CWnd::IsChild(const CWnd* pWnd) const {
-    return pWnd && pWnd->m_hWnd != m_hWnd && m_hWnd && AfxIsWithin(m_hWnd, pWnd->m_hWnd);
-}
 
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 
 int CWnd::GetDlgCtrlID() const {
     SWndRecord* pRec = AfxLookupWnd(m_hWnd);
     return pRec ? pRec->nID : 0;
-}
-
-int CWnd::SetDlgCtrlID(int nID) {
-    SWndRecord* pRec = AfxLookupWnd(m_hWnd);
-    if (!pRec) return 0;
-    int nOld = pRec->nID;
-    pRec->nID = nID;
-    return nOld;
 }
 
 void CWnd::SetWindowText(LPCWSTR lpszString) { ::SetWindowText(m_hWnd, lpszString); }
@@ -167,52 +139,7 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const {
     return rString.GetLength();
 }
 
-void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned) {
-    CString str;
-    if (bSigned)
-        str.Format(u"%d", static_cast<int>(nValue));
-    else
-        str.Format(u"%u", nValue);
-    SetDlgItemText(nID, str);
-}
-
-UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
-    CString str;
-    GetDlgItemText(nID, str);
-    str.Trim();
-    std::string text = str.ToUtf8();
-    char* pEnd = nullptr;
-    long long n = text.empty() ? 0 : std::strtoll(text.c_str(), &pEnd, 10);
-    bool bOk = !text.empty() && pEnd && *pEnd == 0 && (bSigned || n >= 0);
-    if (lpTrans) *lpTrans = bOk;
-    return bOk ? static_cast<UINT>(n) : 0;
-}
-
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_STYLE)); }
-DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_EXSTYLE)); }
-
-namespace {
-
-BOOL ModifyBits(DWORD& dwBits, DWORD dwRemove, DWORD dwAdd) {
-    DWORD dwNew = (dwBits & ~dwRemove) | dwAdd;
-    if (dwNew == dwBits) return FALSE;
-    dwBits = dwNew;
-    return TRUE;
-}
-
-}  // namespace
-
-BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
-    SWndRecord* pRec = AfxLookupWnd(m_hWnd);
-    if (!pRec || !ModifyBits(pRec->dwStyle, dwRemove, dwAdd)) return FALSE;
-    pRec->bInvalid = true;
-    return TRUE;
-}
-
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT) {
-    SWndRecord* pRec = AfxLookupWnd(m_hWnd);
-    return pRec && ModifyBits(pRec->dwExStyle, dwRemove, dwAdd);
-}
 
 void CWnd::GetWindowRect(LPRECT lpRect) const {
     SWndRecord* pRec = AfxLookupWnd(m_hWnd);
@@ -304,8 +231,6 @@ CWnd* CWnd::GetFocus() { return FromHandle(::GetFocus()); }
 void CWnd::Invalidate(BOOL) {
     if (SWndRecord* pRec = AfxLookupWnd(m_hWnd)) pRec->bInvalid = true;
 }
-
-void CWnd::InvalidateRect(LPCRECT, BOOL bErase) { Invalidate(bErase); }
 
 void CWnd::UpdateWindow() {
     SWndRecord* pRec = AfxLookupWnd(m_hWnd);

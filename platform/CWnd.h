@@ -42,8 +42,6 @@ public:
     BOOL Attach(HWND hWndNew);
     HWND Detach();
     BOOL SubclassWindow(HWND hWnd);
-    BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
-    HWND UnsubclassWindow();
 
     // Creation. Child windows take their control id in nID / nIDorHMenu.
     // Create adds WS_CHILD. It is not virtual: derived classes offer
@@ -59,14 +57,9 @@ public:
 
     // Relations.
     CWnd* GetParent() const;
-    CWnd* GetTopLevelParent() const;
     CWnd* GetWindow(UINT nCmd) const;
-    CWnd* GetTopWindow() const { return GetWindow(GW_CHILD); }
-    CWnd* GetNextWindow(UINT nFlag = GW_HWNDNEXT) const { return GetWindow(nFlag); }
-    BOOL IsChild(const CWnd* pWnd) const;
     CWnd* GetDlgItem(int nID) const;
     int GetDlgCtrlID() const;
-    int SetDlgCtrlID(int nID);
 
     // Text.
     void SetWindowText(LPCWSTR lpszString);
@@ -75,14 +68,9 @@ public:
     int GetWindowTextLength() const;
     void SetDlgItemText(int nID, LPCWSTR lpszString);
     int GetDlgItemText(int nID, CString& rString) const;
-    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
-    UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
 
     // Style.
     DWORD GetStyle() const;
-    DWORD GetExStyle() const;
-    BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
-    BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
 
     // Place. Window rectangles are in screen coordinates; MoveWindow takes
     // the parent's client coordinates (screen ones for top-level windows).
@@ -106,7 +94,6 @@ public:
 
     // Painting.
     void Invalidate(BOOL bErase = TRUE);
-    void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void UpdateWindow();
 
     // Fonts.

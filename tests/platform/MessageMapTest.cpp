@@ -18,6 +18,13 @@ std::vector<std::string>& Calls() {
     return calls;
 }
 
+// The command ids (low word of WPARAM) of the WM_COMMAND messages that reached
+// default processing.
+std::vector<UINT>& DefaultCommands() {
+    static std::vector<UINT> commands;
+    return commands;
+}
+
 class CBaseTestWnd : public CFrameWnd {
 public:
     void OnPaint() { Calls().push_back("base paint"); }
@@ -68,6 +75,7 @@ public:
     }
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message >= WM_USER) Calls().push_back("default " + std::to_string(message));
+        if (message == WM_COMMAND) DefaultCommands().push_back(LOWORD(wParam));
         return CBaseTestWnd::DefWindowProc(message, wParam, lParam);
     }
     DECLARE_MESSAGE_MAP()
@@ -91,6 +99,7 @@ protected:
         Calls().clear();
         ASSERT_TRUE(m_wnd.Create(nullptr, u"routing", WS_OVERLAPPED, CRect(0, 0, 300, 200)));
         Calls().clear();
+        DefaultCommands().clear();
     }
     CDerivedTestWnd m_wnd;
 };
@@ -129,6 +138,10 @@ TEST_F(MessageMapTest, UnmappedMessagesGoToDefaultProcessing) {
 TEST_F(MessageMapTest, UnmappedCommandsGoToDefaultProcessing) {
     m_wnd.SendMessage(WM_COMMAND, MAKEWPARAM(6019, BN_CLICKED), 0);
     EXPECT_TRUE(Calls().empty());
+    // A mapped command stops at its handler; the unmapped one goes on.
+    m_wnd.SendMessage(WM_COMMAND, 300, 0);
+    m_wnd.SendMessage(WM_COMMAND, 301, 0);
+    EXPECT_EQ(DefaultCommands(), (std::vector<UINT>{6019, 301}));
 }
 
 TEST_F(MessageMapTest, MessageHandlersReceiveTheirArgumentsUnpacked) {
