@@ -9,7 +9,6 @@
 #include "logkeeper/LogString.h"
 #include "platform/CDC.h"
 #include "platform/WndClass.h"
-#include "res/TGDialogTemplates.h"
 
 using namespace NLE_KXIMPORTCLASS;
 using ns_KXCommCtrl::CKXFrameWnd;
@@ -71,9 +70,9 @@ int CTGEditWindow::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_wndTab.Create(u"", kChildStyle, CRect(0, 0, 0, 0), this, 0, 1);
 
     m_pBasicInfoDlg = new CBasicInfoDlg;
-    m_pBasicInfoDlg->Create(IDD_TG_BASICINFO, this);
+    m_pBasicInfoDlg->Create(IDD_BASICINFO_DLG, this);
     m_pLogKeeperDlg = new CLogKeeperDlg;
-    m_pLogKeeperDlg->Create(IDD_TG_LOGKEEPER, this);
+    m_pLogKeeperDlg->Create(IDD_LOGKEEPER_DLG, this);
 
     m_wndTab.InsertItem(0, u"通稿基本信息", m_pBasicInfoDlg, TGEDIT_TABVALUE_BASICINFO, 0);
     m_wndTab.SetItemData(0, reinterpret_cast<DWORD_PTR>(m_pBasicInfoDlg));
