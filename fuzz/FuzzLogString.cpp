@@ -1,6 +1,6 @@
 // The log attribute string, read as the log page reads it (the content
-// string, then the entries four strings at a time) under one standard of each
-// frame-rate family and under values that are no standard:
+// string, then the entries four strings at a time) under a standard the
+// input picks: one of each frame-rate family, or a value that is no standard:
 //  - any text gives LogEntryCount of its strings as entries, and the strings
 //    are those of the content string; a text read whole formats back to itself;
 //  - the entries of any text format into a log string that reads as the
@@ -9,8 +9,9 @@
 //    string that reads as the same entries; under no standard their points
 //    read as 0.
 //
-// Input: 1 byte entry count and 8 bytes per entry for the made entries' points,
-// then the text, cut at U+001E for the made entries' texts.
+// Input: 1 byte picks the standard; the rest is the text, and also 1 byte
+// entry count and 8 bytes per entry for the made entries' points followed by
+// their texts, cut at U+001E.
 
 #include "fuzz/FuzzInput.h"
 #include "host/KXResData.h"
@@ -101,10 +102,10 @@ void CheckMadeEntries(const uint8_t* data, size_t size, uint32_t standard) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const CString text(tgfuzz::FuzzText(data, size));
-    for (uint32_t standard : kStandards) {
-        CheckText(text, standard);
-        CheckMadeEntries(data, size, standard);
-    }
+    if (size == 0) return 0;
+    const uint32_t standard = kStandards[data[0] % (sizeof kStandards / sizeof kStandards[0])];
+    const CString text(tgfuzz::FuzzText(data + 1, size - 1));
+    CheckText(text, standard);
+    CheckMadeEntries(data + 1, size - 1, standard);
     return 0;
 }
