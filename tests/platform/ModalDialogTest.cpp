@@ -236,6 +236,44 @@ TEST(MessageLoop, PostedTasksRunOnTheUIThreadInOrderWithMessages) {
     AfxClearMessageQueue();  // a dropped task is freed, not run
 }
 
+// Records, per posting thread (WPARAM), the numbers (LPARAM) it received.
+class CCountingWnd : public CWnd {
+public:
+    std::vector<std::vector<LPARAM>> m_arrSeen = std::vector<std::vector<LPARAM>>(6);
+    LRESULT OnPosted(WPARAM w, LPARAM l) {
+        m_arrSeen.at(w).push_back(l);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CCountingWnd, CWnd)
+    ON_MESSAGE(WM_APP + 9, &CCountingWnd::OnPosted)
+END_MESSAGE_MAP()
+
+// Posts from several threads at once: every message arrives, and each
+// thread's messages arrive in the order it posted them.
+TEST(MessageLoop, MessagesPostedFromManyThreadsAtOnceAllArriveInTheirOrder) {
+    CCountingWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, u"AfxWnd", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    const HWND hWnd = wnd.m_hWnd;
+    constexpr int kPosts = 2000;
+    std::thread driver([hWnd] {
+        std::vector<std::thread> posters;
+        for (WPARAM t = 0; t < 6; ++t)
+            posters.emplace_back([hWnd, t] {
+                for (LPARAM i = 0; i < kPosts; ++i) EXPECT_TRUE(PostMessage(hWnd, WM_APP + 9, t, i));
+            });
+        for (std::thread& poster : posters) poster.join();
+        PostQuitMessage(0);
+    });
+    EXPECT_EQ(AfxRunMessageLoop(), 0);
+    driver.join();
+    std::vector<LPARAM> expected(kPosts);
+    for (LPARAM i = 0; i < kPosts; ++i) expected[static_cast<size_t>(i)] = i;
+    for (const std::vector<LPARAM>& seen : wnd.m_arrSeen) EXPECT_EQ(seen, expected);
+}
+
 TEST(MessageLoop, WaitingForIdleTimesOutWhenNothingPumps) {
     EXPECT_FALSE(AfxWaitUntilIdle(50));
 }
