@@ -1,5 +1,7 @@
 #include "workstation/DeskApp.h"
 
+#include "workstation/DeskAddressFile.h"
+
 #include "host/KXCommonFun.h"
 #include "host/KXNleEInterface.h"
 #include "host/KXTranslate.h"
@@ -10,12 +12,15 @@
 #include "workstation/DeskServer.h"
 #include "workstation/DeskSession.h"
 #include "workstation/DeskStoryBoard.h"
+#include "workstation/DeskToken.h"
 #include "workstation/DeskUiBackend.h"
 #include "workstation/DeskUiDispatcher.h"
 #include "workstation/MediaLibraryClipStore.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 
 namespace workstation {
@@ -42,6 +47,29 @@ CKXNleClip* FetchClip(const GUID& guid)
     if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK)
         return nullptr;
     return pClip;
+}
+
+// A port given on the command line is served or refused. Without one, the port of the last run
+// comes first, so that a page left open finds the desk again; when something else has taken it
+// meanwhile, any free port.
+std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, const DeskServerOptions& options,
+                                            int rememberedPort, std::ostream& err)
+{
+    if (options.port == 0 && rememberedPort > 0) {
+        DeskServerOptions remembered = options;
+        remembered.port = rememberedPort;
+        auto server = std::make_unique<DeskServer>(backend, remembered);
+        try {
+            server->Start();
+            return server;
+        } catch (const DeskServerError& e) {
+            err << "tgedit: the port of the last run is not free (" << e.what()
+                << "); serving on another, so an open page needs the new address\n";
+        }
+    }
+    auto server = std::make_unique<DeskServer>(backend, options);
+    server->Start();
+    return server;
 }
 
 }  // namespace
@@ -92,23 +120,40 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
 
     DeskClipList clips(m_library.Path());
     DeskUiBackend backend(dispatcher, session, [&clips] { return clips.Clips(); });
+    std::optional<DeskAddressFile> addressFile;
+    std::optional<DeskAddress> remembered;
+    if (!m_options.addressFolder.empty()) {
+        addressFile.emplace(m_options.addressFolder, m_library.Path());
+        std::string why;
+        remembered = addressFile->Read(why);
+        if (!why.empty())
+            err << "tgedit: not using the remembered address " << addressFile->Path() << ": "
+                << why << "; it is replaced\n";
+    }
     DeskServerOptions serverOptions;
     serverOptions.port = m_options.port;
     serverOptions.webRoot = m_options.webRoot;
-    DeskServer server(backend, serverOptions);
+    serverOptions.token = remembered ? remembered->token : MakeDeskToken();
+    std::unique_ptr<DeskServer> server;
     try {
-        server.Start();
+        server = StartDeskServer(backend, serverOptions, remembered ? remembered->port : 0, err);
     } catch (const DeskServerError& e) {
         err << "tgedit: " << e.what() << "\n";
         return 1;
     }
-    out << "TongGao desk on " << server.Address() << std::endl;
+    if (addressFile) {
+        std::string why;
+        if (!addressFile->Write({server->Port(), server->Token()}, why))
+            err << "tgedit: cannot remember the address in " << addressFile->Path() << ": " << why
+                << "; after a restart open the address printed then\n";
+    }
+    out << "TongGao desk on " << server->Address() << std::endl;
 
     // The stop comes on another thread; the server ends before the loop, so no request is
     // left waiting for a UI thread that has stopped.
     std::thread stopper([&] {
         waitForStop();
-        server.Stop();
+        server->Stop();
         PostQuitMessage(0);
     });
     AfxRunMessageLoop();

@@ -18,6 +18,9 @@ struct DeskAppOptions {
     std::string language = "zh";
     std::filesystem::path webRoot;
     std::filesystem::path module;  // libtgedit.so; empty: no edit window
+    // Where the desk's port and token are remembered between runs (DeskAddressFile); empty:
+    // nothing is remembered and every start has a new token.
+    std::filesystem::path addressFolder;
 };
 
 class DeskApp {

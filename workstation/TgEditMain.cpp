@@ -99,6 +99,7 @@ int Serve(const TgEditOptions& options, MediaLibrary& library)
     desk.language = options.language;
     desk.webRoot = WebRoot();
     desk.module = EditModule();
+    desk.addressFolder = DeskAddressFolder();
     DeskApp app(library, desk);
     const int status = app.Run([] { while (!WaitForStopSignal(std::chrono::hours(1))) {} },
                                std::cout, std::cerr);

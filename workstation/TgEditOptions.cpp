@@ -217,8 +217,16 @@ std::string TgEditUsage(TgEditCommand command)
                "  --library FILE     the media library (default: " +
                DefaultLibraryPath().string() +
                ")\n"
-               "  --port N           the port to serve on (default: any free port)\n"
+               "  --port N           the port to serve on (default: the port of the last run on\n"
+               "                     this library when it is free, else any free port)\n"
                "  --language zh|en   the language of the window texts (default: zh)\n"
+               "\n"
+               "The port and the token are remembered for each library in " +
+               DeskAddressFolder().string() +
+               "\n"
+               "(one file of mode 0600 per library), so a page left open reconnects after a\n"
+               "restart. A damaged file, or one of another owner or mode, is replaced by a new\n"
+               "token; removing the library's file there gives a new token at the next start.\n"
                "\n"
                "commands:\n"
                "  clips              list the library's clips\n"
@@ -261,6 +269,14 @@ std::filesystem::path DefaultLibraryPath()
         return fs::path(data) / "tgedit" / "library.db";
     const char* home = std::getenv("HOME");
     return fs::path(home && *home ? home : ".") / ".local" / "share" / "tgedit" / "library.db";
+}
+
+std::filesystem::path DeskAddressFolder()
+{
+    namespace fs = std::filesystem;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && fs::path(run).is_absolute())
+        return fs::path(run) / "tgedit";
+    return DefaultLibraryPath().parent_path() / "desk";
 }
 
 }  // namespace workstation

@@ -40,4 +40,8 @@ std::string TgEditUsage(TgEditCommand command);
 // $XDG_DATA_HOME/tgedit/library.db, else ~/.local/share/tgedit/library.db.
 std::filesystem::path DefaultLibraryPath();
 
+// Where the desk remembers each library's port and token between runs: $XDG_RUNTIME_DIR/tgedit,
+// else a folder "desk" beside the default library.
+std::filesystem::path DeskAddressFolder();
+
 }  // namespace workstation

@@ -3,8 +3,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { rmSync } from 'node:fs';
 import {
-  tgeditPath, scratch, startTgedit, launchBrowser, openDesk, screenshot, expectText, expectCount,
+  tgeditPath, scratch, runtimeDir, startTgedit, launchBrowser, openDesk, screenshot, expectText, expectCount,
 } from './desk-harness.mjs';
 
 test('the media library lists every clip with its length, standard and channels', async (t) => {
@@ -61,7 +62,9 @@ test('the page says when tgedit is gone, and asks for the new address after a re
   await expectText(page.locator('#status'), /reconnecting/, 'in English too');
   await screenshot(page, 'connection-lost');
 
-  // Back on the same port, but with a token of its own: the old address no longer opens it.
+  // Back on the same port, but with a token of its own (what it remembered of the last run is
+  // gone): the old address no longer opens it.
+  rmSync(runtimeDir(library), { recursive: true, force: true });
   desk = await startTgedit(t, library, { port: desk.port });
   await expectText(page.locator('#status'), /令牌无效/, 'the page asks for the new address');
 

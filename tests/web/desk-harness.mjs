@@ -82,10 +82,15 @@ function stopChild(child) {
   });
 }
 
+// The folder where tgedit remembers the library's port and token between runs: beside the
+// test's library, so every test has its own and nothing lands in the user's folders.
+export const runtimeDir = (library) => path.join(path.dirname(library), 'run');
+
 // Starts tgedit on the library and waits for the address it prints.
 export async function startTgedit(t, library, { port = 0, args = [] } = {}) {
   const child = spawn(tgeditPath(), ['--library', library, '--port', String(port), ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, XDG_RUNTIME_DIR: runtimeDir(library) },
   });
   const out = watchOutput(child, 'tgedit');
   const m = await out.waitFor(/http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-fA-F]+)/, 30000);

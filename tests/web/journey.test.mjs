@@ -103,15 +103,24 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   await page.locator('#modal .messagebox').waitFor({ state: 'detached' });
   await screenshot(page, 'desk', { trim: true });
 
-  // tgedit goes away: the page says so; it comes back on the same port with a new token.
+  // tgedit goes away: the page says so and keeps trying; tgedit comes back on the port and with
+  // the token it remembered for this library, and the page finds it again by itself.
   await desk.stop();
   await expectText(page.locator('#status'), /连接已断开/, 'page notices the lost connection');
-  const port = desk.port;
-  desk = await startTgedit(t, library, { port });
+  const { port, token } = desk;
+  desk = await startTgedit(t, library);
+  assert.equal(desk.port, port, 'tgedit serves on the port of its last run');
+  assert.equal(desk.token, token, 'and with the same token');
   await expectText(page.locator('#status'), /令牌|重新连接|Reconnected/, 'page reaches tgedit again');
+  await expectText(page.locator('#status'), /已重新连接 · Reconnected/, 'page says it is connected again');
 
-  // A new page on the new address finds everything as saved.
-  const again = await openDesk(browser, desk);
+  // The same page, its address unchanged, shows the new tgedit's desk and finds everything as
+  // saved.
+  const again = page;
+  assert.equal(new URL(again.url()).searchParams.get('token'), token, 'no new address opened');
+  const serial = (await desk.state()).serial;
+  await expectText(again.locator('#serial'), `#${serial}`, 'page shows the restarted desk');
+  await expectText(again.locator('#adjustName'), /未载入素材|no clip loaded/, 'no clip in the restarted clip adjust window');
   await dropClip(again, clip);
   for (const [id, text] of Object.entries(COPY)) await expectValue(control(again, id), text, `saved box ${id}`);
   await expectValue(control(again, 6005), '2026/03/15-10:20:30', 'saved time');

@@ -5,10 +5,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +54,8 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         m_library = (m_dir / "library.db").string();
+        // The desk remembers its address here, not in the user's own folder.
+        setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
@@ -66,11 +72,70 @@ protected:
         return clips.output.substr(0, 36);
     }
 
+    struct Served {
+        int port = 0;
+        std::string token;
+        std::string output;
+    };
+
+    // Runs the desk on the library until it has answered one request with its token.
+    Served Serve(std::vector<std::string> args);
+
+    // The one file in which the desk remembers its address.
+    fs::path AddressFile() const
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(m_dir / "run" / "tgedit"))
+            files.push_back(entry.path());
+        EXPECT_EQ(files.size(), 1u);
+        return files.empty() ? fs::path() : files.front();
+    }
+
     fs::path m_dir;
     std::string m_library;
 };
 
 const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
+
+TgEditProgramTest::Served TgEditProgramTest::Serve(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"--library", m_library});
+    Tgedit desk(args);
+    const std::smatch address = desk.WaitFor(kAddress);
+    Served served;
+    if (address.empty()) {
+        ADD_FAILURE() << desk.Output();
+        return served;
+    }
+    served.port = std::stoi(address[1]);
+    served.token = address[2];
+    httplib::Client client("127.0.0.1", served.port);
+    const auto state = client.Get("/api/state", {{"X-TG-Token", served.token}});
+    EXPECT_TRUE(state && state->status == 200) << desk.Output();
+    desk.Signal(SIGTERM);
+    EXPECT_EQ(desk.Wait(), 0) << desk.Output();
+    served.output = desk.Output();
+    return served;
+}
+
+int FreePort()
+{
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(addr);
+    EXPECT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &size);
+    close(sock);
+    return ntohs(addr.sin_port);
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 }  // namespace
 
@@ -224,4 +289,90 @@ TEST_F(TgEditProgramTest, ServesTheDeskUntilStoppedAndRefusesAPortInUse)
 
     desk.Signal(SIGTERM);
     EXPECT_EQ(desk.Wait(), 0) << desk.Output();
+}
+
+TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndToken)
+{
+    const Served first = Serve({});
+    ASSERT_GT(first.port, 0);
+    EXPECT_NE(first.output.find("created the media library"), std::string::npos);
+    const fs::path file = AddressFile();
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const Served again = Serve({});
+    EXPECT_EQ(again.port, first.port);
+    EXPECT_EQ(again.token, first.token);
+    EXPECT_EQ(Serve({"--port", "0"}).port, first.port) << "--port 0 is no port given";
+
+    // A port given on the command line is served, with the same token.
+    const int given = FreePort();
+    const Served onGiven = Serve({"--port", std::to_string(given)});
+    EXPECT_EQ(onGiven.port, given);
+    EXPECT_EQ(onGiven.token, first.token);
+
+    // The remembered port taken by another program: any free one, the same token.
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;  // past the TIME_WAIT of the last run's connections
+    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(given));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    const Served moved = Serve({});
+    close(holder);
+    EXPECT_NE(moved.port, given);
+    EXPECT_GT(moved.port, 0);
+    EXPECT_EQ(moved.token, first.token);
+    EXPECT_NE(moved.output.find("the port of the last run is not free"), std::string::npos)
+        << moved.output;
+    EXPECT_EQ(Serve({}).port, moved.port) << "the new port is the one remembered";
+
+    // Another library has an address of its own.
+    m_library = (m_dir / "other.db").string();
+    EXPECT_NE(Serve({}).token, first.token);
+}
+
+TEST_F(TgEditProgramTest, RememberedAddressOfWrongModeOrContentIsNotTrusted)
+{
+    const Served first = Serve({});
+    const fs::path file = AddressFile();
+    const std::string planted = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    std::string good = ReadAll(file);
+    good.replace(good.find(first.token), first.token.size(), planted);
+
+    const struct {
+        const char* what;
+        std::string text;
+        mode_t mode;
+    } cases[] = {
+        {"readable by others", good, 0644},
+        {"readable by the group", good, 0640},
+        {"damaged", good.substr(0, good.size() - 3), 0600},
+        {"with text after it", good + "port 1\n", 0600},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file);
+        std::ofstream(file, std::ios::binary) << c.text;
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const Served run = Serve({});
+        EXPECT_NE(run.token, planted) << c.what;
+        EXPECT_NE(run.token, first.token) << c.what;
+        EXPECT_NE(run.output.find("not using the remembered address"), std::string::npos)
+            << c.what << ": " << run.output;
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << c.what;
+        EXPECT_NE(ReadAll(file).find("token " + run.token + "\n"), std::string::npos) << c.what;
+        EXPECT_EQ(Serve({}).token, run.token) << c.what << ": the replacement is trusted";
+    }
+
+    // The file as it should be is trusted, planted token and all.
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << good;
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(Serve({}).token, planted);
 }
