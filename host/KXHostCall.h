@@ -9,6 +9,8 @@
 //
 // The hook is called on the thread that calls the operation (the UI thread).
 
+#include <vector>
+
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
@@ -34,6 +36,11 @@ struct SKXHostCall {
     int nArg2 = 0;
     CString strKey;
     CString strValue;
+    // The call's fixed numeric arguments that nArg1 and nArg2 do not carry,
+    // in order: GetClip's four, SaveClip's, RefreshItem's and
+    // RefreshStatus's one, SetLockMode's two after the mode, IsClipInclude's
+    // video standard and last argument, and GetAudioChannelCount's second.
+    std::vector<DWORD> arrOtherArgs;
 };
 
 class IKXHostCallHook {

@@ -6,8 +6,10 @@
 namespace NLE_KXIMPORTCLASS {
 
 namespace {
-SKXHostCall ClipCall(KX_HOST_CALL enumCall, const CKXNleClip* pClip, int nArg1 = 0, int nArg2 = 0) {
+SKXHostCall ClipCall(KX_HOST_CALL enumCall, const CKXNleClip* pClip, int nArg1, int nArg2,
+                     std::vector<DWORD> arrOtherArgs) {
     SKXHostCall call;
+    call.arrOtherArgs = std::move(arrOtherArgs);
     call.enumCall = enumCall;
     call.guidClip = pClip->GetGUID();
     call.pObject = pClip;
@@ -24,27 +26,28 @@ CKXNleClip::CKXNleClip(CKXNleEInterface* pService, const SKXClipInfo& info)
 
 CKXNleClip::~CKXNleClip() { delete m_pResItem; }
 
-HRESULT CKXNleClip::SetLockMode(DWORD dwMode, DWORD, DWORD) {
-    if (HRESULT hr = KXAnnounceHostCall(ClipCall(KXCALL_SETLOCKMODE, this, static_cast<int>(dwMode)))) return hr;
+HRESULT CKXNleClip::SetLockMode(DWORD dwMode, DWORD dw2, DWORD dw3) {
+    if (HRESULT hr = KXAnnounceHostCall(ClipCall(KXCALL_SETLOCKMODE, this, static_cast<int>(dwMode), 0, {dw2, dw3})))
+        return hr;
     return m_pService->GetClipStore()->SetLockMode(m_info.guidClip, dwMode);
 }
 
-HRESULT CKXNleClip::RefreshStatus(DWORD) {
-    if (HRESULT hr = KXAnnounceHostCall(ClipCall(KXCALL_REFRESHSTATUS, this))) return hr;
+HRESULT CKXNleClip::RefreshStatus(DWORD dwFlag) {
+    if (HRESULT hr = KXAnnounceHostCall(ClipCall(KXCALL_REFRESHSTATUS, this, 0, 0, {dwFlag}))) return hr;
     return m_pService->GetClipStore()->RefreshStatus(m_info.guidClip);
 }
 
-BOOL CKXNleClip::IsClipInclude(KXCLIP_CLASS enumClass, KX_VIDEO_STANDARD, DWORD& dwClasses,
-                               KX_SPECIAL_MEDIATYPE enumMediaType, DWORD) {
+BOOL CKXNleClip::IsClipInclude(KXCLIP_CLASS enumClass, KX_VIDEO_STANDARD enumStandard, DWORD& dwClasses,
+                               KX_SPECIAL_MEDIATYPE enumMediaType, DWORD dwLast) {
     if (KXAnnounceHostCall(ClipCall(KXCALL_ISCLIPINCLUDE, this, static_cast<int>(enumClass),
-                                    static_cast<int>(enumMediaType))))
+                                    static_cast<int>(enumMediaType), {enumStandard, dwLast})))
         return FALSE;
     dwClasses = m_info.dwClipClasses;
     return (m_info.dwClipClasses & enumClass) ? TRUE : FALSE;
 }
 
-DWORD CKXNleClip::GetAudioChannelCount(DWORD dwChannelMode, DWORD) {
-    if (KXAnnounceHostCall(ClipCall(KXCALL_GETAUDIOCHANNELCOUNT, this, static_cast<int>(dwChannelMode))))
+DWORD CKXNleClip::GetAudioChannelCount(DWORD dwChannelMode, DWORD dwLast) {
+    if (KXAnnounceHostCall(ClipCall(KXCALL_GETAUDIOCHANNELCOUNT, this, static_cast<int>(dwChannelMode), 0, {dwLast})))
         return 0;
     return m_info.dwAudioChannels;
 }

@@ -13,11 +13,12 @@ CKXNleEInterface g_KXNleEInterface;
 
 CKXExplorerData::~CKXExplorerData() = default;
 
-HRESULT CKXExplorerData::RefreshItem(GUID guidClip, DWORD) {
+HRESULT CKXExplorerData::RefreshItem(GUID guidClip, DWORD dwFlag) {
     SKXHostCall call;
     call.enumCall = KXCALL_REFRESHITEM;
     call.guidClip = guidClip;
     call.pObject = this;
+    call.arrOtherArgs = {dwFlag};
     if (HRESULT hr = KXAnnounceHostCall(call)) return hr;
     return g_KXNleEInterface.GetClipStore()->RefreshItem(guidClip);
 }
@@ -26,13 +27,15 @@ CKXNleEInterface::CKXNleEInterface() : m_pStore(&m_memoryStore) {}
 
 CKXNleEInterface::~CKXNleEInterface() = default;
 
-HRESULT CKXNleEInterface::GetClip(const GUID& guidClip, CKXNleClip** ppClip, DWORD, DWORD, DWORD, DWORD) {
+HRESULT CKXNleEInterface::GetClip(const GUID& guidClip, CKXNleClip** ppClip, DWORD dw1, DWORD dw2, DWORD dw3,
+                                  DWORD dw4) {
     if (!ppClip) return E_POINTER;
     *ppClip = nullptr;
     SKXHostCall call;
     call.enumCall = KXCALL_GETCLIP;
     call.guidClip = guidClip;
     call.pObject = this;
+    call.arrOtherArgs = {dw1, dw2, dw3, dw4};
     if (HRESULT hr = KXAnnounceHostCall(call)) return hr;
     SKXClipInfo info;
     if (HRESULT hr = m_pStore->GetClip(guidClip, info)) return hr;
@@ -43,12 +46,13 @@ HRESULT CKXNleEInterface::GetClip(const GUID& guidClip, CKXNleClip** ppClip, DWO
     return S_OK;
 }
 
-HRESULT CKXNleEInterface::SaveClip(CKXNleClip* pClip, DWORD) {
+HRESULT CKXNleEInterface::SaveClip(CKXNleClip* pClip, DWORD dwFlag) {
     if (!pClip) return E_POINTER;
     SKXHostCall call;
     call.enumCall = KXCALL_SAVECLIP;
     call.guidClip = pClip->GetGUID();
     call.pObject = pClip;
+    call.arrOtherArgs = {dwFlag};
     if (HRESULT hr = KXAnnounceHostCall(call)) return hr;
     SKXClipInfo info = pClip->GetInfo();
     info.mapAttributes = pClip->m_pResItem->GetAttributes();

@@ -439,6 +439,22 @@ TEST_F(ClipBindingTest, TheSavesMessagesAreTranslatedAsMessageTexts) {
     EXPECT_TRUE(m_host.Translations().empty());
 }
 
+TEST_F(ClipBindingTest, TheClipServiceGetsItsFixedArguments) {
+    m_guid = AddClip(1, StoredAttributes(1));
+    ASSERT_EQ(DropClip(m_guid), 0);
+    EXPECT_EQ(m_host.FullCallTexts(), (VS{"GetClip[1,0,0,0]", "SetInOutPoint(10,60)[]"}));
+
+    m_host.ClearCalls();
+    ASSERT_TRUE(ClickSave());
+    EXPECT_EQ(m_host.FullCallTexts(), (VS{"RefreshStatus[0]", "SetLockMode(4)[0,0]", kWriteInfo + "[]", kWriteLog + "[]",
+                                          "SaveClip[1]", "RefreshStatus[0]", "SetLockMode(1)[0,0]"}));
+
+    m_host.ClearCalls();
+    m_host.RefuseLock(m_guid);
+    ASSERT_TRUE(ClickSave());
+    EXPECT_EQ(m_host.FullCallTexts(), (VS{"RefreshStatus[0]", "SetLockMode(4)[0,0]", "SetLockMode(1)[0,0]"}));
+}
+
 TEST_F(ClipBindingTest, TheHostMayCallTheSaveDirectly) {
     DropStoredClip();
     Wnd().OnBtnSave();

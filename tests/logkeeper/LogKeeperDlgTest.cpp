@@ -615,6 +615,13 @@ TEST_F(LogPageTest, RefreshReloadsTheLogFromTheStoredClip) {
     EXPECT_EQ(Box(IDC_EDIT_SOUNDBITE), CString(u"new"));
 }
 
+TEST_F(LogPageTest, RefreshPassesItsFixedArguments) {
+    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(7, LogAttribute(std::vector<StoredEntry>{}))));
+    m_host.ClearCalls();
+    ASSERT_TRUE(Click(IDC_BTN_REFRESH));
+    EXPECT_EQ(m_host.FullCallTexts(), (VS{"RefreshItem[1]", "GetClip[1,0,0,0]"}));
+}
+
 TEST_F(LogPageTest, RefreshWhoseGetClipFailsChangesNothing) {
     CKXNleClip* pClip = AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u""}})));
     Dlg().LoadFromClip(pClip);

@@ -171,6 +171,16 @@ TEST_F(StoryBoardHandOff, EntryInZeroOutHundredIsSentWithEveryField) {
     ExpectPageUnchanged(0);
 }
 
+TEST_F(StoryBoardHandOff, MediaQueriesPassTheCurrentStandardAndTheirFixedArguments) {
+    NLE_KXCOMMONFUN::g_enumVideoStandard = KX_VIDEOSTANDARD_NTSC_2997DF_1;
+    LoadClip(2, KXCLIP_CLASS_AUDIO);
+    m_host.ActivateStoryBoard(true, 0, 100);
+    ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
+    // The video standard and the last argument.
+    EXPECT_EQ(m_host.FullCallTexts({}), (VS{"IsClipInclude(1,0)[2,0]", "IsClipInclude(4,0)[2,0]",
+                                             "IsClipInclude(8,0)[2,0]", "GetAudioChannelCount(0)[0]"}));
+}
+
 TEST_F(StoryBoardHandOff, AudioChannelsFillAtMostEightSlots) {
     struct Case {
         DWORD channels;

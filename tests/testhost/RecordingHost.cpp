@@ -1,5 +1,6 @@
 #include "testhost/RecordingHost.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -203,12 +204,28 @@ std::string RecordingHost::CallText(const SKXHostCall& call) {
     return text;
 }
 
+namespace {
+bool IsSkipped(const std::vector<KX_HOST_CALL>& skip, const SKXHostCall& call) {
+    return std::find(skip.begin(), skip.end(), call.enumCall) != skip.end();
+}
+}  // namespace
+
 std::vector<std::string> RecordingHost::CallTexts(const std::vector<KX_HOST_CALL>& skip) const {
     std::vector<std::string> texts;
     for (const SKXHostCall& call : m_calls) {
-        bool skipped = false;
-        for (KX_HOST_CALL s : skip) skipped = skipped || s == call.enumCall;
-        if (!skipped) texts.push_back(CallText(call));
+        if (!IsSkipped(skip, call)) texts.push_back(CallText(call));
+    }
+    return texts;
+}
+
+std::vector<std::string> RecordingHost::FullCallTexts(const std::vector<KX_HOST_CALL>& skip) const {
+    std::vector<std::string> texts;
+    for (const SKXHostCall& call : m_calls) {
+        if (IsSkipped(skip, call)) continue;
+        std::string text = CallText(call) + "[";
+        for (size_t i = 0; i < call.arrOtherArgs.size(); ++i)
+            text += (i ? "," : "") + std::to_string(call.arrOtherArgs[i]);
+        texts.push_back(text + "]");
     }
     return texts;
 }

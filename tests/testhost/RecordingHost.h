@@ -87,6 +87,9 @@ public:
     std::vector<std::string> CallTexts(const std::vector<KX_HOST_CALL>& skip = DefaultSkip()) const;
     static std::vector<KX_HOST_CALL> DefaultSkip();
     static std::string CallText(const SKXHostCall& call);
+    // The same with the call's other fixed arguments after it:
+    // "SetLockMode(4)[0,0]", "GetClip[1,0,0,0]".
+    std::vector<std::string> FullCallTexts(const std::vector<KX_HOST_CALL>& skip = DefaultSkip()) const;
     void ClearCalls() { m_calls.clear(); }
 
     // Message boxes, in order, and the answer every box gets (IDOK = 1 by default).
