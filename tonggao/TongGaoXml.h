@@ -41,7 +41,7 @@ HRESULT WriteTongGaoElements(IXMLDOMDocument* pDoc, TongGaoData data);
 
 // Reads, for each field, the first descendant element of pRoot named like
 // the field, at any depth and in any order; a field whose element is
-// missing keeps its value.
+// missing, or has no "Value" attribute, keeps its value.
 HRESULT ReadTongGaoElements(TongGaoData& data, IXMLDOMElement* pRoot);
 
 // The integer reader of the "Value" texts: leading white space, an optional

@@ -31,6 +31,19 @@ TEST(VirtualSlots, ClipLockAndStatusFollowItsFirstVirtual) {
     EXPECT_EQ(VirtualSlot(&CKXNleClip::RefreshStatus), 3);
 }
 
+// A module reads the resource item straight after the clip's virtual table
+// pointer, so it must be the first data member.
+TEST(VirtualSlots, ClipResourceItemIsTheFirstDataMember) {
+    const CKXNleClip clip(nullptr, NLE_KXIMPORTCLASS::SKXClipInfo{});
+    const char* pClip = reinterpret_cast<const char*>(&clip);
+    const char* pMember = reinterpret_cast<const char*>(&clip.m_pResItem);
+    EXPECT_EQ(pMember - pClip, static_cast<ptrdiff_t>(sizeof(void*)));
+    CKXResItemEx* pFirst = nullptr;
+    std::memcpy(&pFirst, pClip + sizeof(void*), sizeof pFirst);
+    EXPECT_EQ(pFirst, clip.m_pResItem);
+    EXPECT_NE(pFirst, nullptr);
+}
+
 TEST(VirtualSlots, TimeEditOwnVirtualsComeInOrderAfterTheWindows) {
     long nCreate = VirtualSlot(&CKXTimeEdit::CreateTimeEdit);
     EXPECT_GT(nCreate, VirtualSlot(&CWnd::DoDataExchange));
