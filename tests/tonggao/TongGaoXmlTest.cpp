@@ -482,3 +482,40 @@ TEST(TongGaoXml, NestedEntityExpansionIsStoppedQuickly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ExpectSameRecord(Sentinel(), data);
 }
+
+TEST(TongGaoXml, HelperOperationsCreateWriteAndRead) {
+    CComPtr<IXMLDOMDocument> spDoc;
+    ASSERT_EQ(S_OK, CreateXmlDocument(spDoc));
+    ASSERT_TRUE(spDoc);
+
+    // Written without a declaration: the root and its 21 elements only.
+    ASSERT_EQ(S_OK, WriteTongGaoElements(spDoc, FullRecord()));
+    CComPtr<IXMLDOMElement> spRoot;
+    ASSERT_EQ(S_OK, spDoc->get_documentElement(&spRoot));
+    ASSERT_TRUE(spRoot);
+    CComBSTR bstrXml;
+    ASSERT_EQ(S_OK, spDoc->get_xml(&bstrXml));
+    const CString strXml = bstrXml.ToString();
+    EXPECT_EQ(-1, strXml.Find(u"<?xml"));
+    EXPECT_EQ(0, strXml.Find(u"<TongGaoData><guidID Value=\"ABCDEFAB-CDEF-ABCD-EFAB-CDEFABCDEFAB\"/>"));
+
+    TongGaoData back;
+    ASSERT_EQ(S_OK, ReadTongGaoElements(back, spRoot));
+    ExpectSameRecord(FullRecord(), back);
+
+    EXPECT_EQ(E_POINTER, WriteTongGaoElements(nullptr, TongGaoData()));
+    EXPECT_EQ(E_POINTER, ReadTongGaoElements(back, nullptr));
+    ExpectSameRecord(FullRecord(), back);
+}
+
+TEST(TongGaoXml, FailedCreationEmptiesTheHolder) {
+    struct SReregister {
+        ~SReregister() { MsXmlRegisterServer(); }
+    } reregister;
+    CComPtr<IXMLDOMDocument> spDoc;
+    ASSERT_EQ(S_OK, CreateXmlDocument(spDoc));
+    ASSERT_TRUE(spDoc);
+    MsXmlUnregisterServer();
+    EXPECT_EQ(CO_E_CLASSSTRING, CreateXmlDocument(spDoc));
+    EXPECT_FALSE(spDoc);
+}
