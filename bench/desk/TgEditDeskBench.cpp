@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -80,6 +81,8 @@ public:
         fs::create_directories(m_dir);
         const fs::path library = m_dir / "library.db";
         m_clips = MakeLibrary(library);
+        // tgedit remembers the desk's address beside the library, not in the user's folder.
+        setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
         Spawn({TGEDIT, "--library", library.string(), "--port", "0"});
         const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
         std::smatch match;
