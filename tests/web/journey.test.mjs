@@ -135,3 +135,40 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   await screenshot(again, 'journey-reloaded');
   assert.deepEqual([...page.errors, ...again.errors], [], 'no script errors on the page');
 });
+
+// The text of the edit window's box with that control id, as tgedit has it.
+function boxText(state, id) {
+  const find = (list) => {
+    for (const w of list || []) {
+      if (w.id === id && w.kind === 'edit') return w;
+      const found = find(w.children);
+      if (found) return found;
+    }
+    return null;
+  };
+  return find(state.windows)?.text;
+}
+
+test('typing while tgedit is away goes out when the page finds the restarted tgedit', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  let desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk);
+
+  await desk.stop();
+  await expectText(page.locator('#status'), /连接已断开/, 'page notices the lost connection');
+  const title = '断线时写下的标题';
+  await control(page, 6001).fill(title);
+  await control(page, 6003).click();
+  await new Promise((r) => setTimeout(r, 1500));
+  await expectValue(control(page, 6001), title, 'the typing stays in its box');
+
+  desk = await startTgedit(t, library);
+  await expectText(page.locator('#status'), /已重新连接 · Reconnected/, 'page says it is connected again');
+  await eventually('the typing reaches the restarted tgedit', async () => {
+    const value = boxText(await desk.state(), 6001);
+    return { ok: value === title, value };
+  });
+  await expectValue(control(page, 6001), title, 'and the box still shows it');
+  assert.deepEqual(page.errors, [], 'no script errors on the page');
+});
