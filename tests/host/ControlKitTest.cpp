@@ -441,7 +441,7 @@ const AFX_MODULE_RESOURCES kResources = {kDlgs, 1, nullptr, 0};
 
 class TestDialog : public CKXDialog {
 public:
-    TestDialog() : CKXDialog(9601, nullptr) {}
+    explicit TestDialog(CWnd* pParent = nullptr) : CKXDialog(9601, pParent) {}
     void DoDataExchange(CDataExchange* pDX) override {
         CKXDialog::DoDataExchange(pDX);
         DDX_Control(pDX, 6025, m_slider);
@@ -486,6 +486,25 @@ TEST_F(ModalTest, UserAnswersTheModalDialogWhileDoModalRuns) {
     EXPECT_TRUE(dlg.bInitialised);
     EXPECT_EQ(dlg.nLastPos, 882);
     EXPECT_EQ(host.ModalMissed(), 0);
+}
+
+// The owner is disabled while the dialog runs; the dialog's controls stay
+// within the user's reach.
+TEST_F(ModalTest, UserAnswersAModalDialogThatHasAnOwner) {
+    TestDialog dlg(&parent);
+    bool bOwnerDisabled = false;
+    host.WhenModal([&](HWND hDlg) {
+        bOwnerDisabled = !parent.IsWindowEnabled();
+        EXPECT_TRUE(testhost::MoveSlider(hDlg, 6025, 100));
+        if (!testhost::ClickButton(hDlg, IDOK)) {
+            ADD_FAILURE() << "OK out of reach";
+            testhost::CloseWindow(hDlg);
+        }
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(bOwnerDisabled);
+    EXPECT_EQ(dlg.nLastPos, 100);
+    EXPECT_TRUE(parent.IsWindowEnabled());
 }
 
 TEST_F(ModalTest, EscapeAndCloseBoxCancel) {

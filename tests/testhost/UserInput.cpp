@@ -1,5 +1,6 @@
 #include "testhost/UserInput.h"
 
+#include "host/KXControlUtil.h"
 #include "platform/MessageQueue.h"
 
 namespace testhost {
@@ -7,13 +8,9 @@ namespace testhost {
 using namespace ns_KXCommCtrl;
 using namespace ns_KXExWndCtrl;
 
+// The host's controls decide the same way for what the user does on them.
 bool CanReach(HWND hWnd) {
-    if (!hWnd || !IsWindow(hWnd)) return false;
-    for (HWND h = hWnd; h && h != GetDesktopWindow(); h = ::GetParent(h)) {
-        LONG_PTR style = GetWindowLong(h, GWL_STYLE);
-        if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return false;
-    }
-    return true;
+    return hWnd && IsWindow(hWnd) && KXControlUtil::CanUserReach(CWnd::FromHandle(hWnd));
 }
 
 bool ClickButton(HWND hParent, int nID) { return ClickButton(CWnd::FromHandle(::GetDlgItem(hParent, nID))); }

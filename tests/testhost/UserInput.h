@@ -3,7 +3,8 @@
 // Acting on the window tree as a user would, for integration tests. Every
 // helper runs on the UI thread (the test's own thread) and refuses (returns
 // false) when a user could not reach the control: it is missing, hidden or
-// disabled, or a parent is.
+// disabled, or a parent up to its top-level window is (the owner of a modal
+// dialog is disabled while the dialog runs, and does not count).
 //
 // Modal dialogs: DoModal runs its own loop, so what the user does in the
 // dialog is queued before DoModal is called, with RecordingHost::WhenModal:
