@@ -41,4 +41,13 @@ inline void NotifyCommand(CWnd* pWnd, UINT nCode) {
                 reinterpret_cast<LPARAM>(pWnd->m_hWnd));
 }
 
+// Sends a control's WM_NOTIFY notification to its parent.
+inline void NotifyParent(CWnd* pWnd, UINT nCode) {
+    HWND hParent = ::GetParent(pWnd->m_hWnd);
+    if (!hParent) return;
+    const int nID = pWnd->GetDlgCtrlID();
+    NMHDR nm{pWnd->m_hWnd, static_cast<UINT_PTR>(nID), nCode};
+    SendMessage(hParent, WM_NOTIFY, static_cast<WPARAM>(nID), reinterpret_cast<LPARAM>(&nm));
+}
+
 }  // namespace KXControlUtil

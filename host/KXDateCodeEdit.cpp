@@ -53,11 +53,7 @@ BOOL CKXDateCodeEdit::ApplyUserDate(int nYear, int nMonth, int nDay) {
     st.wMonth = static_cast<WORD>(nMonth);
     st.wDay = static_cast<WORD>(nDay);
     SetDate(st, 1);
-    HWND hParent = ::GetParent(m_hWnd);
-    if (hParent) {
-        NMHDR nm{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID()), KXDATEEDIT_CHANGED};
-        ::SendMessage(hParent, WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&nm));
-    }
+    KXControlUtil::NotifyParent(this, KXDATEEDIT_CHANGED);
     return TRUE;
 }
 

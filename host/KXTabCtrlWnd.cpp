@@ -112,11 +112,7 @@ BOOL CKXTabCtrlWnd::UserClickTab(int nIndex) {
     if (!KXControlUtil::CanUserReach(this) || nIndex < 0 || nIndex >= GetItemCount()) return FALSE;
     if (nIndex == m_nCurSel) return TRUE;
     SetCurSel(nIndex);
-    HWND hParent = ::GetParent(m_hWnd);
-    if (hParent) {
-        NMHDR nm{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID()), TCN_SELCHANGE};
-        ::SendMessage(hParent, WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&nm));
-    }
+    KXControlUtil::NotifyParent(this, TCN_SELCHANGE);
     return TRUE;
 }
 
