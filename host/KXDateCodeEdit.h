@@ -38,7 +38,6 @@ public:
 
     static CString FormatDate(const SYSTEMTIME& st);
 
-    int GetCaretDigit() const { return m_nCaret; }
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
 

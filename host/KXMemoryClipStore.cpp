@@ -61,11 +61,6 @@ void CKXMemoryClipStore::AddClip(const SKXClipInfo& info) {
     m_arrEntries.push_back(SEntry{info});
 }
 
-void CKXMemoryClipStore::RemoveClip(const GUID& guidClip) {
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_arrEntries, [&](const SEntry& entry) { return entry.info.guidClip == guidClip; });
-}
-
 void CKXMemoryClipStore::RemoveAll() {
     std::lock_guard lock(m_mutex);
     m_arrEntries.clear();

@@ -22,7 +22,6 @@ public:
 
     // Adds the clip, or replaces the stored clip with the same GUID.
     void AddClip(const SKXClipInfo& info);
-    void RemoveClip(const GUID& guidClip);
     void RemoveAll();
     std::optional<SKXClipInfo> FindClip(const GUID& guidClip) const;
     std::vector<GUID> ListClips() const;

@@ -45,8 +45,6 @@ public:
     // "HH:MM:SS" of whole seconds.
     static CString FormatTime(double dSeconds);
 
-    int GetCaretDigit() const { return m_nCaret; }
-
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
 
