@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "host/KXCommonFun.h"
 #include "host/KXMessageBox.h"
@@ -90,6 +96,32 @@ TEST_F(HostGlobals, TranslateKnowsEveryKeyInBothLanguages) {
     EXPECT_EQ(KXTranslate(u"IDS_SETDATE_STATIC", 0, 1), CString(u"设置日期"));
     KXSetLanguage(KXLANGUAGE_ENGLISH);
     EXPECT_EQ(KXTranslate(u"IDS_CLIP_SAVEFAILED", 2008, 0), CString(u"Saving failed"));
+}
+
+// Every key the module's sources hand to the translation, found in them, has
+// a Chinese and an English text.
+TEST_F(HostGlobals, EveryKeyTheModuleNamesIsTranslated) {
+    const std::regex key(R"re(u"(IDS_[A-Z0-9_]+)")re");
+    std::set<std::string> keys;
+    for (const char* folder : {"editwnd", "basicinfo", "logkeeper", "datetimedlg", "tonggao"})
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TG_SOURCE_DIR) / folder)) {
+            std::ifstream file(entry.path());
+            std::stringstream text;
+            text << file.rdbuf();
+            const std::string source = text.str();
+            for (std::sregex_iterator it(source.begin(), source.end(), key), end; it != end; ++it)
+                keys.insert((*it)[1].str());
+        }
+    EXPECT_GE(keys.size(), 5u);
+    for (const std::string& name : keys) {
+        const CString strKey = CString::FromUtf8(name);
+        EXPECT_TRUE(KXHasTranslation(strKey)) << name;
+        KXSetLanguage(KXLANGUAGE_CHINESE);
+        const CString chinese = KXTranslate(strKey, 2008, 0);
+        KXSetLanguage(KXLANGUAGE_ENGLISH);
+        EXPECT_NE(KXTranslate(strKey, 2008, 0), chinese) << name;
+        EXPECT_NE(chinese, strKey) << name;
+    }
 }
 
 TEST_F(HostGlobals, UnknownKeyGivesTheKey) {
