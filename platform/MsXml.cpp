@@ -514,6 +514,14 @@ public:
 
     // The parsed document, now the caller's; null when the text is not a
     // well-formed document.
+    // The component reads and writes XML 1.0 only. Xerces also takes XML 1.1,
+    // whose character references reach control characters that a 1.0
+    // document cannot carry, so such a document would not save back as read.
+    static bool IsXml10(const xc::DOMDocument* pDoc) {
+        const XMLCh* pszVersion = pDoc ? pDoc->getXmlVersion() : nullptr;
+        return !pszVersion || std::u16string_view(pszVersion) == u"1.0";
+    }
+
     xc::DOMDocument* Load(const char16_t* pText, size_t cch) {
         // A byte order mark is the text's encoding signature, not content.
         if (cch > 0 && pText[0] == 0xFEFF) {
@@ -531,7 +539,7 @@ public:
             CParseBudgetScope budget(cch * sizeof(XMLCh));
             m_parser.parse(source);
         }
-        if (m_errors.m_bFatal || m_parser.getErrorCount() > 0) {
+        if (m_errors.m_bFatal || m_parser.getErrorCount() > 0 || !IsXml10(m_parser.getDocument())) {
             m_parser.resetDocumentPool();
             return nullptr;
         }

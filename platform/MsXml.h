@@ -10,7 +10,8 @@
 // as the caller holds it, also after loadXML has replaced the content of its
 // document. Text is UTF-16 throughout and BSTR arguments must be real BSTRs.
 //
-// loadXML accepts only a well-formed document. It never loads an external
+// loadXML accepts only a well-formed XML 1.0 document (a declaration of
+// another version is refused). It never loads an external
 // DTD or external entity (references to external entities expand to
 // nothing), and it bounds entity expansion (at most 10 000 expansions, and a
 // memory budget of 16 MB plus 32 bytes per byte of text while parsing), so a

@@ -119,6 +119,8 @@ TEST(MsXml, LoadAcceptsExactlyTheWellFormedTexts) {
         {"U+FFFE", u"<a>\xFFFE</a>", false},
         {"embedded terminator", std::u16string(u"<a/>\0<b/>", 9), false},
         {"plain text", u"TongGaoData", false},
+        {"XML 1.1 declaration", u"<?xml version=\"1.1\"?><a/>", false},
+        {"XML 1.1 reference to a control character", u"<?xml version=\"1.1\"?><a v=\"&#1;\">&#2;</a>", false},
     };
     for (const auto& c : cases) {
         CComPtr<IXMLDOMDocument> spDoc = NewDocument();
