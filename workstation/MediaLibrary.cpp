@@ -226,7 +226,9 @@ void MediaLibrary::OpenLibrary() {
         const Kind kind = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Kind::damaged
                           : code == SQLITE_READONLY || code == SQLITE_PERM ? Kind::readOnly
                                                                            : Kind::storage;
-        throw MediaLibraryError(kind, "cannot open the media library " + m_path.string() + ": " + error.what());
+        // The caller says what could not be opened; this says which file and why.
+        const char* const why = kind == Kind::damaged ? " is damaged: " : ": ";
+        throw MediaLibraryError(kind, m_path.string() + why + error.what());
     }
 }
 

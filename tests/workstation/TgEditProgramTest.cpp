@@ -231,6 +231,29 @@ TEST_F(TgEditProgramTest, DamagedOrMissingLibraryIsRefusedAndLeftAlone)
     std::ifstream in(damaged);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 
+    // A real library whose pages were overwritten: said once, named damaged, left as it was.
+    const fs::path broken = m_dir / "broken.db";
+    ASSERT_EQ(RunTgedit({"clips", "--library", broken.string()}).status, 0);
+    std::string bytes;
+    {
+        std::ifstream file(broken, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(i * 7);
+    std::ofstream(broken, std::ios::binary | std::ios::trunc) << bytes;
+    const Outcome damagedPages = RunTgedit({"clips", "--library", broken.string()});
+    EXPECT_EQ(damagedPages.status, 1) << damagedPages.output;
+    const std::string opening = "cannot open the media library";
+    const size_t first = damagedPages.output.find(opening);
+    EXPECT_NE(first, std::string::npos) << damagedPages.output;
+    EXPECT_EQ(damagedPages.output.find(opening, first + 1), std::string::npos) << damagedPages.output;
+    EXPECT_NE(damagedPages.output.find("is damaged"), std::string::npos) << damagedPages.output;
+    {
+        std::ifstream file(broken, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), bytes);
+    }
+
     const Outcome missing = RunTgedit({"clips", "--library", (m_dir / "no/such/folder.db").string()});
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_NE(missing.output.find("cannot open the media library"), std::string::npos);
