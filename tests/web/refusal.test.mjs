@@ -25,6 +25,7 @@ test('a save while another editor holds the clip is refused and writes nothing',
   const refusal = await messageBox(page);
   assert.ok(refusal.length > 0, 'the refusal has a text');
   assert.notEqual(refusal, '保存成功');
+  assert.equal(refusal, '素材正在被其他用户编辑，或您没有权限，无法更新。', 'the refusal says another editor holds the clip');
   await screenshot(page, 'refusal');
   await answerMessageBox(page);
   // The page keeps what was typed; only the library is untouched.

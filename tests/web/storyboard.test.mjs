@@ -102,6 +102,7 @@ test('adding an entry without proper in and out points shows the set-in-out mess
   await control(page, 6013).click();
   const text = await messageBox(page);
   assert.ok(text.length > 0 && text !== '保存成功', `set-in-out message: ${text}`);
+  assert.equal(text, '请先设置入点和出点。', 'the set-in-out message asks for both points');
   await screenshot(page, 'set-in-out');
   await answerMessageBox(page);
 
