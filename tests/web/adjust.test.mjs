@@ -110,6 +110,7 @@ test('the storyboard panel opens and closes the storyboard window and its board'
     return { ok: sb.frame === true, value: sb };
   });
   await expectText(page.locator('#sbState'), /故事板窗口：已打开/, 'frame open');
+  await screenshot(page, 'storyboard-panel');
 });
 
 test('the video standard selector sets the current standard', async (t) => {
@@ -126,4 +127,5 @@ test('the video standard selector sets the current standard', async (t) => {
     });
   }
   assert.equal(await page.locator('#standard').inputValue(), '1');
+  await screenshot(page, 'video-standard');
 });

@@ -32,6 +32,7 @@ test('the media library lists every clip with its length, standard and channels'
   await added.waitFor({ timeout: 20000 });
   assert.deepEqual(await added.locator('td').allTextContents(), ['新增的素材', '00:00:20:00', '25', '4']);
   assert.deepEqual(page.errors, [], 'no script errors');
+  await screenshot(page, 'media-library');
 });
 
 test('a refused request shows the reason tgedit gave and changes nothing', async (t) => {

@@ -89,6 +89,7 @@ test('closing the edit window empties it; shown again, its save does nothing', a
   const after = await desk.state();
   assert.equal(after.modal, null, 'no message box');
   assert.equal(after.messages.length, before, 'nothing shown');
+  await screenshot(page, 'edit-window-reopened');
 });
 
 test('a box being typed in keeps its text and caret while the page draws new states', async (t) => {
@@ -128,4 +129,5 @@ test('a box being typed in keeps its text and caret while the page draws new sta
     const text = textOf((await desk.state()).windows);
     return { ok: text === 'abXcdef', value: text };
   });
+  await screenshot(page, 'typing-kept');
 });

@@ -171,4 +171,5 @@ test('typing while tgedit is away goes out when the page finds the restarted tge
   });
   await expectValue(control(page, 6001), title, 'and the box still shows it');
   assert.deepEqual(page.errors, [], 'no script errors on the page');
+  await screenshot(page, 'typing-while-away');
 });
