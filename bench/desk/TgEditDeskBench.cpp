@@ -7,18 +7,13 @@
 #include "logkeeper/LogData.h"
 #include "logkeeper/LogString.h"
 #include "workstation/MediaLibrary.h"
+#include "tests/workstation/TgEditChild.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,9 +21,6 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -74,32 +66,19 @@ std::map<int, std::string> MakeLibrary(const fs::path& path)
 // tgedit serving the library, stopped with SIGTERM at the end of the program.
 class RunningTgedit {
 public:
-    RunningTgedit()
+    RunningTgedit() : m_dir(MakeFolder()), m_clips(MakeLibrary(m_dir / "library.db")), m_tgedit(Start(m_dir))
     {
-        m_dir = fs::temp_directory_path() / ("tgedit_bench_" + std::to_string(getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        const fs::path library = m_dir / "library.db";
-        m_clips = MakeLibrary(library);
-        // tgedit remembers the desk's address beside the library, not in the user's folder.
-        setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
-        Spawn({TGEDIT, "--library", library.string(), "--port", "0"});
         const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
-        std::smatch match;
-        while (!std::regex_search(m_output, match, address))
-            if (!ReadSome(30000))
-                throw std::runtime_error("tgedit did not print its address: " + m_output);
+        const std::smatch match = m_tgedit.WaitFor(address, std::chrono::seconds(30));
+        if (match.empty())
+            throw std::runtime_error("tgedit did not print its address: " + m_tgedit.Output());
         m_port = std::stoi(match[1]);
         m_token = match[2];
     }
     ~RunningTgedit()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_fd >= 0)
-            close(m_fd);
+        m_tgedit.Signal(SIGTERM);
+        m_tgedit.Wait();
         fs::remove_all(m_dir);
     }
 
@@ -115,44 +94,23 @@ public:
     const std::string& Clip(int entries) const { return m_clips.at(entries); }
 
 private:
-    void Spawn(std::vector<std::string> args)
+    static fs::path MakeFolder()
     {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const int spawned = posix_spawn(&m_pid, TGEDIT, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        m_fd = fds[0];
-        if (spawned != 0)
-            throw std::runtime_error("cannot start tgedit");
+        const fs::path dir = fs::temp_directory_path() / ("tgedit_bench_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
     }
-    bool ReadSome(int timeoutMs)
+    static test::TgeditChild Start(const fs::path& dir)
     {
-        pollfd p{m_fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
-            return false;
-        char buffer[4096];
-        const ssize_t got = read(m_fd, buffer, sizeof(buffer));
-        if (got <= 0)
-            return false;
-        m_output.append(buffer, static_cast<std::size_t>(got));
-        return true;
+        // tgedit remembers the desk's address beside the library, not in the user's folder.
+        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        return test::TgeditChild({"--library", (dir / "library.db").string(), "--port", "0"});
     }
 
     fs::path m_dir;
     std::map<int, std::string> m_clips;
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    std::string m_output;
+    test::TgeditChild m_tgedit;
     int m_port = 0;
     std::string m_token;
 };

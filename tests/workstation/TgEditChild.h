@@ -1,6 +1,6 @@
 #pragma once
-// A tgedit child process for the program's tests, its output (stdout and stderr together) read
-// through a pipe.
+// A tgedit child process for the program's tests and benchmarks, its output (stdout and stderr
+// together) read through a pipe.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,10 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,8 @@ public:
     explicit TgeditChild(const std::vector<std::string>& args)
     {
         int fds[2];
-        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe for tgedit's output");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -37,11 +37,18 @@ public:
         for (std::string& arg : all)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_pid, TGEDIT, &actions, nullptr, argv.data(), environ), 0);
+        const int spawned = posix_spawn(&m_pid, TGEDIT, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         m_fd = fds[0];
+        if (spawned != 0) {
+            close(m_fd);
+            throw std::runtime_error("cannot start " TGEDIT);
+        }
     }
+
+    TgeditChild(const TgeditChild&) = delete;
+    TgeditChild& operator=(const TgeditChild&) = delete;
 
     ~TgeditChild()
     {
