@@ -3,27 +3,18 @@
 // mixed. Every answer has its status, the server stays up, and the desk is whole afterwards.
 
 #include "tests/workstation/DeskLoad.h"
-
-#include "workstation/DeskServer.h"
-#include "workstation/DeskSession.h"
-#include "workstation/DeskUiBackend.h"
-#include "workstation/DeskUiDispatcher.h"
+#include "tests/workstation/DeskOnUiThread.h"
 
 #include "host/KXMessageBox.h"
-#include "host/TGClipAdjust.h"
 #include "platform/AfxControls.h"
 #include "platform/AfxMsgMap.h"
 #include "platform/CFrameWnd.h"
-#include "platform/MessageQueue.h"
-#include "testhost/RecordingHost.h"
 #include "tonggao/DateTimeText.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <future>
 #include <iostream>
-#include <thread>
 
 using nlohmann::json;
 using namespace workstation;
@@ -68,57 +59,25 @@ BEGIN_MESSAGE_MAP(CLoadTestFrame, CFrameWnd)
     ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
-class DeskLoadTest : public testing::Test {
+class DeskLoadTest : public test::DeskOnUiThread {
 protected:
     void SetUp() override
     {
-        AfxClearMessageQueue();
         m_clip = m_host.AddClip({.guid = testhost::MakeGuid(11), .name = u"负载", .length = 2500});
         KXClearMessageBoxHistory();
-        std::promise<void> ready;
-        m_ui = std::thread([this, &ready] { UiThread(ready); });
-        ready.get_future().wait();
         const std::string guid = GuidToText(m_clip).ToUtf8();
-        m_backend = std::make_unique<DeskUiBackend>(
-            *m_dispatcher, *m_session,
-            [guid] { return json{{"clips", json::array({json{{"guid", guid}, {"name", "负载"}}})}}; },
-            std::chrono::seconds(20));
-        m_server = std::make_unique<DeskServer>(*m_backend, DeskServerOptions{});
-        m_server->Start();
-        m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
-        m_client->set_read_timeout(20, 0);
+        StartDesk([guid] { return json{{"clips", json::array({json{{"guid", guid}, {"name", "负载"}}})}}; },
+                  std::chrono::seconds(20));
     }
 
-    void TearDown() override
+    void MakeWindows(DeskSession& session, const std::function<void()>& runDesk) override
     {
-        m_client.reset();
-        m_server.reset();
-        m_backend.reset();
-        PostQuitMessage(0);
-        m_ui.join();
-    }
-
-    void UiThread(std::promise<void>& ready)
-    {
-        {
-            CLoadTestFrame frame;
-            frame.Build();
-            CTGClipAdjust clipAdjust;
-            DeskUiDispatcher dispatcher;
-            DeskSession session;
-            session.Tree().Exclude(dispatcher.Window());
-            session.SetEditWindow(frame.m_hWnd);
-            session.SetClipAdjust(&clipAdjust);
-            session.SetClipFetcher([this](const GUID& guid) { return m_host.FetchClip(guid); });
-            session.InstallMessageBoxHook();
-            m_dispatcher = &dispatcher;
-            m_session = &session;
-            ready.set_value();
-            AfxRunMessageLoop();
-            if (::IsWindow(frame.m_hWnd))
-                frame.DestroyWindow();
-        }
-        AfxClearMessageQueue();
+        CLoadTestFrame frame;
+        frame.Build();
+        session.SetEditWindow(frame.m_hWnd);
+        runDesk();
+        if (::IsWindow(frame.m_hWnd))
+            frame.DestroyWindow();
     }
 
     json State()
@@ -138,14 +97,7 @@ protected:
         return res ? res->status : 0;
     }
 
-    testhost::RecordingHost m_host;
     GUID m_clip{};
-    std::thread m_ui;
-    DeskUiDispatcher* m_dispatcher = nullptr;
-    DeskSession* m_session = nullptr;
-    std::unique_ptr<DeskUiBackend> m_backend;
-    std::unique_ptr<DeskServer> m_server;
-    std::unique_ptr<httplib::Client> m_client;
 };
 
 }  // namespace

@@ -1,10 +1,7 @@
 // The desk over real windows of the framework on a UI thread of its own, spoken to through the
 // real server on 127.0.0.1: the window tree as JSON, and events acted on as a user's input.
 
-#include "workstation/DeskServer.h"
-#include "workstation/DeskSession.h"
-#include "workstation/DeskUiBackend.h"
-#include "workstation/DeskUiDispatcher.h"
+#include "tests/workstation/DeskOnUiThread.h"
 #include "workstation/DeskDropPayload.h"
 
 #include "host/KXCommonFun.h"
@@ -27,7 +24,6 @@
 #include "platform/CDialog.h"
 #include "platform/CFrameWnd.h"
 #include "platform/DialogTemplate.h"
-#include "platform/MessageQueue.h"
 #include "testhost/RecordingHost.h"
 #include "tonggao/DateTimeText.h"
 #include "logkeeper/Timecode.h"
@@ -37,7 +33,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -257,61 +252,35 @@ const json* FindWindow(const json& windows, int id)
     return nullptr;
 }
 
-class DeskUiTest : public testing::Test {
+class DeskUiTest : public test::DeskOnUiThread {
 protected:
     void SetUp() override
     {
-        AfxClearMessageQueue();
         AfxSetAppResources(&kResources);
         m_clip = m_host.AddClip({.guid = testhost::MakeGuid(7), .name = u"新闻", .length = 1500});
         KXClearMessageBoxHistory();
-        std::promise<void> ready;
-        m_ui = std::thread([this, &ready] { UiThread(ready); });
-        ready.get_future().wait();
-        m_backend = std::make_unique<DeskUiBackend>(*m_dispatcher, *m_session, nullptr,
-                                                    std::chrono::seconds(10));
-        m_server = std::make_unique<DeskServer>(*m_backend, DeskServerOptions{});
-        m_server->Start();
-        m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
-        m_client->set_read_timeout(20, 0);
+        StartDesk(nullptr, std::chrono::seconds(10));
     }
 
     void TearDown() override
     {
-        m_client.reset();
-        m_server.reset();
-        m_backend.reset();
-        PostQuitMessage(0);
-        m_ui.join();
+        DeskOnUiThread::TearDown();
         AfxSetAppResources(nullptr);
     }
 
-    void UiThread(std::promise<void>& ready)
+    void MakeWindows(DeskSession& session, const std::function<void()>& runDesk) override
     {
-        {
-            CDeskTestFrame frame(m_journal);
-            frame.Build();
-            CTGClipAdjust clipAdjust;
-            DeskUiDispatcher dispatcher;
-            DeskStoryBoard storyBoard;
-            DeskSession session;
-            AddHostControlKinds(session.Tree());
-            session.SetStoryBoard(&storyBoard);
-            session.SetLogReader([&frame] { return ReadLogEntries(frame.m_hWnd); });
-            session.Tree().Exclude(dispatcher.Window());
-            session.SetEditWindow(frame.m_hWnd);
-            session.SetClipAdjust(&clipAdjust);
-            session.SetClipFetcher([this](const GUID& guid) { return m_host.FetchClip(guid); });
-            session.InstallMessageBoxHook();
-            m_dispatcher = &dispatcher;
-            m_session = &session;
-            m_hFrame = frame.m_hWnd;
-            ready.set_value();
-            AfxRunMessageLoop();
-            if (::IsWindow(frame.m_hWnd))
-                frame.DestroyWindow();
-        }
-        AfxClearMessageQueue();
+        CDeskTestFrame frame(m_journal);
+        frame.Build();
+        DeskStoryBoard storyBoard;
+        AddHostControlKinds(session.Tree());
+        session.SetStoryBoard(&storyBoard);
+        session.SetLogReader([&frame] { return ReadLogEntries(frame.m_hWnd); });
+        session.SetEditWindow(frame.m_hWnd);
+        m_hFrame = frame.m_hWnd;
+        runDesk();
+        if (::IsWindow(frame.m_hWnd))
+            frame.DestroyWindow();
     }
 
     json State()
@@ -344,16 +313,9 @@ protected:
         return w ? (*w)["hwnd"] : json(0);
     }
 
-    testhost::RecordingHost m_host;
     GUID m_clip{};
     Journal m_journal;
-    std::thread m_ui;
-    DeskUiDispatcher* m_dispatcher = nullptr;
-    DeskSession* m_session = nullptr;
     HWND m_hFrame = nullptr;
-    std::unique_ptr<DeskUiBackend> m_backend;
-    std::unique_ptr<DeskServer> m_server;
-    std::unique_ptr<httplib::Client> m_client;
 };
 
 }  // namespace

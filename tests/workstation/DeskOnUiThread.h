@@ -1,0 +1,90 @@
+#pragma once
+// A desk served on 127.0.0.1 over framework windows that live on a UI thread of their own, as
+// tgedit runs it: a fixture makes its windows on that thread and speaks to them through the real
+// server with a client.
+
+#include "workstation/DeskServer.h"
+#include "workstation/DeskSession.h"
+#include "workstation/DeskUiBackend.h"
+#include "workstation/DeskUiDispatcher.h"
+
+#include "host/TGClipAdjust.h"
+#include "platform/MessageQueue.h"
+#include "testhost/RecordingHost.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace test {
+
+class DeskOnUiThread : public testing::Test {
+protected:
+    // Starts the UI thread with the windows of MakeWindows, then the server over them.
+    void StartDesk(std::function<nlohmann::json()> clips, std::chrono::milliseconds timeout)
+    {
+        AfxClearMessageQueue();
+        std::promise<void> ready;
+        m_ui = std::thread([this, &ready] { UiThread(ready); });
+        ready.get_future().wait();
+        m_backend = std::make_unique<workstation::DeskUiBackend>(*m_dispatcher, *m_session,
+                                                                 std::move(clips), timeout);
+        m_server = std::make_unique<workstation::DeskServer>(*m_backend, workstation::DeskServerOptions{});
+        m_server->Start();
+        m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
+        m_client->set_read_timeout(20, 0);
+    }
+
+    void TearDown() override
+    {
+        m_client.reset();
+        m_server.reset();
+        m_backend.reset();
+        if (m_ui.joinable()) {
+            PostQuitMessage(0);
+            m_ui.join();
+        }
+    }
+
+    // Runs on the UI thread: makes the windows, sets the session up for them, calls runDesk,
+    // which turns the message loop until the fixture ends, and then destroys them.
+    virtual void MakeWindows(workstation::DeskSession& session, const std::function<void()>& runDesk) = 0;
+
+    testhost::RecordingHost m_host;
+    workstation::DeskUiDispatcher* m_dispatcher = nullptr;
+    workstation::DeskSession* m_session = nullptr;
+    std::unique_ptr<workstation::DeskUiBackend> m_backend;
+    std::unique_ptr<workstation::DeskServer> m_server;
+    std::unique_ptr<httplib::Client> m_client;
+
+private:
+    void UiThread(std::promise<void>& ready)
+    {
+        {
+            CTGClipAdjust clipAdjust;
+            workstation::DeskUiDispatcher dispatcher;
+            workstation::DeskSession session;
+            session.Tree().Exclude(dispatcher.Window());
+            session.SetClipAdjust(&clipAdjust);
+            session.SetClipFetcher([this](const GUID& guid) { return m_host.FetchClip(guid); });
+            MakeWindows(session, [&] {
+                session.InstallMessageBoxHook();
+                m_dispatcher = &dispatcher;
+                m_session = &session;
+                ready.set_value();
+                AfxRunMessageLoop();
+            });
+        }
+        AfxClearMessageQueue();
+    }
+
+    std::thread m_ui;
+};
+
+}  // namespace test
