@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
-#include "workstation/DeskEventSchema.h"
+#include "workstation/server/DeskEventSchema.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "logkeeper/Timecode.h"
 #include "platform/MessageQueue.h"
 #include "tonggao/DateTimeText.h"
-#include "workstation/DeskEditModule.h"
-#include "workstation/DeskHostControls.h"
-#include "workstation/DeskServer.h"
-#include "workstation/DeskSession.h"
-#include "workstation/DeskUiBackend.h"
-#include "workstation/DeskUiDispatcher.h"
+#include "workstation/cli/DeskEditModule.h"
+#include "workstation/desk/DeskHostControls.h"
+#include "workstation/server/DeskServer.h"
+#include "workstation/desk/DeskSession.h"
+#include "workstation/desk/DeskUiBackend.h"
+#include "workstation/desk/DeskUiDispatcher.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>

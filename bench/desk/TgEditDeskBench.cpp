@@ -6,7 +6,7 @@
 
 #include "logkeeper/LogData.h"
 #include "logkeeper/LogString.h"
-#include "workstation/MediaLibrary.h"
+#include "workstation/library/MediaLibrary.h"
 #include "tests/workstation/TgEditChild.h"
 
 #include <benchmark/benchmark.h>

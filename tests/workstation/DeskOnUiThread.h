@@ -3,10 +3,10 @@
 // tgedit runs it: a fixture makes its windows on that thread and speaks to them through the real
 // server with a client.
 
-#include "workstation/DeskServer.h"
-#include "workstation/DeskSession.h"
-#include "workstation/DeskUiBackend.h"
-#include "workstation/DeskUiDispatcher.h"
+#include "workstation/server/DeskServer.h"
+#include "workstation/desk/DeskSession.h"
+#include "workstation/desk/DeskUiBackend.h"
+#include "workstation/desk/DeskUiDispatcher.h"
 
 #include "host/TGClipAdjust.h"
 #include "platform/MessageQueue.h"

@@ -2,7 +2,7 @@
 // A DeskBackend that records what reaches it, for tests of the server's own rules. Window
 // handle 404 answers "no such window", 409 "not that kind of window".
 
-#include "workstation/DeskBackend.h"
+#include "workstation/server/DeskBackend.h"
 
 #include <mutex>
 #include <vector>

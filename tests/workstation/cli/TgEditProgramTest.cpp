@@ -1,0 +1,401 @@
+// The tgedit program as a user runs it: a child process on a library file of its own.
+
+#include "workstation/TgEditChild.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+using Tgedit = test::TgeditChild;
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome RunTgedit(const std::vector<std::string>& args)
+{
+    Tgedit tgedit(args);
+    const int status = tgedit.Wait();
+    return {status, tgedit.Output()};
+}
+
+class TgEditProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("tgedit_" + std::to_string(getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_library = (m_dir / "library.db").string();
+        // The desk remembers its address here, not in the user's own folder.
+        setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    Outcome Library(std::vector<std::string> args)
+    {
+        args.push_back("--library");
+        args.push_back(m_library);
+        return RunTgedit(args);
+    }
+
+    std::string FirstClipGuid()
+    {
+        const Outcome clips = Library({"clips"});
+        return clips.output.substr(0, 36);
+    }
+
+    struct Served {
+        int port = 0;
+        std::string token;
+        std::string output;
+    };
+
+    // Runs the desk on the library until it has answered one request with its token.
+    Served Serve(std::vector<std::string> args);
+
+    // The one file in which the desk remembers its address.
+    fs::path AddressFile() const
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(m_dir / "run" / "tgedit"))
+            files.push_back(entry.path());
+        EXPECT_EQ(files.size(), 1u);
+        return files.empty() ? fs::path() : files.front();
+    }
+
+    fs::path m_dir;
+    std::string m_library;
+};
+
+const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
+
+TgEditProgramTest::Served TgEditProgramTest::Serve(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"--library", m_library});
+    Tgedit desk(args);
+    const std::smatch address = desk.WaitFor(kAddress);
+    Served served;
+    if (address.empty()) {
+        ADD_FAILURE() << desk.Output();
+        return served;
+    }
+    served.port = std::stoi(address[1]);
+    served.token = address[2];
+    httplib::Client client("127.0.0.1", served.port);
+    const auto state = client.Get("/api/state", {{"X-TG-Token", served.token}});
+    EXPECT_TRUE(state && state->status == 200) << desk.Output();
+    desk.Signal(SIGTERM);
+    EXPECT_EQ(desk.Wait(), 0) << desk.Output();
+    served.output = desk.Output();
+    return served;
+}
+
+int FreePort()
+{
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(addr);
+    EXPECT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &size);
+    close(sock);
+    return ntohs(addr.sin_port);
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST_F(TgEditProgramTest, ANewLibraryHasTheDemoClips)
+{
+    const Outcome clips = Library({"clips"});
+    EXPECT_EQ(clips.status, 0) << clips.output;
+    EXPECT_NE(clips.output.find("城市防汛演练"), std::string::npos) << clips.output;
+    EXPECT_NE(clips.output.find("01:30:05;12  NTSC 29.97 drop-frame (0x2)  8 channels"),
+              std::string::npos)
+        << clips.output;
+    EXPECT_EQ(std::count(clips.output.begin(), clips.output.end(), '\n'), 5);
+}
+
+TEST_F(TgEditProgramTest, AddedClipIsListedAndShown)
+{
+    const Outcome added = Library({"add-clip", "--name", "夜间新闻", "--length", "00:02:00:00",
+                               "--standard", "pal25", "--channels", "4"});
+    ASSERT_EQ(added.status, 0) << added.output;
+    const std::string guid = added.output.substr(0, 36);
+    EXPECT_NE(Library({"clips"}).output.find(guid + "  00:02:00:00  PAL 25 (0x1)  4 channels  夜间新闻"),
+              std::string::npos);
+
+    const Outcome shown = Library({"show", guid, "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    const json clip = json::parse(shown.output);
+    EXPECT_EQ(clip["name"], "夜间新闻");
+    EXPECT_EQ(clip["length"], 3000);
+    EXPECT_EQ(clip["channels"], 4);
+    EXPECT_TRUE(clip["tongGao"].is_null());
+    EXPECT_TRUE(clip["log"].empty());
+}
+
+TEST_F(TgEditProgramTest, ShowPrintsTheNewsClipsDocuments)
+{
+    const Outcome text = Library({"show", "城市防汛演练"});
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_NE(text.output.find("strTongGaoTitle   城市防汛演练在滨江公园举行"), std::string::npos)
+        << text.output;
+    EXPECT_NE(text.output.find("Log (4 entries)"), std::string::npos);
+    EXPECT_NE(text.output.find("2. 00:00:16:00 - 00:00:36:00"), std::string::npos);
+
+    const Outcome json = Library({"show", FirstClipGuid(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.output;
+    const auto clip = json::parse(json.output);
+    EXPECT_EQ(clip["tongGao"]["strReporter"], "张强");
+    ASSERT_EQ(clip["log"].size(), 4u);
+    EXPECT_EQ(clip["log"][2]["in"], 1500);
+    EXPECT_EQ(clip["log"][2]["logNote"], "冲锋舟转移被困群众\n航拍镜头");
+    EXPECT_FALSE(clip["logDamaged"]);
+}
+
+TEST_F(TgEditProgramTest, ClearErrorsAndExitStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"show", "no such clip"}, 1, "no clip \"no such clip\""},
+        {{"lock", "00000000-0000-0000-0000-000000000000"}, 1, "no clip"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"--port", "99999"}, 2, "--port takes a number"},
+        {{"add-clip", "--name", "x", "--length", "1:2"}, 2, "neither a frame count"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Library(c.args);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    for (const char* command : {"clips", "add-clip", "show", "lock"}) {
+        const Outcome help = RunTgedit({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.output.find(std::string("usage: tgedit ") + command), std::string::npos);
+    }
+    EXPECT_NE(RunTgedit({"--help"}).output.find("usage: tgedit [--library FILE]"), std::string::npos);
+}
+
+TEST_F(TgEditProgramTest, DamagedOrMissingLibraryIsRefusedAndLeftAlone)
+{
+    const fs::path damaged = m_dir / "damaged.db";
+    const std::string garbage = "this is not a media library\n";
+    std::ofstream(damaged) << garbage;
+    for (const char* command : {"clips", "show"}) {
+        std::vector<std::string> args{command, "--library", damaged.string()};
+        if (std::string(command) == "show")
+            args.insert(args.begin() + 1, "x");
+        const Outcome run = RunTgedit(args);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("cannot open the media library"), std::string::npos) << run.output;
+    }
+    std::ifstream in(damaged);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+
+    // A real library whose pages were overwritten: said once, named damaged, left as it was.
+    const fs::path broken = m_dir / "broken.db";
+    ASSERT_EQ(RunTgedit({"clips", "--library", broken.string()}).status, 0);
+    std::string bytes;
+    {
+        std::ifstream file(broken, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(i * 7);
+    std::ofstream(broken, std::ios::binary | std::ios::trunc) << bytes;
+    const Outcome damagedPages = RunTgedit({"clips", "--library", broken.string()});
+    EXPECT_EQ(damagedPages.status, 1) << damagedPages.output;
+    const std::string opening = "cannot open the media library";
+    const size_t first = damagedPages.output.find(opening);
+    EXPECT_NE(first, std::string::npos) << damagedPages.output;
+    EXPECT_EQ(damagedPages.output.find(opening, first + 1), std::string::npos) << damagedPages.output;
+    EXPECT_NE(damagedPages.output.find("is damaged"), std::string::npos) << damagedPages.output;
+    {
+        std::ifstream file(broken, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), bytes);
+    }
+
+    const Outcome missing = RunTgedit({"clips", "--library", (m_dir / "no/such/folder.db").string()});
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("cannot open the media library"), std::string::npos);
+}
+
+TEST_F(TgEditProgramTest, LockIsHeldUntilInterruptedAndRefusedToOthers)
+{
+    const std::string guid = FirstClipGuid();
+    Tgedit holder({"lock", guid, "--library", m_library});
+    ASSERT_FALSE(holder.WaitFor(std::regex("holding the right to update")).empty()) << holder.Output();
+
+    const Outcome other = Library({"lock", guid});
+    EXPECT_EQ(other.status, 1) << other.output;
+    EXPECT_NE(other.output.find("cannot take the right to update"), std::string::npos) << other.output;
+
+    holder.Signal(SIGINT);
+    EXPECT_EQ(holder.Wait(), 0) << holder.Output();
+    EXPECT_NE(holder.Output().find("gave back the right to update"), std::string::npos);
+
+    Tgedit next({"lock", guid, "--library", m_library});
+    EXPECT_FALSE(next.WaitFor(std::regex("holding the right to update")).empty()) << next.Output();
+    next.Signal(SIGTERM);
+    EXPECT_EQ(next.Wait(), 0);
+}
+
+TEST_F(TgEditProgramTest, ServesTheDeskUntilStoppedAndRefusesAPortInUse)
+{
+    Tgedit desk({"--library", m_library, "--port", "0"});
+    const std::smatch address = desk.WaitFor(kAddress);
+    ASSERT_FALSE(address.empty()) << desk.Output();
+    const int port = std::stoi(address[1]);
+    const std::string token = address[2];
+
+    httplib::Client client("127.0.0.1", port);
+    auto clips = client.Get("/api/clips", {{"X-TG-Token", token}});
+    ASSERT_TRUE(clips);
+    EXPECT_EQ(clips->status, 200);
+    EXPECT_EQ(json::parse(clips->body)["clips"].size(), 5u);
+    const std::string guid = json::parse(clips->body)["clips"][0]["guid"];
+    auto viewed = client.Post("/api/event", {{"X-TG-Token", token}},
+                              json{{"type", "view"}, {"clip", guid}}.dump(), "application/json");
+    ASSERT_TRUE(viewed);
+    EXPECT_EQ(viewed->status, 200) << viewed->body;
+    EXPECT_EQ(json::parse(viewed->body)["clipAdjust"]["name"], "城市防汛演练");
+    EXPECT_EQ(json::parse(viewed->body)["storyboard"]["frame"], true);
+    auto refused = client.Get("/api/clips");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+
+    const Outcome second = RunTgedit({"--library", m_library, "--port", std::to_string(port)});
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("cannot serve on 127.0.0.1:" + std::to_string(port) +
+                                 ": the port is in use"),
+              std::string::npos)
+        << second.output;
+
+    desk.Signal(SIGTERM);
+    EXPECT_EQ(desk.Wait(), 0) << desk.Output();
+}
+
+TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndToken)
+{
+    const Served first = Serve({});
+    ASSERT_GT(first.port, 0);
+    EXPECT_NE(first.output.find("created the media library"), std::string::npos);
+    const fs::path file = AddressFile();
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const Served again = Serve({});
+    EXPECT_EQ(again.port, first.port);
+    EXPECT_EQ(again.token, first.token);
+    EXPECT_EQ(Serve({"--port", "0"}).port, first.port) << "--port 0 is no port given";
+
+    // A port given on the command line is served, with the same token.
+    const int given = FreePort();
+    const Served onGiven = Serve({"--port", std::to_string(given)});
+    EXPECT_EQ(onGiven.port, given);
+    EXPECT_EQ(onGiven.token, first.token);
+
+    // The remembered port taken by another program: any free one, the same token.
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;  // past the TIME_WAIT of the last run's connections
+    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(given));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    const Served moved = Serve({});
+    close(holder);
+    EXPECT_NE(moved.port, given);
+    EXPECT_GT(moved.port, 0);
+    EXPECT_EQ(moved.token, first.token);
+    EXPECT_NE(moved.output.find("the port of the last run is not free"), std::string::npos)
+        << moved.output;
+    EXPECT_EQ(Serve({}).port, moved.port) << "the new port is the one remembered";
+
+    // Another library has an address of its own.
+    m_library = (m_dir / "other.db").string();
+    EXPECT_NE(Serve({}).token, first.token);
+}
+
+TEST_F(TgEditProgramTest, RememberedAddressOfWrongModeOrContentIsNotTrusted)
+{
+    const Served first = Serve({});
+    const fs::path file = AddressFile();
+    const std::string planted = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    std::string good = ReadAll(file);
+    good.replace(good.find(first.token), first.token.size(), planted);
+
+    const struct {
+        const char* what;
+        std::string text;
+        mode_t mode;
+    } cases[] = {
+        {"readable by others", good, 0644},
+        {"readable by the group", good, 0640},
+        {"damaged", good.substr(0, good.size() - 3), 0600},
+        {"with text after it", good + "port 1\n", 0600},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file);
+        std::ofstream(file, std::ios::binary) << c.text;
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const Served run = Serve({});
+        EXPECT_NE(run.token, planted) << c.what;
+        EXPECT_NE(run.token, first.token) << c.what;
+        EXPECT_NE(run.output.find("not using the remembered address"), std::string::npos)
+            << c.what << ": " << run.output;
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << c.what;
+        EXPECT_NE(ReadAll(file).find("token " + run.token + "\n"), std::string::npos) << c.what;
+        EXPECT_EQ(Serve({}).token, run.token) << c.what << ": the replacement is trusted";
+    }
+
+    // The file as it should be is trusted, planted token and all.
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << good;
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(Serve({}).token, planted);
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "workstation/ChildProcess.h"
+#include "workstation/TempFolder.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/Sqlite.h"
+
+using namespace workstation;
+using namespace std::chrono_literals;
+
+namespace {
+
+MediaLibraryOptions WithLease(std::chrono::milliseconds lease) {
+    MediaLibraryOptions options;
+    options.lockLease = lease;
+    return options;
+}
+
+const std::vector<ClipAttribute> kOldPair = {{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}};
+const std::vector<ClipAttribute> kNewPair = {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}};
+const ClipAttributes kOldAttributes = {{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}};
+
+class EditLockTest : public testing::Test {
+protected:
+    void SetUp() override {
+        MediaLibrary library(m_path, PlaceholderDemoClips);
+        m_clip = library.ListClips().front().guid;
+        ASSERT_TRUE(library.AcquireLock(m_clip));
+        ASSERT_TRUE(library.SaveAttributes(m_clip, kOldPair));
+    }
+
+    void ExpectOldPair() {
+        MediaLibrary reader(m_path);
+        EXPECT_EQ(kOldAttributes, *reader.ReadAttributes(m_clip));
+        EXPECT_EQ(1, reader.GetClip(m_clip)->revision);
+    }
+
+    TempFolder m_folder;
+    std::filesystem::path m_path = m_folder / "lib.db";
+    std::string m_clip;
+};
+
+}  // namespace
+
+TEST_F(EditLockTest, OneOwnerAtATimeAndTheLoserWritesNothing) {
+    MediaLibrary first(m_path), second(m_path);
+    ASSERT_TRUE(first.AcquireLock(m_clip));
+    EXPECT_TRUE(first.AcquireLock(m_clip)) << "the owner may ask again";
+
+    const auto refused = second.AcquireLock(m_clip);
+    EXPECT_EQ(Outcome::refused, refused.outcome);
+    ASSERT_TRUE(refused.holder);
+    EXPECT_EQ(first.OwnerId(), refused.holder->ownerId);
+    EXPECT_NE(std::string::npos, refused.message.find("being edited")) << refused.message;
+    EXPECT_EQ(Outcome::refused, second.SaveAttributes(m_clip, kNewPair).outcome);
+    EXPECT_FALSE(second.ReleaseLock(m_clip)) << "the loser cannot give back another's lock";
+    ExpectOldPair();
+
+    EXPECT_TRUE(first.ReleaseLock(m_clip));
+    EXPECT_EQ(Outcome::refused, first.SaveAttributes(m_clip, kNewPair).outcome) << "no save without the lock";
+    EXPECT_TRUE(second.AcquireLock(m_clip));
+    EXPECT_TRUE(second.SaveAttributes(m_clip, kNewPair));
+}
+
+TEST_F(EditLockTest, ClosingTheLibraryGivesItsLocksBack) {
+    {
+        MediaLibrary holder(m_path);
+        ASSERT_TRUE(holder.AcquireLock(m_clip));
+    }
+    MediaLibrary next(m_path);
+    const auto result = next.AcquireLock(m_clip);
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(result.tookOverStale);
+}
+
+TEST_F(EditLockTest, LockRowsAreJudgedByTheStaleRule) {
+    // A pid that certainly ended: a child that has exited and been reaped.
+    ChildProcess ended({"/bin/true"});
+    ended.Wait();
+    const auto self = ProcessIdentity::Current();
+    const auto now = WallClockMs();
+    struct Case {
+        const char* what;
+        std::string host, boot;
+        std::int64_t pid, start, heartbeatAge;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"another host, fresh", "elsewhere", "other-boot", 4242, 1, 0, false},
+        {"another host, silent past the lease", "elsewhere", "other-boot", 4242, 1, 11000, true},
+        {"this host, running process", self.hostName, self.bootId, self.pid, self.startTicks, 0, false},
+        {"this host, running but silent past the lease", self.hostName, self.bootId, self.pid, self.startTicks, 11000,
+         true},
+        {"this host, ended process", self.hostName, self.bootId, ended.Pid(), 1, 0, true},
+        {"this host, reused pid", self.hostName, self.bootId, self.pid, self.startTicks + 1, 0, true},
+        {"this host before a reboot", self.hostName, "an-earlier-boot", self.pid, self.startTicks, 0, true},
+    };
+    MediaLibrary library(m_path, {}, WithLease(10s));
+    SqliteDb raw(m_path, SqliteDb::Mode::openExisting);
+    for (const auto& c : cases) {
+        SqliteStatement plant(raw,
+                              "INSERT OR REPLACE INTO clip_lock VALUES (?1, 'someone-else', ?2, ?3, ?4, ?5, ?6, ?6)");
+        plant.Bind(1, m_clip).Bind(2, c.host).Bind(3, c.boot).Bind(4, c.pid).Bind(5, c.start);
+        plant.Bind(6, now - c.heartbeatAge).Run();
+
+        EXPECT_EQ(!c.stale, library.LiveLockHolder(m_clip).has_value()) << c.what;
+        const auto result = library.AcquireLock(m_clip);
+        EXPECT_EQ(c.stale ? Outcome::ok : Outcome::refused, result.outcome) << c.what << ": " << result.message;
+        EXPECT_EQ(c.stale, result.tookOverStale) << c.what;
+        ASSERT_TRUE(result.holder) << c.what;
+        EXPECT_EQ("someone-else", result.holder->ownerId) << c.what;
+        library.ReleaseLock(m_clip);
+    }
+}
+
+TEST_F(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave) {
+    // Both in this process, so only the heartbeat can tell; time passes by
+    // moving the heartbeat back past the lease.
+    MediaLibrary slow(m_path, {}, WithLease(10s)), other(m_path, {}, WithLease(10s));
+    SqliteDb raw(m_path, SqliteDb::Mode::openExisting);
+    auto silence = [&](std::chrono::milliseconds age) {
+        SqliteStatement backdate(raw, "UPDATE clip_lock SET heartbeat_ms = ?1");
+        backdate.Bind(1, WallClockMs() - age.count()).Run();
+    };
+    ASSERT_TRUE(slow.AcquireLock(m_clip));
+    silence(9s);
+    EXPECT_EQ(Outcome::refused, other.AcquireLock(m_clip).outcome) << "within the lease";
+    silence(11s);
+    EXPECT_EQ(1, slow.RefreshLocks());
+    EXPECT_EQ(Outcome::refused, other.AcquireLock(m_clip).outcome) << "the refresh renewed the lease";
+
+    silence(11s);
+    const auto takeover = other.AcquireLock(m_clip);
+    EXPECT_TRUE(takeover.tookOverStale) << takeover.message;
+    const auto late = slow.SaveAttributes(m_clip, kNewPair);
+    EXPECT_EQ(Outcome::refused, late.outcome) << late.message;
+    EXPECT_EQ(0, slow.RefreshLocks());
+    ExpectOldPair();
+}
+
+TEST_F(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
+    ChildProcess holder({MEDIALIB_DRIVER, "hold", m_path.string(), m_clip});
+    ASSERT_EQ("held", holder.ReadLine().value_or("(no output)"));
+    MediaLibrary library(m_path);
+    const auto refused = library.AcquireLock(m_clip);
+    EXPECT_EQ(Outcome::refused, refused.outcome);
+    ASSERT_TRUE(refused.holder);
+    EXPECT_EQ(holder.Pid(), refused.holder->process.pid);
+    EXPECT_EQ(Outcome::refused, library.SaveAttributes(m_clip, kNewPair).outcome);
+    ExpectOldPair();
+
+    // And the other way round.
+    holder.Kill();
+    holder.Wait();
+    ASSERT_TRUE(library.AcquireLock(m_clip));
+    ChildProcess loser({MEDIALIB_DRIVER, "hold", m_path.string(), m_clip});
+    EXPECT_EQ("refused", loser.ReadLine().value_or("(no output)"));
+    EXPECT_EQ(1 << 8, loser.Wait());
+}
+
+TEST_F(EditLockTest, TheLockOfAKilledHolderIsTakenOver) {
+    ChildProcess holder({MEDIALIB_DRIVER, "hold", m_path.string(), m_clip});
+    ASSERT_EQ("held", holder.ReadLine().value_or("(no output)"));
+    MediaLibrary library(m_path);  // the default lease: only the dead pid frees the lock
+    ASSERT_EQ(Outcome::refused, library.AcquireLock(m_clip).outcome);
+    const auto pid = holder.Pid();
+    holder.Kill(SIGKILL);
+    holder.Wait();
+
+    EXPECT_FALSE(library.LiveLockHolder(m_clip));
+    const auto result = library.AcquireLock(m_clip);
+    ASSERT_TRUE(result) << result.message;
+    EXPECT_TRUE(result.tookOverStale);
+    ASSERT_TRUE(result.holder);
+    EXPECT_EQ(pid, result.holder->process.pid);
+    EXPECT_TRUE(library.SaveAttributes(m_clip, kNewPair));
+}

@@ -1,0 +1,150 @@
+// The host clip service over a real library file: what the edit module
+// does on a save, and what another workstation on the same file sees.
+
+#include <gtest/gtest.h>
+
+#include "workstation/TempFolder.h"
+#include "host/KXNleEInterface.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/Sqlite.h"
+
+using namespace workstation;
+using namespace NLE_KXIMPORTCLASS;
+
+namespace {
+
+const CString kInfoKey(u"775530F1-018B-486A-8923-7CC341C75EDB");
+const CString kLogKey(u"9F3EABF9-D67A-4B89-9678-416DE39BF8D3");
+
+class LibraryClipService : public testing::Test {
+protected:
+    void SetUp() override {
+        m_guid = *MediaLibraryClipStore::GuidFromText(m_library.ListClips()[kDemoNewsClip].guid);
+        g_KXNleEInterface.SetClipStore(&m_store);
+    }
+    void TearDown() override {
+        g_KXNleEInterface.ReleaseClipObjects();
+        g_KXNleEInterface.SetClipStore(nullptr);
+    }
+
+    CKXNleClip* Fetch() {
+        CKXNleClip* pClip = nullptr;
+        EXPECT_EQ(S_OK, g_KXNleEInterface.GetClip(m_guid, &pClip, 1, 0, 0, 0));
+        return pClip;
+    }
+
+    CString Stored(MediaLibrary& library, const CString& key) {
+        const auto value = library.ReadAttribute(MediaLibraryClipStore::GuidText(m_guid), key.ToUtf8());
+        return value ? CString(*value) : CString(u"(none)");
+    }
+
+    // The edit module's save, step by step; the result of SaveClip.
+    HRESULT SaveAsTheModuleDoes(CKXNleClip* pClip, const CString& info, const CString& log) {
+        pClip->RefreshStatus(0);
+        if (pClip->SetLockMode(KXLOCK_UPDATE, 0, 0) != S_OK) {
+            pClip->SetLockMode(KXLOCK_END, 0, 0);
+            return KX_E_CLIPLOCKED;
+        }
+        pClip->m_pResItem->SetAttriReservedString(kInfoKey, info);
+        pClip->m_pResItem->SetAttriReservedString(kLogKey, log);
+        const HRESULT hr = g_KXNleEInterface.SaveClip(pClip, 1);
+        pClip->RefreshStatus(0);
+        pClip->SetLockMode(KXLOCK_END, 0, 0);
+        return hr;
+    }
+
+    TempFolder m_folder;
+    std::filesystem::path m_path = m_folder / "lib.db";
+    MediaLibrary m_library{m_path, PlaceholderDemoClips};
+    MediaLibraryClipStore m_store{m_library};
+    GUID m_guid{};
+};
+
+}  // namespace
+
+TEST_F(LibraryClipService, AClipReadsAsStoredAndASaveReachesTheFile) {
+    const auto stored = m_library.ListClips()[kDemoNewsClip];
+    CKXNleClip* pClip = Fetch();
+    ASSERT_NE(nullptr, pClip);
+    EXPECT_EQ(CString::FromUtf8(stored.name), pClip->GetName());
+    EXPECT_EQ(static_cast<int>(stored.lengthFrames), pClip->GetLength());
+    EXPECT_EQ(stored.audioChannels, pClip->GetAudioChannelCount(0, 0));
+    CString value;
+    EXPECT_EQ(0, pClip->m_pResItem->GetAttriReservedString(kInfoKey, value));
+    EXPECT_EQ(CString(u"<TongGaoData/>"), value);
+
+    const CString log(std::u16string(u"1\0\xD800 通稿", 6));
+    EXPECT_EQ(S_OK, SaveAsTheModuleDoes(pClip, u"<TongGaoData>new</TongGaoData>", log));
+    MediaLibrary other(m_path);
+    EXPECT_EQ(CString(u"<TongGaoData>new</TongGaoData>"), Stored(other, kInfoKey));
+    EXPECT_EQ(log, Stored(other, kLogKey));
+    EXPECT_FALSE(other.LiveLockHolder(MediaLibraryClipStore::GuidText(m_guid))) << "the lock was given back";
+
+    CKXNleClip* pAgain = Fetch();
+    ASSERT_NE(nullptr, pAgain);
+    EXPECT_EQ(0, pAgain->m_pResItem->GetAttriReservedString(kLogKey, value));
+    EXPECT_EQ(log, value);
+    EXPECT_EQ(S_OK, g_KXNleEInterface.m_pKXExplorerData->RefreshItem(m_guid, 1));
+}
+
+TEST_F(LibraryClipService, AnotherWorkstationsLockRefusesTheRightAndTheSave) {
+    MediaLibrary otherWorkstation(m_path);
+    ASSERT_TRUE(otherWorkstation.AcquireLock(MediaLibraryClipStore::GuidText(m_guid)));
+    CKXNleClip* pClip = Fetch();
+    ASSERT_NE(nullptr, pClip);
+    EXPECT_EQ(KX_E_CLIPLOCKED, pClip->SetLockMode(KXLOCK_UPDATE, 0, 0));
+    EXPECT_NE(std::string::npos, m_store.LastMessage().find("being edited")) << m_store.LastMessage();
+    EXPECT_EQ(S_OK, pClip->SetLockMode(KXLOCK_END, 0, 0));
+    EXPECT_TRUE(otherWorkstation.LiveLockHolder(MediaLibraryClipStore::GuidText(m_guid)))
+        << "ending a refused request leaves the other's lock alone";
+
+    // A save without the right is refused as well.
+    pClip->m_pResItem->SetAttriReservedString(kInfoKey, u"sneaked in");
+    EXPECT_EQ(KX_E_CLIPLOCKED, g_KXNleEInterface.SaveClip(pClip, 1));
+    EXPECT_EQ(CString(u"<TongGaoData/>"), Stored(otherWorkstation, kInfoKey));
+}
+
+TEST_F(LibraryClipService, AFailedSaveIsReportedAndLeavesTheOldPair) {
+    CKXNleClip* pClip = Fetch();
+    ASSERT_NE(nullptr, pClip);
+    const CString oldLog = Stored(m_library, kLogKey);
+    SqliteDb(m_path, SqliteDb::Mode::openExisting)
+        .ExecConstant("CREATE TRIGGER fail_log BEFORE INSERT ON clip_attribute"
+                      " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    EXPECT_EQ(KX_E_SAVEFAILED, SaveAsTheModuleDoes(pClip, u"<TongGaoData>new</TongGaoData>", u"new log"));
+    EXPECT_NE(std::string::npos, m_store.LastMessage().find("disk full")) << m_store.LastMessage();
+    MediaLibrary reader(m_path);
+    EXPECT_EQ(CString(u"<TongGaoData/>"), Stored(reader, kInfoKey));
+    EXPECT_EQ(oldLog, Stored(reader, kLogKey));
+}
+
+TEST_F(LibraryClipService, TheSavedAttributesAreExactlyTheClips) {
+    const auto guid = MediaLibraryClipStore::GuidText(m_guid);
+    SKXClipInfo info;
+    ASSERT_EQ(S_OK, m_store.GetClip(m_guid, info));
+    info.mapAttributes.erase(kLogKey);
+    info.mapAttributes[u"extra"] = u"x";
+    ASSERT_EQ(S_OK, m_store.SetLockMode(m_guid, KXLOCK_UPDATE));
+    ASSERT_EQ(S_OK, m_store.SaveClip(info));
+    EXPECT_EQ((ClipAttributes{{kBasicInfoAttributeKey, u"<TongGaoData/>"}, {"extra", u"x"}}),
+              *m_library.ReadAttributes(guid));
+
+    info.mapAttributes[CString(std::u16string(1, u'\xDC00'))] = u"a key UTF-8 cannot carry";
+    EXPECT_EQ(KX_E_SAVEFAILED, m_store.SaveClip(info));
+    EXPECT_EQ(2u, m_library.ReadAttributes(guid)->size());
+}
+
+TEST_F(LibraryClipService, UnknownClipsAreNotFound) {
+    const GUID unknown = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    CKXNleClip* pClip = reinterpret_cast<CKXNleClip*>(this);
+    EXPECT_EQ(KX_E_CLIPNOTFOUND, g_KXNleEInterface.GetClip(unknown, &pClip, 1, 0, 0, 0));
+    EXPECT_EQ(nullptr, pClip);
+    for (const DWORD mode : {KXLOCK_UPDATE, KXLOCK_END})
+        EXPECT_EQ(KX_E_CLIPNOTFOUND, m_store.SetLockMode(unknown, mode));
+    EXPECT_EQ(KX_E_CLIPNOTFOUND, m_store.RefreshStatus(unknown));
+    EXPECT_EQ(KX_E_CLIPNOTFOUND, m_store.RefreshItem(unknown));
+    EXPECT_EQ("12345678-0001-0002-0304-05060708090A", MediaLibraryClipStore::GuidText(unknown));
+    EXPECT_EQ(unknown, *MediaLibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090a"));
+    EXPECT_FALSE(MediaLibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090"));
+}

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "workstation/TempFolder.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/Sqlite.h"
+
+using namespace workstation;
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+ClipRecord NewClip(const std::string& name, std::uint32_t standard = kStandardPal25) {
+    ClipRecord clip;
+    clip.info.name = name;
+    clip.info.lengthFrames = 250;
+    clip.info.videoStandard = standard;
+    clip.info.audioChannels = 2;
+    clip.info.mediaClasses = kClipClassVideo;
+    return clip;
+}
+
+SaveResult SaveLocked(MediaLibrary& library, const std::string& guid, const std::vector<ClipAttribute>& staged) {
+    EXPECT_TRUE(library.AcquireLock(guid));
+    auto result = library.SaveAttributes(guid, staged);
+    library.ReleaseLock(guid);
+    return result;
+}
+
+}  // namespace
+
+TEST(MediaLibrary, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary) {
+    TempFolder folder;
+    const auto path = folder / "library.db";
+    int seedCalls = 0;
+    const DemoSeed seed = [&] {
+        ++seedCalls;
+        return PlaceholderDemoClips();
+    };
+    std::string added;
+    {
+        MediaLibrary library(path, seed);
+        EXPECT_TRUE(library.WasCreated());
+        const auto clips = library.ListClips();
+        ASSERT_EQ(PlaceholderDemoClips().size(), clips.size());
+        std::set<std::uint32_t> standards, channels;
+        for (const auto& clip : clips) {
+            standards.insert(clip.videoStandard);
+            channels.insert(clip.audioChannels);
+            EXPECT_EQ(36u, clip.guid.size());
+            EXPECT_EQ(0, clip.revision);
+        }
+        EXPECT_EQ((std::set<std::uint32_t>{kStandardPal25, kStandardNtsc2997Drop, kStandard50, kStandard24}), standards);
+        EXPECT_EQ((std::set<std::uint32_t>{0, 2, 8, 12}), channels);
+        const auto news = library.ReadAttributes(clips[kDemoNewsClip].guid);
+        ASSERT_TRUE(news);
+        EXPECT_EQ(2u, news->size());
+        EXPECT_TRUE(news->contains(kBasicInfoAttributeKey));
+        EXPECT_TRUE(news->contains(kLogAttributeKey));
+        EXPECT_EQ(clips[1].name, library.GetClip(clips[1].guid)->name);
+        added = library.AddClip(NewClip("晚间新闻")).guid;
+    }
+    MediaLibrary reopened(path, seed);
+    EXPECT_FALSE(reopened.WasCreated());
+    EXPECT_EQ(1, seedCalls);
+    const auto clips = reopened.ListClips();
+    ASSERT_EQ(PlaceholderDemoClips().size() + 1, clips.size());
+    EXPECT_EQ(added, clips.back().guid);
+    EXPECT_EQ("晚间新闻", clips.back().name);
+    // No half-built file is left beside the library.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+    for (const auto& name : names) EXPECT_EQ(0u, name.rfind("library.db", 0)) << name;
+}
+
+TEST(MediaLibrary, AttributeValuesKeepEveryUtf16CodeUnit) {
+    TempFolder folder;
+    const std::u16string cases[] = {
+        u"",
+        std::u16string(u"a\0b\0", 4),
+        u"\xD800",                   // a lone high surrogate
+        u"x\xDC00y",                 // a lone low surrogate
+        u"\xD83D\xDE00 通稿\r\n\t",  // a pair, CJK, line breaks
+        std::u16string(100000, u'\xFFFF'),
+    };
+    std::string guid;
+    {
+        MediaLibrary library(folder / "lib.db");
+        guid = library.AddClip(NewClip("values")).guid;
+        int index = 0;
+        for (const auto& value : cases) {
+            ASSERT_TRUE(SaveLocked(library, guid, {{"key" + std::to_string(index++), value}}));
+        }
+    }
+    MediaLibrary reopened(folder / "lib.db");
+    int index = 0;
+    for (const auto& value : cases) {
+        const auto stored = reopened.ReadAttribute(guid, "key" + std::to_string(index++));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(value, *stored) << "case " << index - 1;
+    }
+    EXPECT_FALSE(reopened.ReadAttribute(guid, "absent"));
+    EXPECT_EQ(static_cast<std::int64_t>(std::size(cases)), reopened.GetClip(guid)->revision);
+}
+
+TEST(MediaLibrary, ASaveThatFailsBetweenTwoAttributesLeavesTheOldPair) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    MediaLibrary library(path);
+    const auto guid = library.AddClip(NewClip("pair")).guid;
+    ASSERT_TRUE(SaveLocked(library, guid, {{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}}));
+    {
+        // Another connection makes every write of the log attribute fail.
+        SqliteDb other(path, SqliteDb::Mode::openExisting);
+        other.ExecConstant(
+            "CREATE TRIGGER fail_log_insert BEFORE INSERT ON clip_attribute"
+            " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'injected failure'); END;"
+            "CREATE TRIGGER fail_log_update BEFORE UPDATE ON clip_attribute"
+            " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    }
+    ASSERT_TRUE(library.AcquireLock(guid));
+    const auto failed = library.SaveAttributes(guid, {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}});
+    EXPECT_EQ(Outcome::failed, failed.outcome);
+    EXPECT_NE(std::string::npos, failed.message.find("injected failure")) << failed.message;
+    EXPECT_NE(std::string::npos, failed.message.find("nothing was written")) << failed.message;
+
+    MediaLibrary reader(path);
+    const auto stored = reader.ReadAttributes(guid);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((ClipAttributes{{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}}), *stored);
+    EXPECT_EQ(1, reader.GetClip(guid)->revision);
+
+    // The connection is usable again once the fault is gone.
+    SqliteDb(path, SqliteDb::Mode::openExisting).ExecConstant("DROP TRIGGER fail_log_insert; DROP TRIGGER fail_log_update;");
+    EXPECT_TRUE(library.SaveAttributes(guid, {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}}));
+    EXPECT_EQ(u"new log", *reader.ReadAttribute(guid, kLogAttributeKey));
+    EXPECT_EQ(2, reader.GetClip(guid)->revision);
+}
+
+TEST(MediaLibrary, LaterStagedValueOfAKeyWins) {
+    TempFolder folder;
+    MediaLibrary library(folder / "lib.db");
+    const auto guid = library.AddClip(NewClip("twice")).guid;
+    ASSERT_TRUE(SaveLocked(library, guid, {{"k", u"first"}, {"k", u"second"}}));
+    EXPECT_EQ(u"second", *library.ReadAttribute(guid, "k"));
+}
+
+TEST(MediaLibrary, BadClipsAreRefusedWithAClearError) {
+    TempFolder folder;
+    MediaLibrary library(folder / "lib.db");
+    struct Case {
+        const char* what;
+        ClipRecord clip;
+        MediaLibraryError::Kind kind;
+    };
+    auto with = [](auto change) {
+        ClipRecord clip = NewClip("ok");
+        change(clip);
+        return clip;
+    };
+    const Case cases[] = {
+        {"bad GUID", with([](ClipRecord& c) { c.info.guid = "{775530F1-018B-486A-8923-7CC341C75EDB}"; }),
+         MediaLibraryError::Kind::invalidClip},
+        {"empty name", with([](ClipRecord& c) { c.info.name.clear(); }), MediaLibraryError::Kind::invalidClip},
+        {"not UTF-8", with([](ClipRecord& c) { c.info.name = "a\xC3"; }), MediaLibraryError::Kind::invalidClip},
+        {"surrogate in UTF-8", with([](ClipRecord& c) { c.info.name = "\xED\xA0\x80"; }),
+         MediaLibraryError::Kind::invalidClip},
+        {"no standard", with([](ClipRecord& c) { c.info.videoStandard = 0; }), MediaLibraryError::Kind::invalidClip},
+        {"two standards", with([](ClipRecord& c) { c.info.videoStandard = 3; }), MediaLibraryError::Kind::invalidClip},
+        {"empty key", with([](ClipRecord& c) { c.attributes = {{"", u"v"}}; }), MediaLibraryError::Kind::invalidClip},
+    };
+    for (const auto& c : cases) {
+        try {
+            library.AddClip(c.clip);
+            ADD_FAILURE() << c.what << " was accepted";
+        } catch (const MediaLibraryError& error) {
+            EXPECT_EQ(c.kind, error.GetKind()) << c.what << ": " << error.what();
+        }
+    }
+    EXPECT_TRUE(library.ListClips().empty());
+
+    auto lower = NewClip("lower");
+    lower.info.guid = "775530f1-018b-486a-8923-7cc341c75edb";
+    EXPECT_EQ("775530F1-018B-486A-8923-7CC341C75EDB", library.AddClip(lower).guid);
+    try {
+        library.AddClip(lower);
+        ADD_FAILURE() << "a second clip with the same GUID was accepted";
+    } catch (const MediaLibraryError& error) {
+        EXPECT_EQ(MediaLibraryError::Kind::duplicateClip, error.GetKind());
+    }
+    EXPECT_TRUE(library.GetClip("775530f1-018b-486a-8923-7cc341c75edb"));
+}
+
+TEST(MediaLibrary, UnknownClipsAnswerNotFound) {
+    TempFolder folder;
+    MediaLibrary library(folder / "lib.db");
+    for (const std::string guid : {"00000000-0000-0000-0000-000000000000", "not a guid", ""}) {
+        EXPECT_FALSE(library.GetClip(guid));
+        EXPECT_FALSE(library.ReadAttributes(guid));
+        EXPECT_FALSE(library.ReadClip(guid));
+        EXPECT_FALSE(library.ReadAttribute(guid, kLogAttributeKey));
+        EXPECT_EQ(Outcome::notFound, library.AcquireLock(guid).outcome);
+        EXPECT_EQ(Outcome::notFound, library.SaveAttributes(guid, {{"k", u"v"}}).outcome);
+        EXPECT_FALSE(library.ReleaseLock(guid));
+    }
+}
+
+TEST(MediaLibrary, BadFilesGiveAClearErrorAndStayAsTheyWere) {
+    TempFolder folder;
+    using Kind = MediaLibraryError::Kind;
+    // A real library to damage in several ways.
+    const auto good = folder / "good.db";
+    { MediaLibrary library(good, PlaceholderDemoClips); }
+    const std::string library = ReadBytes(good);
+    ASSERT_GT(library.size(), 3 * 4096u);
+    auto damaged = library;
+    for (size_t i = 4096; i < 3 * 4096; ++i) damaged[i] = static_cast<char>(i * 7);
+    auto headerless = library;
+    headerless[3] = 'X';
+    std::string foreign, oldVersion;
+    {
+        const auto path = folder / "foreign.db";
+        SqliteDb db(path, SqliteDb::Mode::create);
+        db.ExecConstant("CREATE TABLE clip (guid TEXT); INSERT INTO clip VALUES ('x');");
+    }
+    foreign = ReadBytes(folder / "foreign.db");
+    {
+        const auto path = folder / "version.db";
+        std::filesystem::copy_file(good, path);
+        SqliteDb(path, SqliteDb::Mode::openExisting).ExecConstant("PRAGMA user_version = 7");
+    }
+    oldVersion = ReadBytes(folder / "version.db");
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"text file", "TongGao notes\n", Kind::notADatabase},
+        {"empty file", "", Kind::notADatabase},
+        {"broken header", headerless, Kind::notADatabase},
+        {"damaged pages", damaged, Kind::damaged},
+        {"truncated", library.substr(0, 2 * 4096), Kind::damaged},
+        {"another program's database", foreign, Kind::notALibrary},
+        {"another schema version", oldVersion, Kind::unsupportedVersion},
+    };
+    for (const auto& c : cases) {
+        const auto path = folder / "case.db";
+        WriteBytes(path, c.bytes);
+        try {
+            MediaLibrary opened(path, PlaceholderDemoClips);
+            ADD_FAILURE() << c.what << " was opened";
+        } catch (const MediaLibraryError& error) {
+            EXPECT_EQ(c.kind, error.GetKind()) << c.what << ": " << error.what();
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(path.string())) << error.what();
+        }
+        EXPECT_EQ(c.bytes, ReadBytes(path)) << c.what << " was changed";
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(MediaLibrary, MissingFolderOrAFolderInsteadOfAFileIsAClearError) {
+    TempFolder folder;
+    const auto missing = folder / "no-such-folder" / "lib.db";
+    try {
+        MediaLibrary library(missing);
+        ADD_FAILURE() << "opened in a missing folder";
+    } catch (const MediaLibraryError& error) {
+        EXPECT_EQ(MediaLibraryError::Kind::invalidPath, error.GetKind());
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("does not exist")) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+    std::filesystem::create_directory(folder / "dir.db");
+    EXPECT_THROW(MediaLibrary(folder / "dir.db"), MediaLibraryError);
+    EXPECT_THROW(MediaLibrary(""), MediaLibraryError);
+}
+
+TEST(MediaLibrary, SimultaneousFirstOpensCreateOneLibrary) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    constexpr int kOpeners = 6;
+    std::vector<int> created(kOpeners, -1);
+    std::vector<size_t> clipCounts(kOpeners, 0);
+    {
+        std::vector<std::jthread> openers;
+        for (int i = 0; i < kOpeners; ++i) {
+            openers.emplace_back([&, i] {
+                try {
+                    MediaLibrary library(path, PlaceholderDemoClips);
+                    created[i] = library.WasCreated() ? 1 : 0;
+                    clipCounts[i] = library.ListClips().size();
+                } catch (const MediaLibraryError&) {
+                    created[i] = 2;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(1, std::count(created.begin(), created.end(), 1));
+    EXPECT_EQ(0, std::count(created.begin(), created.end(), 2)) << "an opener failed";
+    for (const auto count : clipCounts) EXPECT_EQ(PlaceholderDemoClips().size(), count);
+}

@@ -1,0 +1,151 @@
+#include "workstation/server/DeskEventSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using nlohmann::json;
+using workstation::DeskEvent;
+using workstation::SchemaError;
+using workstation::ValidateDeskEvent;
+
+namespace {
+
+constexpr const char* kGuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+
+std::string ErrorOf(const json& body)
+{
+    const auto checked = ValidateDeskEvent(body);
+    if (const auto* error = std::get_if<SchemaError>(&checked))
+        return error->error;
+    return "";
+}
+
+}  // namespace
+
+TEST(DeskEventSchema, AcceptsEveryEventOfTheApi)
+{
+    const json events[] = {
+        {{"type", "click"}, {"hwnd", 7}},
+        {{"type", "text"}, {"hwnd", 7}, {"text", "北京 \"新闻\"\n"}},
+        {{"type", "text"}, {"hwnd", 7}, {"text", ""}},
+        {{"type", "key"}, {"hwnd", 7}, {"key", "Enter"}},
+        {{"type", "key"}, {"hwnd", 7}, {"key", "Escape"}},
+        {{"type", "key"}, {"hwnd", 7}, {"key", 46}},
+        {{"type", "tab"}, {"hwnd", 7}, {"index", 2}},
+        {{"type", "row"}, {"hwnd", 7}, {"row", 0}},
+        {{"type", "row"}, {"hwnd", 7}, {"row", -1}},
+        {{"type", "slider"}, {"hwnd", 7}, {"pos", 877}},
+        {{"type", "slider"}, {"hwnd", 7}, {"pos", -5}, {"code", 5}},
+        {{"type", "time"}, {"hwnd", 7}, {"seconds", 0}},
+        {{"type", "time"}, {"hwnd", 7}, {"seconds", 86399}},
+        {{"type", "date"}, {"hwnd", 7}, {"year", 2007}, {"month", 7}, {"day", 23}},
+        {{"type", "date"}, {"hwnd", 7}, {"year", 2000}, {"month", 2}, {"day", 29}},
+        {{"type", "close"}, {"hwnd", 7}},
+        {{"type", "show"}, {"hwnd", 7}},
+        {{"type", "drop"}, {"clip", kGuid}},
+        {{"type", "drop"}, {"clip", "6f9619ff-8b86-d011-b42d-00c04fc964ff"}},
+        {{"type", "view"}, {"clip", kGuid}},
+        {{"type", "adjust"}, {"action", "seek"}, {"frame", 100}},
+        {{"type", "adjust"}, {"action", "step"}, {"frames", -25}},
+        {{"type", "adjust"}, {"action", "markIn"}},
+        {{"type", "adjust"}, {"action", "markOut"}},
+        {{"type", "adjust"}, {"action", "clear"}},
+        {{"type", "answer"}},
+        {{"type", "standard"}, {"value", 1}},
+        {{"type", "standard"}, {"value", 4294967295u}},
+        {{"type", "language"}, {"value", "en"}},
+        {{"type", "storyboard"}, {"action", "openFrame"}},
+        {{"type", "storyboard"}, {"action", "closeFrame"}},
+        {{"type", "storyboard"}, {"action", "createBoard"}},
+        {{"type", "storyboard"}, {"action", "removeBoard"}},
+    };
+    for (const json& event : events)
+        EXPECT_EQ(ErrorOf(event), "") << event.dump();
+}
+
+TEST(DeskEventSchema, RefusesUnknownEventsAndWrongFields)
+{
+    struct Case {
+        json body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {json::array({1, 2}), "an event must be a JSON object"},
+        {"click", "an event must be a JSON object"},
+        {nullptr, "an event must be a JSON object"},
+        {json::object(), "field \"type\" must be a string naming the event"},
+        {{{"type", 3}}, "field \"type\" must be a string naming the event"},
+        {{{"type", "explode"}}, "unknown event type \"explode\""},
+        {{{"type", "Click"}, {"hwnd", 1}}, "unknown event type \"Click\""},
+        {{{"type", "click"}}, "field \"hwnd\" is missing"},
+        {{{"type", "click"}, {"hwnd", nullptr}}, "field \"hwnd\" is missing"},
+        {{{"type", "click"}, {"hwnd", "7"}}, "field \"hwnd\" must be an integer"},
+        {{{"type", "click"}, {"hwnd", 7.5}}, "field \"hwnd\" must be an integer"},
+        {{{"type", "click"}, {"hwnd", true}}, "field \"hwnd\" must be an integer"},
+        {{{"type", "click"}, {"hwnd", -1}}, "field \"hwnd\" must be between 0 and 9007199254740991"},
+        {{{"type", "click"}, {"hwnd", 18446744073709551615u}},
+         "field \"hwnd\" must be between 0 and 9007199254740991"},
+        {{{"type", "text"}, {"hwnd", 7}, {"text", 5}}, "field \"text\" must be a string"},
+        {{{"type", "text"}, {"hwnd", 7}, {"text", json::array()}}, "field \"text\" must be a string"},
+        {{{"type", "key"}, {"hwnd", 7}, {"key", "Tab"}},
+         "field \"key\" must be \"Enter\", \"Escape\" or a virtual-key number"},
+        {{{"type", "key"}, {"hwnd", 7}, {"key", 300}}, "field \"key\" must be between 1 and 254"},
+        {{{"type", "tab"}, {"hwnd", 7}, {"index", -1}},
+         "field \"index\" must be between 0 and 2147483647"},
+        {{{"type", "row"}, {"hwnd", 7}, {"row", -2}},
+         "field \"row\" must be between -1 and 2147483647"},
+        {{{"type", "slider"}, {"hwnd", 7}, {"pos", 2147483648ll}},
+         "field \"pos\" must be between -2147483648 and 2147483647"},
+        {{{"type", "slider"}, {"hwnd", 7}, {"pos", 1}, {"code", 9}},
+         "field \"code\" must be between 0 and 8"},
+        {{{"type", "time"}, {"hwnd", 7}, {"seconds", 86400}},
+         "field \"seconds\" must be between 0 and 86399"},
+        {{{"type", "date"}, {"hwnd", 7}, {"year", 2007}, {"month", 13}, {"day", 1}},
+         "field \"month\" must be between 1 and 12"},
+        {{{"type", "date"}, {"hwnd", 7}, {"year", 2007}, {"month", 2}, {"day", 29}},
+         "no day 29 in month 2 of 2007"},
+        {{{"type", "date"}, {"hwnd", 7}, {"year", 1900}, {"month", 2}, {"day", 29}},
+         "no day 29 in month 2 of 1900"},
+        {{{"type", "date"}, {"hwnd", 7}, {"year", 2007}, {"month", 4}},
+         "field \"day\" is missing"},
+        {{{"type", "drop"}, {"clip", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}"}},
+         "field \"clip\" must be GUID text (8-4-4-4-12 hex digits)"},
+        {{{"type", "drop"}, {"clip", "6F9619FF-8B86-D011-B42D-00C04FC964FG"}},
+         "field \"clip\" must be GUID text (8-4-4-4-12 hex digits)"},
+        {{{"type", "drop"}, {"clip", "6F9619FF8B86-D011-B42D-00C04FC964FF0"}},
+         "field \"clip\" must be GUID text (8-4-4-4-12 hex digits)"},
+        {{{"type", "view"}, {"clip", 12}}, "field \"clip\" must be GUID text (8-4-4-4-12 hex digits)"},
+        {{{"type", "adjust"}}, "field \"action\" must be a string for \"adjust\""},
+        {{{"type", "adjust"}, {"action", "rewind"}}, "unknown adjust action \"rewind\""},
+        {{{"type", "adjust"}, {"action", "seek"}}, "field \"frame\" is missing"},
+        {{{"type", "adjust"}, {"action", "seek"}, {"frame", -1}},
+         "field \"frame\" must be between 0 and 2147483647"},
+        {{{"type", "adjust"}, {"action", "step"}, {"frame", 1}}, "field \"frames\" is missing"},
+        {{{"type", "standard"}, {"value", "PAL"}}, "field \"value\" must be an integer"},
+        {{{"type", "standard"}, {"value", 4294967296ll}},
+         "field \"value\" must be between 0 and 4294967295"},
+        {{{"type", "language"}, {"value", "fr"}}, "field \"value\" must be one of \"zh\", \"en\""},
+        {{{"type", "storyboard"}, {"action", 1}}, "field \"action\" must be a string for \"storyboard\""},
+        {{{"type", "storyboard"}, {"action", "burn"}}, "unknown storyboard action \"burn\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf(c.body), c.error) << c.body.dump();
+}
+
+TEST(DeskEventSchema, PassesOnOnlyTheFieldsTheEventUses)
+{
+    const json body = {{"type", "slider"}, {"hwnd", 9},      {"pos", 3},
+                       {"extra", "x"},     {"action", "no"}, {"nested", {{"a", {1, 2}}}}};
+    const auto checked = ValidateDeskEvent(body);
+    ASSERT_TRUE(std::holds_alternative<DeskEvent>(checked));
+    const DeskEvent& event = std::get<DeskEvent>(checked);
+    EXPECT_EQ(event.type, "slider");
+    EXPECT_EQ(event.action, "");
+    EXPECT_EQ(event.fields, (json{{"type", "slider"}, {"hwnd", 9}, {"pos", 3}}));
+
+    const auto adjust = ValidateDeskEvent({{"type", "adjust"}, {"action", "step"}, {"frames", -2}});
+    ASSERT_TRUE(std::holds_alternative<DeskEvent>(adjust));
+    EXPECT_EQ(std::get<DeskEvent>(adjust).action, "step");
+    EXPECT_EQ(std::get<DeskEvent>(adjust).fields["frames"], -2);
+}

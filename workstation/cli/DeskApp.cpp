@@ -1,0 +1,164 @@
+#include "workstation/cli/DeskApp.h"
+
+#include "workstation/server/DeskAddressFile.h"
+
+#include "host/KXCommonFun.h"
+#include "host/KXNleEInterface.h"
+#include "host/KXTranslate.h"
+#include "platform/MessageQueue.h"
+#include "workstation/server/DeskClipList.h"
+#include "workstation/cli/DeskEditModule.h"
+#include "workstation/desk/DeskHostControls.h"
+#include "workstation/server/DeskServer.h"
+#include "workstation/desk/DeskSession.h"
+#include "workstation/desk/DeskStoryBoard.h"
+#include "workstation/server/DeskToken.h"
+#include "workstation/desk/DeskUiBackend.h"
+#include "workstation/desk/DeskUiDispatcher.h"
+#include "workstation/library/MediaLibraryClipStore.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace workstation {
+
+using NLE_KXIMPORTCLASS::CKXNleClip;
+using NLE_KXIMPORTCLASS::g_KXNleEInterface;
+
+namespace {
+
+// The host clip service answers from the library while the desk runs.
+class ClipServiceScope {
+public:
+    explicit ClipServiceScope(MediaLibraryClipStore& store) { g_KXNleEInterface.SetClipStore(&store); }
+    ~ClipServiceScope()
+    {
+        g_KXNleEInterface.SetClipStore(nullptr);
+        g_KXNleEInterface.ReleaseClipObjects();
+    }
+};
+
+CKXNleClip* FetchClip(const GUID& guid)
+{
+    CKXNleClip* pClip = nullptr;
+    if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK)
+        return nullptr;
+    return pClip;
+}
+
+// A port given on the command line is served or refused. Without one, the port of the last run
+// comes first, so that a page left open finds the desk again; when something else has taken it
+// meanwhile, any free port.
+std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, const DeskServerOptions& options,
+                                            int rememberedPort, std::ostream& err)
+{
+    if (options.port == 0 && rememberedPort > 0) {
+        DeskServerOptions remembered = options;
+        remembered.port = rememberedPort;
+        auto server = std::make_unique<DeskServer>(backend, remembered);
+        try {
+            server->Start();
+            return server;
+        } catch (const DeskServerError& e) {
+            err << "tgedit: the port of the last run is not free (" << e.what()
+                << "); serving on another, so an open page needs the new address\n";
+        }
+    }
+    auto server = std::make_unique<DeskServer>(backend, options);
+    server->Start();
+    return server;
+}
+
+}  // namespace
+
+DeskApp::DeskApp(MediaLibrary& library, DeskAppOptions options)
+    : m_library(library), m_options(std::move(options))
+{
+}
+
+int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, std::ostream& err)
+{
+    MediaLibraryClipStore store(m_library);
+    ClipServiceScope clipService(store);
+    KXSetLanguage(m_options.language == "en" ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE);
+
+    DeskUiDispatcher dispatcher;
+    CTGClipAdjust clipAdjust;
+    DeskStoryBoard storyBoard;
+    storyBoard.Act("openFrame");
+    storyBoard.Act("createBoard");
+
+    DeskSession session;
+    AddHostControlKinds(session.Tree());
+    session.Tree().Exclude(dispatcher.Window());
+    session.SetClipAdjust(&clipAdjust);
+    session.SetStoryBoard(&storyBoard);
+    session.SetClipFetcher(FetchClip);
+
+    std::unique_ptr<DeskEditModule> module;
+    if (!m_options.module.empty()) {
+        std::string error;
+        module = DeskEditModule::Load(m_options.module, error);
+        if (!module)
+            err << "tgedit: " << error << "; the desk shows no edit window\n";
+    }
+    if (module) {
+        module->GiveClipAdjust(&clipAdjust);
+        const HWND hEditWnd = module->Window();
+        session.SetEditWindow(hEditWnd);
+        session.SetLogReader([hEditWnd] { return ReadLogEntries(hEditWnd); });
+        DeskEditModule* pModule = module.get();
+        session.SetShowHook([pModule, hEditWnd, &clipAdjust](HWND hShown) {
+            if (hShown == hEditWnd)
+                pModule->GiveClipAdjust(&clipAdjust);
+        });
+    }
+    session.InstallMessageBoxHook();
+
+    DeskClipList clips(m_library.Path());
+    DeskUiBackend backend(dispatcher, session, [&clips] { return clips.Clips(); });
+    std::optional<DeskAddressFile> addressFile;
+    std::optional<DeskAddress> remembered;
+    if (!m_options.addressFolder.empty()) {
+        addressFile.emplace(m_options.addressFolder, m_library.Path());
+        std::string why;
+        remembered = addressFile->Read(why);
+        if (!why.empty())
+            err << "tgedit: not using the remembered address " << addressFile->Path() << ": "
+                << why << "; it is replaced\n";
+    }
+    DeskServerOptions serverOptions;
+    serverOptions.port = m_options.port;
+    serverOptions.webRoot = m_options.webRoot;
+    serverOptions.token = remembered ? remembered->token : MakeDeskToken();
+    std::unique_ptr<DeskServer> server;
+    try {
+        server = StartDeskServer(backend, serverOptions, remembered ? remembered->port : 0, err);
+    } catch (const DeskServerError& e) {
+        err << "tgedit: " << e.what() << "\n";
+        return 1;
+    }
+    if (addressFile) {
+        std::string why;
+        if (!addressFile->Write({server->Port(), server->Token()}, why))
+            err << "tgedit: cannot remember the address in " << addressFile->Path() << ": " << why
+                << "; after a restart open the address printed then\n";
+    }
+    out << "TongGao desk on " << server->Address() << std::endl;
+
+    // The stop comes on another thread; the server ends before the loop, so no request is
+    // left waiting for a UI thread that has stopped.
+    std::thread stopper([&] {
+        waitForStop();
+        server->Stop();
+        PostQuitMessage(0);
+    });
+    AfxRunMessageLoop();
+    stopper.join();
+    return 0;
+}
+
+}  // namespace workstation

@@ -1,0 +1,40 @@
+#pragma once
+// The desk that `tgedit` serves: on the calling thread, which becomes the UI thread, it sets up
+// the host (clip service over the media library, language, clip adjust window, storyboard
+// frame, message boxes), loads the edit module and creates its window, serves the desk on
+// 127.0.0.1 and runs the message loop until a stop is requested.
+
+#include "workstation/library/MediaLibrary.h"
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace workstation {
+
+struct DeskAppOptions {
+    int port = 0;
+    std::string language = "zh";
+    std::filesystem::path webRoot;
+    std::filesystem::path module;  // libtgedit.so; empty: no edit window
+    // Where the desk's port and token are remembered between runs (DeskAddressFile); empty:
+    // nothing is remembered and every start has a new token.
+    std::filesystem::path addressFolder;
+};
+
+class DeskApp {
+public:
+    DeskApp(MediaLibrary& library, DeskAppOptions options);
+
+    // Serves until waitForStop returns (it runs on a thread of its own and should block until
+    // a stop is asked for). Prints the address to out, complaints to err. The exit status:
+    // 0 after a clean stop, 1 when the desk could not start (a port in use, ...).
+    int Run(const std::function<void()>& waitForStop, std::ostream& out, std::ostream& err);
+
+private:
+    MediaLibrary& m_library;
+    DeskAppOptions m_options;
+};
+
+}  // namespace workstation

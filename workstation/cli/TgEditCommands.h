@@ -1,0 +1,35 @@
+#pragma once
+// The library commands of tgedit: clips, add-clip, show and lock. Each writes its output to
+// out and its complaints to err, and returns the exit status: 0 done, 1 failed.
+
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/cli/TgEditOptions.h"
+
+#include <chrono>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace workstation {
+
+// A clip by GUID (either case) or by exact name; std::nullopt with the reason in error when
+// there is none or the name is not unique.
+std::optional<ClipInfo> FindClip(const MediaLibrary& library, const std::string& clip,
+                                 std::string& error);
+
+int RunClipsCommand(const MediaLibrary& library, std::ostream& out);
+int RunAddClipCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                      std::ostream& err);
+int RunShowCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                   std::ostream& err);
+
+// Waits up to the given time for a request to stop; true when one came.
+using StopWaiter = std::function<bool(std::chrono::milliseconds)>;
+
+// Holds the lock, renewing it every refresh interval, until waitForStop says to stop.
+int RunLockCommand(MediaLibrary& library, const TgEditOptions& options,
+                   std::chrono::milliseconds refreshInterval, const StopWaiter& waitForStop,
+                   std::ostream& out, std::ostream& err);
+
+}  // namespace workstation

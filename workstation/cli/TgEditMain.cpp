@@ -1,0 +1,155 @@
+// tgedit: the workstation that hosts the TongGao edit module. With no command it serves the desk
+// on 127.0.0.1; the commands work on the media library directly.
+
+#include "workstation/library/ClipDocuments.h"
+#include "workstation/cli/DeskApp.h"
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/cli/TgEditCommands.h"
+#include "workstation/cli/TgEditOptions.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef TG_WEB_ROOT
+#define TG_WEB_ROOT ""
+#endif
+#ifndef TG_EDIT_MODULE
+#define TG_EDIT_MODULE ""
+#endif
+
+namespace {
+
+using namespace workstation;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// SIGINT and SIGTERM are blocked in every thread and taken synchronously, so a stop request is
+// handled in ordinary code and never interrupts a save.
+sigset_t StopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+bool WaitForStopSignal(std::chrono::milliseconds timeout)
+{
+    const sigset_t set = StopSignals();
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    wait.tv_nsec = static_cast<long>(timeout.count() % 1000) * 1000000L;
+    while (true) {
+        const int signal = sigtimedwait(&set, nullptr, &wait);
+        if (signal > 0)
+            return true;
+        if (errno == EAGAIN)
+            return false;
+        // EINTR: another signal arrived; wait again.
+    }
+}
+
+std::filesystem::path WebRoot()
+{
+    if (const char* root = std::getenv("TGEDIT_WEB_ROOT"); root && *root)
+        return root;
+    return TG_WEB_ROOT;
+}
+
+std::unique_ptr<MediaLibrary> OpenLibrary(const TgEditOptions& options)
+{
+    std::filesystem::path path = options.library;
+    if (path.empty()) {
+        path = DefaultLibraryPath();
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    try {
+        return std::make_unique<MediaLibrary>(path, DemoLibraryClips);
+    } catch (const MediaLibraryError& e) {
+        std::cerr << "tgedit: cannot open the media library " << path << ": " << e.what() << "\n";
+        return nullptr;
+    }
+}
+
+std::filesystem::path EditModule()
+{
+    if (const char* module = std::getenv("TGEDIT_MODULE"); module && *module)
+        return module;
+    return TG_EDIT_MODULE;
+}
+
+int Serve(const TgEditOptions& options, MediaLibrary& library)
+{
+    if (library.WasCreated())
+        std::cout << "created the media library " << library.Path() << " with demo clips\n";
+    DeskAppOptions desk;
+    desk.port = options.port;
+    desk.language = options.language;
+    desk.webRoot = WebRoot();
+    desk.module = EditModule();
+    desk.addressFolder = DeskAddressFolder();
+    DeskApp app(library, desk);
+    const int status = app.Run([] { while (!WaitForStopSignal(std::chrono::hours(1))) {} },
+                               std::cout, std::cerr);
+    if (status == 0)
+        std::cout << "tgedit: stopped" << std::endl;
+    return status;
+}
+
+int Run(const TgEditOptions& options)
+{
+    const auto library = OpenLibrary(options);
+    if (!library)
+        return kExitFailed;
+    switch (options.command) {
+    case TgEditCommand::serve:
+        return Serve(options, *library);
+    case TgEditCommand::clips:
+        return RunClipsCommand(*library, std::cout);
+    case TgEditCommand::addClip:
+        return RunAddClipCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::show:
+        return RunShowCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::lock:
+        return RunLockCommand(*library, options, std::chrono::seconds(5), WaitForStopSignal,
+                              std::cout, std::cerr);
+    }
+    return kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const sigset_t stop = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const TgEditArguments parsed = ParseTgEditArguments(args);
+    if (!parsed.options) {
+        std::cerr << "tgedit: " << parsed.error << "\n(tgedit --help shows the usage)\n";
+        return kExitUsage;
+    }
+    if (parsed.options->help) {
+        std::cout << TgEditUsage(parsed.options->command);
+        return 0;
+    }
+    try {
+        return Run(*parsed.options);
+    } catch (const std::exception& e) {
+        std::cerr << "tgedit: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}

@@ -1,0 +1,282 @@
+#include "workstation/cli/TgEditOptions.h"
+
+#include "workstation/library/VideoStandardText.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <map>
+
+namespace workstation {
+
+namespace {
+
+const std::map<std::string, TgEditCommand> kCommands = {
+    {"clips", TgEditCommand::clips},
+    {"add-clip", TgEditCommand::addClip},
+    {"show", TgEditCommand::show},
+    {"lock", TgEditCommand::lock},
+};
+
+std::optional<std::uint32_t> ParseUnsigned(const std::string& text, std::uint32_t max)
+{
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
+        return std::nullopt;
+    return value;
+}
+
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& args) : m_args(args) {}
+
+    TgEditArguments Run();
+
+private:
+    std::string Fail(std::string error)
+    {
+        if (m_error.empty())
+            m_error = std::move(error);
+        return {};
+    }
+    // The value of an option given as "--name value" or "--name=value".
+    std::optional<std::string> Value(const std::string& name, const std::string& arg,
+                                      std::size_t& i);
+    bool TakeOption(const std::string& arg, std::size_t& i);
+    bool TakePositional(const std::string& arg);
+    void CheckComplete();
+
+    const std::vector<std::string>& m_args;
+    TgEditOptions m_options;
+    bool m_commandGiven = false;
+    std::vector<std::string> m_positional;
+    std::string m_error;
+};
+
+std::optional<std::string> Parser::Value(const std::string& name, const std::string& arg,
+                                         std::size_t& i)
+{
+    if (arg.size() > name.size() && arg[name.size()] == '=')
+        return arg.substr(name.size() + 1);
+    if (i + 1 >= m_args.size()) {
+        Fail("option " + name + " needs a value");
+        return std::nullopt;
+    }
+    return m_args[++i];
+}
+
+bool Parser::TakeOption(const std::string& arg, std::size_t& i)
+{
+    const std::string name = arg.substr(0, arg.find('='));
+    const auto command = m_options.command;
+    const bool addClip = command == TgEditCommand::addClip;
+    if (name == "--help" || name == "-h") {
+        m_options.help = true;
+    } else if (name == "--library") {
+        if (auto v = Value(name, arg, i)) {
+            if (v->empty())
+                Fail("option --library needs a file name");
+            m_options.library = *v;
+        }
+    } else if (name == "--port" && command == TgEditCommand::serve) {
+        if (auto v = Value(name, arg, i)) {
+            const auto port = ParseUnsigned(*v, 65535);
+            if (!port)
+                Fail("--port takes a number from 0 to 65535, not \"" + *v + "\"");
+            else
+                m_options.port = static_cast<int>(*port);
+        }
+    } else if (name == "--language" && command == TgEditCommand::serve) {
+        if (auto v = Value(name, arg, i)) {
+            if (*v != "zh" && *v != "en")
+                Fail("--language takes zh or en, not \"" + *v + "\"");
+            m_options.language = *v;
+        }
+    } else if (name == "--name" && addClip) {
+        if (auto v = Value(name, arg, i))
+            m_options.name = *v;
+    } else if (name == "--length" && addClip) {
+        if (auto v = Value(name, arg, i))
+            m_options.length = *v;
+    } else if (name == "--standard" && addClip) {
+        if (auto v = Value(name, arg, i)) {
+            const auto standard = ParseVideoStandard(*v);
+            if (!standard)
+                Fail("--standard takes a video standard (a flag value such as 1 or 0x400, or "
+                     "pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df), not \"" + *v + "\"");
+            else
+                m_options.standard = *standard;
+        }
+    } else if (name == "--channels" && addClip) {
+        if (auto v = Value(name, arg, i)) {
+            const auto channels = ParseUnsigned(*v, 64);
+            if (!channels)
+                Fail("--channels takes a number from 0 to 64, not \"" + *v + "\"");
+            else
+                m_options.channels = *channels;
+        }
+    } else if (name == "--classes" && addClip) {
+        if (auto v = Value(name, arg, i)) {
+            const auto classes = ParseUnsigned(*v, 0xFFFFFFFFu);
+            if (!classes)
+                Fail("--classes takes a number, not \"" + *v + "\"");
+            else
+                m_options.classes = *classes;
+        }
+    } else if (name == "--json" && command == TgEditCommand::show && name == arg) {
+        m_options.json = true;
+    } else {
+        Fail("unknown option " + name);
+        return false;
+    }
+    return true;
+}
+
+bool Parser::TakePositional(const std::string& arg)
+{
+    if (!m_commandGiven && m_positional.empty()) {
+        const auto it = kCommands.find(arg);
+        if (it == kCommands.end()) {
+            Fail("unknown command \"" + arg + "\"");
+            return false;
+        }
+        m_options.command = it->second;
+        m_commandGiven = true;
+        return true;
+    }
+    m_positional.push_back(arg);
+    return true;
+}
+
+void Parser::CheckComplete()
+{
+    const auto command = m_options.command;
+    const bool takesClip = command == TgEditCommand::show || command == TgEditCommand::lock;
+    if (takesClip) {
+        if (m_positional.empty())
+            Fail("name the clip (its GUID or its name)");
+        else
+            m_options.clip = m_positional.front();
+    }
+    if (command == TgEditCommand::addClip) {
+        if (m_options.name.empty() && !m_positional.empty())
+            m_options.name = m_positional.front();
+        else if (!m_positional.empty())
+            Fail("unexpected argument \"" + m_positional.front() + "\"");
+        if (m_options.name.empty())
+            Fail("add-clip needs --name");
+        if (m_options.length.empty())
+            Fail("add-clip needs --length (frames, or a timecode such as 00:01:00:00)");
+        else if (!ParseLength(m_options.length, m_options.standard))
+            Fail("--length \"" + m_options.length + "\" is neither a frame count nor a timecode of " +
+                 VideoStandardName(m_options.standard));
+        return;
+    }
+    const std::size_t allowed = takesClip ? 1 : 0;
+    if (m_positional.size() > allowed)
+        Fail("unexpected argument \"" + m_positional[allowed] + "\"");
+}
+
+TgEditArguments Parser::Run()
+{
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < m_args.size() && m_error.empty(); ++i) {
+        const std::string& arg = m_args[i];
+        if (!optionsEnded && arg == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
+            TakeOption(arg, i);
+        else
+            TakePositional(arg);
+    }
+    if (!m_options.help && m_error.empty())
+        CheckComplete();
+    if (!m_error.empty() && !m_options.help)
+        return {std::nullopt, m_error};
+    return {m_options, ""};
+}
+
+}  // namespace
+
+TgEditArguments ParseTgEditArguments(const std::vector<std::string>& args)
+{
+    return Parser(args).Run();
+}
+
+std::string TgEditUsage(TgEditCommand command)
+{
+    switch (command) {
+    case TgEditCommand::serve:
+        return "usage: tgedit [--library FILE] [--port N] [--language zh|en]\n"
+               "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"
+               "\n"
+               "Opens the media library (created with demo clips when the file does not exist),\n"
+               "serves the TongGao desk on 127.0.0.1 and prints the address to open in a browser.\n"
+               "Runs until Ctrl-C or SIGTERM.\n"
+               "\n"
+               "  --library FILE     the media library (default: " +
+               DefaultLibraryPath().string() +
+               ")\n"
+               "  --port N           the port to serve on (default: the port of the last run on\n"
+               "                     this library when it is free, else any free port)\n"
+               "  --language zh|en   the language of the window texts (default: zh)\n"
+               "\n"
+               "The port and the token are remembered for each library in " +
+               DeskAddressFolder().string() +
+               "\n"
+               "(one file of mode 0600 per library), so a page left open reconnects after a\n"
+               "restart. A damaged file, or one of another owner or mode, is replaced by a new\n"
+               "token; removing the library's file there gives a new token at the next start.\n"
+               "\n"
+               "commands:\n"
+               "  clips              list the library's clips\n"
+               "  add-clip           add a clip to the library\n"
+               "  show CLIP          print a clip's TongGao information and log\n"
+               "  lock CLIP          hold a clip's right to update, as another editor would\n";
+    case TgEditCommand::clips:
+        return "usage: tgedit clips [--library FILE]\n"
+               "\n"
+               "Lists the library's clips: GUID, name, length as timecode, video standard and\n"
+               "audio channels.\n";
+    case TgEditCommand::addClip:
+        return "usage: tgedit add-clip --name NAME --length LENGTH [--standard S] [--channels N]\n"
+               "                       [--classes N] [--library FILE]\n"
+               "\n"
+               "Adds a clip and prints its GUID.\n"
+               "  --length LENGTH    frames, or a timecode such as 00:01:30:00 in the standard\n"
+               "  --standard S       a flag value (1, 0x400, ...) or pal25, ntsc2997df, ntsc30,\n"
+               "                     film24, pal50, ntsc5994df (default: pal25)\n"
+               "  --channels N       audio channels, 0 to 64 (default: 2)\n"
+               "  --classes N        media class bits (default: 1, picture)\n";
+    case TgEditCommand::show:
+        return "usage: tgedit show CLIP [--json] [--library FILE]\n"
+               "\n"
+               "Prints the clip's TongGao fields and its log entries with their timecodes.\n"
+               "CLIP is the clip's GUID or its name. --json prints one JSON object instead.\n";
+    case TgEditCommand::lock:
+        return "usage: tgedit lock CLIP [--library FILE]\n"
+               "\n"
+               "Takes the clip's right to update and holds it until Ctrl-C or SIGTERM, as\n"
+               "another editor's workstation would, so that a save on the desk is refused.\n";
+    }
+    return {};
+}
+
+std::filesystem::path DefaultLibraryPath()
+{
+    namespace fs = std::filesystem;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && fs::path(data).is_absolute())
+        return fs::path(data) / "tgedit" / "library.db";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : ".") / ".local" / "share" / "tgedit" / "library.db";
+}
+
+std::filesystem::path DeskAddressFolder()
+{
+    namespace fs = std::filesystem;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && fs::path(run).is_absolute())
+        return fs::path(run) / "tgedit";
+    return DefaultLibraryPath().parent_path() / "desk";
+}
+
+}  // namespace workstation

@@ -1,0 +1,114 @@
+#include "workstation/desk/DeskStoryBoard.h"
+
+#include "host/KXCommonFun.h"
+#include "host/KXNleClip.h"
+#include "logkeeper/Timecode.h"
+#include "tonggao/DateTimeText.h"
+
+namespace workstation {
+
+using nlohmann::json;
+
+namespace {
+
+std::string TimecodeText(int frames)
+{
+    if (frames < 0)
+        return "";
+    CString text;
+    FramesToTimecode(NLE_KXCOMMONFUN::g_enumVideoStandard, static_cast<unsigned>(frames), text);
+    return text.ToUtf8();
+}
+
+}  // namespace
+
+DeskStoryBoard::~DeskStoryBoard()
+{
+    CloseFrame();
+}
+
+HWND DeskStoryBoard::FrameWindow()
+{
+    return m_pFrame ? m_pFrame->m_hWnd : nullptr;
+}
+
+void DeskStoryBoard::OpenFrame()
+{
+    if (m_pFrame)
+        return;
+    auto pFrame = std::make_unique<CKXStoryBoardMainFrame>();
+    if (!pFrame->CreateFrame())
+        return;
+    m_pFrame = std::move(pFrame);
+    m_nSeen = 0;
+    NLE_KXCOMMONFUN::g_pActivateStoryFrame = m_pFrame.get();
+}
+
+void DeskStoryBoard::CloseFrame()
+{
+    if (!m_pFrame)
+        return;
+    Collect();
+    if (NLE_KXCOMMONFUN::g_pActivateStoryFrame == m_pFrame.get())
+        NLE_KXCOMMONFUN::g_pActivateStoryFrame = nullptr;
+    m_pFrame.reset();
+}
+
+void DeskStoryBoard::Collect()
+{
+    if (!m_pFrame)
+        return;
+    const auto& messages = m_pFrame->GetMessages();
+    for (; m_nSeen < messages.size(); ++m_nSeen) {
+        const SKXStoryBoardMessage& message = messages[m_nSeen];
+        if (message.nMessage == KXSTORYBOARD_SETPLAYEND) {
+            m_nPlayMax = static_cast<int>(message.wParam);
+            continue;
+        }
+        if (message.nMessage != KXSTORYBOARD_ADDCLIP || !message.bHasRecord)
+            continue;
+        const SSTORYBOARDCLIP& record = message.record;
+        json tracks = json::array();
+        for (int slot : record.nTrackSlot)
+            tracks.push_back(slot);
+        m_records.push_back({{"clip", GuidToText(record.guidClip).ToUtf8()},
+                             {"name", record.pClip ? record.pClip->GetName().ToUtf8() : ""},
+                             {"in", record.nInPoint},
+                             {"out", record.nOutPoint},
+                             {"inText", TimecodeText(record.nInPoint)},
+                             {"outText", TimecodeText(record.nOutPoint)},
+                             {"tracks", std::move(tracks)},
+                             {"playMax", m_nPlayMax}});
+    }
+}
+
+json DeskStoryBoard::State()
+{
+    Collect();
+    const bool board = m_pFrame && m_pFrame->GetActivateStoryBoardData() != nullptr;
+    return {{"frame", m_pFrame != nullptr}, {"board", board}, {"records", m_records}};
+}
+
+std::optional<EventResult> DeskStoryBoard::Act(const std::string& action)
+{
+    if (action == "openFrame") {
+        OpenFrame();
+        if (!m_pFrame)
+            return EventResult::Error(409, "the storyboard window could not be made");
+    } else if (action == "closeFrame") {
+        CloseFrame();
+    } else if (action == "createBoard") {
+        if (!m_pFrame)
+            return EventResult::Error(409, "open the storyboard window before creating a storyboard");
+        if (!m_pFrame->GetActivateStoryBoardData())
+            m_pFrame->NewStoryBoard(0, 0);
+    } else if (action == "removeBoard") {
+        if (m_pFrame && m_pFrame->GetActivateStoryBoardData())
+            m_pFrame->CloseStoryBoard();
+    } else {
+        return EventResult::Error(422, "unknown storyboard action \"" + action + "\"");
+    }
+    return std::nullopt;
+}
+
+}  // namespace workstation

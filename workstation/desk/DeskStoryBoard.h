@@ -1,0 +1,39 @@
+#pragma once
+// The desk's storyboard: the host's storyboard frame, which the page opens and closes and gives
+// a storyboard or takes it away, and every add-to-storyboard record it has received (kept when
+// the frame closes). The frame is the active one while it is open. UI thread only.
+
+#include "host/KXStoryBoardMainFrame.h"
+#include "workstation/desk/DeskSession.h"
+
+#include <memory>
+#include <vector>
+
+namespace workstation {
+
+class DeskStoryBoard : public DeskStoryBoardPort {
+public:
+    DeskStoryBoard() = default;
+    ~DeskStoryBoard() override;
+    DeskStoryBoard(const DeskStoryBoard&) = delete;
+    DeskStoryBoard& operator=(const DeskStoryBoard&) = delete;
+
+    nlohmann::json State() override;
+    // Opening an open frame, creating a storyboard that exists or removing one that does not
+    // changes nothing; a storyboard needs an open frame.
+    std::optional<EventResult> Act(const std::string& action) override;
+    HWND FrameWindow() override;
+
+private:
+    void OpenFrame();
+    void CloseFrame();
+    // Takes the records the frame received since the last look.
+    void Collect();
+
+    std::unique_ptr<CKXStoryBoardMainFrame> m_pFrame;
+    std::size_t m_nSeen = 0;
+    int m_nPlayMax = 0;
+    nlohmann::json m_records = nlohmann::json::array();
+};
+
+}  // namespace workstation

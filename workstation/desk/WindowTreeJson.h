@@ -1,0 +1,70 @@
+#pragma once
+// The window tree as the desk's JSON: one object per window with its class, kind, id, text,
+// rectangles, style, visibility, enabled state, background, the state of the control it is,
+// and its children. Read on the UI thread.
+//
+// Buttons, edits, statics, sliders, dialogs and frames are the framework's own; other kinds of
+// control (the host's tab strip, list, time and date edits) are described by the kinds added
+// with AddControlKind, tried in the order they were added.
+
+#include "platform/CWnd.h"
+#include "workstation/server/DeskBackend.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace workstation {
+
+struct DeskControlKind {
+    std::string kind;                                       // "tab", "list", ...
+    std::function<bool(HWND)> matches;
+    std::function<void(HWND, nlohmann::json&)> describe;    // adds the kind's own members
+    // Refuses an event the control could not take now (a tab or row that is not there), or
+    // std::nullopt. Empty: every event of the right type is taken.
+    std::function<std::optional<EventResult>(HWND, const DeskEvent&)> check;
+    // Carries out a checked event for a window of the kind, as the user's input would; on the
+    // UI thread. Empty: the kind takes no event of its own.
+    std::function<void(HWND, const DeskEvent&)> act;
+};
+
+class WindowTreeJson {
+public:
+    void AddControlKind(DeskControlKind kind);
+    // Windows of the host's own that the desk shows otherwise (or not at all).
+    void Exclude(HWND hWnd);
+
+    // The top-level windows (children of the desktop) that are not excluded, in tree order.
+    nlohmann::json TopLevelWindows() const;
+    nlohmann::json Window(HWND hWnd) const;
+
+    // "button", "edit", "static", "slider", "dialog", "frame", an added kind, or "other".
+    std::string KindOf(HWND hWnd) const;
+    // The kind that was added for the window, or null.
+    const DeskControlKind* FindKind(HWND hWnd) const;
+    // Whether the window is in the list: neither it nor an ancestor is excluded.
+    bool Shows(HWND hWnd) const;
+    // The window that holds hWnd in the tree: its parent for a child window, null for a
+    // top-level one (whose GetParent is its owner).
+    static HWND TreeParent(HWND hWnd);
+    static bool IsTopLevel(HWND hWnd) { return ::IsWindow(hWnd) && !TreeParent(hWnd); }
+    // Whether hWnd is hAncestor or lies below it.
+    static bool IsWithin(HWND hAncestor, HWND hWnd);
+
+    // The C++ class of the window's object, or its window class when it has none.
+    static std::string ClassOf(HWND hWnd);
+    static nlohmann::json HandleJson(HWND hWnd);
+    static HWND HandleFromJson(const nlohmann::json& value);
+    // "#rrggbb" of the first fill the window's last paint drew, or null.
+    static nlohmann::json Background(HWND hWnd);
+
+private:
+    std::vector<DeskControlKind> m_kinds;
+    std::set<HWND> m_excluded;
+};
+
+}  // namespace workstation

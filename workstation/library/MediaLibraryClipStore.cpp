@@ -1,0 +1,136 @@
+#include "workstation/library/MediaLibraryClipStore.h"
+
+#include <cstdio>
+
+#include "workstation/library/ClipGuid.h"
+
+namespace workstation {
+
+using namespace NLE_KXIMPORTCLASS;
+
+namespace {
+
+HRESULT ResultOf(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::ok:
+        return S_OK;
+    case Outcome::refused:
+        return KX_E_CLIPLOCKED;
+    case Outcome::notFound:
+        return KX_E_CLIPNOTFOUND;
+    case Outcome::failed:
+        break;
+    }
+    return KX_E_SAVEFAILED;
+}
+
+}  // namespace
+
+std::string MediaLibraryClipStore::GuidText(const GUID& guid) {
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
+                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+std::optional<GUID> MediaLibraryClipStore::GuidFromText(const std::string& text) {
+    const auto canonical = NormalizeClipGuid(text);
+    if (!canonical) return std::nullopt;
+    auto hex = [&](size_t first, size_t digits) {
+        return static_cast<std::uint32_t>(std::stoul(canonical->substr(first, digits), nullptr, 16));
+    };
+    GUID guid{};
+    guid.Data1 = hex(0, 8);
+    guid.Data2 = static_cast<std::uint16_t>(hex(9, 4));
+    guid.Data3 = static_cast<std::uint16_t>(hex(14, 4));
+    static constexpr size_t kByteAt[8] = {19, 21, 24, 26, 28, 30, 32, 34};
+    for (size_t i = 0; i < 8; ++i) guid.Data4[i] = static_cast<std::uint8_t>(hex(kByteAt[i], 2));
+    return guid;
+}
+
+HRESULT MediaLibraryClipStore::Fail(HRESULT hr, std::string message) {
+    m_lastMessage = std::move(message);
+    return hr;
+}
+
+std::string MediaLibraryClipStore::LastMessage() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastMessage;
+}
+
+HRESULT MediaLibraryClipStore::CheckExists(const std::string& guid) {
+    try {
+        if (m_library.GetClip(guid)) return S_OK;
+        return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
+    } catch (const MediaLibraryError& error) {
+        return Fail(E_FAIL, error.what());
+    }
+}
+
+HRESULT MediaLibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) {
+    std::lock_guard lock(m_mutex);
+    const auto guid = GuidText(guidClip);
+    try {
+        const auto clip = m_library.ReadClip(guid);
+        if (!clip) return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
+        SKXClipInfo read;
+        read.guidClip = guidClip;
+        read.strName = CString::FromUtf8(clip->info.name);
+        read.nLength = static_cast<int>(clip->info.lengthFrames);
+        read.enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(clip->info.videoStandard);
+        read.dwAudioChannels = clip->info.audioChannels;
+        read.dwClipClasses = clip->info.mediaClasses;
+        for (const auto& [key, value] : clip->attributes) read.mapAttributes[CString::FromUtf8(key)] = CString(value);
+        info = std::move(read);
+        return S_OK;
+    } catch (const MediaLibraryError& error) {
+        return Fail(E_FAIL, error.what());
+    }
+}
+
+HRESULT MediaLibraryClipStore::SaveClip(const SKXClipInfo& info) {
+    std::lock_guard lock(m_mutex);
+    const auto guid = GuidText(info.guidClip);
+    ClipAttributes attributes;
+    for (const auto& [key, value] : info.mapAttributes) {
+        // Keys are stored as UTF-8 text; one that UTF-8 cannot carry would
+        // come back as another key.
+        auto utf8 = key.ToUtf8();
+        if (CString::FromUtf8(utf8) != key)
+            return Fail(KX_E_SAVEFAILED, "an attribute key of clip " + guid + " is not valid text; nothing was written");
+        attributes[std::move(utf8)] = value.Str();
+    }
+    const auto result = m_library.ReplaceAttributes(guid, attributes);
+    if (!result) return Fail(ResultOf(result.outcome), result.message);
+    return S_OK;
+}
+
+HRESULT MediaLibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
+    std::lock_guard lock(m_mutex);
+    const auto guid = GuidText(guidClip);
+    if (dwMode == KXLOCK_UPDATE) {
+        const auto result = m_library.AcquireLock(guid);
+        if (!result) return Fail(result.outcome == Outcome::failed ? E_FAIL : ResultOf(result.outcome), result.message);
+        return S_OK;
+    }
+    if (HRESULT hr = CheckExists(guid)) return hr;
+    if (dwMode == KXLOCK_END) m_library.ReleaseLock(guid);
+    return S_OK;
+}
+
+HRESULT MediaLibraryClipStore::RefreshStatus(const GUID& guidClip) {
+    std::lock_guard lock(m_mutex);
+    const auto guid = GuidText(guidClip);
+    if (HRESULT hr = CheckExists(guid)) return hr;
+    m_library.RefreshLocks();
+    return S_OK;
+}
+
+HRESULT MediaLibraryClipStore::RefreshItem(const GUID& guidClip) {
+    std::lock_guard lock(m_mutex);
+    const auto guid = GuidText(guidClip);
+    return CheckExists(guid);
+}
+
+}  // namespace workstation

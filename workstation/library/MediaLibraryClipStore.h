@@ -1,0 +1,52 @@
+#pragma once
+
+// The host clip service's store over the media library: what the edit
+// module fetches, locks and saves through g_KXNleEInterface lands in the
+// library file, where other workstations see it.
+//
+//   GetClip        reads the clip and all its attribute strings
+//   SaveClip       stores the record's attributes, exactly, in one
+//                  transaction; refused unless this store holds the lock
+//   SetLockMode    4 takes the right to update, 1 gives it back
+//   RefreshStatus  renews the heartbeat of this store's locks
+//   RefreshItem    nothing is cached, so nothing to drop
+//
+// The store borrows the library, which must outlive it. Calls may come from
+// any thread; the store serialises them.
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/IKXClipStore.h"
+#include "workstation/library/MediaLibrary.h"
+
+namespace workstation {
+
+class MediaLibraryClipStore final : public NLE_KXIMPORTCLASS::IKXClipStore {
+public:
+    explicit MediaLibraryClipStore(MediaLibrary& library) : m_library(library) {}
+
+    HRESULT GetClip(const GUID& guidClip, NLE_KXIMPORTCLASS::SKXClipInfo& info) override;
+    HRESULT SaveClip(const NLE_KXIMPORTCLASS::SKXClipInfo& info) override;
+    HRESULT SetLockMode(const GUID& guidClip, DWORD dwMode) override;
+    HRESULT RefreshStatus(const GUID& guidClip) override;
+    HRESULT RefreshItem(const GUID& guidClip) override;
+
+    // Why the last refused or failed call was refused or failed.
+    std::string LastMessage() const;
+
+    static std::string GuidText(const GUID& guid);
+    static std::optional<GUID> GuidFromText(const std::string& text);
+
+private:
+    HRESULT Fail(HRESULT hr, std::string message);
+    // S_OK when the library holds the clip, else the failure, recorded.
+    HRESULT CheckExists(const std::string& guid);
+
+    MediaLibrary& m_library;
+    mutable std::mutex m_mutex;
+    std::string m_lastMessage;
+};
+
+}  // namespace workstation

@@ -1,0 +1,139 @@
+#include "workstation/library/Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace workstation {
+
+namespace {
+
+std::string Describe(sqlite3* db, int code) {
+    std::string text = sqlite3_errstr(code);
+    if (db) {
+        const char* detail = sqlite3_errmsg(db);
+        if (detail && text != detail) text += std::string(": ") + detail;
+    }
+    return text;
+}
+
+void Check(sqlite3* db, int code) {
+    if (code != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : code,
+                                             Describe(db, code));
+}
+
+}  // namespace
+
+SqliteError::SqliteError(int code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+
+void SqliteDb::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == Mode::create) flags |= SQLITE_OPEN_CREATE;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    m_db.reset(raw);
+    if (rc != SQLITE_OK) throw SqliteError(rc, Describe(raw, rc));
+    sqlite3_extended_result_codes(raw, 1);
+}
+
+void SqliteDb::ExecConstant(const char* sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw SqliteError(sqlite3_extended_errcode(m_db.get()), message);
+    }
+}
+
+void SqliteDb::SetBusyTimeout(int milliseconds) { Check(m_db.get(), sqlite3_busy_timeout(m_db.get(), milliseconds)); }
+
+bool SqliteDb::IsReadOnly() const { return sqlite3_db_readonly(m_db.get(), "main") == 1; }
+
+int SqliteDb::Changes() const { return sqlite3_changes(m_db.get()); }
+
+void SqliteStatement::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+SqliteStatement::SqliteStatement(const SqliteDb& db, std::string_view sql) : m_db(db.Handle()) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    m_stmt.reset(raw);
+    Check(m_db, rc);
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
+    Check(m_db, sqlite3_bind_int64(m_stmt.get(), index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::string_view text) {
+    Check(m_db, sqlite3_bind_text64(m_stmt.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindBlob(int index, const std::vector<std::uint8_t>& bytes) {
+    // A null pointer would bind SQL NULL; an empty value must stay an empty blob.
+    if (bytes.empty()) {
+        Check(m_db, sqlite3_bind_zeroblob(m_stmt.get(), index, 0));
+    } else {
+        Check(m_db, sqlite3_bind_blob64(m_stmt.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    }
+    return *this;
+}
+
+bool SqliteStatement::Step() {
+    const int rc = sqlite3_step(m_stmt.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw SqliteError(sqlite3_extended_errcode(m_db), Describe(m_db, rc));
+}
+
+void SqliteStatement::Run() {
+    while (Step()) {
+    }
+}
+
+void SqliteStatement::Reset() {
+    sqlite3_reset(m_stmt.get());
+    sqlite3_clear_bindings(m_stmt.get());
+}
+
+std::int64_t SqliteStatement::ColumnInt(int index) const { return sqlite3_column_int64(m_stmt.get(), index); }
+
+std::string SqliteStatement::ColumnText(int index) const {
+    const auto* text = sqlite3_column_text(m_stmt.get(), index);
+    const int size = sqlite3_column_bytes(m_stmt.get(), index);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+}
+
+std::vector<std::uint8_t> SqliteStatement::ColumnBlob(int index) const {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt.get(), index));
+    const int size = sqlite3_column_bytes(m_stmt.get(), index);
+    if (!data || size <= 0) return {};
+    return std::vector<std::uint8_t>(data, data + size);
+}
+
+bool SqliteStatement::ColumnIsNull(int index) const {
+    return sqlite3_column_type(m_stmt.get(), index) == SQLITE_NULL;
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDb& db, Kind kind) : m_db(db) {
+    m_db.ExecConstant(kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (!m_bOpen) return;
+    try {
+        m_db.ExecConstant("ROLLBACK");
+    } catch (const SqliteError&) {
+        // A failed statement may already have rolled the transaction back.
+    }
+}
+
+void SqliteTransaction::Commit() {
+    m_db.ExecConstant("COMMIT");
+    m_bOpen = false;
+}
+
+}  // namespace workstation

@@ -1,0 +1,245 @@
+#include "workstation/server/DeskEventSchema.h"
+
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace workstation {
+
+namespace {
+
+using nlohmann::json;
+
+enum class FieldKind {
+    Integer,  // a JSON integer within [min, max]
+    Text,     // any JSON string
+    Guid,     // GUID text: 8-4-4-4-12 hex digits, no braces
+    Key,      // "Enter", "Escape", or a virtual-key number within [min, max]
+    Choice,   // one of the listed strings
+};
+
+struct FieldRule {
+    std::string_view name;
+    FieldKind kind;
+    bool required = true;
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::vector<std::string_view> choices = {};
+};
+
+// A type with actions has one rule per action; the fields are those the action needs.
+struct EventRule {
+    std::string_view type;
+    std::string_view action;
+    std::vector<FieldRule> fields;
+};
+
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kUInt32Max = std::numeric_limits<std::uint32_t>::max();
+// Handles travel through the page's JavaScript numbers, which are exact up to 2^53 - 1.
+constexpr std::int64_t kHandleMax = (std::int64_t{1} << 53) - 1;
+constexpr std::int64_t kLastSecondOfDay = 24 * 60 * 60 - 1;
+constexpr std::int64_t kLastScrollCode = 8;  // SB_LINELEFT 0 ... SB_ENDSCROLL 8
+
+const FieldRule kHwnd{"hwnd", FieldKind::Integer, true, 0, kHandleMax};
+const FieldRule kClip{"clip", FieldKind::Guid};
+
+const std::vector<EventRule> kEventRules = {
+    {"click", "", {kHwnd}},
+    {"text", "", {kHwnd, {"text", FieldKind::Text}}},
+    {"key", "", {kHwnd, {"key", FieldKind::Key, true, 1, 254}}},
+    {"tab", "", {kHwnd, {"index", FieldKind::Integer, true, 0, kInt32Max}}},
+    {"row", "", {kHwnd, {"row", FieldKind::Integer, true, -1, kInt32Max}}},
+    {"slider", "", {kHwnd,
+                    {"pos", FieldKind::Integer, true, kInt32Min, kInt32Max},
+                    {"code", FieldKind::Integer, false, 0, kLastScrollCode}}},
+    {"time", "", {kHwnd, {"seconds", FieldKind::Integer, true, 0, kLastSecondOfDay}}},
+    {"date", "", {kHwnd,
+                  {"year", FieldKind::Integer, true, 100, 9999},
+                  {"month", FieldKind::Integer, true, 1, 12},
+                  {"day", FieldKind::Integer, true, 1, 31}}},
+    {"close", "", {kHwnd}},
+    {"show", "", {kHwnd}},
+    {"drop", "", {kClip}},
+    {"view", "", {kClip}},
+    {"adjust", "seek", {{"frame", FieldKind::Integer, true, 0, kInt32Max}}},
+    {"adjust", "step", {{"frames", FieldKind::Integer, true, kInt32Min, kInt32Max}}},
+    {"adjust", "markIn", {}},
+    {"adjust", "markOut", {}},
+    {"adjust", "clear", {}},
+    {"answer", "", {}},
+    {"standard", "", {{"value", FieldKind::Integer, true, 0, kUInt32Max}}},
+    {"language", "", {{"value", FieldKind::Choice, true, 0, 0, {"zh", "en"}}}},
+    {"storyboard", "openFrame", {}},
+    {"storyboard", "closeFrame", {}},
+    {"storyboard", "createBoard", {}},
+    {"storyboard", "removeBoard", {}},
+};
+
+std::string Quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+bool IsGuidText(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphenPlace ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> CheckInteger(const FieldRule& rule, const json& value)
+{
+    const std::string name = Quoted(rule.name);
+    if (!value.is_number_integer())
+        return "field " + name + " must be an integer";
+    // A value beyond int64 arrives as unsigned; it is out of every range here.
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > static_cast<std::uint64_t>(rule.max))
+        return "field " + name + " must be between " + std::to_string(rule.min) + " and " +
+               std::to_string(rule.max);
+    const auto number = value.get<std::int64_t>();
+    if (number < rule.min || number > rule.max)
+        return "field " + name + " must be between " + std::to_string(rule.min) + " and " +
+               std::to_string(rule.max);
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckField(const FieldRule& rule, const json& value)
+{
+    const std::string name = Quoted(rule.name);
+    switch (rule.kind) {
+    case FieldKind::Integer:
+        return CheckInteger(rule, value);
+    case FieldKind::Text:
+        if (!value.is_string())
+            return "field " + name + " must be a string";
+        return std::nullopt;
+    case FieldKind::Guid:
+        if (!value.is_string() || !IsGuidText(value.get<std::string>()))
+            return "field " + name + " must be GUID text (8-4-4-4-12 hex digits)";
+        return std::nullopt;
+    case FieldKind::Key:
+        if (value.is_string()) {
+            const auto& key = value.get_ref<const std::string&>();
+            if (key == "Enter" || key == "Escape")
+                return std::nullopt;
+            return "field " + name + " must be \"Enter\", \"Escape\" or a virtual-key number";
+        }
+        return CheckInteger(rule, value);
+    case FieldKind::Choice:
+        if (value.is_string())
+            for (std::string_view choice : rule.choices)
+                if (value.get_ref<const std::string&>() == choice)
+                    return std::nullopt;
+        {
+            std::string list;
+            for (std::string_view choice : rule.choices)
+                list += (list.empty() ? "" : ", ") + Quoted(choice);
+            return "field " + name + " must be one of " + list;
+        }
+    }
+    return "field " + name + " has an unknown kind";
+}
+
+bool IsLeapYear(std::int64_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::optional<std::string> CheckCalendarDate(const json& fields)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const auto year = fields.at("year").get<std::int64_t>();
+    const auto month = fields.at("month").get<std::int64_t>();
+    const auto day = fields.at("day").get<std::int64_t>();
+    const int last = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+    if (day > last)
+        return "no day " + std::to_string(day) + " in month " + std::to_string(month) +
+               " of " + std::to_string(year);
+    return std::nullopt;
+}
+
+const EventRule* FindRule(std::string_view type, std::string_view action)
+{
+    for (const EventRule& rule : kEventRules)
+        if (rule.type == type && rule.action == action)
+            return &rule;
+    return nullptr;
+}
+
+bool TypeHasActions(std::string_view type)
+{
+    for (const EventRule& rule : kEventRules)
+        if (rule.type == type && !rule.action.empty())
+            return true;
+    return false;
+}
+
+bool TypeExists(std::string_view type)
+{
+    for (const EventRule& rule : kEventRules)
+        if (rule.type == type)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const json& body)
+{
+    if (!body.is_object())
+        return SchemaError{"an event must be a JSON object"};
+    const auto typeIt = body.find("type");
+    if (typeIt == body.end() || !typeIt->is_string())
+        return SchemaError{"field \"type\" must be a string naming the event"};
+    const std::string type = typeIt->get<std::string>();
+    if (!TypeExists(type))
+        return SchemaError{"unknown event type " + Quoted(type)};
+
+    std::string action;
+    if (TypeHasActions(type)) {
+        const auto actionIt = body.find("action");
+        if (actionIt == body.end() || !actionIt->is_string())
+            return SchemaError{"field \"action\" must be a string for " + Quoted(type)};
+        action = actionIt->get<std::string>();
+    }
+    const EventRule* rule = FindRule(type, action);
+    if (rule == nullptr)
+        return SchemaError{"unknown " + type + " action " + Quoted(action)};
+
+    // Only the fields the event uses go on; anything else in the body is left behind here.
+    json fields = json::object();
+    fields["type"] = type;
+    if (!action.empty())
+        fields["action"] = action;
+    for (const FieldRule& field : rule->fields) {
+        const std::string name(field.name);
+        const auto it = body.find(name);
+        if (it == body.end() || it->is_null()) {
+            if (field.required)
+                return SchemaError{"field " + Quoted(field.name) + " is missing"};
+            continue;
+        }
+        if (auto error = CheckField(field, *it))
+            return SchemaError{std::move(*error)};
+        fields[name] = *it;
+    }
+    if (type == "date")
+        if (auto error = CheckCalendarDate(fields))
+            return SchemaError{std::move(*error)};
+
+    return DeskEvent{type, action, std::move(fields)};
+}
+
+}  // namespace workstation

@@ -1,0 +1,55 @@
+#pragma once
+// The desk's HTTP server on 127.0.0.1: the page's files and the JSON API over a DeskBackend.
+// Every request must name this server as its Host (and Origin, if it has one); the API also
+// needs the token. Refusals, bad bodies and bad events are answered without reaching the
+// backend.
+
+#include "workstation/server/DeskBackend.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace workstation {
+
+// Binding failed: the port is in use, out of range, or the address cannot be bound.
+class DeskServerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct DeskServerOptions {
+    int port = 0;                      // 0: any free port
+    std::filesystem::path webRoot;     // the page's files; empty: no files
+    std::size_t maxBodyBytes = 1 << 20;
+    std::string token;                 // empty: a fresh random token
+};
+
+class DeskServer {
+public:
+    // The backend must outlive the server.
+    DeskServer(DeskBackend& backend, DeskServerOptions options);
+    ~DeskServer();
+
+    DeskServer(const DeskServer&) = delete;
+    DeskServer& operator=(const DeskServer&) = delete;
+
+    // Binds 127.0.0.1 and starts serving on the server's own threads. Throws DeskServerError.
+    void Start();
+    // Stops accepting and waits for the requests in progress; the backend must let them end.
+    void Stop();
+
+    bool IsRunning() const;
+    int Port() const;
+    const std::string& Token() const;
+    // http://127.0.0.1:PORT/?token=TOKEN
+    std::string Address() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace workstation
