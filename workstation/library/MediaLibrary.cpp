@@ -187,6 +187,7 @@ void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
     try {
         SqliteDb db(temporary.Path(), SqliteDb::Mode::create);
         CreateLibrarySchema(db);
+        if (m_options.writeObserver) m_options.writeObserver->OnConnectionOpened(db);
         SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
         if (seed) {
             for (auto record : seed()) InsertClip(db, record.info, record.attributes);
@@ -218,6 +219,7 @@ void MediaLibrary::OpenLibrary() {
         db->ExecConstant("PRAGMA journal_mode = WAL");
         db->ExecConstant("PRAGMA synchronous = FULL");
         db->ExecConstant("PRAGMA foreign_keys = ON");
+        if (m_options.writeObserver) m_options.writeObserver->OnConnectionOpened(*db);
         m_db = std::move(db);
     } catch (const MediaLibraryError& error) {
         throw MediaLibraryError(error.GetKind(), m_path.string() + ": " + error.what());
@@ -263,6 +265,7 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
             attribute.Bind(1, info.guid).Bind(2, item.key).BindBlob(3, ToUtf16LeBytes(item.value)).Run();
             attribute.Reset();
         }
+        if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(db, info.guid);
     } catch (const SqliteError& error) {
         if (error.Code() == SQLITE_CONSTRAINT_PRIMARYKEY)
             throw MediaLibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
@@ -506,6 +509,7 @@ SaveResult MediaLibrary::Save(std::string_view guid, const std::vector<ClipAttri
         count.Reset();
         SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1");
         renew.Bind(1, *canonical).Bind(2, now).Run();
+        if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(*m_db, *canonical);
         transaction.Commit();
         result.outcome = Outcome::ok;
     } catch (const std::exception& error) {

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/EditLock.h"
 #include "workstation/library/ProcessIdentity.h"
 
@@ -75,6 +76,8 @@ struct MediaLibraryOptions {
     std::chrono::milliseconds busyTimeout{5000};
     std::chrono::milliseconds lockLease{30000};
     std::string ownerId;  // empty: a random id for this open library
+    // Keeps derived data (the search index) in step with every write; none by default.
+    std::shared_ptr<ClipWriteObserver> writeObserver;
 };
 
 class MediaLibraryError : public std::runtime_error {

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "workstation/search/SearchQuery.h"
+#include "workstation/search/SearchTokenizer.h"
+
+#include <string>
+#include <vector>
+
+using namespace workstation;
+
+namespace {
+
+std::vector<std::string> Words(std::string_view text)
+{
+    std::vector<std::string> words;
+    for (const SearchToken& token : TokenizeSearchText(text))
+        words.push_back(token.text);
+    return words;
+}
+
+}  // namespace
+
+TEST(SearchTokenizer, CjkCharactersAloneWordsWholeAfterFoldingToNfkc)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    } const cases[] = {
+        {"", {}},
+        {"城市防汛", {"城", "市", "防", "汛"}},
+        {"用iPhone拍摄", {"用", "iphone", "拍", "摄"}},
+        {"ＣＣＴＶ１２３　ｎｅｗｓ", {"cctv123", "news"}},
+        {"Cafe\xCC\x81 STRASSE straße", {"café", "strasse", "strasse"}},
+        {"冲锋\n舟", {"冲", "锋", "舟"}},
+        {"He said \"OR\" (x:y) near* ^z-1", {"he", "said", "or", "x", "y", "near", "z", "1"}},
+        {"ひらがな カタカナ 한국", {"ひ", "ら", "が", "な", "カ", "タ", "カ", "ナ", "한", "국"}},
+        {"ok\xFF\xFEthen \xE4\xB8", {"ok", "then"}},
+        {"㍿", {"株", "式", "会", "社"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.words, Words(c.text)) << c.text;
+}
+
+TEST(SearchTokenizer, TokensKnowTheBytesOfTheOriginalText)
+{
+    const std::string text = "Ａ１ 防汛";  // full-width letters are three bytes each
+    const auto tokens = TokenizeSearchText(text);
+    ASSERT_EQ(3u, tokens.size());
+    EXPECT_EQ("a1", tokens[0].text);
+    EXPECT_EQ(0, tokens[0].start);
+    EXPECT_EQ(6, tokens[0].end);
+    EXPECT_EQ(7, tokens[1].start);
+    EXPECT_EQ(10, tokens[1].end);
+    EXPECT_EQ(13, tokens[2].end);
+}
+
+TEST(SearchQuery, WhatTheUserTypesBecomesQuotedPhrasesOfTokensOnly)
+{
+    struct Case {
+        const char* typed;
+        const char* expression;
+    } const cases[] = {
+        {"", ""},
+        {"  \"  * ( ) : ^ ", ""},
+        {"防汛", "\"防 汛\""},
+        {"防汛 演练", "\"防 汛\" \"演 练\""},
+        {"防汛　演练", "\"防 汛\" \"演 练\""},
+        {"iPhone手机", "\"iphone 手 机\""},
+        {"a\" OR \"b", "\"a\" \"or\" \"b\""},
+        {"NEAR(a b) NOT c*", "\"near a\" \"b\" \"not\" \"c\""},
+        {"col:x", "\"col x\""},
+        {"汛 汛", "\"汛\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expression, SearchMatchExpression(ParseSearchQuery(c.typed))) << c.typed;
+}
+
+TEST(SearchQuery, MarksCoverEachPhraseWhereItStands)
+{
+    using Marks = std::vector<std::pair<int, int>>;
+    const std::string text = "今年汛期，防汛\n演练";
+    EXPECT_EQ((Marks{{6, 9}, {18, 21}}), MarkSearchMatches(text, ParseSearchQuery("汛")));
+    EXPECT_EQ((Marks{{15, 28}}), MarkSearchMatches(text, ParseSearchQuery("防汛演练")));
+    EXPECT_EQ((Marks{{3, 12}, {18, 28}}), MarkSearchMatches(text, ParseSearchQuery("年汛期 汛演练")));
+    EXPECT_EQ(Marks{}, MarkSearchMatches(text, ParseSearchQuery("演防")));
+}

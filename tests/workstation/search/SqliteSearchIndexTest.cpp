@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "workstation/TempFolder.h"
+#include "workstation/search/LoggedClips.h"
+#include "workstation/search/SqliteSearchIndex.h"
+#include "workstation/search/SqliteSearchIndexer.h"
+
+#include <set>
+#include <string>
+
+using namespace workstation;
+using namespace workstation::testing;
+
+namespace {
+
+TongGaoData FloodStory()
+{
+    TongGaoData story;
+    story.strTongGaoTitle = u"城市防汛演练在滨江公园举行";
+    story.strWhere = u"滨江公园防汛码头";
+    story.strReporter = u"张强";
+    return story;
+}
+
+TongGaoData HomecomingStory()
+{
+    TongGaoData story;
+    story.strWhat = u"春节返乡高峰";
+    return story;
+}
+
+std::vector<ClipRecord> FixedClips()
+{
+    static const TongGaoData flood = FloodStory();
+    static const TongGaoData homecoming = HomecomingStory();
+    return {
+        LoggedClip("防汛演练",
+                   {{25, 250, u"指挥部负责人：今年汛期形势复杂，演练就是为了真正用得上。", u"同期声，中景"},
+                    {400, 900, u"", u"冲锋\n舟转移被困群众"},
+                    {1500, 2250, u"我们用iPhone拍摄了现场", u"ＣＣＴＶ　新闻 4K"}},
+                   &flood),
+        LoggedClip("街采",
+                   {{0, 100, u"居民：看了演练心里更踏实了。", u"街采"},
+                    {200, 300, u"He said \"OR\" NOT near* (x:y) ^z", u"AND"}},
+                   &homecoming),
+    };
+}
+
+MediaLibraryOptions Indexed()
+{
+    MediaLibraryOptions options;
+    options.writeObserver = MakeSqliteSearchIndexer();
+    return options;
+}
+
+// A hit as "clip#entry:field" for each text that holds a match; "#0" is the story.
+std::set<std::string> Found(SearchIndex& index, const std::string& typed)
+{
+    std::set<std::string> found;
+    for (const SearchHit& hit : index.Search(typed, 100).hits)
+        for (const SearchHitText& text : hit.texts)
+            found.insert(hit.clipName + "#" + std::to_string(hit.entry) + ":" + text.field);
+    return found;
+}
+
+class SearchIndexTest : public ::testing::Test {
+protected:
+    SearchIndexTest() : m_library(m_folder / "library.db", FixedClips, Indexed()), m_index(m_library.Path()) {}
+
+    std::string Guid(const std::string& name) const
+    {
+        for (const ClipInfo& clip : m_library.ListClips())
+            if (clip.name == name)
+                return clip.guid;
+        return {};
+    }
+
+    void SaveLog(const std::string& name, const std::vector<LoggedEntry>& entries)
+    {
+        const std::string guid = Guid(name);
+        ASSERT_TRUE(m_library.AcquireLock(guid));
+        ASSERT_TRUE(m_library.SaveAttributes(guid, {{kLogAttributeKey, LogAttribute(entries)}}));
+        m_library.ReleaseLock(guid);
+    }
+
+    TempFolder m_folder;
+    MediaLibrary m_library;
+    SqliteSearchIndex m_index;
+};
+
+using Hits = std::set<std::string>;
+
+}  // namespace
+
+TEST_F(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
+{
+    struct Case {
+        const char* typed;
+        Hits hits;
+    } const cases[] = {
+        {"舟", {"防汛演练#2:logNote"}},
+        {"汛", {"防汛演练#1:soundBite", "防汛演练#0:strTongGaoTitle", "防汛演练#0:strWhere"}},
+        {"演练", {"防汛演练#1:soundBite", "防汛演练#0:strTongGaoTitle", "街采#1:soundBite"}},
+        {"踏实了", {"街采#1:soundBite"}},
+        {"练演", {}},
+        {"冲锋舟", {"防汛演练#2:logNote"}},
+        {"汛期 用得", {"防汛演练#1:soundBite"}},
+        {"演练 街采", {"街采#1:soundBite", "街采#1:logNote"}},
+        {"汛 没有的词", {}},
+        {"iPhone拍摄", {"防汛演练#3:soundBite"}},
+        {"IPHONE", {"防汛演练#3:soundBite"}},
+        {"cctv新闻", {"防汛演练#3:logNote"}},
+        {"ＣＣＴＶ", {"防汛演练#3:logNote"}},
+        {"4k", {"防汛演练#3:logNote"}},
+        {"返乡", {"街采#0:strWhat"}},
+        {"张强", {"防汛演练#0:strReporter"}},
+        {"\"OR\"", {"街采#2:soundBite"}},
+        {"NOT", {"街采#2:soundBite"}},
+        {"near*", {"街采#2:soundBite"}},
+        {"x:y", {"街采#2:soundBite"}},
+        {"^z", {"街采#2:soundBite"}},
+        {"AND", {"街采#2:logNote"}},
+        {"-踏实", {"街采#1:soundBite"}},
+        {"\"", {}},
+        {"*", {}},
+        {")(", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.hits, Found(m_index, c.typed)) << c.typed;
+}
+
+TEST_F(SearchIndexTest, AHitCarriesItsClipTimecodesAndMarkedText)
+{
+    const SearchResults results = m_index.Search("冲锋舟", 10);
+    ASSERT_EQ(1u, results.hits.size());
+    const SearchHit& hit = results.hits[0];
+    EXPECT_EQ(Guid("防汛演练"), hit.clipGuid);
+    EXPECT_EQ(2, hit.entry);
+    EXPECT_EQ(400, hit.inFrames);
+    EXPECT_EQ(900, hit.outFrames);
+    EXPECT_EQ("00:00:16:00", hit.inText);
+    EXPECT_EQ("00:00:36:00", hit.outText);
+    ASSERT_EQ(1u, hit.texts.size());
+    EXPECT_EQ("冲锋\n舟转移被困群众", hit.texts[0].text);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 10}}), hit.texts[0].marks);
+    EXPECT_FALSE(results.truncated);
+}
+
+TEST_F(SearchIndexTest, TheLimitCutsTheHitsAndSaysSo)
+{
+    const SearchResults results = m_index.Search("汛", 2);
+    EXPECT_EQ(2u, results.hits.size());
+    EXPECT_TRUE(results.truncated);
+}
+
+TEST_F(SearchIndexTest, TheIndexFollowsEachSaveWithNoStaleHits)
+{
+    SaveLog("街采", {{0, 100, u"居民：台风来临前加固了堤坝。", u"街采"}});
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(m_index, "堤坝"));
+    EXPECT_EQ(Hits{}, Found(m_index, "踏实"));
+    EXPECT_EQ(Hits{}, Found(m_index, "near"));
+
+    SaveLog("街采", {});
+    EXPECT_EQ(Hits{}, Found(m_index, "堤坝"));
+    EXPECT_EQ((Hits{"街采#0:strWhat"}), Found(m_index, "返乡"));
+
+    const std::string guid = Guid("防汛演练");
+    ASSERT_TRUE(m_library.AcquireLock(guid));
+    ASSERT_TRUE(m_library.ReplaceAttributes(guid, {}));
+    EXPECT_EQ(Hits{}, Found(m_index, "张强"));
+    EXPECT_EQ(Hits{}, Found(m_index, "冲锋舟"));
+}
+
+TEST_F(SearchIndexTest, ARefusedSaveLeavesTheIndexAsItWas)
+{
+    const std::string guid = Guid("街采");
+    EXPECT_FALSE(m_library.SaveAttributes(guid, {{kLogAttributeKey, LogAttribute({{0, 1, u"堤坝", u""}})}}));
+    EXPECT_EQ(Hits{}, Found(m_index, "堤坝"));
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(m_index, "踏实"));
+}
+
+TEST_F(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
+{
+    {
+        MediaLibrary unindexed(m_library.Path());
+        const std::string guid = Guid("街采");
+        ASSERT_TRUE(unindexed.AcquireLock(guid));
+        ASSERT_TRUE(unindexed.SaveAttributes(guid, {{kLogAttributeKey, LogAttribute({{0, 1, u"堤坝", u""}})}}));
+        unindexed.AddClip(LoggedClip("新闻", {{0, 1, u"", u"暴雨预警"}}));
+    }
+    SqliteSearchIndex reopened(m_library.Path());
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(reopened, "堤坝"));
+    EXPECT_EQ((Hits{"新闻#1:logNote"}), Found(reopened, "暴雨"));
+    EXPECT_EQ(Hits{}, Found(reopened, "踏实"));
+}
+
+TEST_F(SearchIndexTest, RebuildIndexesEveryClipAgain)
+{
+    EXPECT_EQ(2u, m_index.Rebuild());
+    EXPECT_EQ((Hits{"防汛演练#2:logNote"}), Found(m_index, "冲锋舟"));
+    SaveLog("街采", {{0, 100, u"堤坝", u""}});
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(m_index, "堤坝"));
+}

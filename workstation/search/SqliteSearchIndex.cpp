@@ -1,0 +1,70 @@
+#include "workstation/search/SqliteSearchIndex.h"
+
+#include "workstation/library/Sqlite.h"
+#include "workstation/search/SearchQuery.h"
+#include "workstation/search/SqliteSearchIndexer.h"
+
+namespace workstation {
+
+namespace {
+
+SearchHit ReadHit(const SqliteStatement& row, const SearchQuery& query)
+{
+    SearchHit hit;
+    hit.clipGuid = row.ColumnText(0);
+    hit.clipName = row.ColumnText(1);
+    hit.entry = static_cast<int>(row.ColumnInt(2));
+    const std::string field = row.ColumnText(3);
+    hit.inFrames = static_cast<int>(row.ColumnInt(4));
+    hit.outFrames = static_cast<int>(row.ColumnInt(5));
+    hit.inText = row.ColumnText(6);
+    hit.outText = row.ColumnText(7);
+    const bool isLogEntry = hit.entry > 0;
+    const std::pair<std::string, std::string> texts[] = {
+        {isLogEntry ? "soundBite" : field, row.ColumnText(8)},
+        {"logNote", isLogEntry ? row.ColumnText(9) : std::string()},
+    };
+    for (const auto& [name, text] : texts) {
+        auto marks = MarkSearchMatches(text, query);
+        if (!marks.empty())
+            hit.texts.push_back({name, text, std::move(marks)});
+    }
+    return hit;
+}
+
+}  // namespace
+
+SqliteSearchIndex::SqliteSearchIndex(const std::filesystem::path& library)
+    : m_db(std::make_unique<SqliteDb>(library, SqliteDb::Mode::openExisting))
+{
+    m_db->SetBusyTimeout(5000);
+    PrepareSearchTables(*m_db);
+}
+
+SqliteSearchIndex::~SqliteSearchIndex() = default;
+
+SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limit)
+{
+    SearchResults results;
+    const SearchQuery query = ParseSearchQuery(typed);
+    if (query.IsEmpty() || limit == 0)
+        return results;
+    SqliteStatement find(*m_db,
+                         "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
+                         " e.primary_text, e.secondary_text"
+                         " FROM search_fts JOIN search_entry e ON e.id = search_fts.rowid JOIN clip c ON c.guid = e.clip_guid"
+                         " WHERE search_fts MATCH ?1 ORDER BY c.rowid, e.id LIMIT ?2");
+    find.Bind(1, SearchMatchExpression(query)).Bind(2, static_cast<std::int64_t>(limit) + 1);
+    while (find.Step()) {
+        if (results.hits.size() == limit) {
+            results.truncated = true;
+            break;
+        }
+        results.hits.push_back(ReadHit(find, query));
+    }
+    return results;
+}
+
+std::size_t SqliteSearchIndex::Rebuild() { return RebuildSearchTables(*m_db); }
+
+}  // namespace workstation

@@ -1,0 +1,40 @@
+#pragma once
+
+// The search index's tables in an SQLite library, and the observer that keeps them in step with
+// every write of a clip. The tables carry their own version: a library without them, or with
+// an older version, gets them built on its next open; clips written by a program that did not
+// keep the index (their revision differs from the one indexed) are indexed again on open.
+
+#include "workstation/library/ClipWriteObserver.h"
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace workstation {
+
+class SqliteDb;
+
+// Registers the tokenizer on the connection and brings the tables up to date. Throws
+// SqliteError.
+void PrepareSearchTables(SqliteDb& db);
+
+// Indexes the clip's current attributes in place of what was indexed for it; a clip that is
+// gone leaves the index. Runs inside the caller's transaction.
+void IndexClip(SqliteDb& db, std::string_view guid);
+
+// Drops and builds the tables from every clip, in one transaction; the number of clips.
+std::size_t RebuildSearchTables(SqliteDb& db);
+
+class SqliteSearchIndexer final : public ClipWriteObserver {
+public:
+    void OnConnectionOpened(SqliteDb& db) override { PrepareSearchTables(db); }
+    void OnClipWritten(SqliteDb& db, std::string_view guid) override { IndexClip(db, guid); }
+};
+
+inline std::shared_ptr<ClipWriteObserver> MakeSqliteSearchIndexer()
+{
+    return std::make_shared<SqliteSearchIndexer>();
+}
+
+}  // namespace workstation
