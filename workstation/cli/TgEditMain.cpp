@@ -6,6 +6,8 @@
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/cli/TgEditCommands.h"
 #include "workstation/cli/TgEditOptions.h"
+#include "workstation/cli/TgEditSearchCommands.h"
+#include "workstation/search/SqliteSearchIndexer.h"
 
 #include <signal.h>
 #include <time.h>
@@ -76,7 +78,9 @@ std::unique_ptr<MediaLibrary> OpenLibrary(const TgEditOptions& options)
         std::filesystem::create_directories(path.parent_path(), ec);
     }
     try {
-        return std::make_unique<MediaLibrary>(path, DemoLibraryClips);
+        MediaLibraryOptions library;
+        library.writeObserver = MakeSqliteSearchIndexer();
+        return std::make_unique<MediaLibrary>(path, DemoLibraryClips, std::move(library));
     } catch (const MediaLibraryError& e) {
         std::cerr << "tgedit: cannot open the media library " << path << ": " << e.what() << "\n";
         return nullptr;
@@ -125,6 +129,10 @@ int Run(const TgEditOptions& options)
     case TgEditCommand::lock:
         return RunLockCommand(*library, options, std::chrono::seconds(5), WaitForStopSignal,
                               std::cout, std::cerr);
+    case TgEditCommand::search:
+        return RunSearchCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::reindex:
+        return RunReindexCommand(*library, std::cout, std::cerr);
     }
     return kExitFailed;
 }

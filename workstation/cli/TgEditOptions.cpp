@@ -15,6 +15,8 @@ const std::map<std::string, TgEditCommand> kCommands = {
     {"add-clip", TgEditCommand::addClip},
     {"show", TgEditCommand::show},
     {"lock", TgEditCommand::lock},
+    {"search", TgEditCommand::search},
+    {"reindex", TgEditCommand::reindex},
 };
 
 std::optional<std::uint32_t> ParseUnsigned(const std::string& text, std::uint32_t max)
@@ -123,7 +125,8 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
             else
                 m_options.classes = *classes;
         }
-    } else if (name == "--json" && command == TgEditCommand::show && name == arg) {
+    } else if (name == "--json" && (command == TgEditCommand::show || command == TgEditCommand::search) &&
+               name == arg) {
         m_options.json = true;
     } else {
         Fail("unknown option " + name);
@@ -157,6 +160,13 @@ void Parser::CheckComplete()
             Fail("name the clip (its GUID or its name)");
         else
             m_options.clip = m_positional.front();
+    }
+    if (command == TgEditCommand::search) {
+        if (m_positional.size() != 1)
+            Fail("search takes one text to look for; put a text of several words in quotes");
+        else
+            m_options.query = m_positional.front();
+        return;
     }
     if (command == TgEditCommand::addClip) {
         if (m_options.name.empty() && !m_positional.empty())
@@ -232,7 +242,9 @@ std::string TgEditUsage(TgEditCommand command)
                "  clips              list the library's clips\n"
                "  add-clip           add a clip to the library\n"
                "  show CLIP          print a clip's TongGao information and log\n"
-               "  lock CLIP          hold a clip's right to update, as another editor would\n";
+               "  lock CLIP          hold a clip's right to update, as another editor would\n"
+               "  search TEXT        find logged text: soundbites, log notes and story fields\n"
+               "  reindex            build the library's search index anew\n";
     case TgEditCommand::clips:
         return "usage: tgedit clips [--library FILE]\n"
                "\n"
@@ -258,6 +270,19 @@ std::string TgEditUsage(TgEditCommand command)
                "\n"
                "Takes the clip's right to update and holds it until Ctrl-C or SIGTERM, as\n"
                "another editor's workstation would, so that a save on the desk is refused.\n";
+    case TgEditCommand::search:
+        return "usage: tgedit search TEXT [--json] [--library FILE]\n"
+               "\n"
+               "Prints each log entry and story field that holds every word of TEXT: the clip,\n"
+               "the entry with its in and out timecodes, and the text with the matches in\n"
+               "[brackets]. Chinese characters match where they stand together as typed; case\n"
+               "and full-width letters do not matter; quotes and other signs are only text.\n"
+               "--json prints one JSON object instead.\n";
+    case TgEditCommand::reindex:
+        return "usage: tgedit reindex [--library FILE]\n"
+               "\n"
+               "Builds the search index anew from every clip's log and story. Every save keeps\n"
+               "the index in step; this is for a library whose index is in doubt.\n";
     }
     return {};
 }

@@ -9,7 +9,7 @@
 
 namespace workstation {
 
-enum class TgEditCommand { serve, clips, addClip, show, lock };
+enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex };
 
 struct TgEditOptions {
     TgEditCommand command = TgEditCommand::serve;
@@ -25,7 +25,9 @@ struct TgEditOptions {
     std::uint32_t classes = 1;
     // show, lock
     std::string clip;
-    bool json = false;
+    bool json = false;                  // show, search
+    // search
+    std::string query;
 };
 
 struct TgEditArguments {

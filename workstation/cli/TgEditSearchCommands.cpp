@@ -1,0 +1,85 @@
+#include "workstation/cli/TgEditSearchCommands.h"
+
+#include "workstation/search/SearchResultsJson.h"
+#include "workstation/search/SqliteSearchIndex.h"
+
+#include <ostream>
+
+namespace workstation {
+
+namespace {
+
+constexpr std::size_t kMaxPrintedHits = 1000;
+
+// Matches stand in [brackets]; later lines of a text line up under its first line.
+std::string MarkedText(const SearchHitText& text, std::size_t column)
+{
+    std::string marked;
+    for (const auto& part : MarkedTextParts(text)) {
+        const bool match = part["match"].get<bool>();
+        if (match)
+            marked += '[';
+        for (char c : part["text"].get<std::string>()) {
+            marked += c;
+            if (c == '\n')
+                marked.append(column, ' ');
+        }
+        if (match)
+            marked += ']';
+    }
+    return marked;
+}
+
+void PrintHit(const SearchHit& hit, std::ostream& out)
+{
+    out << hit.clipName << "  " << hit.clipGuid;
+    if (hit.entry > 0)
+        out << "  entry " << hit.entry << "  " << hit.inText << " - " << hit.outText;
+    else
+        out << "  story";
+    out << "\n";
+    for (const SearchHitText& text : hit.texts) {
+        const std::string label = SearchFieldLabel(text.field);
+        out << "  " << label << ": " << MarkedText(text, 4) << "\n";
+    }
+}
+
+}  // namespace
+
+int RunSearchCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err)
+{
+    try {
+        SqliteSearchIndex index(library.Path());
+        const SearchResults results = index.Search(options.query, kMaxPrintedHits);
+        if (options.json) {
+            out << SearchResultsJson(results).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            return 0;
+        }
+        for (const SearchHit& hit : results.hits)
+            PrintHit(hit, out);
+        if (results.hits.empty())
+            out << "no hits\n";
+        if (results.truncated)
+            out << "(only the first " << kMaxPrintedHits << " hits; a longer query finds fewer)\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << "tgedit: searching " << library.Path() << " failed: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+int RunReindexCommand(const MediaLibrary& library, std::ostream& out, std::ostream& err)
+{
+    try {
+        SqliteSearchIndex index(library.Path());
+        const std::size_t clips = index.Rebuild();
+        out << "indexed the logged text of " << clips << (clips == 1 ? " clip\n" : " clips\n");
+        return 0;
+    } catch (const std::exception& e) {
+        err << "tgedit: rebuilding the search index of " << library.Path() << " failed: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace workstation
