@@ -118,7 +118,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     }
     session.InstallMessageBoxHook();
 
-    DeskClipList clips(m_library.Path());
+    DeskClipList clips(m_library);
     DeskUiBackend backend(dispatcher, session, [&clips] { return clips.Clips(); });
     std::optional<DeskAddressFile> addressFile;
     std::optional<DeskAddress> remembered;

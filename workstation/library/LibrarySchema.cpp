@@ -1,7 +1,12 @@
 #include "workstation/library/LibrarySchema.h"
 
-#include <set>
+#include <algorithm>
+#include <array>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/library/Sqlite.h"
@@ -10,9 +15,12 @@ namespace workstation {
 
 namespace {
 
+using Kind = MediaLibraryError::Kind;
+
 // Attribute values are UTF-16LE blobs, so every code unit survives.
 // Times are wall-clock milliseconds since 1970.
-constexpr const char* kSchemaSql = R"sql(
+void CreateVersion1(SqliteDb& db) {
+    db.ExecConstant(R"sql(
 CREATE TABLE clip (
     guid           TEXT PRIMARY KEY NOT NULL CHECK (length(guid) = 36),
     name           TEXT NOT NULL,
@@ -41,46 +49,181 @@ CREATE TABLE clip_lock (
     heartbeat_ms  INTEGER NOT NULL
 ) WITHOUT ROWID;
 PRAGMA application_id = 1413958988;
-PRAGMA user_version = 1;
-)sql";
+)sql");
+}
+static_assert(kLibraryApplicationId == 1413958988, "the schema text carries this value");
 
-static_assert(kLibraryApplicationId == 1413958988 && kLibrarySchemaVersion == 1,
-              "the schema text carries these values");
+// Attribute values of megabytes sit in a rowid table, so that finding a
+// key reads the small index and then that one record, never the values of
+// neighbouring keys. Each save keeps the values it replaced
+// (clip_attribute_history; value NULL: the key did not exist before that
+// save), and clip.history_from is the oldest revision that the kept history
+// can still rebuild. library_session has a row per process that has the
+// library open for writing; a row left by a process that is gone means it
+// did not close the library.
+void CreateVersion2(SqliteDb& db) {
+    db.ExecConstant(R"sql(
+CREATE TABLE clip_attribute_v2 (
+    id        INTEGER PRIMARY KEY,
+    clip_guid TEXT NOT NULL REFERENCES clip(guid) ON DELETE CASCADE,
+    key       TEXT NOT NULL,
+    value     BLOB NOT NULL,
+    UNIQUE (clip_guid, key)
+);
+INSERT INTO clip_attribute_v2 (clip_guid, key, value)
+    SELECT clip_guid, key, value FROM clip_attribute ORDER BY clip_guid, key;
+DROP TABLE clip_attribute;
+ALTER TABLE clip_attribute_v2 RENAME TO clip_attribute;
+CREATE TABLE clip_attribute_history (
+    id          INTEGER PRIMARY KEY,
+    clip_guid   TEXT NOT NULL REFERENCES clip(guid) ON DELETE CASCADE,
+    key         TEXT NOT NULL,
+    replaced_in INTEGER NOT NULL,
+    value       BLOB,
+    replaced_ms INTEGER NOT NULL
+);
+CREATE INDEX clip_attribute_history_by_key ON clip_attribute_history (clip_guid, key, replaced_in);
+ALTER TABLE clip ADD COLUMN history_from INTEGER NOT NULL DEFAULT 0;
+UPDATE clip SET history_from = revision;
+CREATE TABLE library_session (
+    owner_id      TEXT PRIMARY KEY NOT NULL,
+    host_name     TEXT NOT NULL,
+    boot_id       TEXT NOT NULL,
+    pid           INTEGER NOT NULL,
+    process_start INTEGER NOT NULL,
+    opened_ms     INTEGER NOT NULL
+) WITHOUT ROWID;
+)sql");
+}
+
+constexpr std::array kSteps = {
+    LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
+    LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
+};
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma) {
     SqliteStatement statement(db, pragma);
     return statement.Step() ? statement.ColumnInt(0) : 0;
 }
 
+void RunStepsAfter(SqliteDb& db, std::int32_t version) {
+    for (const auto& step : kSteps) {
+        if (step.version <= version) continue;
+        step.apply(db);
+        // The version is a number of this program, never outside text.
+        db.ExecConstant(("PRAGMA user_version = " + std::to_string(step.version)).c_str());
+    }
+}
+
+// The first free "<library>.v<N>.backup[-<k>]" beside the library.
+std::filesystem::path BackupPath(const std::filesystem::path& path, std::int32_t version) {
+    const std::string stem = path.string() + ".v" + std::to_string(version) + ".backup";
+    std::error_code ignored;
+    std::filesystem::path candidate = stem;
+    for (int k = 2; std::filesystem::exists(candidate, ignored); ++k) candidate = stem + "-" + std::to_string(k);
+    return candidate;
+}
+
 }  // namespace
 
-void CreateLibrarySchema(SqliteDb& db) { db.ExecConstant(kSchemaSql); }
+std::span<const LibrarySchemaStep> LibrarySchemaSteps() { return kSteps; }
 
-void CheckLibrarySchema(SqliteDb& db) {
-    using Kind = MediaLibraryError::Kind;
-    std::string verdict;
+std::int32_t CurrentLibrarySchemaVersion() { return kSteps.back().version; }
+
+void CreateLibrarySchema(SqliteDb& db) {
+    SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
+    RunStepsAfter(db, 0);
+    transaction.Commit();
+}
+
+std::int32_t ReadLibrarySchemaVersion(SqliteDb& db) {
+    std::int64_t applicationId = 0;
+    std::int64_t version = 0;
+    try {
+        applicationId = PragmaValue(db, "PRAGMA application_id");
+        version = PragmaValue(db, "PRAGMA user_version");
+    } catch (const SqliteError& error) {
+        if (error.PrimaryCode() == SQLITE_NOTADB)
+            throw MediaLibraryError(Kind::notADatabase, "not a media library (not an SQLite database file)");
+        throw;
+    }
+    if (applicationId != kLibraryApplicationId)
+        throw MediaLibraryError(Kind::notALibrary, "the SQLite database is not a media library");
+    const auto current = CurrentLibrarySchemaVersion();
+    if (version > current)
+        throw MediaLibraryError(Kind::unsupportedVersion,
+                                "the media library has schema version " + std::to_string(version) +
+                                    ", made by a newer tgedit; this tgedit reads versions up to " +
+                                    std::to_string(current));
+    if (version < 1)
+        throw MediaLibraryError(Kind::unsupportedVersion,
+                                "the media library has no known schema version (" + std::to_string(version) + ")");
+    return static_cast<std::int32_t>(version);
+}
+
+void CheckLibraryTables(SqliteDb& db) {
+    std::vector<std::string> names;
     {
-        SqliteStatement check(db, "PRAGMA quick_check");
-        while (check.Step()) {
-            if (!verdict.empty()) verdict += "; ";
-            verdict += check.ColumnText(0);
-            if (verdict.size() > 400) break;
+        SqliteStatement list(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+        while (list.Step()) names.push_back(list.ColumnText(0));
+    }
+    for (const char* name : {"clip", "clip_attribute", "clip_lock"})
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            throw MediaLibraryError(Kind::damaged, std::string("the media library lacks its table ") + name);
+    // Table names come from the file but are only ever compared against
+    // this list: no text of the file becomes SQL.
+    static constexpr const char* kProbes[] = {
+        "SELECT 1 FROM clip LIMIT 1",
+        "SELECT 1 FROM clip WHERE guid = ''",
+        "SELECT 1 FROM clip_attribute LIMIT 1",
+        "SELECT 1 FROM clip_attribute WHERE clip_guid = '' AND key = ''",
+        "SELECT 1 FROM clip_lock LIMIT 1",
+    };
+    for (const char* probe : kProbes) SqliteStatement(db, probe).Run();
+}
+
+std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::filesystem::path& path) {
+    // The copy is made under a read transaction (SQLite's backup cannot run
+    // inside a write one) and the steps then take the write lock in that
+    // same transaction. Should another process write in between, taking the
+    // lock fails, and everything starts again from the newer state.
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        SqliteTransaction transaction(db, SqliteTransaction::Kind::deferred);
+        const auto version = ReadLibrarySchemaVersion(db);
+        if (version == CurrentLibrarySchemaVersion()) return std::nullopt;
+        const auto backup = BackupPath(path, version);
+        try {
+            db.BackupTo(backup);
+        } catch (const SqliteError& error) {
+            std::error_code ignored;
+            std::filesystem::remove(backup, ignored);
+            throw MediaLibraryError(Kind::storage, "cannot make the copy " + backup.string() +
+                                                       " before upgrading the library: " + error.what());
+        }
+        try {
+            RunStepsAfter(db, version);
+            transaction.Commit();
+            return backup;
+        } catch (const SqliteError& error) {
+            std::error_code ignored;
+            std::filesystem::remove(backup, ignored);
+            if (error.PrimaryCode() != SQLITE_BUSY || attempt == kAttempts)
+                throw MediaLibraryError(Kind::storage, "upgrading the library from version " + std::to_string(version) +
+                                                           " failed, it is left as it was: " + error.what());
         }
     }
-    if (verdict != "ok") throw MediaLibraryError(Kind::damaged, "the database is damaged (" + verdict + ")");
-    if (PragmaValue(db, "PRAGMA application_id") != kLibraryApplicationId)
-        throw MediaLibraryError(Kind::notALibrary, "the SQLite database is not a media library");
-    const auto version = PragmaValue(db, "PRAGMA user_version");
-    if (version != kLibrarySchemaVersion)
-        throw MediaLibraryError(Kind::unsupportedVersion,
-                                "the media library has schema version " + std::to_string(version) + ", this program reads version " +
-                                    std::to_string(kLibrarySchemaVersion));
-    std::set<std::string> tables;
-    SqliteStatement list(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
-    while (list.Step()) tables.insert(list.ColumnText(0));
-    for (const char* name : {"clip", "clip_attribute", "clip_lock"})
-        if (!tables.contains(name))
-            throw MediaLibraryError(Kind::damaged, std::string("the media library lacks its table ") + name);
+}
+
+std::string QuickCheckLibrary(SqliteDb& db) {
+    std::string verdict;
+    SqliteStatement check(db, "PRAGMA quick_check");
+    while (check.Step()) {
+        if (!verdict.empty()) verdict += "; ";
+        verdict += check.ColumnText(0);
+        if (verdict.size() > 400) break;
+    }
+    return verdict;
 }
 
 }  // namespace workstation

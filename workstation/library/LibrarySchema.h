@@ -1,23 +1,58 @@
 #pragma once
 
-// The media library's tables, and the marks that tell a library file from
-// any other SQLite file: the application id and the schema version in the
-// database header.
+// The media library's tables, the marks that tell a library file from any
+// other SQLite file (the application id and the schema version in the
+// database header), and the chain of steps that builds them.
+//
+// Every library, new or old, is the result of the same chain: a new file
+// runs every step from the first, an older library the steps after its
+// version. A change to the tables is a new step at the end of the list in
+// LibrarySchema.cpp; a step is never edited once it has shipped.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace workstation {
 
 class SqliteDb;
 
 inline constexpr std::int32_t kLibraryApplicationId = 0x5447'4D4C;  // "TGML"
-inline constexpr std::int32_t kLibrarySchemaVersion = 1;
 
-// Creates the tables in an empty database and marks it.
+struct LibrarySchemaStep {
+    std::int32_t version;  // the schema version once the step has run
+    const char* what;      // for the migration's message
+    void (*apply)(SqliteDb& db);
+};
+
+// The whole chain, in order; the last step's version is the current one.
+std::span<const LibrarySchemaStep> LibrarySchemaSteps();
+std::int32_t CurrentLibrarySchemaVersion();
+
+// Builds the current tables in an empty database, in one transaction.
 void CreateLibrarySchema(SqliteDb& db);
 
-// Throws MediaLibraryError unless db is an intact library of this schema.
-// Reads only.
-void CheckLibrarySchema(SqliteDb& db);
+// The schema version of an SQLite file that carries the library's mark.
+// Throws MediaLibraryError: notADatabase when SQLite cannot read the file,
+// notALibrary for another program's database, unsupportedVersion for a
+// library made by a newer program. Reads only the header.
+std::int32_t ReadLibrarySchemaVersion(SqliteDb& db);
+
+// Reads the first row of every table and index of the library, which
+// touches their root pages: enough to refuse a file whose structure is
+// broken without reading the whole file. Throws MediaLibraryError.
+void CheckLibraryTables(SqliteDb& db);
+
+// Brings a library of an older version to the current one: first a copy
+// of the file as it is, made through SQLite beside it, then every later
+// step, all in one transaction. Another process migrating at the same time
+// is waited for. Returns the copy's path, nullopt when nothing was to do.
+// Throws MediaLibraryError.
+std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::filesystem::path& path);
+
+// SQLite's quick check of every page: "ok", or the first problems found.
+std::string QuickCheckLibrary(SqliteDb& db);
 
 }  // namespace workstation

@@ -1,10 +1,14 @@
 #include "workstation/library/MediaLibrary.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <map>
+#include <span>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,22 +27,19 @@ using Kind = MediaLibraryError::Kind;
 constexpr size_t kMaxNameBytes = 1024;
 constexpr size_t kMaxKeyBytes = 256;
 
-std::vector<std::uint8_t> ToUtf16LeBytes(const std::u16string& text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() * 2);
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xff));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    return bytes;
+// Values are stored as UTF-16LE, which is this machine's own order: one
+// copy each way, no conversion.
+static_assert(std::endian::native == std::endian::little, "attribute values are stored as UTF-16LE");
+
+std::span<const std::uint8_t> Utf16LeBytes(const std::u16string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size() * sizeof(char16_t)};
 }
 
-std::u16string FromUtf16LeBytes(const std::vector<std::uint8_t>& bytes) {
+std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() % 2 != 0)
         throw MediaLibraryError(Kind::damaged, "an attribute value in the library has an odd number of bytes");
     std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    if (!bytes.empty()) std::memcpy(text.data(), bytes.data(), bytes.size());
     return text;
 }
 
@@ -88,15 +89,18 @@ void CheckAttributeKey(const std::string& key) {
         throw MediaLibraryError(Kind::invalidClip, "an attribute key must be 1 to 256 bytes of UTF-8 text");
 }
 
-// Refuses what cannot be a library before SQLite sees the file, so that
-// nothing is ever written into a foreign file.
-void CheckSqliteHeader(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw MediaLibraryError(Kind::storage, "cannot read " + path.string() + ": " + std::strerror(errno));
-    char header[16] = {};
-    file.read(header, sizeof header);
-    if (file.gcount() != sizeof header || std::memcmp(header, "SQLite format 3", sizeof header) != 0)
-        throw MediaLibraryError(Kind::notADatabase, path.string() + " is not a media library (not an SQLite database file)");
+// stat() reads the file's identity without opening it, so it never
+// disturbs the locks SQLite holds on the file.
+std::optional<MediaLibrary::FileIdentity> IdentityAt(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    if (size) *size = static_cast<std::uint64_t>(info.st_size);
+    return MediaLibrary::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool IsGoneHere(const ProcessIdentity& process, const ProcessIdentity& self) {
+    if (process.hostName != self.hostName) return false;  // nothing to judge it by
+    return process.bootId != self.bootId || LocalProcessState(process.pid, process.startTicks) == ProcessState::gone;
 }
 
 ClipInfo ReadClipRow(const SqliteStatement& row) {
@@ -148,7 +152,14 @@ std::string StorageMessage(std::string_view what, const std::string& guid, const
     return std::string(what) + " clip " + guid + " failed: " + error.what();
 }
 
+std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now) {
+    return "clip " + guid + " was saved elsewhere since this workstation read it (revision " + std::to_string(read) +
+           ", now " + std::to_string(now) + "); reload the clip, then make the changes again";
+}
+
+
 }  // namespace
+
 
 MediaLibrary::MediaLibrary(const std::filesystem::path& path, const DemoSeed& seed, MediaLibraryOptions options)
     : m_path(path), m_options(std::move(options)), m_self(ProcessIdentity::Current()) {
@@ -160,6 +171,8 @@ MediaLibrary::MediaLibrary(const std::filesystem::path& path, const DemoSeed& se
         throw MediaLibraryError(Kind::invalidPath, "the folder " + folder.string() + " of the media library does not exist");
     const auto status = std::filesystem::status(m_path, error);
     if (status.type() == std::filesystem::file_type::not_found) {
+        if (!m_options.createIfMissing)
+            throw MediaLibraryError(Kind::invalidPath, "there is no media library " + m_path.string());
         CreateLibrary(seed);
     } else if (status.type() != std::filesystem::file_type::regular) {
         throw MediaLibraryError(Kind::invalidPath, m_path.string() + " is not a regular file");
@@ -168,12 +181,17 @@ MediaLibrary::MediaLibrary(const std::filesystem::path& path, const DemoSeed& se
 }
 
 MediaLibrary::~MediaLibrary() {
-    if (!m_db) return;
+    if (!m_db || m_bReadOnly) return;
     try {
+        SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE owner_id = ?1");
         release.Bind(1, m_ownerId).Run();
+        SqliteStatement close(*m_db, "DELETE FROM library_session WHERE owner_id = ?1");
+        close.Bind(1, m_ownerId).Run();
+        transaction.Commit();
     } catch (const std::exception&) {
-        // Left behind, the locks become stale with this process.
+        // Left behind, the locks become stale with this process and the
+        // next open checks the pages.
     }
 }
 
@@ -209,21 +227,13 @@ void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
 }
 
 void MediaLibrary::OpenLibrary() {
-    CheckSqliteHeader(m_path);
     try {
-        auto db = std::make_unique<SqliteDb>(m_path, SqliteDb::Mode::openExisting);
-        db->SetBusyTimeout(static_cast<int>(m_options.busyTimeout.count()));
-        if (db->IsReadOnly())
-            throw MediaLibraryError(Kind::readOnly, "the media library cannot be opened for writing");
-        CheckLibrarySchema(*db);
-        db->ExecConstant("PRAGMA journal_mode = WAL");
-        db->ExecConstant("PRAGMA synchronous = FULL");
-        db->ExecConstant("PRAGMA foreign_keys = ON");
-        if (m_options.writeObserver) m_options.writeObserver->OnConnectionOpened(*db);
-        m_db = std::move(db);
+        OpenConnection();
     } catch (const MediaLibraryError& error) {
+        m_db.reset();
         throw MediaLibraryError(error.GetKind(), m_path.string() + ": " + error.what());
     } catch (const SqliteError& error) {
+        m_db.reset();
         const int code = error.PrimaryCode();
         const Kind kind = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Kind::damaged
                           : code == SQLITE_READONLY || code == SQLITE_PERM ? Kind::readOnly
@@ -231,6 +241,87 @@ void MediaLibrary::OpenLibrary() {
         // The caller says what could not be opened; this says which file and why.
         const char* const why = kind == Kind::damaged ? " is damaged: " : ": ";
         throw MediaLibraryError(kind, m_path.string() + why + error.what());
+    }
+}
+
+void MediaLibrary::OpenConnection() {
+    std::uint64_t size = 0;
+    const auto before = IdentityAt(m_path, &size);
+    if (!before) throw MediaLibraryError(Kind::invalidPath, std::string("cannot read the file: ") + std::strerror(errno));
+    // SQLite takes an empty file for an empty database.
+    if (size == 0) throw MediaLibraryError(Kind::notADatabase, "not a media library (an empty file)");
+    auto db = std::make_unique<SqliteDb>(m_path, SqliteDb::Mode::openExisting);
+    db->SetBusyTimeout(static_cast<int>(m_options.busyTimeout.count()));
+    if (IdentityAt(m_path) != before) throw MediaLibraryError(Kind::storage, "the file was replaced while it was opened");
+    m_identity = *before;
+    m_bReadOnly = db->IsReadOnly();
+    if (m_bReadOnly && !m_options.allowReadOnly)
+        throw MediaLibraryError(Kind::readOnly, "the media library cannot be opened for writing");
+    const auto version = ReadLibrarySchemaVersion(*db);
+    CheckLibraryTables(*db);
+    if (version < CurrentLibrarySchemaVersion()) {
+        if (m_bReadOnly)
+            throw MediaLibraryError(Kind::readOnly, "the media library has schema version " + std::to_string(version) +
+                                                        " and must be upgraded, but it cannot be written");
+        m_upgradeBackup = MigrateLibrary(*db, m_path).value_or(std::filesystem::path());
+    }
+    if (!m_bReadOnly) db->ExecConstant("PRAGMA journal_mode = WAL");
+    db->ExecConstant("PRAGMA synchronous = FULL");
+    db->ExecConstant("PRAGMA foreign_keys = ON");
+    if (m_options.writeObserver && !m_bReadOnly) m_options.writeObserver->OnConnectionOpened(*db);
+    m_db = std::move(db);
+    if (!m_bReadOnly) RegisterSession();
+}
+
+// A session row left by a writer that is gone means it died with the
+// library open: only then is every page checked.
+void MediaLibrary::RegisterSession() {
+    std::vector<std::string> gone;
+    {
+        SqliteStatement sessions(*m_db, "SELECT owner_id, host_name, boot_id, pid, process_start FROM library_session");
+        while (sessions.Step()) {
+            ProcessIdentity process;
+            process.hostName = sessions.ColumnText(1);
+            process.bootId = sessions.ColumnText(2);
+            process.pid = sessions.ColumnInt(3);
+            process.startTicks = sessions.ColumnInt(4);
+            if (IsGoneHere(process, m_self)) gone.push_back(sessions.ColumnText(0));
+        }
+    }
+    if (!gone.empty()) {
+        m_bCheckedOnOpen = true;
+        const auto verdict = QuickCheckLibrary(*m_db);
+        if (verdict != "ok")
+            throw MediaLibraryError(Kind::damaged, "the database is damaged (" + verdict + ")");
+    }
+    SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
+    SqliteStatement forget(*m_db, "DELETE FROM library_session WHERE owner_id = ?1");
+    for (const auto& owner : gone) {
+        forget.Bind(1, owner).Run();
+        forget.Reset();
+    }
+    SqliteStatement add(*m_db,
+                        "INSERT OR REPLACE INTO library_session (owner_id, host_name, boot_id, pid, process_start, opened_ms)"
+                        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    add.Bind(1, m_ownerId).Bind(2, m_self.hostName).Bind(3, m_self.bootId).Bind(4, m_self.pid);
+    add.Bind(5, m_self.startTicks).Bind(6, WallClockMs()).Run();
+    transaction.Commit();
+}
+
+void MediaLibrary::CheckStillAtPath() const {
+    if (m_bReadOnly) throw MediaLibraryError(Kind::readOnly, "the media library " + m_path.string() + " is open read-only");
+    if (IdentityAt(m_path) != m_identity)
+        throw MediaLibraryError(Kind::storage, "the media library " + m_path.string() +
+                                                   " was deleted or replaced since tgedit opened it; restart tgedit"
+                                                   " to work on the file now at that path");
+}
+
+std::string MediaLibrary::CheckIntegrity() const {
+    std::lock_guard lock(m_mutex);
+    try {
+        return QuickCheckLibrary(*m_db);
+    } catch (const SqliteError& error) {
+        return error.what();
     }
 }
 
@@ -262,7 +353,7 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
                                   "INSERT INTO clip_attribute (clip_guid, key, value) VALUES (?1, ?2, ?3)"
                                   " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value");
         for (const auto& item : attributes) {
-            attribute.Bind(1, info.guid).Bind(2, item.key).BindBlob(3, ToUtf16LeBytes(item.value)).Run();
+            attribute.Bind(1, info.guid).Bind(2, item.key).BindBlobView(3, Utf16LeBytes(item.value)).Run();
             attribute.Reset();
         }
         if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(db, info.guid);
@@ -274,6 +365,7 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
 }
 
 std::vector<ClipInfo> MediaLibrary::ListClips() const {
+    std::lock_guard lock(m_mutex);
     try {
         std::vector<ClipInfo> clips;
         SqliteStatement list(*m_db, std::string(kClipColumns) + " ORDER BY rowid");
@@ -287,6 +379,7 @@ std::vector<ClipInfo> MediaLibrary::ListClips() const {
 std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
     try {
         SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1");
         get.Bind(1, *canonical);
@@ -298,9 +391,11 @@ std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
 }
 
 ClipInfo MediaLibrary::AddClip(const ClipRecord& clip) {
+    std::lock_guard lock(m_mutex);
     ClipInfo info = clip.info;
     try {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
+        CheckStillAtPath();
         InsertClip(*m_db, info, clip.attributes);
         transaction.Commit();
     } catch (const SqliteError& error) {
@@ -318,6 +413,7 @@ bool MediaLibrary::ClipExists(const std::string& guid) const {
 std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
     try {
         // One read transaction: the attributes of one save, never half of two.
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
@@ -325,7 +421,7 @@ std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid
         ClipAttributes attributes;
         SqliteStatement read(*m_db, "SELECT key, value FROM clip_attribute WHERE clip_guid = ?1");
         read.Bind(1, *canonical);
-        while (read.Step()) attributes[read.ColumnText(0)] = FromUtf16LeBytes(read.ColumnBlob(1));
+        while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
         return attributes;
     } catch (const SqliteError& error) {
         throw MediaLibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
@@ -335,6 +431,7 @@ std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid
 std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
     try {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipRecord record;
@@ -346,7 +443,7 @@ std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
         }
         SqliteStatement read(*m_db, "SELECT key, value FROM clip_attribute WHERE clip_guid = ?1 ORDER BY key");
         read.Bind(1, *canonical);
-        while (read.Step()) record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBlob(1))});
+        while (read.Step()) record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1))});
         return record;
     } catch (const SqliteError& error) {
         throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
@@ -356,13 +453,80 @@ std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
 std::optional<std::u16string> MediaLibrary::ReadAttribute(std::string_view guid, std::string_view key) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
     try {
         SqliteStatement read(*m_db, "SELECT value FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2");
         read.Bind(1, *canonical).Bind(2, key);
         if (!read.Step()) return std::nullopt;
-        return FromUtf16LeBytes(read.ColumnBlob(0));
+        return FromUtf16LeBytes(read.ColumnBytes(0));
     } catch (const SqliteError& error) {
         throw MediaLibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
+    }
+}
+
+std::optional<ClipHistory> MediaLibrary::ReadHistory(std::string_view guid) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
+        ClipHistory history;
+        {
+            SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
+            clip.Bind(1, *canonical);
+            if (!clip.Step()) return std::nullopt;
+            history.revision = clip.ColumnInt(0);
+            history.oldestRestorable = clip.ColumnInt(1);
+        }
+        SqliteStatement saves(*m_db,
+                              "SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = ?1"
+                              " ORDER BY replaced_in DESC, key");
+        saves.Bind(1, *canonical);
+        while (saves.Step()) {
+            const auto revision = saves.ColumnInt(0);
+            if (history.saves.empty() || history.saves.back().revision != revision)
+                history.saves.push_back({revision, saves.ColumnInt(1), {}});
+            history.saves.back().changedKeys.push_back(saves.ColumnText(2));
+        }
+        return history;
+    } catch (const SqliteError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
+    }
+}
+
+std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, std::int64_t revision) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
+        {
+            SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
+            clip.Bind(1, *canonical);
+            if (!clip.Step() || revision > clip.ColumnInt(0) || revision < clip.ColumnInt(1)) return std::nullopt;
+        }
+        ClipAttributes attributes;
+        {
+            SqliteStatement read(*m_db, "SELECT key, value FROM clip_attribute WHERE clip_guid = ?1");
+            read.Bind(1, *canonical);
+            while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
+        }
+        // A key's value at that revision is the one the first later save
+        // replaced, or, when no later save changed it, the current one.
+        SqliteStatement older(*m_db,
+                              "SELECT h.key, h.value FROM clip_attribute_history AS h WHERE h.clip_guid = ?1"
+                              " AND h.replaced_in = (SELECT min(replaced_in) FROM clip_attribute_history"
+                              " WHERE clip_guid = ?1 AND key = h.key AND replaced_in > ?2)");
+        older.Bind(1, *canonical).Bind(2, revision);
+        while (older.Step()) {
+            if (older.ColumnIsNull(1))
+                attributes.erase(older.ColumnText(0));
+            else
+                attributes[older.ColumnText(0)] = FromUtf16LeBytes(older.ColumnBytes(1));
+        }
+        return attributes;
+    } catch (const SqliteError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
     }
 }
 
@@ -388,13 +552,25 @@ std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const {
     return "workstation " + holder.process.hostName + " (process " + std::to_string(holder.process.pid) + ")";
 }
 
-LockResult MediaLibrary::AcquireLock(std::string_view guid) {
+std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) const {
+    SqliteStatement read(*m_db, "SELECT revision FROM clip WHERE guid = ?1");
+    read.Bind(1, guid);
+    if (!read.Step()) return std::nullopt;
+    return read.ColumnInt(0);
+}
+
+LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
     LockResult result;
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
+    std::lock_guard lock(m_mutex);
     try {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
-        if (!ClipExists(*canonical)) return Answer<decltype(result)>(Outcome::notFound, NoSuchClip(*canonical));
+        CheckStillAtPath();
+        const auto revision = ReadRevision(*canonical);
+        if (!revision) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
+        if (readRevision && *readRevision != *revision)
+            return Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, *revision));
         const auto now = WallClockMs();
         const auto current = ReadLockRow(*canonical);
         if (current && current->ownerId == m_ownerId) {
@@ -431,6 +607,7 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid) {
 bool MediaLibrary::ReleaseLock(std::string_view guid) {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return false;
+    std::lock_guard lock(m_mutex);
     try {
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2");
         release.Bind(1, *canonical).Bind(2, m_ownerId).Run();
@@ -441,6 +618,7 @@ bool MediaLibrary::ReleaseLock(std::string_view guid) {
 }
 
 int MediaLibrary::RefreshLocks() {
+    std::lock_guard lock(m_mutex);
     try {
         SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1");
         renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
@@ -453,6 +631,7 @@ int MediaLibrary::RefreshLocks() {
 std::optional<EditLockHolder> MediaLibrary::LiveLockHolder(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
     try {
         auto holder = ReadLockRow(*canonical);
         if (holder && holder->ownerId != m_ownerId &&
@@ -464,58 +643,120 @@ std::optional<EditLockHolder> MediaLibrary::LiveLockHolder(std::string_view guid
     }
 }
 
-SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged) {
-    return Save(guid, staged, false);
-}
-
-SaveResult MediaLibrary::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes) {
-    std::vector<ClipAttribute> all;
-    all.reserve(attributes.size());
-    for (const auto& [key, value] : attributes) all.push_back({key, value});
-    return Save(guid, all, true);
-}
-
-SaveResult MediaLibrary::Save(std::string_view guid, const std::vector<ClipAttribute>& staged, bool bReplaceAll) {
-    SaveResult result;
+SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
+                                        std::optional<std::int64_t> readRevision) {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
+    // Later staged values of a key win over earlier ones.
+    std::map<std::string_view, const std::u16string*> last;
+    for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
+    std::vector<StagedValue> values;
+    values.reserve(last.size());
+    for (const auto& [key, value] : last) values.push_back({key, value});
+    return Save(*canonical, values, false, readRevision);
+}
+
+SaveResult MediaLibrary::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
+                                           std::optional<std::int64_t> readRevision) {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
+    std::vector<StagedValue> all;
+    all.reserve(attributes.size());
+    for (const auto& [key, value] : attributes) all.push_back({key, &value});
+    return Save(*canonical, all, true, readRevision);
+}
+
+// Keeps the value that a save at revision replaces, unless it equals the
+// new one; true when it differs (an absent key counts as NULL and differs
+// from every value).
+bool MediaLibrary::KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
+                                     std::int64_t revision, std::int64_t now) {
+    SqliteStatement keep(*m_db,
+                         "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
+                         " SELECT ?1, ?2, ?3, old.value, ?4 FROM"
+                         " (SELECT (SELECT value FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2) AS value) AS old"
+                         " WHERE old.value IS NOT ?5");
+    keep.Bind(1, guid).Bind(2, key).Bind(3, revision).Bind(4, now);
+    if (value) keep.BindBlobView(5, Utf16LeBytes(*value));
+    keep.Run();
+    return m_db->Changes() > 0;
+}
+
+// Keeps the newest historyDepth values of a key; what is dropped can no
+// longer be rebuilt, so the clip's oldest restorable revision moves up.
+void MediaLibrary::PruneHistory(const std::string& guid, std::string_view key) {
+    SqliteStatement prune(*m_db,
+                          "DELETE FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2 AND replaced_in <="
+                          " (SELECT replaced_in FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2"
+                          " ORDER BY replaced_in DESC LIMIT 1 OFFSET ?3) RETURNING replaced_in");
+    prune.Bind(1, guid).Bind(2, key).Bind(3, std::max(m_options.historyDepth, 1));
+    std::int64_t newest = -1;
+    while (prune.Step()) newest = std::max(newest, prune.ColumnInt(0));
+    if (newest < 0) return;
+    SqliteStatement floor(*m_db, "UPDATE clip SET history_from = max(history_from, ?2) WHERE guid = ?1");
+    floor.Bind(1, guid).Bind(2, newest).Run();
+}
+
+SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedValue>& staged, bool bReplaceAll,
+                              std::optional<std::int64_t> readRevision) {
+    SaveResult result;
+    std::lock_guard lock(m_mutex);
     try {
-        for (const auto& attribute : staged) CheckAttributeKey(attribute.key);
+        for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
-        if (!ClipExists(*canonical)) return Answer<decltype(result)>(Outcome::notFound, NoSuchClip(*canonical));
-        const auto holder = ReadLockRow(*canonical);
+        CheckStillAtPath();
+        const auto revision = ReadRevision(guid);
+        if (!revision) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
+        const auto holder = ReadLockRow(guid);
         if (!holder || holder->ownerId != m_ownerId) {
-            result.outcome = Outcome::refused;
-            result.message = holder ? "clip " + *canonical + " is being edited on " + DescribeHolder(*holder)
-                                    : "this workstation does not hold the right to update clip " + *canonical;
-            return result;
+            return Answer<SaveResult>(Outcome::refused,
+                                      holder ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
+                                             : "this workstation does not hold the right to update clip " + guid);
         }
+        if (readRevision && *readRevision != *revision)
+            return Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, *revision));
         const auto now = WallClockMs();
+        const auto next = *revision + 1;
+        std::vector<std::string> changed;
         if (bReplaceAll) {
-            SqliteStatement clear(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1");
-            clear.Bind(1, *canonical).Run();
+            std::vector<std::string> stored;
+            {
+                SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1");
+                keys.Bind(1, guid);
+                while (keys.Step()) stored.push_back(keys.ColumnText(0));
+            }
+            SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2");
+            for (const auto& key : stored) {
+                const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
+                if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
+                remove.Bind(1, guid).Bind(2, key).Run();
+                remove.Reset();
+                changed.push_back(key);
+            }
         }
         SqliteStatement write(*m_db,
                               "INSERT INTO clip_attribute (clip_guid, key, value) VALUES (?1, ?2, ?3)"
                               " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value");
         for (const auto& attribute : staged) {
-            write.Bind(1, *canonical).Bind(2, attribute.key).BindBlob(3, ToUtf16LeBytes(attribute.value)).Run();
+            // An unchanged value is neither written again nor kept twice.
+            if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
+            write.Bind(1, guid).Bind(2, attribute.key).BindBlobView(3, Utf16LeBytes(*attribute.value)).Run();
             write.Reset();
+            changed.emplace_back(attribute.key);
         }
-        SqliteStatement count(*m_db,
-                              "UPDATE clip SET revision = revision + 1, modified_ms = ?2 WHERE guid = ?1 RETURNING revision");
-        count.Bind(1, *canonical).Bind(2, now);
-        result.revision = count.Step() ? count.ColumnInt(0) : 0;
-        count.Reset();
+        for (const auto& key : changed) PruneHistory(guid, key);
+        SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1");
+        count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
         SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1");
-        renew.Bind(1, *canonical).Bind(2, now).Run();
-        if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(*m_db, *canonical);
+        renew.Bind(1, guid).Bind(2, now).Run();
+        if (m_options.writeObserver && !changed.empty()) m_options.writeObserver->OnClipWritten(*m_db, guid);
         transaction.Commit();
         result.outcome = Outcome::ok;
+        result.revision = next;
     } catch (const std::exception& error) {
         result = SaveResult{};
         result.outcome = Outcome::failed;
-        result.message = StorageMessage("saving", *canonical, error) + "; nothing was written";
+        result.message = StorageMessage("saving", guid, error) + "; nothing was written";
     }
     return result;
 }

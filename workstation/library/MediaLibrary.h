@@ -1,29 +1,43 @@
 #pragma once
 
 // The media library: an SQLite database file with the newsroom's clips,
-// their reserved attribute strings and the edit locks that give one
-// workstation at a time the right to update a clip.
+// their reserved attribute strings, the values each save replaced, and the
+// edit locks that give one workstation at a time the right to update a clip.
 //
 // Several processes may open one file at once (WAL journal, busy timeout).
-// One MediaLibrary object is one connection and one lock owner; it is not
-// shared between threads.
+// One MediaLibrary object is one connection and one lock owner; its calls
+// may come from any thread and are taken one at a time, so one object
+// serves a whole process.
 //
-// Opening: a missing file is created with the demo clips the seed gives
-// (first open only); an existing file must be an intact library of this
-// schema, otherwise opening throws MediaLibraryError and leaves the file
-// untouched.
+// Nothing in a process that holds a connection may open the library file
+// by other means: closing any descriptor of a file drops every POSIX lock
+// the process holds on it, and another process would then believe it is
+// the last user and remove the journal under this one.
+//
+// Opening: a missing file is created with the seed's clips when the
+// options allow it; an existing file must be a library of this or an older
+// schema version, otherwise opening throws MediaLibraryError and leaves the
+// file untouched. An older library is upgraded in place after a copy of it
+// is made beside it. The full page check runs only after a process that
+// had the library open for writing died without closing it, or on request
+// (CheckIntegrity).
 //
 // Reading and adding clips throw MediaLibraryError on failure. Locking and
 // saving never throw: they answer with an outcome and a message, as the
 // clip service passes them on as result codes.
 //
 // Edit locks: AcquireLock takes the right to update a clip (granted again
-// to the same owner; refused while another owner's lock is live; a stale
-// lock is taken over, see workstation/EditLock.h for the rule). A holder
-// that keeps a lock longer than a save calls RefreshLocks well within the
-// lease (a third of it, say). SaveAttributes writes all given attributes in
-// one transaction and only for the lock's owner. Closing the library gives
-// back every lock it holds.
+// to the same owner; refused while another owner's lock is live, and
+// refused when the clip was saved since the caller read it; a stale lock is
+// taken over, see EditLock.h for the rule). A holder that keeps a lock
+// longer than a save calls RefreshLocks well within the lease (a third of
+// it, say). A save writes all given attributes in one transaction, only for
+// the lock's owner and only while the path still names the file that was
+// opened. Closing the library gives back every lock it holds.
+//
+// History: every save keeps the values it replaced, the last
+// historyDepth versions of each attribute, so that an earlier revision of
+// a clip can be read and restored.
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +45,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,6 +71,19 @@ struct ClipInfo {
     std::int64_t modifiedMs = 0;     // wall clock of the last change
 };
 
+// One save of a clip as the history remembers it.
+struct ClipSave {
+    std::int64_t revision = 0;  // the revision the save made
+    std::int64_t savedMs = 0;
+    std::vector<std::string> changedKeys;  // keys whose value it changed, added or removed
+};
+
+struct ClipHistory {
+    std::int64_t revision = 0;            // the clip's revision now
+    std::int64_t oldestRestorable = 0;    // revisions from here to now can be rebuilt
+    std::vector<ClipSave> saves;          // newest first
+};
+
 // A reserved attribute string: a key (UTF-8, usually a GUID text) and a
 // UTF-16 value kept code unit for code unit (any unit, NUL and lone
 // surrogates included).
@@ -76,6 +104,9 @@ struct MediaLibraryOptions {
     std::chrono::milliseconds busyTimeout{5000};
     std::chrono::milliseconds lockLease{30000};
     std::string ownerId;  // empty: a random id for this open library
+    bool createIfMissing = true;   // false: a missing file is an error
+    bool allowReadOnly = false;    // a file that cannot be written opens read-only
+    int historyDepth = 20;         // replaced values kept per clip attribute
     // Keeps derived data (the search index) in step with every write; none by default.
     std::shared_ptr<ClipWriteObserver> writeObserver;
 };
@@ -130,6 +161,13 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
     bool WasCreated() const { return m_bCreated; }  // created by this open
+    bool IsReadOnly() const { return m_bReadOnly; }
+    // The copy made before this open upgraded an older library; empty if none.
+    const std::filesystem::path& UpgradeBackup() const { return m_upgradeBackup; }
+    // Whether this open ran the page check because a writer had died.
+    bool CheckedAfterUncleanClose() const { return m_bCheckedOnOpen; }
+    // SQLite's check of every page: "ok" or the problems found.
+    std::string CheckIntegrity() const;
     const std::string& OwnerId() const { return m_ownerId; }
     const ProcessIdentity& Process() const { return m_self; }
 
@@ -148,13 +186,24 @@ public:
 
     // Writes every staged attribute (a later one wins over an earlier one
     // with the same key) and counts a revision, all or nothing. Refused
-    // unless this library holds the clip's lock.
-    SaveResult SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged);
+    // unless this library holds the clip's lock, and, given the revision
+    // the caller read, when the clip has been saved since.
+    SaveResult SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
+                              std::optional<std::int64_t> readRevision = std::nullopt);
     // The same, but afterwards the clip holds exactly these attributes:
     // stored keys missing from them are removed.
-    SaveResult ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes);
+    SaveResult ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
+                                 std::optional<std::int64_t> readRevision = std::nullopt);
 
-    LockResult AcquireLock(std::string_view guid);
+    // nullopt when the clip is unknown.
+    std::optional<ClipHistory> ReadHistory(std::string_view guid) const;
+    // The attributes as the save that made that revision left them; nullopt
+    // when the clip is unknown or the revision is not restorable.
+    std::optional<ClipAttributes> AttributesAt(std::string_view guid, std::int64_t revision) const;
+
+    // Given the revision the caller read, refused when the clip has been
+    // saved since: a copy read before another's save must not overwrite it.
+    LockResult AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision = std::nullopt);
     // Gives back this library's lock on the clip; false when it held none.
     bool ReleaseLock(std::string_view guid);
     // Renews the heartbeat of every lock this library holds; the number of
@@ -163,10 +212,29 @@ public:
     // The live lock on a clip, whoever holds it; stale locks count as none.
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const;
 
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+
 private:
-    SaveResult Save(std::string_view guid, const std::vector<ClipAttribute>& staged, bool bReplaceAll);
+    struct StagedValue {
+        std::string_view key;
+        const std::u16string* value;
+    };
+    SaveResult Save(const std::string& guid, const std::vector<StagedValue>& staged, bool bReplaceAll,
+                    std::optional<std::int64_t> readRevision);
+    bool KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
+                           std::int64_t revision, std::int64_t now);
+    void PruneHistory(const std::string& guid, std::string_view key);
+    std::optional<std::int64_t> ReadRevision(const std::string& guid) const;
     void CreateLibrary(const DemoSeed& seed);
     void OpenLibrary();
+    void OpenConnection();
+    void RegisterSession();
+    // Throws MediaLibraryError unless the path still names the opened file.
+    void CheckStillAtPath() const;
     void InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
     std::optional<EditLockHolder> ReadLockRow(const std::string& guid) const;
     bool ClipExists(const std::string& guid) const;
@@ -176,8 +244,13 @@ private:
     MediaLibraryOptions m_options;
     std::string m_ownerId;
     ProcessIdentity m_self;
+    mutable std::mutex m_mutex;
     std::unique_ptr<SqliteDb> m_db;
+    FileIdentity m_identity;
+    std::filesystem::path m_upgradeBackup;
     bool m_bCreated = false;
+    bool m_bReadOnly = false;
+    bool m_bCheckedOnOpen = false;
 };
 
 }  // namespace workstation

@@ -27,7 +27,7 @@ SqliteError::SqliteError(int code, const std::string& message) : std::runtime_er
 void SqliteDb::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::create) flags |= SQLITE_OPEN_CREATE;
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
@@ -51,6 +51,16 @@ void SqliteDb::SetBusyTimeout(int milliseconds) { Check(m_db.get(), sqlite3_busy
 bool SqliteDb::IsReadOnly() const { return sqlite3_db_readonly(m_db.get(), "main") == 1; }
 
 int SqliteDb::Changes() const { return sqlite3_changes(m_db.get()); }
+
+void SqliteDb::BackupTo(const std::filesystem::path& target) {
+    SqliteDb copy(target, Mode::create);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.Handle(), "main", m_db.get(), "main");
+    if (!backup) throw SqliteError(sqlite3_extended_errcode(copy.Handle()), Describe(copy.Handle(), SQLITE_ERROR));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE) throw SqliteError(stepped, sqlite3_errstr(stepped));
+    Check(copy.Handle(), finished);
+}
 
 void SqliteStatement::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
@@ -77,6 +87,15 @@ SqliteStatement& SqliteStatement::BindBlob(int index, const std::vector<std::uin
         Check(m_db, sqlite3_bind_zeroblob(m_stmt.get(), index, 0));
     } else {
         Check(m_db, sqlite3_bind_blob64(m_stmt.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    }
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindBlobView(int index, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        Check(m_db, sqlite3_bind_zeroblob(m_stmt.get(), index, 0));
+    } else {
+        Check(m_db, sqlite3_bind_blob64(m_stmt.get(), index, bytes.data(), bytes.size(), SQLITE_STATIC));
     }
     return *this;
 }
@@ -112,6 +131,13 @@ std::vector<std::uint8_t> SqliteStatement::ColumnBlob(int index) const {
     const int size = sqlite3_column_bytes(m_stmt.get(), index);
     if (!data || size <= 0) return {};
     return std::vector<std::uint8_t>(data, data + size);
+}
+
+std::span<const std::uint8_t> SqliteStatement::ColumnBytes(int index) const {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt.get(), index));
+    const int size = sqlite3_column_bytes(m_stmt.get(), index);
+    if (!data || size <= 0) return {};
+    return {data, static_cast<size_t>(size)};
 }
 
 bool SqliteStatement::ColumnIsNull(int index) const {

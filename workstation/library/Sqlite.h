@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,7 +31,9 @@ private:
 
 class SqliteDb {
 public:
-    enum class Mode { openExisting, create };
+    // readOnly never writes, not even the journal's shared-memory index
+    // when the folder does not allow it.
+    enum class Mode { openExisting, create, readOnly };
 
     SqliteDb(const std::filesystem::path& path, Mode mode);
     SqliteDb(SqliteDb&&) noexcept = default;
@@ -42,6 +45,9 @@ public:
     void SetBusyTimeout(int milliseconds);
     bool IsReadOnly() const;
     int Changes() const;  // rows changed by the last statement
+    // Copies the main database, as this connection sees it now, into a new
+    // file at target through SQLite's backup interface.
+    void BackupTo(const std::filesystem::path& target);
     sqlite3* Handle() const { return m_db.get(); }
 
 private:
@@ -59,6 +65,8 @@ public:
     SqliteStatement& Bind(int index, std::int64_t value);
     SqliteStatement& Bind(int index, std::string_view text);
     SqliteStatement& BindBlob(int index, const std::vector<std::uint8_t>& bytes);
+    // Binds without a copy: the bytes must outlive the next Step or Reset.
+    SqliteStatement& BindBlobView(int index, std::span<const std::uint8_t> bytes);
 
     // Steps once: true while a row is available, false when done.
     bool Step();
@@ -69,6 +77,8 @@ public:
     std::int64_t ColumnInt(int index) const;
     std::string ColumnText(int index) const;
     std::vector<std::uint8_t> ColumnBlob(int index) const;
+    // Valid until the next Step, Reset or column read of this statement.
+    std::span<const std::uint8_t> ColumnBytes(int index) const;
     bool ColumnIsNull(int index) const;
 
 private:

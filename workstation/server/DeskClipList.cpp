@@ -4,7 +4,7 @@
 
 namespace workstation {
 
-DeskClipList::DeskClipList(const std::filesystem::path& library) : m_library(library) {}
+DeskClipList::DeskClipList(const MediaLibrary& library) : m_library(library) {}
 
 nlohmann::json DeskClipList::ClipJson(const ClipInfo& clip)
 {
@@ -19,7 +19,6 @@ nlohmann::json DeskClipList::ClipJson(const ClipInfo& clip)
 
 nlohmann::json DeskClipList::Clips()
 {
-    std::lock_guard lock(m_mutex);
     nlohmann::json clips = nlohmann::json::array();
     for (const ClipInfo& clip : m_library.ListClips())
         clips.push_back(ClipJson(clip));

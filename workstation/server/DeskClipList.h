@@ -1,20 +1,18 @@
 #pragma once
-// The library's clips for the desk's clip list, read on the server's threads through a
-// connection of their own (a MediaLibrary connection is not shared between threads).
+// The library's clips for the desk's clip list, read on the server's threads through the
+// process's one library connection.
 
 #include "workstation/library/MediaLibrary.h"
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <mutex>
 
 namespace workstation {
 
 class DeskClipList {
 public:
-    // Opens an existing library; throws MediaLibraryError.
-    explicit DeskClipList(const std::filesystem::path& library);
+    // Borrows the library, which must outlive the list.
+    explicit DeskClipList(const MediaLibrary& library);
 
     // {"clips":[{"guid","name","length","lengthText","standard","channels","classes"}]}
     nlohmann::json Clips();
@@ -22,8 +20,7 @@ public:
     static nlohmann::json ClipJson(const ClipInfo& clip);
 
 private:
-    std::mutex m_mutex;
-    MediaLibrary m_library;
+    const MediaLibrary& m_library;
 };
 
 }  // namespace workstation
