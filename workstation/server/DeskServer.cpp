@@ -1,6 +1,7 @@
 #include "workstation/server/DeskServer.h"
 
 #include "workstation/server/DeskEventSchema.h"
+#include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskRequestGuard.h"
 #include "workstation/server/DeskStaticFiles.h"
 #include "workstation/server/DeskToken.h"
@@ -13,10 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace workstation {
@@ -52,30 +51,59 @@ std::optional<std::string> SingleHeader(const httplib::Request& req, const char*
     return req.get_header_value(name);
 }
 
-// Only SO_REUSEADDR, for a quick restart after TIME_WAIT. The library's default also sets
-// SO_REUSEPORT, which would let a second server share a port that is in use.
-void LoopbackSocketOptions(int sock)
+std::optional<std::string> SingleHeader(const RequestHead& head, const char* name)
 {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    const auto values = head.Values(name);
+    if (values.empty())
+        return std::nullopt;
+    return values.size() > 1 ? std::string() : std::string(values.front());
 }
 
-// Why binding failed, found by trying the same bind on a plain socket.
-std::string BindFailureReason(int port)
+// A listening socket on 127.0.0.1:port (0: any free port). Only SO_REUSEADDR, for a quick
+// restart after TIME_WAIT: SO_REUSEPORT would let a second server share a port in use. The
+// queue is as long as the system allows, since a browser opens several connections at once and
+// one dropped from a full queue waits a second before it tries again.
+int ListenOnLoopback(int port)
 {
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0)
-        return std::strerror(errno);
-    LoopbackSocketOptions(sock);
+        throw DeskServerError(std::string("cannot make a socket: ") + std::strerror(errno));
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reason = "cannot bind";
-    if (bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
-        reason = errno == EADDRINUSE ? "the port is in use" : std::strerror(errno);
-    close(sock);
-    return reason;
+    if (bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        ::listen(sock, SOMAXCONN) != 0) {
+        const int error = errno;
+        close(sock);
+        if (port == 0)
+            throw DeskServerError("cannot bind any port on 127.0.0.1");
+        throw DeskServerError("cannot serve on 127.0.0.1:" + std::to_string(port) + ": " +
+                              (error == EADDRINUSE ? "the port is in use" : std::strerror(error)));
+    }
+    return sock;
+}
+
+int PortOf(int sock)
+{
+    sockaddr_in addr{};
+    socklen_t length = sizeof(addr);
+    getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &length);
+    return ntohs(addr.sin_port);
+}
+
+// What the guard needs, from a request head or a parsed request.
+template <class Request>
+RequestFacts FactsOf(std::string_view path, const Request& request, std::string& host,
+                     std::string& origin, std::string& token)
+{
+    RequestFacts facts{path, std::nullopt, std::nullopt, std::nullopt};
+    if (auto value = SingleHeader(request, "Host")) facts.host = host = *value;
+    if (auto value = SingleHeader(request, "Origin")) facts.origin = origin = *value;
+    if (auto value = SingleHeader(request, "X-TG-Token")) facts.token = token = *value;
+    return facts;
 }
 
 const char* ReasonFor(int status)
@@ -107,7 +135,7 @@ public:
     void Start();
     void Stop();
 
-    bool IsRunning() const { return m_thread.joinable() && m_server.is_running(); }
+    bool IsRunning() const { return m_gate && m_gate->IsRunning(); }
     int Port() const { return m_port; }
     const std::string& Token() const { return m_token; }
 
@@ -121,58 +149,56 @@ private:
     };
     Body ReadBody(const httplib::Request& req, const httplib::ContentReader& reader) const;
     void HandleFile(const httplib::Request& req, httplib::Response& res);
+    std::optional<HeadRefusal> BodyRefusal(const RequestHead& head) const;
 
     DeskBackend& m_backend;
     DeskServerOptions m_options;
     std::string m_token;
     DeskStaticFiles m_files;
     std::optional<DeskRequestGuard> m_guard;
-    httplib::Server m_server;
-    std::thread m_thread;
+    DeskHttpServer m_server;
+    std::unique_ptr<DeskConnectionGate> m_gate;
     int m_port = 0;
-    int m_listenSocket = -1;
 };
 
 void DeskServer::Impl::Start()
 {
-    if (m_thread.joinable())
+    if (m_gate)
         return;
     if (m_options.port < 0 || m_options.port > 65535)
         throw DeskServerError("port " + std::to_string(m_options.port) +
                               " is out of range (1 to 65535, or 0 for any free port)");
-    m_server.set_socket_options([this](int sock) {
-        LoopbackSocketOptions(sock);
-        m_listenSocket = sock;
-    });
-    // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
-    m_server.set_tcp_nodelay(true);
-    if (m_options.port == 0) {
-        m_port = m_server.bind_to_any_port(kLoopback);
-        if (m_port <= 0)
-            throw DeskServerError("cannot bind any port on 127.0.0.1");
-    } else {
-        if (!m_server.bind_to_port(kLoopback, m_options.port))
-            throw DeskServerError("cannot serve on 127.0.0.1:" + std::to_string(m_options.port) +
-                                  ": " + BindFailureReason(m_options.port));
-        m_port = m_options.port;
-    }
-    // The library listens with a queue of 5. A browser opens more connections than that at
-    // once, and a connection dropped from a full queue waits a second before it tries again.
-    ::listen(m_listenSocket, SOMAXCONN);
+    const int sock = ListenOnLoopback(m_options.port);
+    m_port = PortOf(sock);
     m_guard.emplace(m_port, m_token);
     Configure();
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // stop() is ignored until the loop runs, so wait for it before anyone can call Stop.
-    while (!m_server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_server.MarkServing(sock);
+    m_gate = std::make_unique<DeskConnectionGate>(
+        sock, m_options.limits,
+        [this](DeskConnection& connection) { return m_server.Serve(connection); },
+        [this](const RequestHead& head) { return BodyRefusal(head); });
+    m_gate->Start();
 }
 
 void DeskServer::Impl::Stop()
 {
-    if (!m_thread.joinable())
+    if (!m_gate)
         return;
-    m_server.stop();
-    m_thread.join();
+    m_server.MarkStopped();
+    m_gate->Stop();
+    m_gate.reset();
+}
+
+// A body is read only from a request the API would take: one that cannot be refused before it
+// is read costs a worker for as long as its sender dawdles.
+std::optional<HeadRefusal> DeskServer::Impl::BodyRefusal(const RequestHead& head) const
+{
+    std::string host, origin, token;
+    if (auto refusal = m_guard->Check(FactsOf(head.path, head, host, origin, token)))
+        return HeadRefusal{refusal->status, refusal->error};
+    if (!DeskRequestGuard::IsApiPath(head.path))
+        return HeadRefusal{400, "only the API takes a request body"};
+    return std::nullopt;
 }
 
 void DeskServer::Impl::Configure()
@@ -181,18 +207,10 @@ void DeskServer::Impl::Configure()
     // that is refused before anything is read.
     m_server.set_payload_max_length(m_options.maxBodyBytes + 1);
     m_server.set_default_headers({{"Cache-Control", "no-store"}});
-    // An idle keep-alive connection holds a worker; keep that short so Stop is quick.
-    m_server.set_keep_alive_timeout(2);
 
     m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        const auto host = SingleHeader(req, "Host");
-        const auto origin = SingleHeader(req, "Origin");
-        const auto token = SingleHeader(req, "X-TG-Token");
-        RequestFacts facts{req.path, std::nullopt, std::nullopt, std::nullopt};
-        if (host) facts.host = *host;
-        if (origin) facts.origin = *origin;
-        if (token) facts.token = *token;
-        if (auto refusal = m_guard->Check(facts)) {
+        std::string host, origin, token;
+        if (auto refusal = m_guard->Check(FactsOf(req.path, req, host, origin, token))) {
             SendError(res, refusal->status, refusal->error);
             // The body, if any, was not read; the connection cannot carry another request.
             res.set_header("Connection", "close");

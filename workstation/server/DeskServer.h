@@ -5,6 +5,7 @@
 // backend.
 
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskConnectionGate.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -25,6 +26,7 @@ struct DeskServerOptions {
     std::filesystem::path webRoot;     // the page's files; empty: no files
     std::size_t maxBodyBytes = 1 << 20;
     std::string token;                 // empty: a fresh random token
+    DeskConnectionLimits limits;
 };
 
 class DeskServer {
