@@ -4,6 +4,7 @@
 #include "workstation/server/DeskServer.h"
 
 #include "workstation/RecordingDeskBackend.h"
+#include "RawHttp.h"
 
 #include <httplib.h>
 
@@ -78,35 +79,8 @@ private:
     int m_port = 0;
 };
 
-// Sends the bytes as they stand and reads until the server closes.
-std::string RawExchange(int port, const std::string& request)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        close(fd);
-        return "";
-    }
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string response;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = recv(fd, buffer, sizeof(buffer), 0)) > 0)
-        response.append(buffer, static_cast<std::size_t>(got));
-    close(fd);
-    return response;
-}
-
-int StatusOf(const std::string& rawResponse)
-{
-    // "HTTP/1.1 404 Not Found"
-    if (rawResponse.size() < 12)
-        return 0;
-    return std::stoi(rawResponse.substr(9, 3));
-}
+using rawhttp::StatusOf;
+std::string RawExchange(int port, const std::string& request) { return rawhttp::Exchange(port, request); }
 
 class DeskServerTest : public testing::Test {
 protected:

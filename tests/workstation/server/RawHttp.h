@@ -1,0 +1,100 @@
+#pragma once
+// Raw loopback sockets for tests where the exact bytes of a request, or a client that
+// misbehaves, matter.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace rawhttp {
+
+// A connected socket to 127.0.0.1:port, or -1.
+inline int Connect(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+inline bool SendAll(int fd, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Everything the peer sends until it closes, or until the time is up.
+inline std::string ReadUntilClosed(int fd, std::chrono::milliseconds within = std::chrono::seconds(10))
+{
+    std::string response;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    char buffer[4096];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+            break;
+        response.append(buffer, static_cast<std::size_t>(got));
+    }
+    return response;
+}
+
+// True when the peer closes the connection within the time.
+inline bool ClosedWithin(int fd, std::chrono::milliseconds within)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    char buffer[4096];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        if (recv(fd, buffer, sizeof(buffer), 0) <= 0)
+            return true;
+    }
+}
+
+// Sends the bytes as they stand and reads until the server closes.
+inline std::string Exchange(int port, const std::string& request)
+{
+    const int fd = Connect(port);
+    if (fd < 0)
+        return "";
+    SendAll(fd, request);
+    std::string response = ReadUntilClosed(fd);
+    close(fd);
+    return response;
+}
+
+// 404 from "HTTP/1.1 404 Not Found ..."; 0 when there is no status line.
+inline int StatusOf(const std::string& rawResponse)
+{
+    if (rawResponse.size() < 12 || rawResponse.compare(0, 5, "HTTP/") != 0)
+        return 0;
+    return std::stoi(rawResponse.substr(9, 3));
+}
+
+}  // namespace rawhttp
