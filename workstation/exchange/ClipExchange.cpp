@@ -1,0 +1,102 @@
+#include "workstation/exchange/ClipExchange.h"
+
+#include "host/KXResData.h"
+#include "workstation/exchange/FrameRate.h"
+#include "workstation/library/DemoClips.h"
+
+namespace workstation::exchange {
+
+namespace {
+
+StoryCopy StoryOf(const ClipDocuments& documents)
+{
+    StoryCopy story;
+    for (const auto& [name, text] : TongGaoFieldTexts(documents.tongGao)) {
+        if (name == "guidID") story.guid = text;
+        else if (name == "strTongGaoTitle") story.title = text;
+        else if (name == "strTongGaoID") story.taskId = text;
+        else if (name == "strEditor") story.producer = text;
+        else if (name == "strReporter") story.reporter = text;
+        else if (name == "strBelongColumn") story.column = text;
+        else if (name == "odtWhen") story.when = text;
+        else if (name == "strWhere") story.where = text;
+        else if (name == "strWho") story.who = text;
+        else if (name == "strWhat") story.what = text;
+        else if (name == "strWhy") story.why = text;
+    }
+    return story;
+}
+
+}  // namespace
+
+ClipLog ClipLogOf(const ClipInfo& clip, const ClipDocuments& documents)
+{
+    ClipLog log;
+    log.guid = clip.guid;
+    log.name = clip.name;
+    log.standard = clip.videoStandard;
+    log.lengthFrames = clip.lengthFrames;
+    if (documents.tongGaoReadable)
+        log.story = StoryOf(documents);
+    log.entries.reserve(documents.log.size());
+    for (const LogLine& line : documents.log)
+        log.entries.push_back({line.inFrames, line.outFrames, line.soundBite, line.logNote});
+    return log;
+}
+
+ClipLog ReadClipLog(const MediaLibrary& library, const ClipInfo& clip)
+{
+    return ClipLogOf(clip, ReadClipDocuments(library.ReadAttributes(clip.guid).value_or(ClipAttributes{}),
+                                             clip.videoStandard));
+}
+
+std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t standard,
+                                 const std::vector<Entry>& entries, std::string& error)
+{
+    CString text(stored);
+    CStringArray strings;
+    if (KXEParseContentString(text, strings) != 0) {
+        error = "the clip's stored log is damaged; adding to it would lose what cannot be read";
+        return {};
+    }
+    if (strings.GetSize() % 4 == 1) {
+        error = "the clip's stored log ends with an in point that has no out point";
+        return {};
+    }
+    // An entry stored without its texts keeps them empty, as the log page reads it.
+    while (strings.GetSize() % 4 != 0)
+        strings.Add(CString());
+    for (const Entry& entry : entries) {
+        strings.Add(CString::FromUtf8(FrameLabel(standard, entry.in)));
+        strings.Add(CString::FromUtf8(FrameLabel(standard, entry.out)));
+        strings.Add(CString::FromUtf8(entry.soundBite));
+        strings.Add(CString::FromUtf8(entry.logNote));
+    }
+    return KXEFormatContentString(strings).Str();
+}
+
+SaveResult AppendToClipLog(MediaLibrary& library, const ClipInfo& clip,
+                           const std::vector<Entry>& entries)
+{
+    const bool held = library.LiveLockHolder(clip.guid) &&
+                      library.LiveLockHolder(clip.guid)->ownerId == library.OwnerId();
+    if (!held) {
+        const LockResult lock = library.AcquireLock(clip.guid);
+        if (!lock)
+            return {lock.outcome, lock.message, 0};
+    }
+    std::string error;
+    const std::u16string stored =
+        library.ReadAttribute(clip.guid, kLogAttributeKey).value_or(std::u16string());
+    const std::u16string log = AppendedLogString(stored, clip.videoStandard, entries, error);
+    SaveResult result;
+    if (!error.empty())
+        result = {Outcome::failed, error, 0};
+    else
+        result = library.SaveAttributes(clip.guid, {{kLogAttributeKey, log}});
+    if (!held)
+        library.ReleaseLock(clip.guid);
+    return result;
+}
+
+}  // namespace workstation::exchange

@@ -1,0 +1,251 @@
+#include "workstation/exchange/ExchangeText.h"
+
+#include <limits>
+
+namespace workstation::exchange {
+
+const char* LossKindName(LossKind kind)
+{
+    switch (kind) {
+    case LossKind::newlineFlattened: return "line break flattened";
+    case LossKind::tabFlattened: return "tab flattened";
+    case LossKind::blankLineDropped: return "empty line dropped";
+    case LossKind::characterReplaced: return "character replaced";
+    case LossKind::characterDropped: return "character dropped";
+    case LossKind::noteDropped: return "log note not carried";
+    case LossKind::entryDropped: return "entry not carried";
+    case LossKind::durationLost: return "duration lost";
+    case LossKind::skippedLabel: return "skipped drop-frame label";
+    case LossKind::frameBeyondRate: return "frame beyond the rate";
+    case LossKind::semicolonNonDrop: return "drop-frame label on a non-drop clip";
+    case LossKind::rateDiffers: return "frame rate differs";
+    case LossKind::notOnFrame: return "time between frames";
+    case LossKind::outsideClip: return "entry outside the clip";
+    case LossKind::outBeforeIn: return "entry ends before it starts";
+    }
+    return "loss";
+}
+
+std::string TextName(int entry, const char* field)
+{
+    return "entry " + std::to_string(entry) + " " + field;
+}
+
+std::string OneLine(std::string_view text, bool tabs, int entry, const char* field,
+                    std::vector<Loss>& losses)
+{
+    std::string result;
+    result.reserve(text.size());
+    bool newline = false, tab = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            result.push_back(' ');
+            newline = true;
+        } else if (c == '\t' && tabs) {
+            result.push_back(' ');
+            tab = true;
+        } else {
+            result.push_back(c);
+        }
+    }
+    if (newline)
+        losses.push_back({LossKind::newlineFlattened, entry,
+                          TextName(entry, field) + ": line breaks written as spaces"});
+    if (tab)
+        losses.push_back(
+            {LossKind::tabFlattened, entry, TextName(entry, field) + ": tabs written as spaces"});
+    return result;
+}
+
+std::string NoBlankLines(std::string_view text, int entry, const char* field,
+                         std::vector<Loss>& losses)
+{
+    std::string result;
+    bool carriageReturn = false, blank = false;
+    std::size_t lineStart = 0;
+    auto endLine = [&](std::size_t end) {
+        std::string line;
+        for (std::size_t i = lineStart; i < end; ++i) {
+            if (text[i] == '\r')
+                carriageReturn = true;
+            else
+                line.push_back(text[i]);
+        }
+        if (Trim(line).empty()) {
+            blank = true;
+            return;
+        }
+        if (!result.empty())
+            result.push_back('\n');
+        result += line;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            endLine(i);
+            lineStart = i + 1;
+        }
+    }
+    if (text.empty())
+        return result;
+    endLine(text.size());
+    if (blank)
+        losses.push_back({LossKind::blankLineDropped, entry,
+                          TextName(entry, field) + ": empty lines left out"});
+    if (carriageReturn)
+        losses.push_back({LossKind::characterDropped, entry,
+                          TextName(entry, field) + ": carriage returns left out"});
+    return result;
+}
+
+std::string XmlText(std::string_view text, bool attribute, int entry, const char* field,
+                    std::vector<Loss>& losses)
+{
+    std::string result;
+    result.reserve(text.size() + 16);
+    bool dropped = false;
+    for (const char c : text) {
+        switch (c) {
+        case '&': result += "&amp;"; break;
+        case '<': result += "&lt;"; break;
+        case '>': result += "&gt;"; break;
+        case '"': result += attribute ? "&quot;" : "\""; break;
+        case '\n': result += attribute ? "&#10;" : "\n"; break;
+        case '\r': result += "&#13;"; break;
+        case '\t': result += attribute ? "&#9;" : "\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                dropped = true;
+            else
+                result.push_back(c);
+        }
+    }
+    if (dropped)
+        losses.push_back({LossKind::characterDropped, entry,
+                          TextName(entry, field) + ": control characters left out"});
+    return result;
+}
+
+std::string ReplaceAll(std::string text, std::string_view what, std::string_view with)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at text[i], 0 when none starts there.
+std::size_t Utf8Sequence(std::string_view text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; min = 0x80; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; min = 0x800; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; min = 0x10000; }
+    else return 0;
+    if (i + length > text.size())
+        return 0;
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string_view TextBody(std::string_view file, std::string& error)
+{
+    if (file.size() >= 2 && ((file[0] == '\xFF' && file[1] == '\xFE') ||
+                             (file[0] == '\xFE' && file[1] == '\xFF'))) {
+        error = "the file is UTF-16 text; save it as UTF-8";
+        return {};
+    }
+    if (file.substr(0, 3) == "\xEF\xBB\xBF")
+        file.remove_prefix(3);
+    int line = 1;
+    for (std::size_t i = 0; i < file.size();) {
+        if (file[i] == '\0') {
+            error = "line " + std::to_string(line) + " holds a NUL character; the file is not UTF-8 text";
+            return {};
+        }
+        const std::size_t length = Utf8Sequence(file, i);
+        if (length == 0) {
+            error = "line " + std::to_string(line) + " is not UTF-8 text";
+            return {};
+        }
+        if (file[i] == '\n')
+            ++line;
+        i += length;
+    }
+    return file;
+}
+
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string Trim(std::string_view text)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found,
+                        std::vector<Loss> losses)
+{
+    Imported result;
+    const std::int64_t end = clip.lengthFrames > 0 ? clip.lengthFrames
+                                                   : std::numeric_limits<std::int32_t>::max();
+    int number = 0;
+    for (FoundEntry& entry : found) {
+        ++number;
+        if (entry.out < entry.in) {
+            losses.push_back({LossKind::outBeforeIn, number,
+                              entry.where + ": the entry ends before it starts; left out"});
+            continue;
+        }
+        if (entry.in < 0 || entry.out > end) {
+            losses.push_back({LossKind::outsideClip, number,
+                              entry.where + ": the entry lies outside the clip (frames " +
+                                  std::to_string(entry.in) + " to " + std::to_string(entry.out) +
+                                  ", the clip has " + std::to_string(end) + "); left out"});
+            continue;
+        }
+        result.entries.push_back({static_cast<int>(entry.in), static_cast<int>(entry.out),
+                                  std::move(entry.soundBite), std::move(entry.logNote)});
+    }
+    result.losses = std::move(losses);
+    return result;
+}
+
+}  // namespace workstation::exchange
