@@ -5,6 +5,7 @@
 #include "workstation/cli/DeskApp.h"
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/cli/TgEditCommands.h"
+#include "workstation/cli/TgEditExchangeCommands.h"
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/cli/TgEditSearchCommands.h"
 #include "workstation/search/SqliteSearchIndexer.h"
@@ -133,6 +134,10 @@ int Run(const TgEditOptions& options)
         return RunSearchCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::reindex:
         return RunReindexCommand(*library, std::cout, std::cerr);
+    case TgEditCommand::exportLog:
+        return RunExportCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::importLog:
+        return RunImportLogCommand(*library, options, std::cout, std::cerr);
     }
     return kExitFailed;
 }

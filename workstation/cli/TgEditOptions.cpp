@@ -1,5 +1,6 @@
 #include "workstation/cli/TgEditOptions.h"
 
+#include "workstation/cli/TgEditExchangeCommands.h"
 #include "workstation/library/VideoStandardText.h"
 
 #include <charconv>
@@ -17,6 +18,9 @@ const std::map<std::string, TgEditCommand> kCommands = {
     {"lock", TgEditCommand::lock},
     {"search", TgEditCommand::search},
     {"reindex", TgEditCommand::reindex},
+    {"export", TgEditCommand::exportLog},
+    {"import", TgEditCommand::importLog},
+    {"import-log", TgEditCommand::importLog},
 };
 
 std::optional<std::uint32_t> ParseUnsigned(const std::string& text, std::uint32_t max)
@@ -45,6 +49,7 @@ private:
     std::optional<std::string> Value(const std::string& name, const std::string& arg,
                                       std::size_t& i);
     bool TakeOption(const std::string& arg, std::size_t& i);
+    bool TakeExchangeOption(const std::string& name, const std::string& arg, std::size_t& i);
     bool TakePositional(const std::string& arg);
     void CheckComplete();
 
@@ -128,8 +133,31 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
     } else if (name == "--json" && (command == TgEditCommand::show || command == TgEditCommand::search) &&
                name == arg) {
         m_options.json = true;
-    } else {
+    } else if (!TakeExchangeOption(name, arg, i)) {
         Fail("unknown option " + name);
+        return false;
+    }
+    return true;
+}
+
+bool Parser::TakeExchangeOption(const std::string& name, const std::string& arg, std::size_t& i)
+{
+    const auto command = m_options.command;
+    const bool exporting = command == TgEditCommand::exportLog;
+    if (name == "--format" && (exporting || command == TgEditCommand::importLog)) {
+        if (auto v = Value(name, arg, i))
+            m_options.format = *v;
+    } else if (name == "--output" && exporting) {
+        if (auto v = Value(name, arg, i)) {
+            if (v->empty())
+                Fail("option --output needs a file name");
+            m_options.output = *v;
+        }
+    } else if (name == "--bom" && exporting && name == arg) {
+        m_options.byteOrderMark = true;
+    } else if (name == "--dry-run" && command == TgEditCommand::importLog && name == arg) {
+        m_options.dryRun = true;
+    } else {
         return false;
     }
     return true;
@@ -160,6 +188,21 @@ void Parser::CheckComplete()
             Fail("name the clip (its GUID or its name)");
         else
             m_options.clip = m_positional.front();
+    }
+    if (command == TgEditCommand::exportLog || command == TgEditCommand::importLog) {
+        const bool exporting = command == TgEditCommand::exportLog;
+        const std::size_t wanted = exporting ? 1 : 2;
+        if (m_positional.size() != wanted)
+            Fail(exporting ? "export takes the clip (its GUID or its name)"
+                           : "import takes the clip (its GUID or its name) and the file to read");
+        else {
+            m_options.clip = m_positional[0];
+            if (!exporting)
+                m_options.file = m_positional[1];
+        }
+        if (exporting && m_options.format.empty())
+            Fail("export needs --format (tgedit export --help lists them)");
+        return;
     }
     if (command == TgEditCommand::search) {
         if (m_positional.size() != 1)
@@ -244,7 +287,9 @@ std::string TgEditUsage(TgEditCommand command)
                "  show CLIP          print a clip's TongGao information and log\n"
                "  lock CLIP          hold a clip's right to update, as another editor would\n"
                "  search TEXT        find logged text: soundbites, log notes and story fields\n"
-               "  reindex            build the library's search index anew\n";
+               "  reindex            build the library's search index anew\n"
+               "  export CLIP        write a clip's log or story copy for an editor or newsroom\n"
+               "  import CLIP FILE   add the entries of an editor's marker file to a clip's log\n";
     case TgEditCommand::clips:
         return "usage: tgedit clips [--library FILE]\n"
                "\n"
@@ -283,6 +328,10 @@ std::string TgEditUsage(TgEditCommand command)
                "\n"
                "Builds the search index anew from every clip's log and story. Every save keeps\n"
                "the index in step; this is for a library whose index is in doubt.\n";
+    case TgEditCommand::exportLog:
+        return ExchangeCommandUsage(true);
+    case TgEditCommand::importLog:
+        return ExchangeCommandUsage(false);
     }
     return {};
 }

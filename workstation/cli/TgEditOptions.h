@@ -9,7 +9,7 @@
 
 namespace workstation {
 
-enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex };
+enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex, exportLog, importLog };
 
 struct TgEditOptions {
     TgEditCommand command = TgEditCommand::serve;
@@ -28,6 +28,12 @@ struct TgEditOptions {
     bool json = false;                  // show, search
     // search
     std::string query;
+    // export, import
+    std::string format;                 // empty: from the file name on import
+    std::filesystem::path output;       // export; empty: standard output
+    bool byteOrderMark = false;         // export of tsv and csv
+    std::filesystem::path file;         // import
+    bool dryRun = false;                // import
 };
 
 struct TgEditArguments {

@@ -1,0 +1,21 @@
+#pragma once
+// The exchange commands of tgedit: export writes a clip's log or story copy in an editor's or a
+// newsroom's format, import adds the entries of such a file to a clip's log. Each returns the
+// exit status: 0 done, 1 failed.
+
+#include "workstation/cli/TgEditOptions.h"
+#include "workstation/library/MediaLibrary.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace workstation {
+
+int RunExportCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err);
+int RunImportLogCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                        std::ostream& err);
+
+std::string ExchangeCommandUsage(bool exporting);
+
+}  // namespace workstation
