@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "workstation/PgTestServer.h"
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/PgLibrarySchema.h"
+#include "workstation/library/Postgres.h"
+
+using namespace workstation;
+
+namespace {
+
+// Every relation of the public schema with its columns, and the version row:
+// what a refused open must leave exactly as it was.
+std::string SchemaPicture(PgConnection& db) {
+    std::string picture = db.Query("SELECT coalesce(string_agg(c.relname || ':' || c.relkind::text || ':' ||"
+                                   " coalesce((SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_attribute a"
+                                   " WHERE a.attrelid = c.oid AND a.attnum > 0), ''), ';' ORDER BY c.relname), '')"
+                                   " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")
+                              .Text(0, 0);
+    if (db.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0))
+        picture += "|" + db.Query("SELECT application || ' ' || schema_version FROM tgedit_library").Text(0, 0);
+    return picture;
+}
+
+MediaLibraryError::Kind RefusalOf(PgConnection& db) {
+    try {
+        PreparePgLibrarySchema(db);
+    } catch (const MediaLibraryError& error) {
+        return error.GetKind();
+    }
+    ADD_FAILURE() << "the database was taken for a library";
+    return MediaLibraryError::Kind::storage;
+}
+
+}  // namespace
+
+TEST(PgLibrarySchema, AnEmptyDatabaseBecomesALibraryOnceAndIsKeptAfter) {
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    int fills = 0;
+    EXPECT_TRUE(PreparePgLibrarySchema(db, [&] {
+        ++fills;
+        db.Query("INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+                 " created_ms, modified_ms) VALUES ($1, 'first', 1, 1, 0, 0, 0, 0)",
+                 PgParams().Add("00000000-0000-0000-0000-000000000001"));
+    }));
+    const auto created = SchemaPicture(db);
+    EXPECT_FALSE(PreparePgLibrarySchema(db, [&] { ++fills; }));
+    EXPECT_EQ(1, fills);
+    EXPECT_EQ(created, SchemaPicture(db));
+    EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
+    EXPECT_NE(std::string::npos, created.find("|TongGao media library 1")) << created;
+    // The fencing tokens of the lease table grow with every grant.
+    const auto first = db.Query("SELECT nextval('lease_token')").Int(0, 0);
+    EXPECT_LT(first, db.Query("SELECT nextval('lease_token')").Int(0, 0));
+}
+
+TEST(PgLibrarySchema, DatabasesThatAreNotThisLibraryAreRefusedAndLeftAsTheyWere) {
+    TG_REQUIRE_POSTGRES();
+    using Kind = MediaLibraryError::Kind;
+    const struct {
+        const char* name;
+        const char* setup;  // run on a fresh library, or on an empty database when it starts with '!'
+        Kind expected;
+    } cases[] = {
+        {"another program's tables", "!CREATE TABLE invoices (id integer); INSERT INTO invoices VALUES (1)", Kind::notALibrary},
+        {"another program's view only", "!CREATE VIEW answer AS SELECT 42", Kind::notALibrary},
+        {"a version row of another program", "UPDATE tgedit_library SET application = 'Other'", Kind::notALibrary},
+        {"a newer schema", "UPDATE tgedit_library SET schema_version = schema_version + 1", Kind::unsupportedVersion},
+        {"no version row", "DELETE FROM tgedit_library", Kind::notALibrary},
+        {"a lost table", "DROP TABLE lock_break", Kind::damaged},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        PgConnection db(PgTestServer::Shared().NewDatabase());
+        if (test.setup[0] == '!') {
+            db.ExecConstant(test.setup + 1);
+        } else {
+            PreparePgLibrarySchema(db);
+            db.ExecConstant(test.setup);
+        }
+        const auto before = SchemaPicture(db);
+        EXPECT_EQ(test.expected, RefusalOf(db));
+        EXPECT_EQ(before, SchemaPicture(db));
+    }
+}
+
+TEST(PgLibrarySchema, ANewerSchemaIsNamedInTheMessage) {
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    PreparePgLibrarySchema(db);
+    db.ExecConstant("UPDATE tgedit_library SET schema_version = 99");
+    try {
+        PreparePgLibrarySchema(db);
+        FAIL() << "opened";
+    } catch (const MediaLibraryError& error) {
+        EXPECT_STREQ("the media library has schema version 99, this program reads version 1 (it was made by a newer tgedit)",
+                     error.what());
+    }
+}
+
+TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary) {
+    TG_REQUIRE_POSTGRES();
+    const auto conninfo = PgTestServer::Shared().NewDatabase();
+    std::atomic<int> created{0}, failed{0};
+    std::vector<std::thread> openers;
+    for (int i = 0; i < 6; ++i) {
+        openers.emplace_back([&] {
+            try {
+                PgConnection db(conninfo);
+                if (PreparePgLibrarySchema(db)) ++created;
+            } catch (const std::exception& error) {
+                ++failed;
+                ADD_FAILURE() << error.what();
+            }
+        });
+    }
+    for (auto& opener : openers) opener.join();
+    EXPECT_EQ(1, created.load());
+    EXPECT_EQ(0, failed.load());
+}

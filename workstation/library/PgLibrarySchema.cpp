@@ -1,0 +1,156 @@
+#include "workstation/library/PgLibrarySchema.h"
+
+#include <array>
+#include <string>
+
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/Postgres.h"
+
+namespace workstation {
+
+namespace {
+
+using Kind = MediaLibraryError::Kind;
+
+// Attribute values are UTF-16LE byte strings, so every code unit survives.
+// Clip times are milliseconds since 1970 by the server's clock.
+constexpr const char* kVersion1 = R"sql(
+CREATE TABLE tgedit_library (
+    only_row       boolean PRIMARY KEY DEFAULT true CHECK (only_row),
+    application    text NOT NULL,
+    schema_version integer NOT NULL
+);
+CREATE TABLE clip (
+    guid           text PRIMARY KEY CHECK (length(guid) = 36),
+    position       bigint GENERATED ALWAYS AS IDENTITY UNIQUE,
+    name           text NOT NULL,
+    length_frames  bigint NOT NULL CHECK (length_frames BETWEEN 0 AND 4294967295),
+    video_standard bigint NOT NULL CHECK (video_standard BETWEEN 1 AND 4294967295),
+    audio_channels bigint NOT NULL CHECK (audio_channels BETWEEN 0 AND 4294967295),
+    media_classes  bigint NOT NULL CHECK (media_classes BETWEEN 0 AND 4294967295),
+    revision       bigint NOT NULL DEFAULT 0,
+    created_ms     bigint NOT NULL,
+    modified_ms    bigint NOT NULL
+);
+CREATE TABLE clip_attribute (
+    id        bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    clip_guid text NOT NULL REFERENCES clip (guid) ON DELETE CASCADE,
+    key       text NOT NULL,
+    value     bytea NOT NULL,
+    UNIQUE (clip_guid, key)
+);
+CREATE SEQUENCE lease_token AS bigint;
+CREATE TABLE clip_lock (
+    clip_guid     text PRIMARY KEY REFERENCES clip (guid) ON DELETE CASCADE,
+    token         bigint NOT NULL,
+    owner_id      text NOT NULL,
+    workstation   text NOT NULL,
+    boot_id       text NOT NULL,
+    pid           bigint NOT NULL,
+    process_start bigint NOT NULL,
+    user_name     text NOT NULL,
+    taken_at      timestamptz NOT NULL,
+    expires_at    timestamptz NOT NULL
+);
+CREATE TABLE lock_break (
+    id            bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    clip_guid     text NOT NULL,
+    token         bigint NOT NULL,
+    holder        text NOT NULL,
+    broken_by     text NOT NULL,
+    broken_at     timestamptz NOT NULL DEFAULT now()
+);
+)sql";
+
+// Index i brings a library from version i + 1 to version i + 2.
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{};
+
+constexpr const char* kLibraryTables[] = {"tgedit_library", "clip", "clip_attribute", "clip_lock", "lock_break"};
+
+bool HasVersionTable(PgConnection& connection) {
+    return connection.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0);
+}
+
+std::int64_t RelationsInSchema(PgConnection& connection) {
+    auto schema = connection.Query("SELECT current_schema() IS NOT NULL");
+    if (!schema.Bool(0, 0))
+        throw MediaLibraryError(Kind::invalidPath, "the connection has no current schema (its search_path names none)");
+    return connection
+        .Query("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+               " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S')")
+        .Int(0, 0);
+}
+
+void SetVersion(PgConnection& connection, std::int64_t version) {
+    connection.Query("INSERT INTO tgedit_library (application, schema_version) VALUES ($1, $2)"
+                     " ON CONFLICT (only_row) DO UPDATE SET schema_version = excluded.schema_version",
+                     PgParams().Add(kPgLibraryApplication).Add(version));
+}
+
+bool CreateLibrary(PgConnection& connection, const std::function<void()>& fillNew) {
+    PgTransaction transaction(connection);
+    // Another tgedit may be creating the library at this moment: whoever
+    // commits first wins, the other finds the winner's library.
+    if (HasVersionTable(connection)) return false;
+    connection.ExecConstant(kVersion1);
+    for (std::int64_t version = 2; version <= kPgLibrarySchemaVersion; ++version)
+        connection.ExecConstant(kMigrations[version - 2]);
+    SetVersion(connection, kPgLibrarySchemaVersion);
+    if (fillNew) fillNew();
+    transaction.Commit();
+    return true;
+}
+
+void CheckTables(PgConnection& connection) {
+    for (const char* table : kLibraryTables) {
+        if (!connection.Query("SELECT to_regclass($1) IS NOT NULL", PgParams().Add(table)).Bool(0, 0))
+            throw MediaLibraryError(Kind::damaged, std::string("the media library lacks its table ") + table);
+    }
+}
+
+// Checks the version row and brings an older library up to this version.
+void CheckOrMigrate(PgConnection& connection) {
+    PgTransaction transaction(connection);
+    auto row = connection.Query("SELECT application, schema_version FROM tgedit_library FOR UPDATE");
+    if (row.Rows() != 1 || row.Text(0, 0) != kPgLibraryApplication)
+        throw MediaLibraryError(Kind::notALibrary, "the database is not a media library (its version table names another program)");
+    const auto version = row.Int(0, 1);
+    if (version > kPgLibrarySchemaVersion || version < 1)
+        throw MediaLibraryError(Kind::unsupportedVersion,
+                                "the media library has schema version " + std::to_string(version) +
+                                    ", this program reads version " + std::to_string(kPgLibrarySchemaVersion) +
+                                    (version > kPgLibrarySchemaVersion ? " (it was made by a newer tgedit)" : ""));
+    if (version == kPgLibrarySchemaVersion) {
+        CheckTables(connection);
+        return;
+    }
+    for (auto step = version + 1; step <= kPgLibrarySchemaVersion; ++step) connection.ExecConstant(kMigrations[step - 2]);
+    SetVersion(connection, kPgLibrarySchemaVersion);
+    CheckTables(connection);
+    transaction.Commit();
+}
+
+bool IsCreationRace(const PgError& error) { return error.IsUniqueViolation() || error.SqlState() == "42P07"; }
+
+}  // namespace
+
+bool PreparePgLibrarySchema(PgConnection& connection, const std::function<void()>& fillNew) {
+    try {
+        if (!HasVersionTable(connection)) {
+            if (RelationsInSchema(connection) != 0)
+                throw MediaLibraryError(Kind::notALibrary,
+                                        "the database holds tables of another program, not a media library");
+            try {
+                if (CreateLibrary(connection, fillNew)) return true;
+            } catch (const PgError& error) {
+                if (!IsCreationRace(error)) throw;
+            }
+        }
+        CheckOrMigrate(connection);
+        return false;
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, std::string("preparing the media library failed: ") + error.what());
+    }
+}
+
+}  // namespace workstation

@@ -1,0 +1,35 @@
+#pragma once
+
+// The media library's tables on a PostgreSQL server, and the version table
+// that tells a library database from any other: one row naming the
+// application and the schema version.
+//
+// The tables live in the connection's current schema (the first of its
+// search_path, "public" by default). An empty schema becomes a library; a
+// schema with tables but no version table belongs to another program and is
+// refused; a library of an older version is brought up to this one, each
+// step in the same transaction as the version it sets; a newer one is
+// refused. Refusals change nothing.
+//
+// Edit locks are leases: clip_lock holds the holder (workstation, process,
+// user), taken_at and expires_at by the server's clock, and a fencing token
+// drawn from the sequence lease_token, which grows with every grant.
+// lock_break records each lock broken by hand: whose, by whom and when.
+
+#include <cstdint>
+#include <functional>
+
+namespace workstation {
+
+class PgConnection;
+
+inline constexpr const char* kPgLibraryApplication = "TongGao media library";
+inline constexpr std::int32_t kPgLibrarySchemaVersion = 1;
+
+// Makes sure the connection's schema is a library of this version, creating
+// it when the schema is empty; fillNew runs in the creating transaction (to
+// add the first clips). True when this call created the library. Throws
+// MediaLibraryError.
+bool PreparePgLibrarySchema(PgConnection& connection, const std::function<void()>& fillNew = {});
+
+}  // namespace workstation

@@ -1,0 +1,323 @@
+#include "workstation/library/Postgres.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <set>
+
+#include <libpq-fe.h>
+
+namespace workstation {
+
+namespace {
+
+// Type ids of the server's built-in types (pg_type.oid), fixed since forever.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kTextOid = 25;
+constexpr Oid kByteaArrayOid = 1001;
+constexpr Oid kTextArrayOid = 1009;
+
+std::string Trimmed(const char* text) {
+    std::string message = text ? text : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    return message;
+}
+
+void AppendBigEndian32(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+std::uint64_t ReadBigEndian(const char* bytes, int size) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// The binary form of a one-dimensional array without NULLs.
+template <class Items>
+std::string ArrayBytes(Oid elementType, const Items& items) {
+    std::string out;
+    AppendBigEndian32(out, items.empty() ? 0 : 1);  // dimensions
+    AppendBigEndian32(out, 0);                      // no NULL elements
+    AppendBigEndian32(out, elementType);
+    if (!items.empty()) {
+        AppendBigEndian32(out, static_cast<std::uint32_t>(items.size()));
+        AppendBigEndian32(out, 1);  // lower bound
+    }
+    for (const auto& item : items) {
+        AppendBigEndian32(out, static_cast<std::uint32_t>(item.size()));
+        out.append(reinterpret_cast<const char*>(item.data()), item.size());
+    }
+    return out;
+}
+
+PgError ResultError(const PGresult* result, PGconn* conn) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* message = result ? PQresultErrorMessage(result) : nullptr;
+    if (!message || !*message) message = PQerrorMessage(conn);
+    return PgError(state ? state : "", Trimmed(message));
+}
+
+// A result that must have succeeded; throws the server's error otherwise.
+PgResult Checked(PGresult* raw, PGconn* conn) {
+    const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) return PgResult(raw);
+    PgError error = ResultError(raw, conn);
+    PQclear(raw);
+    throw error;
+}
+
+void IgnoreNotice(void*, const char*) {}
+
+}  // namespace
+
+PgError::PgError(std::string sqlState, const std::string& message)
+    : std::runtime_error(message), m_sqlState(std::move(sqlState)) {}
+
+PgParams& PgParams::Push(unsigned int type, std::string bytes, bool bNull) {
+    m_types.push_back(type);
+    m_values.push_back(std::move(bytes));
+    m_nulls.push_back(bNull);
+    return *this;
+}
+
+PgParams& PgParams::Add(std::int64_t value) {
+    std::string bytes;
+    const auto unsignedValue = static_cast<std::uint64_t>(value);
+    AppendBigEndian32(bytes, static_cast<std::uint32_t>(unsignedValue >> 32));
+    AppendBigEndian32(bytes, static_cast<std::uint32_t>(unsignedValue & 0xffffffffu));
+    return Push(kInt8Oid, std::move(bytes));
+}
+
+PgParams& PgParams::Add(std::string_view text) { return Push(kTextOid, std::string(text)); }
+
+PgParams& PgParams::AddBytes(std::span<const std::uint8_t> bytes) {
+    return Push(kByteaOid, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+PgParams& PgParams::AddNull() { return Push(0, {}, true); }
+
+PgParams& PgParams::AddTextArray(const std::vector<std::string_view>& texts) {
+    return Push(kTextArrayOid, ArrayBytes(kTextOid, texts));
+}
+
+PgParams& PgParams::AddBytesArray(const std::vector<std::span<const std::uint8_t>>& values) {
+    return Push(kByteaArrayOid, ArrayBytes(kByteaOid, values));
+}
+
+void PgResult::Clear::operator()(pg_result* result) const { PQclear(result); }
+
+PgResult::PgResult(pg_result* result) : m_result(result) {}
+
+int PgResult::Rows() const { return PQntuples(m_result.get()); }
+
+int PgResult::Columns() const { return PQnfields(m_result.get()); }
+
+std::int64_t PgResult::Changed() const {
+    const char* count = PQcmdTuples(m_result.get());
+    return count && *count ? std::strtoll(count, nullptr, 10) : 0;
+}
+
+bool PgResult::IsNull(int row, int column) const { return PQgetisnull(m_result.get(), row, column) == 1; }
+
+std::int64_t PgResult::Int(int row, int column) const {
+    if (IsNull(row, column)) return 0;
+    const char* bytes = PQgetvalue(m_result.get(), row, column);
+    const int size = PQgetlength(m_result.get(), row, column);
+    const Oid type = PQftype(m_result.get(), column);
+    if ((type == kInt2Oid && size == 2) || (type == kInt4Oid && size == 4) || (type == kInt8Oid && size == 8)) {
+        const auto raw = ReadBigEndian(bytes, size);
+        const int unusedBits = 64 - 8 * size;
+        // Sign-extends the narrower types.
+        return static_cast<std::int64_t>(raw << unusedBits) >> unusedBits;
+    }
+    throw PgError("", "column " + std::to_string(column) + " of a result is not an integer");
+}
+
+bool PgResult::Bool(int row, int column) const {
+    if (PQftype(m_result.get(), column) != kBoolOid)
+        throw PgError("", "column " + std::to_string(column) + " of a result is not a boolean");
+    return !IsNull(row, column) && PQgetvalue(m_result.get(), row, column)[0] != 0;
+}
+
+std::string PgResult::Text(int row, int column) const {
+    return std::string(PQgetvalue(m_result.get(), row, column),
+                       static_cast<size_t>(PQgetlength(m_result.get(), row, column)));
+}
+
+std::span<const std::uint8_t> PgResult::BytesView(int row, int column) const {
+    return {reinterpret_cast<const std::uint8_t*>(PQgetvalue(m_result.get(), row, column)),
+            static_cast<size_t>(PQgetlength(m_result.get(), row, column))};
+}
+
+std::vector<std::uint8_t> PgResult::Bytes(int row, int column) const {
+    const auto view = BytesView(row, column);
+    return {view.begin(), view.end()};
+}
+
+void PgConnection::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
+
+PgConnection::PgConnection(const std::string& conninfo) {
+    // The caller's text is expanded as a whole (URI or key=value); what it
+    // leaves out libpq takes from PG* variables and its defaults. A server
+    // that never answers should not hang tgedit forever.
+    std::vector<const char*> keywords, values;
+    if (!std::getenv("PGCONNECT_TIMEOUT")) {
+        keywords.push_back("connect_timeout");
+        values.push_back("10");
+    }
+    keywords.push_back("dbname");
+    values.push_back(conninfo.c_str());
+    keywords.push_back("fallback_application_name");
+    values.push_back("tgedit");
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    m_conn.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
+    if (!m_conn) throw PgError("", "out of memory opening a PostgreSQL connection");
+    if (PQstatus(m_conn.get()) != CONNECTION_OK) throw PgError("", Trimmed(PQerrorMessage(m_conn.get())));
+    PQsetNoticeProcessor(m_conn.get(), IgnoreNotice, nullptr);
+}
+
+PgConnection::~PgConnection() = default;
+
+void PgConnection::ExecConstant(const char* sql) { Checked(PQexec(m_conn.get(), sql), m_conn.get()); }
+
+const std::string& PgConnection::Prepared(std::string_view sql, const PgParams& params) {
+    if (const auto found = m_statements.find(sql); found != m_statements.end()) return found->second;
+    std::string name = "tg" + std::to_string(m_statements.size() + 1);
+    const std::string text(sql);
+    Checked(PQprepare(m_conn.get(), name.c_str(), text.c_str(), params.Count(), params.Types().data()), m_conn.get());
+    return m_statements.emplace(text, std::move(name)).first->second;
+}
+
+namespace {
+
+struct WireParams {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+
+    WireParams(const std::vector<std::string>& bytes, const std::vector<bool>& nulls) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            values.push_back(nulls[i] ? nullptr : bytes[i].data());
+            lengths.push_back(static_cast<int>(bytes[i].size()));
+            formats.push_back(1);
+        }
+    }
+};
+
+}  // namespace
+
+PgResult PgConnection::Query(std::string_view sql, const PgParams& params) {
+    const auto& name = Prepared(sql, params);
+    const WireParams wire(params.m_values, params.m_nulls);
+    return Checked(PQexecPrepared(m_conn.get(), name.c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
+                                  wire.formats.data(), 1),
+                   m_conn.get());
+}
+
+std::int64_t PgConnection::Stream(std::string_view sql, const PgParams& params,
+                                  const std::function<void(const PgResult& row)>& onRow) {
+    const auto& name = Prepared(sql, params);
+    const WireParams wire(params.m_values, params.m_nulls);
+    if (!PQsendQueryPrepared(m_conn.get(), name.c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
+                             wire.formats.data(), 1))
+        throw PgError("", Trimmed(PQerrorMessage(m_conn.get())));
+    PQsetSingleRowMode(m_conn.get());
+    std::int64_t rows = 0;
+    std::optional<PgError> failure;
+    // Every result is read to the end, even after a failure, so the
+    // connection is ready for the next statement.
+    while (PGresult* raw = PQgetResult(m_conn.get())) {
+        if (failure) {
+            PQclear(raw);
+            continue;
+        }
+        try {
+            PgResult result = Checked(raw, m_conn.get());
+            if (PQresultStatus(raw) == PGRES_SINGLE_TUPLE) {
+                ++rows;
+                onRow(result);
+            }
+        } catch (const PgError& error) {
+            failure = error;
+        } catch (const std::exception& error) {
+            failure = PgError("", error.what());
+        }
+    }
+    if (failure) throw *failure;
+    return rows;
+}
+
+std::vector<PgNotification> PgConnection::TakeNotifications() {
+    std::vector<PgNotification> arrived;
+    if (!PQconsumeInput(m_conn.get())) throw PgError("", Trimmed(PQerrorMessage(m_conn.get())));
+    while (PGnotify* notify = PQnotifies(m_conn.get())) {
+        arrived.push_back({notify->relname, notify->extra ? notify->extra : ""});
+        PQfreemem(notify);
+    }
+    return arrived;
+}
+
+bool PgConnection::WaitForInput(int timeoutMs) {
+    pollfd wanted{Socket(), POLLIN, 0};
+    return poll(&wanted, 1, timeoutMs) > 0;
+}
+
+int PgConnection::Socket() const { return PQsocket(m_conn.get()); }
+
+bool PgConnection::IsOk() const { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+
+int PgConnection::ServerProcessId() const { return PQbackendPID(m_conn.get()); }
+
+std::string PgConnection::Describe() const {
+    const char* host = PQhost(m_conn.get());
+    return std::string(PQuser(m_conn.get())) + "@" + (host ? host : "") + ":" + PQport(m_conn.get()) + "/" +
+           PQdb(m_conn.get());
+}
+
+PgTransaction::PgTransaction(PgConnection& connection, Isolation isolation) : m_connection(connection) {
+    static constexpr const char* kBegin[] = {"BEGIN ISOLATION LEVEL READ COMMITTED",
+                                            "BEGIN ISOLATION LEVEL REPEATABLE READ",
+                                            "BEGIN ISOLATION LEVEL SERIALIZABLE"};
+    m_connection.ExecConstant(kBegin[static_cast<int>(isolation)]);
+}
+
+PgTransaction::~PgTransaction() {
+    if (!m_bOpen) return;
+    PGresult* result = PQexec(m_connection.Handle(), "ROLLBACK");
+    PQclear(result);  // a lost connection has rolled back already
+}
+
+void PgTransaction::Commit() {
+    m_bOpen = false;
+    PGresult* raw = PQexec(m_connection.Handle(), "COMMIT");
+    // COMMIT of a transaction that failed earlier answers ROLLBACK, not an error.
+    const bool bRolledBack = raw && PQresultStatus(raw) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(raw), "COMMIT") != 0;
+    Checked(raw, m_connection.Handle());
+    if (bRolledBack) throw PgError("25P02", "the transaction was rolled back by an earlier failure");
+}
+
+bool IsPostgresConnectionText(std::string_view text) {
+    if (text.starts_with("postgresql://") || text.starts_with("postgres://")) return true;
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) return false;
+    auto keyword = text.substr(0, equals);
+    while (!keyword.empty() && (keyword.front() == ' ' || keyword.front() == '\t')) keyword.remove_prefix(1);
+    while (!keyword.empty() && (keyword.back() == ' ' || keyword.back() == '\t')) keyword.remove_suffix(1);
+    // The keywords libpq itself knows, so a file named "a=b.db" stays a file.
+    static const std::set<std::string, std::less<>> kKeywords = [] {
+        std::set<std::string, std::less<>> names;
+        PQconninfoOption* options = PQconndefaults();
+        for (auto* option = options; option && option->keyword; ++option) names.insert(option->keyword);
+        PQconninfoFree(options);
+        return names;
+    }();
+    return kKeywords.contains(keyword);
+}
+
+}  // namespace workstation

@@ -1,0 +1,155 @@
+#pragma once
+
+// Small RAII layer over libpq: a connection, statements with parameters
+// sent apart from the SQL text (prepared once per connection), results,
+// rows streamed one at a time, notifications and a transaction that rolls
+// back unless committed. Every failure throws PgError carrying the server's
+// SQLSTATE.
+//
+// Parameters and results travel in binary form: a text or a byte string
+// arrives byte for byte (a text with a NUL byte is refused by the server,
+// never cut short), and integers need no parsing.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace workstation {
+
+class PgError : public std::runtime_error {
+public:
+    PgError(std::string sqlState, const std::string& message);
+    // Five characters; empty when the connection itself failed.
+    const std::string& SqlState() const { return m_sqlState; }
+    bool IsUniqueViolation() const { return m_sqlState == "23505"; }
+    bool IsSerializationFailure() const { return m_sqlState == "40001" || m_sqlState == "40P01"; }
+
+private:
+    std::string m_sqlState;
+};
+
+// The values of a statement's $1, $2, ..., in order.
+class PgParams {
+public:
+    PgParams& Add(std::int64_t value);
+    PgParams& Add(std::string_view text);
+    PgParams& Add(const char* text) { return Add(std::string_view(text)); }
+    PgParams& AddBytes(std::span<const std::uint8_t> bytes);
+    PgParams& AddNull();
+    // One-dimensional arrays, for statements that write many rows at once.
+    PgParams& AddTextArray(const std::vector<std::string_view>& texts);
+    PgParams& AddBytesArray(const std::vector<std::span<const std::uint8_t>>& values);
+
+    int Count() const { return static_cast<int>(m_values.size()); }
+    const std::vector<unsigned int>& Types() const { return m_types; }
+
+private:
+    friend class PgConnection;
+    PgParams& Push(unsigned int type, std::string bytes, bool bNull = false);
+
+    std::vector<std::string> m_values;
+    std::vector<unsigned int> m_types;
+    std::vector<bool> m_nulls;
+};
+
+class PgResult {
+public:
+    explicit PgResult(pg_result* result);
+    PgResult(PgResult&&) noexcept = default;
+    PgResult& operator=(PgResult&&) noexcept = default;
+
+    int Rows() const;
+    int Columns() const;
+    // Rows changed by an INSERT, UPDATE or DELETE.
+    std::int64_t Changed() const;
+
+    bool IsNull(int row, int column) const;
+    // smallint, integer or bigint columns; 0 for NULL.
+    std::int64_t Int(int row, int column) const;
+    bool Bool(int row, int column) const;
+    std::string Text(int row, int column) const;
+    std::vector<std::uint8_t> Bytes(int row, int column) const;
+    std::span<const std::uint8_t> BytesView(int row, int column) const;
+
+private:
+    struct Clear {
+        void operator()(pg_result* result) const;
+    };
+    std::unique_ptr<pg_result, Clear> m_result;
+};
+
+struct PgNotification {
+    std::string channel;
+    std::string payload;
+};
+
+class PgConnection {
+public:
+    // conninfo: a libpq connection string ("host=... dbname=...") or URI
+    // ("postgresql://..."); what it leaves out comes from the PG*
+    // environment variables. Throws PgError when no session opens.
+    explicit PgConnection(const std::string& conninfo);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // SQL text that is a constant of the program (schema, LISTEN on a fixed
+    // channel); values never go into it, they go through Query.
+    void ExecConstant(const char* sql);
+    PgResult Query(std::string_view sql, const PgParams& params = {});
+    // Calls onRow for each row as it arrives, so a long result is never
+    // held whole; returns the number of rows.
+    std::int64_t Stream(std::string_view sql, const PgParams& params, const std::function<void(const PgResult& row)>& onRow);
+
+    // Notifications that arrived so far, without waiting.
+    std::vector<PgNotification> TakeNotifications();
+    // Waits up to timeoutMs for input (a notification); false on timeout.
+    bool WaitForInput(int timeoutMs);
+    int Socket() const;
+    bool IsOk() const;
+    int ServerProcessId() const;
+    std::string Describe() const;  // user@host/database
+
+    pg_conn* Handle() const { return m_conn.get(); }
+
+private:
+    struct Finish {
+        void operator()(pg_conn* conn) const;
+    };
+    const std::string& Prepared(std::string_view sql, const PgParams& params);
+
+    std::unique_ptr<pg_conn, Finish> m_conn;
+    std::map<std::string, std::string, std::less<>> m_statements;  // SQL text -> statement name
+};
+
+class PgTransaction {
+public:
+    enum class Isolation { readCommitted, repeatableRead, serializable };
+
+    explicit PgTransaction(PgConnection& connection, Isolation isolation = Isolation::readCommitted);
+    ~PgTransaction();
+    PgTransaction(const PgTransaction&) = delete;
+    PgTransaction& operator=(const PgTransaction&) = delete;
+
+    void Commit();
+
+private:
+    PgConnection& m_connection;
+    bool m_bOpen = true;
+};
+
+// True when text names a PostgreSQL library rather than a file:
+// a postgresql:// or postgres:// URI, or a key=value connection string.
+bool IsPostgresConnectionText(std::string_view text);
+
+}  // namespace workstation
