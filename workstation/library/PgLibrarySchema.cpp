@@ -130,14 +130,21 @@ void CheckOrMigrate(PgConnection& connection) {
     transaction.Commit();
 }
 
-bool IsCreationRace(const PgError& error) { return error.IsUniqueViolation() || error.SqlState() == "42P07"; }
+// Unique index of the catalog, duplicate table, duplicate type.
+bool IsCreationRace(const PgError& error) {
+    return error.IsUniqueViolation() || error.SqlState() == "42P07" || error.SqlState() == "42710";
+}
 
 }  // namespace
 
 bool PreparePgLibrarySchema(PgConnection& connection, const std::function<void()>& fillNew) {
     try {
+        // Counted before the version table is looked for: a library that
+        // another tgedit commits in between is then found, not taken for
+        // another program's tables.
+        const auto relations = RelationsInSchema(connection);
         if (!HasVersionTable(connection)) {
-            if (RelationsInSchema(connection) != 0)
+            if (relations != 0)
                 throw MediaLibraryError(Kind::notALibrary,
                                         "the database holds tables of another program, not a media library");
             try {
