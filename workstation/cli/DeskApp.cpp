@@ -9,6 +9,7 @@
 #include "workstation/server/DeskClipList.h"
 #include "workstation/cli/DeskEditModule.h"
 #include "workstation/desk/DeskHostControls.h"
+#include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServer.h"
 #include "workstation/desk/DeskSession.h"
 #include "workstation/desk/DeskStoryBoard.h"
@@ -134,6 +135,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     serverOptions.port = m_options.port;
     serverOptions.webRoot = m_options.webRoot;
     serverOptions.token = remembered ? remembered->token : MakeDeskToken();
+    serverOptions.search = std::make_shared<DeskSearchRoutes>(m_library.Path());
     std::unique_ptr<DeskServer> server;
     try {
         server = StartDeskServer(backend, serverOptions, remembered ? remembered->port : 0, err);

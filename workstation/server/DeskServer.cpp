@@ -3,6 +3,7 @@
 #include "workstation/server/DeskEventSchema.h"
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskRequestGuard.h"
+#include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskStaticFiles.h"
 #include "workstation/server/DeskToken.h"
 
@@ -235,6 +236,8 @@ void DeskServer::Impl::Configure()
     m_server.Get("/api/event", methodNotAllowed);
     m_server.Post("/api/state", methodNotAllowed);
     m_server.Post("/api/clips", methodNotAllowed);
+    if (m_options.search)
+        m_options.search->Register(m_server);
     const auto noEndpoint = [](const httplib::Request&, httplib::Response& res) {
         SendError(res, 404, "no such endpoint");
     };

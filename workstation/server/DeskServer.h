@@ -15,6 +15,8 @@
 
 namespace workstation {
 
+class DeskSearchRoutes;
+
 // Binding failed: the port is in use, out of range, or the address cannot be bound.
 class DeskServerError : public std::runtime_error {
 public:
@@ -27,6 +29,7 @@ struct DeskServerOptions {
     std::size_t maxBodyBytes = 1 << 20;
     std::string token;                 // empty: a fresh random token
     DeskConnectionLimits limits;
+    std::shared_ptr<DeskSearchRoutes> search;  // none: no search routes
 };
 
 class DeskServer {

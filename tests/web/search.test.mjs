@@ -1,0 +1,74 @@
+// The media library's search box: hits appear as the user types, and choosing one loads the clip
+// as a drop does, chooses the entry's row and puts the clip adjust window on its in point.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  scratch, startTgedit, launchBrowser, openDesk, screenshot, control, expectValue, expectText,
+  eventually, listRows, chooseTab,
+} from './desk-harness.mjs';
+
+const hits = (page) => page.locator('#searchResults .hit');
+
+async function search(page, text) {
+  const box = page.locator('#librarySearch');
+  await box.fill('');
+  await box.pressSequentially(text, { delay: 30 });
+}
+
+// The desk has chosen the row and stands on the frame, and the page shows both.
+async function expectEntry(page, desk, row, frame) {
+  await eventually(`row ${row} chosen at frame ${frame}`, async () => {
+    const s = await desk.state();
+    const chosen = s.log.findIndex((e) => e.selected);
+    return { ok: chosen === row && s.clipAdjust.position === frame, value: { chosen, position: s.clipAdjust.position } };
+  });
+  await page.locator(`#screen .win.list[data-ctl="6017"] tbody tr.selected[data-row="${row}"]`).waitFor();
+}
+
+test('a hit chosen in the search box opens its clip on the entry at its in point', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk);
+  const questions = [];
+  page.on('dialog', (dialog) => {
+    questions.push(dialog.message());
+    (questions.accept ? dialog.accept() : dialog.dismiss()).catch(() => {});
+  });
+
+  await search(page, '"OR');
+  await expectText(page.locator('#searchResults .searchnote'), '没有找到', 'signs are only text');
+
+  await search(page, '航拍');
+  await expectOneHit(page, '航拍');
+  assert.equal(await page.locator('#searchResults .hitclip h3').textContent(), '城市防汛演练');
+  await hits(page).first().click();
+  await expectEntry(page, desk, 2, 1500);
+  assert.deepEqual(questions, [], 'nothing unsaved, nothing asked');
+  await screenshot(page, 'search');
+
+  // An edit that is not saved: the user is asked before it is discarded.
+  await chooseTab(page, '通稿基本信息');
+  await control(page, 6001).fill('还没保存的标题');
+  await search(page, '踏实');
+  await expectOneHit(page, '踏实');
+  await hits(page).first().click();
+  await eventually('asked about the unsaved edit', async () => ({ ok: questions.length === 1, value: questions }));
+  await expectValue(control(page, 6001), '还没保存的标题', 'a refused question keeps the edit');
+
+  questions.accept = true;
+  await hits(page).first().click();
+  await eventually('asked again', async () => ({ ok: questions.length === 2, value: questions }));
+  await expectEntry(page, desk, 3, 3000);
+  await chooseTab(page, '通稿基本信息');
+  await expectValue(control(page, 6001), '城市防汛演练在滨江公园举行', 'the stored title is back');
+  assert.deepEqual(page.errors, []);
+});
+
+// The answer to this query is drawn: one hit, its match marked.
+async function expectOneHit(page, marked) {
+  await eventually(`one hit for ${marked}`, async () => {
+    const value = await page.locator('#searchResults .hit mark').allTextContents();
+    return { ok: value.length === 1 && value[0] === marked, value };
+  });
+}

@@ -1,0 +1,58 @@
+#include "workstation/server/DeskSearchRoutes.h"
+
+#include "workstation/library/ClipDocuments.h"
+#include "workstation/search/SearchResultsJson.h"
+
+#include <httplib.h>
+
+namespace workstation {
+
+namespace {
+
+void Send(httplib::Response& res, int status, const nlohmann::json& body)
+{
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
+}
+
+}  // namespace
+
+DeskSearchRoutes::DeskSearchRoutes(const std::filesystem::path& library) : m_index(library), m_library(library) {}
+
+nlohmann::json DeskSearchRoutes::Search(const std::string& typed)
+{
+    std::lock_guard lock(m_mutex);
+    return SearchResultsJson(m_index.Search(typed, kMaxHits));
+}
+
+std::optional<nlohmann::json> DeskSearchRoutes::Documents(const std::string& clip)
+{
+    std::lock_guard lock(m_mutex);
+    const auto record = m_library.ReadClip(clip);
+    if (!record)
+        return std::nullopt;
+    ClipAttributes attributes;
+    for (const ClipAttribute& attribute : record->attributes)
+        attributes[attribute.key] = attribute.value;
+    nlohmann::json json = ClipDocumentsJson(ReadClipDocuments(attributes, record->info.videoStandard));
+    json["clip"] = record->info.guid;
+    json["revision"] = record->info.revision;
+    return json;
+}
+
+void DeskSearchRoutes::Register(httplib::Server& server)
+{
+    server.Get("/api/search", [this](const httplib::Request& req, httplib::Response& res) {
+        Send(res, 200, Search(req.get_param_value("q")));
+    });
+    server.Get("/api/documents", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string clip = req.get_param_value("clip");
+        if (auto documents = Documents(clip))
+            Send(res, 200, *documents);
+        else
+            Send(res, 404, {{"error", "the library holds no clip \"" + clip + "\""}});
+    });
+}
+
+}  // namespace workstation

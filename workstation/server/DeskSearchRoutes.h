@@ -1,0 +1,44 @@
+#pragma once
+// The desk's search of the library's logged text, and the stored documents of a clip (so the
+// page can tell whether the edit window holds edits that a new load would discard):
+//   GET /api/search?q=TEXT        {"hits":[...], "truncated":bool}, at most kMaxHits hits
+//   GET /api/documents?clip=GUID  the clip's stored TongGao fields and log, 404 for no clip
+// Both read on the server's threads through connections of their own. The server's guard
+// (host, origin, token) stands before them as before every API route.
+
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/search/SqliteSearchIndex.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace workstation {
+
+class DeskSearchRoutes {
+public:
+    static constexpr std::size_t kMaxHits = 200;
+
+    // Opens the library twice more; throws MediaLibraryError or SqliteError.
+    explicit DeskSearchRoutes(const std::filesystem::path& library);
+
+    void Register(httplib::Server& server);
+
+    nlohmann::json Search(const std::string& typed);
+    std::optional<nlohmann::json> Documents(const std::string& clip);
+
+private:
+    std::mutex m_mutex;
+    SqliteSearchIndex m_index;
+    MediaLibrary m_library;
+};
+
+}  // namespace workstation
