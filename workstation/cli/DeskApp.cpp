@@ -135,7 +135,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     serverOptions.port = m_options.port;
     serverOptions.webRoot = m_options.webRoot;
     serverOptions.token = remembered ? remembered->token : MakeDeskToken();
-    serverOptions.search = std::make_shared<DeskSearchRoutes>(m_library.Path());
+    serverOptions.search = std::make_shared<DeskSearchRoutes>(m_library);
     std::unique_ptr<DeskServer> server;
     try {
         server = StartDeskServer(backend, serverOptions, remembered ? remembered->port : 0, err);

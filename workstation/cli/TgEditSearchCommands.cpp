@@ -50,7 +50,7 @@ int RunSearchCommand(const MediaLibrary& library, const TgEditOptions& options, 
                      std::ostream& err)
 {
     try {
-        SqliteSearchIndex index(library.Path());
+        SqliteSearchIndex index(library);
         const SearchResults results = index.Search(options.query, kMaxPrintedHits);
         if (options.json) {
             out << SearchResultsJson(results).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
@@ -72,7 +72,7 @@ int RunSearchCommand(const MediaLibrary& library, const TgEditOptions& options, 
 int RunReindexCommand(const MediaLibrary& library, std::ostream& out, std::ostream& err)
 {
     try {
-        SqliteSearchIndex index(library.Path());
+        SqliteSearchIndex index(library);
         const std::size_t clips = index.Rebuild();
         out << "indexed the logged text of " << clips << (clips == 1 ? " clip\n" : " clips\n");
         return 0;

@@ -316,6 +316,11 @@ void MediaLibrary::CheckStillAtPath() const {
                                                    " to work on the file now at that path");
 }
 
+void MediaLibrary::UseConnection(const std::function<void(SqliteDb&)>& work) const {
+    std::lock_guard lock(m_mutex);
+    work(*m_db);
+}
+
 std::string MediaLibrary::CheckIntegrity() const {
     std::lock_guard lock(m_mutex);
     try {
@@ -749,7 +754,8 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
         SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1");
         renew.Bind(1, guid).Bind(2, now).Run();
-        if (m_options.writeObserver && !changed.empty()) m_options.writeObserver->OnClipWritten(*m_db, guid);
+        // Told even of a save that changed nothing: the observer follows the revision too.
+        if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(*m_db, guid);
         transaction.Commit();
         result.outcome = Outcome::ok;
         result.revision = next;

@@ -212,6 +212,11 @@ public:
     // The live lock on a clip, whoever holds it; stale locks count as none.
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const;
 
+    // Runs work on this library's connection, one call at a time with every other, for a
+    // component that keeps tables of its own in the library file (the search index), since
+    // nothing else in the process may open the file. Exceptions from work pass through.
+    void UseConnection(const std::function<void(SqliteDb&)>& work) const;
+
     struct FileIdentity {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;

@@ -1,7 +1,9 @@
 #include "workstation/search/SqliteSearchIndex.h"
 
+#include "workstation/library/MediaLibrary.h"
 #include "workstation/library/Sqlite.h"
 #include "workstation/search/SearchQuery.h"
+#include "workstation/search/SearchTokenizer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
 namespace workstation {
@@ -34,14 +36,15 @@ SearchHit ReadHit(const SqliteStatement& row, const SearchQuery& query)
 
 }  // namespace
 
-SqliteSearchIndex::SqliteSearchIndex(const std::filesystem::path& library)
-    : m_db(std::make_unique<SqliteDb>(library, SqliteDb::Mode::openExisting))
+SqliteSearchIndex::SqliteSearchIndex(const MediaLibrary& library) : m_library(library)
 {
-    m_db->SetBusyTimeout(5000);
-    PrepareSearchTables(*m_db);
+    m_library.UseConnection([&](SqliteDb& db) {
+        if (m_library.IsReadOnly())
+            RegisterSearchTokenizer(db.Handle());
+        else
+            PrepareSearchTables(db);
+    });
 }
-
-SqliteSearchIndex::~SqliteSearchIndex() = default;
 
 SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limit)
 {
@@ -49,22 +52,30 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)
         return results;
-    SqliteStatement find(*m_db,
-                         "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
-                         " e.primary_text, e.secondary_text"
-                         " FROM search_fts JOIN search_entry e ON e.id = search_fts.rowid JOIN clip c ON c.guid = e.clip_guid"
-                         " WHERE search_fts MATCH ?1 ORDER BY c.rowid, e.id LIMIT ?2");
-    find.Bind(1, SearchMatchExpression(query)).Bind(2, static_cast<std::int64_t>(limit) + 1);
-    while (find.Step()) {
-        if (results.hits.size() == limit) {
-            results.truncated = true;
-            break;
+    m_library.UseConnection([&](SqliteDb& db) {
+        SqliteStatement find(db,
+                             "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text,"
+                             " e.out_text, e.primary_text, e.secondary_text"
+                             " FROM search_fts JOIN search_entry e ON e.id = search_fts.rowid"
+                             " JOIN clip c ON c.guid = e.clip_guid"
+                             " WHERE search_fts MATCH ?1 ORDER BY c.rowid, e.id LIMIT ?2");
+        find.Bind(1, SearchMatchExpression(query)).Bind(2, static_cast<std::int64_t>(limit) + 1);
+        while (find.Step()) {
+            if (results.hits.size() == limit) {
+                results.truncated = true;
+                break;
+            }
+            results.hits.push_back(ReadHit(find, query));
         }
-        results.hits.push_back(ReadHit(find, query));
-    }
+    });
     return results;
 }
 
-std::size_t SqliteSearchIndex::Rebuild() { return RebuildSearchTables(*m_db); }
+std::size_t SqliteSearchIndex::Rebuild()
+{
+    std::size_t clips = 0;
+    m_library.UseConnection([&](SqliteDb& db) { clips = RebuildSearchTables(db); });
+    return clips;
+}
 
 }  // namespace workstation

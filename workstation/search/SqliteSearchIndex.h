@@ -1,28 +1,27 @@
 #pragma once
 
-// The search index of an SQLite library, over a connection of its own: searches read beside a
-// desk that saves, and a rebuild takes the write lock only while it runs.
+// The search index of an SQLite library, over the library's own connection (nothing else in
+// the process may open the file): searches and rebuilds take their turn with the library's
+// other calls, from any thread.
 
 #include "workstation/search/SearchIndex.h"
 
-#include <filesystem>
-#include <memory>
-
 namespace workstation {
 
-class SqliteDb;
+class MediaLibrary;
 
 class SqliteSearchIndex final : public SearchIndex {
 public:
-    // The library at path must exist; throws SqliteError when it cannot be opened.
-    explicit SqliteSearchIndex(const std::filesystem::path& library);
-    ~SqliteSearchIndex() override;
+    // Borrows the library, which must outlive the index. A library opened without the
+    // search indexer gets the tokenizer now, and its index brought up to date unless it is
+    // read-only. Throws SqliteError.
+    explicit SqliteSearchIndex(const MediaLibrary& library);
 
     SearchResults Search(std::string_view typed, std::size_t limit) override;
     std::size_t Rebuild() override;
 
 private:
-    std::unique_ptr<SqliteDb> m_db;
+    const MediaLibrary& m_library;
 };
 
 }  // namespace workstation

@@ -18,17 +18,15 @@ void Send(httplib::Response& res, int status, const nlohmann::json& body)
 
 }  // namespace
 
-DeskSearchRoutes::DeskSearchRoutes(const std::filesystem::path& library) : m_index(library), m_library(library) {}
+DeskSearchRoutes::DeskSearchRoutes(const MediaLibrary& library) : m_library(library), m_index(library) {}
 
 nlohmann::json DeskSearchRoutes::Search(const std::string& typed)
 {
-    std::lock_guard lock(m_mutex);
     return SearchResultsJson(m_index.Search(typed, kMaxHits));
 }
 
 std::optional<nlohmann::json> DeskSearchRoutes::Documents(const std::string& clip)
 {
-    std::lock_guard lock(m_mutex);
     const auto record = m_library.ReadClip(clip);
     if (!record)
         return std::nullopt;

@@ -3,8 +3,8 @@
 // page can tell whether the edit window holds edits that a new load would discard):
 //   GET /api/search?q=TEXT        {"hits":[...], "truncated":bool}, at most kMaxHits hits
 //   GET /api/documents?clip=GUID  the clip's stored TongGao fields and log, 404 for no clip
-// Both read on the server's threads through connections of their own. The server's guard
-// (host, origin, token) stands before them as before every API route.
+// Both read on the server's threads through the process's one library connection. The
+// server's guard (host, origin, token) stands before them as before every API route.
 
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/search/SqliteSearchIndex.h"
@@ -12,8 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,8 +25,8 @@ class DeskSearchRoutes {
 public:
     static constexpr std::size_t kMaxHits = 200;
 
-    // Opens the library twice more; throws MediaLibraryError or SqliteError.
-    explicit DeskSearchRoutes(const std::filesystem::path& library);
+    // Borrows the library, which must outlive the routes; throws SqliteError.
+    explicit DeskSearchRoutes(const MediaLibrary& library);
 
     void Register(httplib::Server& server);
 
@@ -36,9 +34,8 @@ public:
     std::optional<nlohmann::json> Documents(const std::string& clip);
 
 private:
-    std::mutex m_mutex;
+    const MediaLibrary& m_library;
     SqliteSearchIndex m_index;
-    MediaLibrary m_library;
 };
 
 }  // namespace workstation

@@ -65,7 +65,7 @@ std::set<std::string> Found(SearchIndex& index, const std::string& typed)
 
 class SearchIndexTest : public ::testing::Test {
 protected:
-    SearchIndexTest() : m_library(m_folder / "library.db", FixedClips, Indexed()), m_index(m_library.Path()) {}
+    SearchIndexTest() : m_library(m_folder / "library.db", FixedClips, Indexed()), m_index(m_library) {}
 
     std::string Guid(const std::string& name) const
     {
@@ -189,7 +189,8 @@ TEST_F(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
         ASSERT_TRUE(unindexed.SaveAttributes(guid, {{kLogAttributeKey, LogAttribute({{0, 1, u"堤坝", u""}})}}));
         unindexed.AddClip(LoggedClip("新闻", {{0, 1, u"", u"暴雨预警"}}));
     }
-    SqliteSearchIndex reopened(m_library.Path());
+    MediaLibrary reopenedLibrary(m_library.Path(), {}, Indexed());
+    SqliteSearchIndex reopened(reopenedLibrary);
     EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(reopened, "堤坝"));
     EXPECT_EQ((Hits{"新闻#1:logNote"}), Found(reopened, "暴雨"));
     EXPECT_EQ(Hits{}, Found(reopened, "踏实"));

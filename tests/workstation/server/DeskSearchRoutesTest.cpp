@@ -27,7 +27,7 @@ protected:
         options.writeObserver = MakeSqliteSearchIndexer();
         m_library = std::make_unique<MediaLibrary>(m_folder / "library.db", DemoLibraryClips, options);
         DeskServerOptions server;
-        server.search = std::make_shared<DeskSearchRoutes>(m_library->Path());
+        server.search = std::make_shared<DeskSearchRoutes>(*m_library);
         m_server = std::make_unique<DeskServer>(m_backend, server);
         m_server->Start();
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
