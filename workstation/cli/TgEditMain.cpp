@@ -6,6 +6,7 @@
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/cli/TgEditCommands.h"
 #include "workstation/cli/TgEditExchangeCommands.h"
+#include "workstation/cli/TgEditMediaCommands.h"
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/cli/TgEditSearchCommands.h"
 #include "workstation/search/SqliteSearchIndexer.h"
@@ -138,6 +139,10 @@ int Run(const TgEditOptions& options)
         return RunExportCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::importLog:
         return RunImportLogCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::importMedia:
+        return RunImportCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::jobs:
+        return RunJobsCommand(*library, options, std::cout, std::cerr);
     }
     return kExitFailed;
 }

@@ -21,6 +21,8 @@ const std::map<std::string, TgEditCommand> kCommands = {
     {"export", TgEditCommand::exportLog},
     {"import", TgEditCommand::importLog},
     {"import-log", TgEditCommand::importLog},
+    {"import-media", TgEditCommand::importMedia},
+    {"jobs", TgEditCommand::jobs},
 };
 
 std::optional<std::uint32_t> ParseUnsigned(const std::string& text, std::uint32_t max)
@@ -52,13 +54,45 @@ private:
     bool TakeExchangeOption(const std::string& name, const std::string& arg, std::size_t& i);
     bool TakePositional(const std::string& arg);
     void CheckComplete();
+    bool IsMediaImport() const;
 
     const std::vector<std::string>& m_args;
     TgEditOptions m_options;
     bool m_commandGiven = false;
     std::vector<std::string> m_positional;
     std::string m_error;
+    bool m_mediaOptionGiven = false;
 };
+
+// "import" takes media files, or a clip and the marker file to add to its log. It is a log
+// import when a log option is given, or when there are two arguments and the first names no
+// file; media options, a file first, or any other count make it a media import.
+bool Parser::IsMediaImport() const
+{
+    if (m_options.dryRun || !m_options.format.empty())
+        return false;
+    if (m_mediaOptionGiven || m_positional.size() != 2)
+        return true;
+    std::error_code ec;
+    return std::filesystem::exists(m_positional.front(), ec);
+}
+
+std::string MediaImportUsage()
+{
+    return "usage: tgedit import FILE... [--standard S] [--library FILE]\n"
+           "       tgedit import-media FILE ...   (the same)\n"
+           "\n"
+           "Adds a clip for each media file and prints it. The clip keeps the file's path;\n"
+           "its length, video standard and audio channels come from the file. A picture of\n"
+           "25 frames per second (25p, 50i) takes the PAL 25 standard, 29.97 and 59.94 the\n"
+           "drop-frame ones, 30, 24 and 50 their own. Another rate is refused unless\n"
+           "--standard names the standard to count the clip in; sound without picture is\n"
+           "counted in frames of --standard, else of PAL 25. When any file cannot be read, no\n"
+           "clip is added. A desk serving the library then makes each clip's proxy,\n"
+           "thumbnails and waveform (tgedit jobs lists them).\n"
+           "  --standard S       a flag value (1, 0x400, ...) or pal25, ntsc2997df, ntsc30,\n"
+           "                     film24, pal50, ntsc5994df\n";
+}
 
 std::optional<std::string> Parser::Value(const std::string& name, const std::string& arg,
                                          std::size_t& i)
@@ -77,6 +111,10 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
     const std::string name = arg.substr(0, arg.find('='));
     const auto command = m_options.command;
     const bool addClip = command == TgEditCommand::addClip;
+    const bool import = command == TgEditCommand::importLog || command == TgEditCommand::importMedia;
+    const bool usesMedia = import || command == TgEditCommand::serve || command == TgEditCommand::jobs;
+    if (import && (name == "--standard" || name == "--media-cache"))
+        m_mediaOptionGiven = true;
     if (name == "--help" || name == "-h") {
         m_options.help = true;
     } else if (name == "--library") {
@@ -105,7 +143,7 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
     } else if (name == "--length" && addClip) {
         if (auto v = Value(name, arg, i))
             m_options.length = *v;
-    } else if (name == "--standard" && addClip) {
+    } else if (name == "--standard" && (addClip || import)) {
         if (auto v = Value(name, arg, i)) {
             const auto standard = ParseVideoStandard(*v);
             if (!standard)
@@ -113,6 +151,13 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
                      "pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df), not \"" + *v + "\"");
             else
                 m_options.standard = *standard;
+            m_options.standardGiven = true;
+        }
+    } else if (name == "--media-cache" && usesMedia) {
+        if (auto v = Value(name, arg, i)) {
+            if (v->empty())
+                Fail("option --media-cache needs a folder");
+            m_options.mediaCache = *v;
         }
     } else if (name == "--channels" && addClip) {
         if (auto v = Value(name, arg, i)) {
@@ -188,6 +233,17 @@ void Parser::CheckComplete()
             Fail("name the clip (its GUID or its name)");
         else
             m_options.clip = m_positional.front();
+    }
+    if (command == TgEditCommand::importLog && IsMediaImport()) {
+        m_options.command = TgEditCommand::importMedia;
+        m_options.files.assign(m_positional.begin(), m_positional.end());
+        return;
+    }
+    if (command == TgEditCommand::importMedia) {
+        if (m_positional.empty())
+            Fail("import needs one or more media files");
+        m_options.files.assign(m_positional.begin(), m_positional.end());
+        return;
     }
     if (command == TgEditCommand::exportLog || command == TgEditCommand::importLog) {
         const bool exporting = command == TgEditCommand::exportLog;
@@ -289,7 +345,12 @@ std::string TgEditUsage(TgEditCommand command)
                "  search TEXT        find logged text: soundbites, log notes and story fields\n"
                "  reindex            build the library's search index anew\n"
                "  export CLIP        write a clip's log or story copy for an editor or newsroom\n"
-               "  import CLIP FILE   add the entries of an editor's marker file to a clip's log\n";
+               "  import CLIP FILE   add the entries of an editor's marker file to a clip's log\n"
+               "  import FILE...     add a clip for each media file (also: import-media)\n"
+               "  jobs               list the proxy, thumbnail and waveform jobs of media clips\n"
+               "\n"
+               "  --media-cache DIR  where proxies, thumbnails and waveform peaks are kept\n"
+               "                     (default: LIBRARY.media beside the library file)\n";
     case TgEditCommand::clips:
         return "usage: tgedit clips [--library FILE]\n"
                "\n"
@@ -331,7 +392,14 @@ std::string TgEditUsage(TgEditCommand command)
     case TgEditCommand::exportLog:
         return ExchangeCommandUsage(true);
     case TgEditCommand::importLog:
-        return ExchangeCommandUsage(false);
+        return ExchangeCommandUsage(false) + "\n" + MediaImportUsage();
+    case TgEditCommand::importMedia:
+        return MediaImportUsage();
+    case TgEditCommand::jobs:
+        return "usage: tgedit jobs [--library FILE]\n"
+               "\n"
+               "Lists the proxy, thumbnail and waveform jobs of the library's media clips: clip,\n"
+               "kind, state and progress. A desk serving the library does them in turn.\n";
     }
     return {};
 }

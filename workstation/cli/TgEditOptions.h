@@ -9,7 +9,8 @@
 
 namespace workstation {
 
-enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex, exportLog, importLog };
+enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex, exportLog, importLog,
+                            importMedia, jobs };
 
 struct TgEditOptions {
     TgEditCommand command = TgEditCommand::serve;
@@ -34,6 +35,11 @@ struct TgEditOptions {
     bool byteOrderMark = false;         // export of tsv and csv
     std::filesystem::path file;         // import
     bool dryRun = false;                // import
+    // import of media files
+    std::vector<std::filesystem::path> files;
+    bool standardGiven = false;         // --standard was given, instead of the file's rate
+    // serve, import, jobs: where proxies, thumbnails and peaks are kept; empty: beside the library
+    std::filesystem::path mediaCache;
 };
 
 struct TgEditArguments {

@@ -96,9 +96,31 @@ CREATE TABLE library_session (
 )sql");
 }
 
+// A clip made from a media file keeps the file's path (empty for a clip without media). The
+// pictures and sounds derived from that file (proxy, thumbnails, waveform peaks) are made in
+// the background, one job row per clip and kind; a row left "running" by a program that was
+// stopped is run again.
+void CreateVersion3(SqliteDb& db) {
+    db.ExecConstant(R"sql(
+ALTER TABLE clip ADD COLUMN media_file TEXT NOT NULL DEFAULT '';
+CREATE TABLE media_job (
+    id          INTEGER PRIMARY KEY,
+    clip_guid   TEXT NOT NULL REFERENCES clip(guid) ON DELETE CASCADE,
+    kind        TEXT NOT NULL CHECK (kind IN ('proxy', 'thumbnails', 'peaks')),
+    state       TEXT NOT NULL CHECK (state IN ('queued', 'running', 'done', 'failed', 'cancelled')),
+    progress    REAL NOT NULL DEFAULT 0,
+    message     TEXT NOT NULL DEFAULT '',
+    created_ms  INTEGER NOT NULL,
+    updated_ms  INTEGER NOT NULL,
+    UNIQUE (clip_guid, kind)
+);
+)sql");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
+    LibrarySchemaStep{3, "media files of clips, media jobs", CreateVersion3},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma) {

@@ -113,11 +113,13 @@ ClipInfo ReadClipRow(const SqliteStatement& row) {
     info.mediaClasses = static_cast<std::uint32_t>(row.ColumnInt(5));
     info.revision = row.ColumnInt(6);
     info.modifiedMs = row.ColumnInt(7);
+    info.mediaFile = row.ColumnText(8);
     return info;
 }
 
 constexpr const char* kClipColumns =
-    "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms FROM clip";
+    "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
+    " media_file FROM clip";
 
 // Removes the half-built file of a creation that did not finish.
 class TemporaryFile {
@@ -351,9 +353,10 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
     try {
         SqliteStatement insert(db,
                                "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels,"
-                               " media_classes, revision, created_ms, modified_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?7)");
+                               " media_classes, revision, created_ms, modified_ms, media_file)"
+                               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?7, ?8)");
         insert.Bind(1, info.guid).Bind(2, info.name).Bind(3, info.lengthFrames).Bind(4, info.videoStandard);
-        insert.Bind(5, info.audioChannels).Bind(6, info.mediaClasses).Bind(7, now).Run();
+        insert.Bind(5, info.audioChannels).Bind(6, info.mediaClasses).Bind(7, now).Bind(8, info.mediaFile).Run();
         SqliteStatement attribute(db,
                                   "INSERT INTO clip_attribute (clip_guid, key, value) VALUES (?1, ?2, ?3)"
                                   " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value");
@@ -407,6 +410,23 @@ ClipInfo MediaLibrary::AddClip(const ClipRecord& clip) {
         throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
     return info;
+}
+
+std::vector<ClipInfo> MediaLibrary::AddClips(const std::vector<ClipRecord>& clips) {
+    std::lock_guard lock(m_mutex);
+    std::vector<ClipInfo> added;
+    try {
+        SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
+        CheckStillAtPath();
+        for (const auto& clip : clips) {
+            added.push_back(clip.info);
+            InsertClip(*m_db, added.back(), clip.attributes);
+        }
+        transaction.Commit();
+    } catch (const SqliteError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("adding", added.empty() ? "" : added.back().guid, error));
+    }
+    return added;
 }
 
 bool MediaLibrary::ClipExists(const std::string& guid) const {

@@ -54,6 +54,7 @@
 
 #include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/EditLock.h"
+#include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
@@ -69,6 +70,7 @@ struct ClipInfo {
     std::uint32_t mediaClasses = 0;  // bitmask of clip classes (1, 4, 8, ...)
     std::int64_t revision = 0;       // number of saves so far
     std::int64_t modifiedMs = 0;     // wall clock of the last change
+    std::string mediaFile;           // the media file's path; empty for a clip without media
 };
 
 // One save of a clip as the history remembers it.
@@ -175,6 +177,18 @@ public:
     std::optional<ClipInfo> GetClip(std::string_view guid) const;
     // Adds a clip and gives it back with its GUID. Throws MediaLibraryError.
     ClipInfo AddClip(const ClipRecord& clip);
+    // Adds every clip or, on failure, none. Throws MediaLibraryError.
+    std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips);
+
+    // Media jobs (MediaLibraryJobs.cpp). Every clip with a media file has one job of each kind;
+    // the ones missing are queued. Throw MediaLibraryError.
+    std::vector<MediaJob> ListMediaJobs();
+    // Marks the oldest queued job running and gives it back; nullopt when none is queued.
+    std::optional<MediaJob> TakeNextMediaJob();
+    // Jobs left running by a program that was stopped are queued again; their number.
+    int RequeueRunningMediaJobs();
+    void UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message);
+    std::optional<MediaJob> GetMediaJob(std::int64_t id) const;
 
     // The clip and all its attributes as one save left them; nullopt when
     // the clip is unknown.
@@ -243,6 +257,7 @@ private:
     void InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
     std::optional<EditLockHolder> ReadLockRow(const std::string& guid) const;
     bool ClipExists(const std::string& guid) const;
+    void QueueMissingMediaJobs();
     std::string DescribeHolder(const EditLockHolder& holder) const;
 
     std::filesystem::path m_path;

@@ -1,0 +1,70 @@
+#include "workstation/cli/TgEditMediaCommands.h"
+
+#include "workstation/library/VideoStandardText.h"
+#include "workstation/media/MediaImport.h"
+
+#include <map>
+#include <ostream>
+#include <vector>
+
+namespace workstation {
+
+int RunImportCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err)
+{
+    const std::optional<std::uint32_t> standard =
+        options.standardGiven ? std::optional(options.standard) : std::nullopt;
+    // Every file is read before any clip is added, so one bad file leaves the library as it was.
+    std::vector<ClipRecord> clips;
+    bool failed = false;
+    for (const auto& file : options.files) {
+        MediaImportPlan plan = PlanMediaImport(file, standard);
+        if (!plan.clip) {
+            err << "tgedit: cannot import " << plan.error << "\n";
+            failed = true;
+        } else {
+            clips.push_back(std::move(*plan.clip));
+        }
+    }
+    if (failed) {
+        err << "tgedit: nothing was imported\n";
+        return 1;
+    }
+    try {
+        for (const ClipInfo& clip : library.AddClips(clips))
+            out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)
+                << "  " << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
+                << (clip.audioChannels == 1 ? " channel" : " channels") << "  " << clip.name << "\n";
+    } catch (const MediaLibraryError& e) {
+        err << "tgedit: cannot add the clips: " << e.what() << "\nnothing was imported\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunJobsCommand(MediaLibrary& library, const TgEditOptions&, std::ostream& out, std::ostream& err)
+{
+    try {
+        std::map<std::string, std::string> names;
+        for (const ClipInfo& clip : library.ListClips())
+            names[clip.guid] = clip.name;
+        const std::vector<MediaJob> jobs = library.ListMediaJobs();
+        if (jobs.empty())
+            out << "no media jobs\n";
+        for (const MediaJob& job : jobs) {
+            out << job.clipGuid << "  " << MediaJobKindName(job.kind) << "  " << MediaJobStateName(job.state);
+            if (job.state == MediaJobState::running)
+                out << " " << static_cast<int>(job.progress) << "%";
+            out << "  " << names[job.clipGuid];
+            if (!job.message.empty())
+                out << "  (" << job.message << ")";
+            out << "\n";
+        }
+        return 0;
+    } catch (const MediaLibraryError& e) {
+        err << "tgedit: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace workstation

@@ -1,0 +1,17 @@
+#pragma once
+// The media commands of tgedit: import adds a clip for each media file, jobs lists the work
+// the desk does on them in the background. Each returns the exit status: 0 done, 1 failed.
+
+#include "workstation/cli/TgEditOptions.h"
+#include "workstation/library/MediaLibrary.h"
+
+#include <iosfwd>
+
+namespace workstation {
+
+int RunImportCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err);
+int RunJobsCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                   std::ostream& err);
+
+}  // namespace workstation

@@ -1,0 +1,41 @@
+#pragma once
+// What a media file holds, read in-process with libavformat: its picture's frame rate and
+// length, and its sound's channel count. Nothing is decoded; only the container is read.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace workstation {
+
+struct FrameRate {
+    int num = 0;
+    int den = 1;
+    bool operator==(const FrameRate&) const = default;
+};
+
+struct MediaFacts {
+    bool hasPicture = false;
+    FrameRate rate;             // picture frames per second (frames, not fields)
+    bool interlaced = false;
+    bool variableRate = false;  // the picture's frames do not come at one steady rate
+    std::uint32_t pictureFrames = 0;
+    double durationSeconds = 0;
+    int width = 0;
+    int height = 0;
+    // Summed over every sound stream: a camera file often carries each channel as a stream.
+    std::uint32_t audioChannels = 0;
+};
+
+struct MediaProbeResult {
+    std::optional<MediaFacts> facts;
+    std::string error;  // why the file is not usable, when facts is empty
+};
+
+MediaProbeResult ProbeMediaFile(const std::filesystem::path& path);
+
+// "25", "29.97", "23.976", "120" ...
+std::string FrameRateText(FrameRate rate);
+
+}  // namespace workstation
