@@ -52,6 +52,7 @@ enum class LossKind {
     noteDropped,        // the format has no place for the log note
     entryDropped,       // the entry has nothing the format carries (no soundbite in subtitles)
     durationLost,       // out before in: written with no duration
+    reordered,          // starts before an earlier entry; the format keeps cues in time order
     skippedLabel,       // a drop-frame label the clip's timecode skips
     frameBeyondRate,    // a frame field at or above the frames per second
     semicolonNonDrop,   // a drop-frame label on a non-drop clip

@@ -15,6 +15,7 @@ const char* LossKindName(LossKind kind)
     case LossKind::noteDropped: return "log note not carried";
     case LossKind::entryDropped: return "entry not carried";
     case LossKind::durationLost: return "duration lost";
+    case LossKind::reordered: return "moved into time order";
     case LossKind::skippedLabel: return "skipped drop-frame label";
     case LossKind::frameBeyondRate: return "frame beyond the rate";
     case LossKind::semicolonNonDrop: return "drop-frame label on a non-drop clip";

@@ -2,19 +2,23 @@
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/SubtitleCues.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace workstation::exchange {
 
 namespace {
 
+// Numeric references: some readers leave the ';' of a named one in the text.
 std::string CueText(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': result += "&amp;"; break;
-        case '<': result += "&lt;"; break;
-        case '>': result += "&gt;"; break;
+        case '&': result += "&#38;"; break;
+        case '<': result += "&#60;"; break;
+        case '>': result += "&#62;"; break;
         default: result.push_back(c);
         }
     }
@@ -33,6 +37,17 @@ std::string NoteText(std::string_view note, int number, std::vector<Loss>& losse
     return text;
 }
 
+// A voice's name runs up to the '>' that ends its tag and is taken as written, references and all.
+std::string VoiceName(std::string_view who, std::vector<Loss>& losses)
+{
+    std::string name = OneLine(who, true, 0, "story's who", losses);
+    if (name.find('>') != std::string::npos) {
+        losses.push_back({LossKind::characterReplaced, 0, "the story's who: '>' written as '＞'"});
+        name = ReplaceAll(std::move(name), ">", "＞");
+    }
+    return name;
+}
+
 }  // namespace
 
 Exported WriteVtt(const ClipLog& clip)
@@ -41,14 +56,32 @@ Exported WriteVtt(const ClipLog& clip)
     const FrameRate rate = FrameRateOf(clip.standard).value_or(FrameRate{25, 25, 1, false});
     std::string voice;
     if (clip.story && !clip.story->who.empty())
-        voice = "<v " + CueText(OneLine(clip.story->who, true, 0, "story's who", result.losses)) +
-                ">";
+        voice = "<v " + VoiceName(clip.story->who, result.losses) + ">";
     std::string& text = result.text;
     text.reserve(clip.entries.size() * 100 + 16);
     text += "WEBVTT\n\n";
-    int number = 0, cue = 0;
-    for (const Entry& entry : clip.entries) {
-        ++number;
+    // Cues must run in the order of their start times; the log keeps the order it was written in.
+    std::vector<int> order(clip.entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return clip.entries[a].in < clip.entries[b].in;
+    });
+    int latestStart = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i < clip.entries.size(); ++i) {
+        const Entry& entry = clip.entries[i];
+        if (entry.soundBite.empty())
+            continue;
+        if (entry.in < latestStart)
+            result.losses.push_back({LossKind::reordered, static_cast<int>(i) + 1,
+                                     "entry " + std::to_string(i + 1) +
+                                         ": starts before an earlier entry; written in time order"});
+        latestStart = std::max(latestStart, entry.in);
+    }
+    int cue = 0;
+    for (const int index : order) {
+        const Entry& entry = clip.entries[index];
+        const int number = index + 1;
         if (!IsCue(entry, number, result.losses))
             continue;
         if (!entry.logNote.empty())

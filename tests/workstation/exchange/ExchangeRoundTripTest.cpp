@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -71,6 +72,19 @@ std::vector<Entry> Expected(const std::string& format, const std::vector<Entry>&
             entry.logNote.clear();
         }
         expected.push_back(entry);
+    }
+    if (format == "vtt") {
+        // Cues run in time order; each entry that starts before an earlier cue moves.
+        int latest = std::numeric_limits<int>::min();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].soundBite.empty())
+                continue;
+            if (entries[i].in < latest)
+                losses.insert({LossKind::reordered, static_cast<int>(i) + 1});
+            latest = std::max(latest, entries[i].in);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Entry& a, const Entry& b) { return a.in < b.in; });
     }
     return expected;
 }
