@@ -30,10 +30,15 @@ BOOL CKXDateCodeEdit::Create(DWORD dwStyle, CRect rect, CWnd* pParentWnd, UINT n
     return CWnd::Create(KXControlUtil::ControlClass(u"KXDateCodeEdit"), FormatDate(m_st), dwStyle, rect, pParentWnd, nID);
 }
 
-BOOL CKXDateCodeEdit::SetDate(SYSTEMTIME st, int) {
+BOOL CKXDateCodeEdit::SetDate(SYSTEMTIME st, int nReserved) {
+    m_nSetDateFlag = nReserved;
+    ShowDate(st);
+    return TRUE;
+}
+
+void CKXDateCodeEdit::ShowDate(const SYSTEMTIME& st) {
     m_st = st;
     if (m_hWnd) SetWindowText(FormatDate(m_st));
-    return TRUE;
 }
 
 BOOL CKXDateCodeEdit::GetDate(SYSTEMTIME& st) const {
@@ -52,7 +57,7 @@ BOOL CKXDateCodeEdit::ApplyUserDate(int nYear, int nMonth, int nDay) {
     st.wYear = static_cast<WORD>(nYear);
     st.wMonth = static_cast<WORD>(nMonth);
     st.wDay = static_cast<WORD>(nDay);
-    SetDate(st, 1);
+    ShowDate(st);
     KXControlUtil::NotifyParent(this, KXDATEEDIT_CHANGED);
     return TRUE;
 }

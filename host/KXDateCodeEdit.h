@@ -27,9 +27,12 @@ public:
     using CWnd::Create;
     BOOL Create(DWORD dwStyle, CRect rect, CWnd* pParentWnd, UINT nID);
 
-    // nReserved: the edit's redraw flag (kept, not used).
+    // nReserved: the edit's redraw flag, kept (GetSetDateFlag) and not used.
     BOOL SetDate(SYSTEMTIME st, int nReserved);
     BOOL GetDate(SYSTEMTIME& st) const;
+    // The flag of the program's last SetDate; -1 before the first. A user's
+    // change leaves it.
+    int GetSetDateFlag() const { return m_nSetDateFlag; }
 
     // As a user would; FALSE while hidden or disabled or for an impossible
     // date (month 1-12, day within the month, year 100-9999).
@@ -43,8 +46,10 @@ public:
 
 private:
     BOOL ApplyUserDate(int nYear, int nMonth, int nDay);
+    void ShowDate(const SYSTEMTIME& st);
 
     SYSTEMTIME m_st;
+    int m_nSetDateFlag = -1;
     int m_nCaret = 0;
 
     DECLARE_MESSAGE_MAP()

@@ -1,5 +1,7 @@
 #include "host/KXFrameWnd.h"
 
+#include <atomic>
+
 #include "host/KXSysCtrlFace.h"
 #include "platform/CFont.h"
 
@@ -12,12 +14,18 @@ BEGIN_MESSAGE_MAP(CKXFrameWnd, CFrameWnd)
     ON_WM_SIZE()
 END_MESSAGE_MAP()
 
+namespace {
+std::atomic<bool> g_bCreateRefused{false};
+}
+
+void CKXFrameWnd::RefuseCreate(BOOL bRefuse) { g_bCreateRefused = bRefuse != FALSE; }
+
 CKXFrameWnd::CKXFrameWnd() = default;
 
 CKXFrameWnd::~CKXFrameWnd() = default;
 
 int CKXFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-    if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+    if (g_bCreateRefused || CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
     SetFont(CFont::FromHandle(CKXSysCtrlFace::GetDefaultKXSysFont(0)), FALSE);
     return 0;
 }

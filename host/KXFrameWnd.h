@@ -15,6 +15,9 @@ public:
 
     // -1 when the frame cannot be made, else 0.
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    // While refused, every frame's OnCreate fails before it builds anything,
+    // as when the host runs out of window resources.
+    static void RefuseCreate(BOOL bRefuse);
     void OnSize(UINT nType, int cx, int cy);
 
     // The skin: the caption's colour and whether the system menu is drawn.

@@ -43,6 +43,11 @@ struct SKXHostCall {
     std::vector<DWORD> arrOtherArgs;
 };
 
+// A hook answer for GetClip: the call reports success but gives no clip, as
+// a host can when the dragged item went away before the drop. Any other
+// operation takes it as a failure like every non-zero answer.
+#define KX_S_GETCLIP_NOCLIP ((HRESULT)0x00040201L)
+
 class IKXHostCallHook {
 public:
     virtual ~IKXHostCallHook() = default;

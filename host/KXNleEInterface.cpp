@@ -36,7 +36,7 @@ HRESULT CKXNleEInterface::GetClip(const GUID& guidClip, CKXNleClip** ppClip, DWO
     call.guidClip = guidClip;
     call.pObject = this;
     call.arrOtherArgs = {dw1, dw2, dw3, dw4};
-    if (HRESULT hr = KXAnnounceHostCall(call)) return hr;
+    if (HRESULT hr = KXAnnounceHostCall(call)) return hr == KX_S_GETCLIP_NOCLIP ? S_OK : hr;
     SKXClipInfo info;
     if (HRESULT hr = m_pStore->GetClip(guidClip, info)) return hr;
     auto pClip = std::make_unique<CKXNleClip>(this, info);

@@ -44,6 +44,7 @@ struct SDialogView {
     CString strTime;
     CString strDate;
     BOOL bDateEnabled = FALSE;
+    int nSetDateFlag = -1;
 };
 
 class SetDateTimeDlgTest : public ::testing::Test {
@@ -67,6 +68,7 @@ protected:
         if (CKXDateCodeEdit* pDate = DateEdit(hDlg)) {
             pDate->GetWindowText(view.strDate);
             view.bDateEnabled = pDate->IsWindowEnabled();
+            view.nSetDateFlag = pDate->GetSetDateFlag();
         }
         return view;
     }
@@ -153,6 +155,7 @@ TEST_F(SetDateTimeDlgTest, StartValueLoadsTheTimeEditToTheSecondAndTheSliderToTh
     EXPECT_EQ(view.strTime, CString(u"14:37:52"));
     EXPECT_EQ(view.nSlider, 877);
     EXPECT_EQ(view.strDate, CString(u"2026-12-22"));
+    EXPECT_EQ(view.nSetDateFlag, 1) << "the date edit is loaded with SetDate(date, 1)";
     EXPECT_TRUE(IsAt(dlg.m_odtDateTime, 2026, 12, 22, 14, 37, 52));
 }
 

@@ -19,8 +19,9 @@ namespace {
 
 using VS = std::vector<std::string>;
 
-const std::string kInfoKey = CString(TG_BASICINFO_ATTRIBUTE_KEY).ToUtf8();
-const std::string kLogKey = CString(KXLOG_ATTRIBUTE_KEY).ToUtf8();
+// The keys as written, not from the macros, so that a slip in a macro shows.
+const std::string kInfoKey = "775530F1-018B-486A-8923-7CC341C75EDB";
+const std::string kLogKey = "9F3EABF9-D67A-4B89-9678-416DE39BF8D3";
 const std::string kWriteInfo = "SetAttriReservedString(" + kInfoKey + ")";
 const std::string kWriteLog = "SetAttriReservedString(" + kLogKey + ")";
 
@@ -209,6 +210,12 @@ TEST_F(ClipBindingTest, RefusedAndIgnoredDropsChangeNothing) {
         {"clip service fails",
          [&] {
              m_host.FailCall(KXCALL_GETCLIP, E_FAIL, 1);
+             return DropClip(guidOther);
+         },
+         -1},
+        {"clip service succeeds but gives no clip",
+         [&] {
+             m_host.GiveNoClip(1);
              return DropClip(guidOther);
          },
          -1},

@@ -151,6 +151,24 @@ TEST(EditWindowObject, WithAParentTheParentsWindowIsPassedOn) {
     EXPECT_EQ(::GetParent(wnd.GetSafeHwnd()), owner.GetSafeHwnd());
 }
 
+TEST(EditWindowObject, WhenTheFrameCannotBeMadeCreationFailsAndNoPageExists) {
+    ModuleLink module;
+    testhost::RecordingHost host;
+    host.RefuseFrameCreate();
+    CTGEditWindow wnd;
+    EXPECT_FALSE(wnd.Create(u"通稿编辑", CRect(0, 0, 800, 600), nullptr));
+    EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(wnd.GetTabCtrl().GetSafeHwnd(), nullptr);
+    EXPECT_EQ(wnd.GetSaveButton().GetSafeHwnd(), nullptr);
+    EXPECT_EQ(wnd.GetBasicInfoDlg(), nullptr);
+    EXPECT_EQ(wnd.GetLogKeeperDlg(), nullptr);
+
+    host.RefuseFrameCreate(false);
+    CTGEditWindow made;
+    EXPECT_TRUE(made.Create(u"通稿编辑", CRect(0, 0, 800, 600), nullptr)) << "only the refusal failed it";
+    EXPECT_NE(made.GetBasicInfoDlg(), nullptr);
+}
+
 // ---- Layout and painting -------------------------------------------------
 
 TEST_F(EditWindowTest, EveryResizeLaysTheChildrenOutAgain) {

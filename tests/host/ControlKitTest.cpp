@@ -315,7 +315,9 @@ TEST_F(ControlKit, DateEditHoldsTheDateAndNotifiesUserChanges) {
     CKXDateCodeEdit edit;
     ASSERT_TRUE(edit.Create(0x50010000, CRect(40, 7, 149, 19), &parent, 6022));
     SYSTEMTIME st{2026, 12, 0, 22, 14, 37, 52, 0};
+    EXPECT_EQ(edit.GetSetDateFlag(), -1);
     edit.SetDate(st, 1);
+    EXPECT_EQ(edit.GetSetDateFlag(), 1);
     EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2026-12-22"));
     SYSTEMTIME got{};
     edit.GetDate(got);
@@ -328,6 +330,7 @@ TEST_F(ControlKit, DateEditHoldsTheDateAndNotifiesUserChanges) {
     EXPECT_EQ(got.wYear, 2024);
     EXPECT_EQ(got.wMonth, 2);
     EXPECT_EQ(got.wDay, 29);
+    EXPECT_EQ(edit.GetSetDateFlag(), 1) << "a user's change is no SetDate";
     ASSERT_EQ(parent.Messages().size(), 1u);
     const RecordedMessage& m = parent.Messages()[0];
     EXPECT_EQ(m.message, static_cast<UINT>(WM_NOTIFY));

@@ -101,6 +101,37 @@ TEST_F(StoryBoardHandOff, NoActiveFrameDoesNothing) {
     ExpectPageUnchanged(0);
 }
 
+// A skinned frame of the host that is no storyboard frame; it keeps every
+// application message it gets.
+class COtherFrame : public ns_KXCommCtrl::CKXFrameWnd {
+public:
+    std::vector<UINT> m_arrUserMessages;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message >= WM_USER) m_arrUserMessages.push_back(message);
+        return ns_KXCommCtrl::CKXFrameWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(StoryBoardHandOff, AnActiveFrameThatIsNoStoryBoardFrameGetsNothing) {
+    LoadClip();
+    COtherFrame other;
+    ASSERT_TRUE(other.Create(nullptr, u"other"));
+    NLE_KXCOMMONFUN::g_pActivateStoryFrame = &other;
+    for (int nSel : {0, -1}) {
+        SCOPED_TRACE(nSel);
+        List().SetCurSel(nSel, 1);
+        ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
+        EXPECT_TRUE(m_host.Boxes().empty());
+        EXPECT_TRUE(other.m_arrUserMessages.empty());
+        EXPECT_TRUE(m_host.CallTexts({}).empty());
+    }
+    m_host.DeactivateStoryBoard();
+    List().SetCurSel(0, 1);
+    ExpectPageUnchanged(0);
+}
+
 TEST_F(StoryBoardHandOff, FrameWithoutStoryBoardAsksForOneEvenWithoutASelection) {
     LoadClip();
     m_host.ActivateStoryBoard(false);

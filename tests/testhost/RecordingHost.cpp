@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "host/KXCommonFun.h"
+#include "host/KXFrameWnd.h"
 #include "host/KXPlugInData.h"
 #include "host/KXTranslate.h"
 #include "platform/MessageQueue.h"
@@ -36,6 +37,7 @@ void ResetGlobals() {
     g_KXNleEInterface.GetMemoryStore().RemoveAll();
     g_KXNleEInterface.ReleaseClipObjects();
     KXClearMessageBoxHistory();
+    ns_KXCommCtrl::CKXFrameWnd::RefuseCreate(FALSE);
 }
 }  // namespace
 
@@ -129,6 +131,8 @@ void RecordingHost::RefuseLock(const GUID& guid, HRESULT hr) { Store().RefuseLoc
 void RecordingHost::FailCall(KX_HOST_CALL call, HRESULT hr, int times) { m_faults.push_back({call, hr, times}); }
 
 void RecordingHost::ClearFaults() { m_faults.clear(); }
+
+void RecordingHost::RefuseFrameCreate(bool bRefuse) { ns_KXCommCtrl::CKXFrameWnd::RefuseCreate(bRefuse); }
 
 HRESULT RecordingHost::OnHostCall(const SKXHostCall& call) {
     m_calls.push_back(call);

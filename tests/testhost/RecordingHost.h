@@ -10,6 +10,8 @@
 // - lock behaviour: RefuseLock makes the right to update fail;
 //   FailCall makes any clip service operation (SaveClip,
 //   SetAttriReservedString, GetClip, ...) fail with a chosen result;
+//   GiveNoClip makes GetClip succeed without a clip; RefuseFrameCreate makes
+//   every skinned frame window's creation fail;
 // - every host call recorded in order (Calls, CallTexts): "GetClip",
 //   "RefreshItem", "RefreshStatus", "SetLockMode(4)",
 //   "SetAttriReservedString(<key>)", "SaveClip", "SetInOutPoint(10,20)" ...;
@@ -78,6 +80,10 @@ public:
     // The next `times` calls of the operation (all of them when times < 0)
     // fail with hr and do nothing.
     void FailCall(KX_HOST_CALL call, HRESULT hr = E_FAIL, int times = -1);
+    // The next `times` GetClip calls return 0 and leave the clip null.
+    void GiveNoClip(int times = -1) { FailCall(KXCALL_GETCLIP, KX_S_GETCLIP_NOCLIP, times); }
+    // While refused, CKXFrameWnd::OnCreate returns -1 (until the host goes).
+    void RefuseFrameCreate(bool bRefuse = true);
     void ClearFaults();
 
     // Recorded calls, in order.

@@ -131,6 +131,55 @@ private:
 
 std::u16string Str(const XMLCh* p) { return p ? std::u16string(p) : std::u16string(); }
 
+// A document that hands every call on to a real one and keeps the
+// processing instructions asked of it. It lives on the stack: the last
+// Release does not delete it.
+class CInstructionRecorder : public IXMLDOMDocument {
+public:
+    std::vector<std::pair<std::u16string, std::u16string>> m_arrInstructions;
+
+    explicit CInstructionRecorder(CComPtr<IXMLDOMDocument> spReal) : m_spReal(std::move(spReal)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IXMLDOMNode && riid != IID_IXMLDOMDocument) return E_NOINTERFACE;
+        *ppv = static_cast<IXMLDOMDocument*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** outNewChild) override {
+        return m_spReal->appendChild(newChild, outNewChild);
+    }
+    HRESULT get_xml(BSTR* xmlString) override { return m_spReal->get_xml(xmlString); }
+    HRESULT createProcessingInstruction(BSTR target, BSTR data, IXMLDOMProcessingInstruction** pi) override {
+        m_arrInstructions.emplace_back(Text(target), Text(data));
+        return m_spReal->createProcessingInstruction(target, data, pi);
+    }
+    HRESULT createElement(BSTR tagName, IXMLDOMElement** element) override {
+        return m_spReal->createElement(tagName, element);
+    }
+    HRESULT loadXML(BSTR bstrXML, VARIANT_BOOL* isSuccessful) override {
+        return m_spReal->loadXML(bstrXML, isSuccessful);
+    }
+    HRESULT get_documentElement(IXMLDOMElement** DOMElement) override {
+        return m_spReal->get_documentElement(DOMElement);
+    }
+
+private:
+    static std::u16string Text(BSTR bstr) { return bstr ? std::u16string(bstr, SysStringLen(bstr)) : std::u16string(); }
+
+    CComPtr<IXMLDOMDocument> m_spReal;
+};
+
+// The one the document class hands out while a test has put it in place.
+CInstructionRecorder* g_pRecorder = nullptr;
+
+HRESULT CreateRecorder(REFIID riid, LPVOID* ppv) {
+    return g_pRecorder ? g_pRecorder->QueryInterface(riid, ppv) : E_FAIL;
+}
+
 // The fields one document reader case sets, as a record to compare with.
 TongGaoData Sentinel() {
     TongGaoData data = FullRecord();
@@ -143,7 +192,7 @@ TongGaoData Sentinel() {
 TEST(TongGaoXml, DefaultDocumentHasTheDeclarationRootAndTwentyOneElements) {
     CString strXml;
     ASSERT_EQ(S_OK, BuildTongGaoXml(TongGaoData(), strXml));
-    EXPECT_EQ(0, strXml.Find(u"<?xml version=\"1.0\" encoding=\"UTF-16\""));
+    EXPECT_EQ(0, strXml.Find(u"<?xml version=\"1.0\" encoding=\"UTF-16\" ?><TongGaoData><guidID "));
 
     CRawXercesReader reader;
     xc::DOMDocument* pDoc = reader.Parse(strXml);
@@ -173,6 +222,62 @@ TEST(TongGaoXml, DefaultDocumentHasTheDeclarationRootAndTwentyOneElements) {
     TongGaoData back;
     ASSERT_EQ(S_OK, ParseTongGaoXml(back, strXml));
     ExpectSameRecord(TongGaoData(), back);
+}
+
+TEST(TongGaoXml, TheDeclarationIsTheInstructionXmlWithVersionAndEncodingBetweenBlanks) {
+    struct SReregister {
+        ~SReregister() {
+            g_pRecorder = nullptr;
+            MsXmlRegisterServer();
+        }
+    } reregister;
+    CComPtr<IXMLDOMDocument> spReal;
+    ASSERT_EQ(S_OK, CreateXmlDocument(spReal));
+    CInstructionRecorder recorder(spReal);
+    g_pRecorder = &recorder;
+    ASSERT_EQ(S_OK, CoRegisterInprocClass(CLSID_DOMDocument, u"MSXML.domdocument", &CreateRecorder));
+
+    CString strXml;
+    ASSERT_EQ(S_OK, BuildTongGaoXml(TongGaoData(), strXml));
+    ASSERT_EQ(1u, recorder.m_arrInstructions.size());
+    EXPECT_EQ(u"xml", recorder.m_arrInstructions[0].first);
+    const std::u16string data = recorder.m_arrInstructions[0].second;
+    EXPECT_EQ(u" version=\"1.0\" encoding=\"UTF-16\" ", data);
+    EXPECT_EQ(33u, data.size());
+    EXPECT_EQ(0, strXml.Find(u"<?xml version=\"1.0\" encoding=\"UTF-16\" ?><TongGaoData>"));
+}
+
+TEST(TongGaoXml, CharactersXmlCannotCarryInAStringFieldComeBackAsReplacementCharacters) {
+    struct Case {
+        const char* pszWhat;
+        CString TongGaoData::*pField;
+        std::u16string text;
+        std::u16string back;
+    };
+    const Case cases[] = {
+        {"a control character in the title", &TongGaoData::strTongGaoTitle, u"A\x01" u"B", u"A\xFFFD" u"B"},
+        {"NUL, ESC and US", &TongGaoData::strWhat, std::u16string(u"x\0y\x1B\x1F", 5),
+         u"x\xFFFDy\xFFFD\xFFFD"},
+        {"a lone high surrogate", &TongGaoData::strWhere, u"\xD83D.", u"\xFFFD."},
+        {"a lone low surrogate", &TongGaoData::strWho, u".\xDE00", u".\xFFFD"},
+        {"a surrogate pair stays", &TongGaoData::strWhy, u"\xD83D\xDE00", u"\xD83D\xDE00"},
+        {"U+FFFE and U+FFFF", &TongGaoData::strReporter, u"\xFFFE|\xFFFF", u"\xFFFD|\xFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        TongGaoData data = FullRecord();
+        data.*c.pField = CString(c.text);
+        CString strXml;
+        ASSERT_EQ(S_OK, BuildTongGaoXml(data, strXml));
+        CRawXercesReader reader;
+        EXPECT_NE(nullptr, reader.Parse(strXml)) << "the document stays well-formed";
+
+        TongGaoData back;
+        ASSERT_EQ(S_OK, ParseTongGaoXml(back, strXml));
+        TongGaoData expected = FullRecord();
+        expected.*c.pField = CString(c.back);
+        ExpectSameRecord(expected, back);
+    }
 }
 
 TEST(TongGaoXml, FullRecordRoundTrips) {
