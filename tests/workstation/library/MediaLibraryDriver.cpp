@@ -8,6 +8,11 @@
 //   medialib_driver [--service] save-loop LIBRARY VALUE_UNITS CLIP...
 //       prints "saving" once the library is open, then saves the clips'
 //       attribute pairs in turn, forever.
+//   medialib_driver reopen LIBRARY COUNT CLIP
+//       COUNT times: opens the library, prints "<revision> <pair n> <lock>"
+//       for the clip (lock: the answer to a request for its lock, "refused"
+//       or "granted"), closes the library again and waits 10 ms. Then
+//       prints "done".
 //   medialib_driver [--service] contend LIBRARY MILLISECONDS CLIP...
 //       for that long (up to 5 s longer until it has met a refusal): lock a random clip, read its pair, write the next
 //       pair, give the lock back; tries a save without the lock whenever
@@ -224,6 +229,24 @@ int Contend(Editor& editor, int milliseconds, const std::vector<std::string>& cl
     return 0;
 }
 
+int Reopen(const std::string& path, int count, const std::string& clip) {
+    MediaLibraryOptions options;
+    options.createIfMissing = false;
+    for (int i = 0; i < count; ++i) {
+        MediaLibrary library(path, {}, options);
+        const auto info = library.GetClip(clip);
+        const auto number = PairNumber(library.ReadAttribute(clip, kBasicInfoAttributeKey));
+        const auto lock = library.AcquireLock(clip);
+        if (lock) library.ReleaseLock(clip);
+        std::printf("%lld %lld %s\n", info ? static_cast<long long>(info->revision) : -1LL, number,
+                    lock ? "granted" : lock.outcome == Outcome::refused ? "refused" : "failed");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::printf("done\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +259,8 @@ int main(int argc, char** argv) {
     }
     const std::string mode = arguments[0];
     try {
+        if (mode == "reopen" && arguments.size() == 4)
+            return Reopen(arguments[1], std::atoi(arguments[2].c_str()), arguments[3]);
         MediaLibrary library(arguments[1]);
         std::unique_ptr<Editor> editor;
         if (service) {
