@@ -7,6 +7,7 @@
 #include "workstation/cli/TgEditCommands.h"
 #include "workstation/cli/TgEditExchangeCommands.h"
 #include "workstation/cli/TgEditMediaCommands.h"
+#include "workstation/cli/TgEditHistoryCommands.h"
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/cli/TgEditSearchCommands.h"
 #include "workstation/search/SqliteSearchIndexer.h"
@@ -71,20 +72,41 @@ std::filesystem::path WebRoot()
     return TG_WEB_ROOT;
 }
 
+// Commands that only read open a library that cannot be written, read-only.
+bool OnlyReads(TgEditCommand command)
+{
+    return command == TgEditCommand::clips || command == TgEditCommand::show ||
+           command == TgEditCommand::history || command == TgEditCommand::check ||
+           command == TgEditCommand::exportLog;
+}
+
 std::unique_ptr<MediaLibrary> OpenLibrary(const TgEditOptions& options)
 {
+    // A library is made only where the user asked for one: by serving, or with --create.
+    const bool create = options.create || options.command == TgEditCommand::serve;
     std::filesystem::path path = options.library;
     if (path.empty()) {
         path = DefaultLibraryPath();
         std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
+        if (create)
+            std::filesystem::create_directories(path.parent_path(), ec);
     }
     try {
         MediaLibraryOptions library;
+        library.createIfMissing = create;
+        library.allowReadOnly = OnlyReads(options.command) && !options.create;
         library.writeObserver = MakeSqliteSearchIndexer();
-        return std::make_unique<MediaLibrary>(path, DemoLibraryClips, std::move(library));
+        auto opened = std::make_unique<MediaLibrary>(path, DemoLibraryClips, std::move(library));
+        if (!opened->UpgradeBackup().empty())
+            std::cerr << "tgedit: upgraded the media library " << path << "; the file as it was is kept as "
+                      << opened->UpgradeBackup() << "\n";
+        if (opened->IsReadOnly())
+            std::cerr << "tgedit: the media library " << path << " cannot be written; reading it only\n";
+        return opened;
     } catch (const MediaLibraryError& e) {
         std::cerr << "tgedit: cannot open the media library " << path << ": " << e.what() << "\n";
+        if (!create && !std::filesystem::exists(path))
+            std::cerr << "(--create makes a new library there)\n";
         return nullptr;
     }
 }
@@ -143,6 +165,12 @@ int Run(const TgEditOptions& options)
         return RunImportCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::jobs:
         return RunJobsCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::history:
+        return RunHistoryCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::restore:
+        return RunRestoreCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::check:
+        return RunCheckCommand(*library, std::cout, std::cerr);
     }
     return kExitFailed;
 }

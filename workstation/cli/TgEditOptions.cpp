@@ -23,6 +23,9 @@ const std::map<std::string, TgEditCommand> kCommands = {
     {"import-log", TgEditCommand::importLog},
     {"import-media", TgEditCommand::importMedia},
     {"jobs", TgEditCommand::jobs},
+    {"history", TgEditCommand::history},
+    {"restore", TgEditCommand::restore},
+    {"check", TgEditCommand::check},
 };
 
 std::optional<std::uint32_t> ParseUnsigned(const std::string& text, std::uint32_t max)
@@ -123,6 +126,8 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
                 Fail("option --library needs a file name");
             m_options.library = *v;
         }
+    } else if (name == "--create" && name == arg) {
+        m_options.create = true;
     } else if (name == "--port" && command == TgEditCommand::serve) {
         if (auto v = Value(name, arg, i)) {
             const auto port = ParseUnsigned(*v, 65535);
@@ -227,7 +232,8 @@ bool Parser::TakePositional(const std::string& arg)
 void Parser::CheckComplete()
 {
     const auto command = m_options.command;
-    const bool takesClip = command == TgEditCommand::show || command == TgEditCommand::lock;
+    const bool takesClip = command == TgEditCommand::show || command == TgEditCommand::lock ||
+                           command == TgEditCommand::history || command == TgEditCommand::restore;
     if (takesClip) {
         if (m_positional.empty())
             Fail("name the clip (its GUID or its name)");
@@ -258,6 +264,16 @@ void Parser::CheckComplete()
         }
         if (exporting && m_options.format.empty())
             Fail("export needs --format (tgedit export --help lists them)");
+        return;
+    }
+    if (command == TgEditCommand::restore) {
+        if (m_positional.size() != 2) {
+            Fail("restore takes the clip and the revision to bring back (tgedit history CLIP lists them)");
+        } else if (const auto version = ParseUnsigned(m_positional[1], 0x7FFFFFFFu)) {
+            m_options.version = *version;
+        } else {
+            Fail("the revision to restore is a number, not \"" + m_positional[1] + "\"");
+        }
         return;
     }
     if (command == TgEditCommand::search) {
@@ -351,6 +367,12 @@ std::string TgEditUsage(TgEditCommand command)
                "\n"
                "  --media-cache DIR  where proxies, thumbnails and waveform peaks are kept\n"
                "                     (default: LIBRARY.media beside the library file)\n";
+               "  history CLIP       list the saves of a clip that can be brought back\n"
+               "  restore CLIP REV   bring back a clip's attributes as revision REV left them\n"
+               "  check              check every page of the library file\n"
+               "\n"
+               "Only tgedit serving, or a command given --create, makes a library that does not\n"
+               "exist; the other commands refuse a missing file.\n";
     case TgEditCommand::clips:
         return "usage: tgedit clips [--library FILE]\n"
                "\n"
@@ -400,6 +422,24 @@ std::string TgEditUsage(TgEditCommand command)
                "\n"
                "Lists the proxy, thumbnail and waveform jobs of the library's media clips: clip,\n"
                "kind, state and progress. A desk serving the library does them in turn.\n";
+        return ExchangeCommandUsage(false);
+    case TgEditCommand::history:
+        return "usage: tgedit history CLIP [--library FILE]\n"
+               "\n"
+               "Lists the clip's saves, newest first, with the time and what each changed, and\n"
+               "the revisions that tgedit restore can bring back. Every save keeps the values it\n"
+               "replaced: the last 20 versions of each attribute.\n";
+    case TgEditCommand::restore:
+        return "usage: tgedit restore CLIP REVISION [--library FILE]\n"
+               "\n"
+               "Brings back the clip's attributes (TongGao information, log, ...) as the save\n"
+               "that made REVISION left them. The restore is a save of its own: what it\n"
+               "replaces stays in the history. Refused while another editor holds the clip.\n";
+    case TgEditCommand::check:
+        return "usage: tgedit check [--library FILE]\n"
+               "\n"
+               "Checks every page of the library file and prints \"ok\" or the problems found.\n"
+               "tgedit does this by itself only after a tgedit died with the library open.\n";
     }
     return {};
 }

@@ -11,11 +11,15 @@ namespace workstation {
 
 enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex, exportLog, importLog,
                             importMedia, jobs };
+enum class TgEditCommand {
+    serve, clips, addClip, show, lock, search, reindex, exportLog, importLog, history, restore, check
+};
 
 struct TgEditOptions {
     TgEditCommand command = TgEditCommand::serve;
     bool help = false;                  // print the command's usage and stop
     std::filesystem::path library;      // empty: the default library
+    bool create = false;                // make the library when the file does not exist
     int port = 0;                       // 0: any free port
     std::string language = "zh";
     // add-clip
@@ -24,8 +28,9 @@ struct TgEditOptions {
     std::uint32_t standard = 1;
     std::uint32_t channels = 2;
     std::uint32_t classes = 1;
-    // show, lock
+    // show, lock, history, restore
     std::string clip;
+    std::int64_t version = -1;          // restore: the revision to bring back
     bool json = false;                  // show, search
     // search
     std::string query;

@@ -1,6 +1,7 @@
 #include "workstation/library/MediaLibraryClipStore.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "workstation/library/ClipGuid.h"
 
@@ -51,12 +52,29 @@ std::optional<GUID> MediaLibraryClipStore::GuidFromText(const std::string& text)
 
 HRESULT MediaLibraryClipStore::Fail(HRESULT hr, std::string message) {
     m_lastMessage = std::move(message);
+    if (m_failureLog) m_failureLog(m_lastMessage);
     return hr;
 }
 
 std::string MediaLibraryClipStore::LastMessage() const {
     std::lock_guard lock(m_mutex);
     return m_lastMessage;
+}
+
+std::string MediaLibraryClipStore::TakeLastMessage() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_lastMessage, {});
+}
+
+void MediaLibraryClipStore::SetFailureLog(std::function<void(const std::string&)> log) {
+    std::lock_guard lock(m_mutex);
+    m_failureLog = std::move(log);
+}
+
+std::optional<std::int64_t> MediaLibraryClipStore::ReadRevision(const std::string& guid) const {
+    const auto it = m_readRevisions.find(guid);
+    if (it == m_readRevisions.end()) return std::nullopt;
+    return it->second;
 }
 
 HRESULT MediaLibraryClipStore::CheckExists(const std::string& guid) {
@@ -83,6 +101,7 @@ HRESULT MediaLibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) 
         read.dwClipClasses = clip->info.mediaClasses;
         for (const auto& [key, value] : clip->attributes) read.mapAttributes[CString::FromUtf8(key)] = CString(value);
         info = std::move(read);
+        m_readRevisions[guid] = clip->info.revision;
         return S_OK;
     } catch (const MediaLibraryError& error) {
         return Fail(E_FAIL, error.what());
@@ -101,8 +120,9 @@ HRESULT MediaLibraryClipStore::SaveClip(const SKXClipInfo& info) {
             return Fail(KX_E_SAVEFAILED, "an attribute key of clip " + guid + " is not valid text; nothing was written");
         attributes[std::move(utf8)] = value.Str();
     }
-    const auto result = m_library.ReplaceAttributes(guid, attributes);
+    const auto result = m_library.ReplaceAttributes(guid, attributes, ReadRevision(guid));
     if (!result) return Fail(ResultOf(result.outcome), result.message);
+    m_readRevisions[guid] = result.revision;
     return S_OK;
 }
 
@@ -110,7 +130,7 @@ HRESULT MediaLibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     if (dwMode == KXLOCK_UPDATE) {
-        const auto result = m_library.AcquireLock(guid);
+        const auto result = m_library.AcquireLock(guid, ReadRevision(guid));
         if (!result) return Fail(result.outcome == Outcome::failed ? E_FAIL : ResultOf(result.outcome), result.message);
         return S_OK;
     }

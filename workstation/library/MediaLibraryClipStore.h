@@ -4,16 +4,21 @@
 // module fetches, locks and saves through g_KXNleEInterface lands in the
 // library file, where other workstations see it.
 //
-//   GetClip        reads the clip and all its attribute strings
+//   GetClip        reads the clip and all its attribute strings, and
+//                  remembers the revision it read
 //   SaveClip       stores the record's attributes, exactly, in one
 //                  transaction; refused unless this store holds the lock
-//   SetLockMode    4 takes the right to update, 1 gives it back
+//                  and the clip is still at the revision read last
+//   SetLockMode    4 takes the right to update (refused when the clip was
+//                  saved elsewhere since it was read here), 1 gives it back
 //   RefreshStatus  renews the heartbeat of this store's locks
 //   RefreshItem    nothing is cached, so nothing to drop
 //
 // The store borrows the library, which must outlive it. Calls may come from
 // any thread; the store serialises them.
 
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,6 +40,11 @@ public:
 
     // Why the last refused or failed call was refused or failed.
     std::string LastMessage() const;
+    // The same, once: empty until another call is refused or fails.
+    std::string TakeLastMessage();
+    // Called with the message of every refused or failed call, under the
+    // store's lock (keep it short: a log line).
+    void SetFailureLog(std::function<void(const std::string&)> log);
 
     static std::string GuidText(const GUID& guid);
     static std::optional<GUID> GuidFromText(const std::string& text);
@@ -44,9 +54,13 @@ private:
     // S_OK when the library holds the clip, else the failure, recorded.
     HRESULT CheckExists(const std::string& guid);
 
+    std::optional<std::int64_t> ReadRevision(const std::string& guid) const;
+
     MediaLibrary& m_library;
     mutable std::mutex m_mutex;
     std::string m_lastMessage;
+    std::function<void(const std::string&)> m_failureLog;
+    std::map<std::string, std::int64_t> m_readRevisions;  // by clip GUID
 };
 
 }  // namespace workstation

@@ -173,7 +173,7 @@ TEST_F(TgEditJourneyTest, DropTypeLogSaveRestartShow)
 
 TEST_F(TgEditJourneyTest, SaveIsRefusedWhileAnotherEditorHoldsTheClip)
 {
-    test::TgeditChild init({"clips", "--library", m_library});
+    test::TgeditChild init({"clips", "--create", "--library", m_library});
     ASSERT_EQ(init.Wait(), 0);
     const std::string guid = init.Output().substr(0, 36);
     test::TgeditChild holder({"lock", guid, "--library", m_library});

@@ -68,7 +68,7 @@ protected:
 
     std::string FirstClipGuid()
     {
-        const Outcome clips = Library({"clips"});
+        const Outcome clips = Library({"clips", "--create"});
         return clips.output.substr(0, 36);
     }
 
@@ -141,7 +141,7 @@ std::string ReadAll(const fs::path& path)
 
 TEST_F(TgEditProgramTest, ANewLibraryHasTheDemoClips)
 {
-    const Outcome clips = Library({"clips"});
+    const Outcome clips = Library({"clips", "--create"});
     EXPECT_EQ(clips.status, 0) << clips.output;
     EXPECT_NE(clips.output.find("城市防汛演练"), std::string::npos) << clips.output;
     EXPECT_NE(clips.output.find("01:30:05;12  NTSC 29.97 drop-frame (0x2)  8 channels"),
@@ -152,7 +152,7 @@ TEST_F(TgEditProgramTest, ANewLibraryHasTheDemoClips)
 
 TEST_F(TgEditProgramTest, AddedClipIsListedAndShown)
 {
-    const Outcome added = Library({"add-clip", "--name", "夜间新闻", "--length", "00:02:00:00",
+    const Outcome added = Library({"add-clip", "--create", "--name", "夜间新闻", "--length", "00:02:00:00",
                                "--standard", "pal25", "--channels", "4"});
     ASSERT_EQ(added.status, 0) << added.output;
     const std::string guid = added.output.substr(0, 36);
@@ -171,6 +171,7 @@ TEST_F(TgEditProgramTest, AddedClipIsListedAndShown)
 
 TEST_F(TgEditProgramTest, ShowPrintsTheNewsClipsDocuments)
 {
+    FirstClipGuid();
     const Outcome text = Library({"show", "城市防汛演练"});
     ASSERT_EQ(text.status, 0) << text.output;
     EXPECT_NE(text.output.find("strTongGaoTitle   城市防汛演练在滨江公园举行"), std::string::npos)
@@ -202,6 +203,7 @@ TEST_F(TgEditProgramTest, ClearErrorsAndExitStatus)
         {{"--port", "99999"}, 2, "--port takes a number"},
         {{"add-clip", "--name", "x", "--length", "1:2"}, 2, "neither a frame count"},
     };
+    FirstClipGuid();
     for (const Case& c : cases) {
         const Outcome run = Library(c.args);
         EXPECT_EQ(run.status, c.status) << run.output;
@@ -233,7 +235,7 @@ TEST_F(TgEditProgramTest, DamagedOrMissingLibraryIsRefusedAndLeftAlone)
 
     // A real library whose pages were overwritten: said once, named damaged, left as it was.
     const fs::path broken = m_dir / "broken.db";
-    ASSERT_EQ(RunTgedit({"clips", "--library", broken.string()}).status, 0);
+    ASSERT_EQ(RunTgedit({"clips", "--create", "--library", broken.string()}).status, 0);
     std::string bytes;
     {
         std::ifstream file(broken, std::ios::binary);

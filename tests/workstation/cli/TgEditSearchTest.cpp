@@ -17,6 +17,8 @@ struct Ran {
 
 class TgEditSearchTest : public testing::Test {
 protected:
+    void SetUp() override { ASSERT_EQ(0, Tgedit({"clips", "--create"}).status); }
+
     Ran Tgedit(std::vector<std::string> args)
     {
         args.push_back("--library");

@@ -148,3 +148,35 @@ TEST_F(LibraryClipService, UnknownClipsAreNotFound) {
     EXPECT_EQ(unknown, *MediaLibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090a"));
     EXPECT_FALSE(MediaLibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090"));
 }
+
+TEST_F(LibraryClipService, ACopyReadBeforeAnotherDesksSaveCannotOverwriteIt) {
+    // Two desks load the clip; the first saves a title, then the second,
+    // still showing the old record, saves a log note.
+    MediaLibrary secondLibrary(m_path);
+    MediaLibraryClipStore secondDesk(secondLibrary);
+    SKXClipInfo stale;
+    ASSERT_EQ(S_OK, secondDesk.GetClip(m_guid, stale));
+
+    CKXNleClip* pClip = Fetch();
+    ASSERT_NE(nullptr, pClip);
+    ASSERT_EQ(S_OK, SaveAsTheModuleDoes(pClip, u"<TongGaoData>desk 1 title</TongGaoData>", Stored(m_library, kLogKey)));
+
+    stale.mapAttributes[kLogKey] = u"desk 2 note";
+    EXPECT_EQ(KX_E_CLIPLOCKED, secondDesk.SetLockMode(m_guid, KXLOCK_UPDATE));
+    EXPECT_NE(std::string::npos, secondDesk.LastMessage().find("saved elsewhere since this workstation read it"))
+        << secondDesk.LastMessage();
+    EXPECT_EQ(KX_E_CLIPLOCKED, secondDesk.SaveClip(stale)) << "nor without asking for the right";
+    EXPECT_EQ(CString(u"<TongGaoData>desk 1 title</TongGaoData>"), Stored(secondLibrary, kInfoKey));
+    EXPECT_NE(CString(u"desk 2 note"), Stored(secondLibrary, kLogKey));
+
+    // Reloaded, the second desk may save, and the first desk's copy is now the stale one.
+    SKXClipInfo fresh;
+    ASSERT_EQ(S_OK, secondDesk.GetClip(m_guid, fresh));
+    fresh.mapAttributes[kLogKey] = u"desk 2 note";
+    ASSERT_EQ(S_OK, secondDesk.SetLockMode(m_guid, KXLOCK_UPDATE));
+    EXPECT_EQ(S_OK, secondDesk.SaveClip(fresh));
+    EXPECT_EQ(S_OK, secondDesk.SetLockMode(m_guid, KXLOCK_END));
+    EXPECT_EQ(KX_E_CLIPLOCKED, SaveAsTheModuleDoes(pClip, u"<TongGaoData>desk 1 again</TongGaoData>", u""));
+    EXPECT_EQ(CString(u"desk 2 note"), Stored(m_library, kLogKey));
+    EXPECT_EQ(CString(u"<TongGaoData>desk 1 title</TongGaoData>"), Stored(m_library, kInfoKey));
+}

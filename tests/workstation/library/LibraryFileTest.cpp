@@ -1,0 +1,97 @@
+// The library file under a running program: deleted, replaced, read-only.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "workstation/TempFolder.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/MediaLibrary.h"
+
+using namespace workstation;
+
+namespace {
+
+const std::vector<ClipAttribute> kPair = {{kBasicInfoAttributeKey, u"info"}, {kLogAttributeKey, u"log"}};
+
+bool SetImmutable(const std::filesystem::path& path, bool on) {
+    const std::string command = std::string("chattr ") + (on ? "+i " : "-i ") + "'" + path.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::filesystem::path& path, const std::filesystem::path& other);
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::filesystem::path& path, const std::filesystem::path&) { std::filesystem::remove(path); }},
+        {"replaced", [](const std::filesystem::path& path, const std::filesystem::path& other) {
+             std::filesystem::rename(other, path);
+         }},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const auto path = folder / "lib.db";
+        const auto other = folder / "other.db";
+        { MediaLibrary seeded(other, PlaceholderDemoClips); }
+        MediaLibrary library(path, PlaceholderDemoClips);
+        const auto clip = library.ListClips().front().guid;
+        ASSERT_TRUE(library.AcquireLock(clip));
+        c.change(path, other);
+
+        const auto saved = library.SaveAttributes(clip, kPair);
+        EXPECT_EQ(Outcome::failed, saved.outcome) << c.what;
+        EXPECT_NE(std::string::npos, saved.message.find("was deleted or replaced since tgedit opened it")) << saved.message;
+        EXPECT_NE(std::string::npos, saved.message.find("nothing was written")) << saved.message;
+        EXPECT_EQ(Outcome::failed, library.AcquireLock(clip).outcome) << c.what;
+        EXPECT_THROW(library.AddClip({{"", "new", 1, 1, 0, 1, 0, 0}, {}}), MediaLibraryError) << c.what;
+        if (std::filesystem::exists(path)) {
+            MediaLibrary now(path);
+            EXPECT_EQ(0, now.GetClip(clip) ? now.GetClip(clip)->revision : 0) << c.what;
+        }
+    }
+}
+
+TEST(LibraryFile, AMissingFileIsCreatedOnlyWhenAsked) {
+    TempFolder folder;
+    MediaLibraryOptions existing;
+    existing.createIfMissing = false;
+    try {
+        MediaLibrary library(folder / "lib.db", PlaceholderDemoClips, existing);
+        ADD_FAILURE() << "a library was created";
+    } catch (const MediaLibraryError& error) {
+        EXPECT_EQ(MediaLibraryError::Kind::invalidPath, error.GetKind());
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("there is no media library")) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "lib.db"));
+}
+
+TEST(LibraryFile, AReadOnlyLibraryOpensForReadingWhenReadingIsAllThatIsAsked) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    std::string clip;
+    {
+        MediaLibrary library(path, PlaceholderDemoClips);
+        clip = library.ListClips().front().guid;
+    }
+    // Root may write any file whatever its mode; an immutable one nobody may.
+    if (!SetImmutable(path, true)) GTEST_SKIP() << "cannot make the file immutable here";
+    struct Restore {
+        std::filesystem::path path;
+        ~Restore() { SetImmutable(path, false); }
+    } restore{path};
+
+    EXPECT_THROW(MediaLibrary{path}, MediaLibraryError);
+    MediaLibraryOptions reading;
+    reading.allowReadOnly = true;
+    MediaLibrary library(path, {}, reading);
+    EXPECT_TRUE(library.IsReadOnly());
+    EXPECT_EQ(PlaceholderDemoClips().size(), library.ListClips().size());
+    EXPECT_TRUE(library.ReadAttributes(clip));
+    const auto lock = library.AcquireLock(clip);
+    EXPECT_EQ(Outcome::failed, lock.outcome);
+    EXPECT_NE(std::string::npos, lock.message.find("read-only")) << lock.message;
+}

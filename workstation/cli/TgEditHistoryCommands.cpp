@@ -1,0 +1,112 @@
+#include "workstation/cli/TgEditHistoryCommands.h"
+
+#include "workstation/cli/TgEditCommands.h"
+#include "workstation/library/DemoClips.h"
+
+#include <ctime>
+#include <ostream>
+
+namespace workstation {
+
+namespace {
+
+std::string AttributeName(const std::string& key)
+{
+    if (key == kBasicInfoAttributeKey)
+        return "TongGao information";
+    if (key == kLogAttributeKey)
+        return "log";
+    return key;
+}
+
+std::string LocalTime(std::int64_t ms)
+{
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+int RunHistoryCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                      std::ostream& err)
+{
+    std::string error;
+    const auto clip = FindClip(library, options.clip, error);
+    if (!clip) {
+        err << "tgedit: " << error << "\n";
+        return 1;
+    }
+    const auto history = library.ReadHistory(clip->guid);
+    if (!history) {
+        err << "tgedit: no clip " << clip->guid << "\n";
+        return 1;
+    }
+    out << clip->name << " (" << clip->guid << "), revision " << history->revision << "\n";
+    for (const ClipSave& save : history->saves) {
+        out << "  revision " << save.revision << "  " << LocalTime(save.savedMs) << "  changed ";
+        for (std::size_t i = 0; i < save.changedKeys.size(); ++i)
+            out << (i ? ", " : "") << AttributeName(save.changedKeys[i]);
+        out << "\n";
+    }
+    if (history->saves.empty())
+        out << "  no saves kept\n";
+    out << "restorable: revision " << history->oldestRestorable;
+    if (history->oldestRestorable != history->revision)
+        out << " to " << history->revision;
+    out << "\n";
+    return 0;
+}
+
+int RunRestoreCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+                      std::ostream& err)
+{
+    std::string error;
+    const auto clip = FindClip(library, options.clip, error);
+    if (!clip) {
+        err << "tgedit: " << error << "\n";
+        return 1;
+    }
+    const auto attributes = library.AttributesAt(clip->guid, options.version);
+    if (!attributes) {
+        const auto history = library.ReadHistory(clip->guid);
+        err << "tgedit: revision " << options.version << " of \"" << clip->name
+            << "\" cannot be brought back";
+        if (history)
+            err << "; restorable are revisions " << history->oldestRestorable << " to "
+                << history->revision;
+        err << "\n";
+        return 1;
+    }
+    const LockResult lock = library.AcquireLock(clip->guid, clip->revision);
+    if (!lock) {
+        err << "tgedit: cannot take the right to update \"" << clip->name << "\": " << lock.message
+            << "\n";
+        return 1;
+    }
+    const SaveResult saved = library.ReplaceAttributes(clip->guid, *attributes, clip->revision);
+    library.ReleaseLock(clip->guid);
+    if (!saved) {
+        err << "tgedit: " << saved.message << "\n";
+        return 1;
+    }
+    out << "restored \"" << clip->name << "\" to revision " << options.version << " as revision "
+        << saved.revision << "\n";
+    return 0;
+}
+
+int RunCheckCommand(const MediaLibrary& library, std::ostream& out, std::ostream& err)
+{
+    const std::string verdict = library.CheckIntegrity();
+    if (verdict == "ok") {
+        out << library.Path().string() << ": ok\n";
+        return 0;
+    }
+    err << "tgedit: " << library.Path().string() << " is damaged: " << verdict << "\n";
+    return 1;
+}
+
+}  // namespace workstation
