@@ -21,7 +21,7 @@ class ExchangeProgramTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const Outcome added = Run({"add-clip", "--name", "港口采访", "--length", "2000",
+        const Outcome added = Run({"add-clip", "--create", "--name", "港口采访", "--length", "2000",
                                    "--standard", "ntsc2997df"});
         ASSERT_EQ(added.status, 0) << added.output;
         m_clip = added.output.substr(0, 36);
