@@ -364,12 +364,12 @@ std::string TgEditUsage(TgEditCommand command)
                "  import CLIP FILE   add the entries of an editor's marker file to a clip's log\n"
                "  import FILE...     add a clip for each media file (also: import-media)\n"
                "  jobs               list the proxy, thumbnail and waveform jobs of media clips\n"
-               "\n"
-               "  --media-cache DIR  where proxies, thumbnails and waveform peaks are kept\n"
-               "                     (default: LIBRARY.media beside the library file)\n";
                "  history CLIP       list the saves of a clip that can be brought back\n"
                "  restore CLIP REV   bring back a clip's attributes as revision REV left them\n"
                "  check              check every page of the library file\n"
+               "\n"
+               "  --media-cache DIR  where proxies, thumbnails and waveform peaks are kept\n"
+               "                     (default: LIBRARY.media beside the library file)\n"
                "\n"
                "Only tgedit serving, or a command given --create, makes a library that does not\n"
                "exist; the other commands refuse a missing file.\n";

@@ -10,10 +10,7 @@
 namespace workstation {
 
 enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex, exportLog, importLog,
-                            importMedia, jobs };
-enum class TgEditCommand {
-    serve, clips, addClip, show, lock, search, reindex, exportLog, importLog, history, restore, check
-};
+                            importMedia, jobs, history, restore, check };
 
 struct TgEditOptions {
     TgEditCommand command = TgEditCommand::serve;

@@ -31,6 +31,9 @@ ProgramRun Tgedit(const std::vector<std::string>& args)
 
 class ImportCommandTest : public testing::Test {
 protected:
+    // Only serving or --create makes a library.
+    void SetUp() override { ASSERT_EQ(0, Tgedit({"clips", "--create", "--library", m_library}).status); }
+
     std::vector<ClipInfo> Clips() const { return MediaLibrary(m_library).ListClips(); }
 
     TempFolder m_folder;
