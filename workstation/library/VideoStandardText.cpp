@@ -128,12 +128,14 @@ std::optional<std::uint32_t> ParseLength(std::string_view text, std::uint32_t st
     const auto frames = static_cast<std::uint32_t>(
         TimecodeToFrames(timecode, static_cast<KX_VIDEO_STANDARD>(standard)));
     // A label that does not exist (minute 60, a frame past the rate, a dropped label) does not
-    // come back as written.
+    // come back as written. A ':' before the frames is taken under any standard, a ';' only
+    // where the standard itself writes one.
     auto plain = [](std::string t) {
         std::replace(t.begin(), t.end(), ';', ':');
         return t;
     };
-    if (plain(FramesToTimecodeText(standard, frames)) != plain(std::string(text)))
+    const std::string own = FramesToTimecodeText(standard, frames);
+    if (plain(own) != plain(std::string(text)) || (tail[6] == ';' && own[own.size() - 3] != ';'))
         return std::nullopt;
     return frames;
 }

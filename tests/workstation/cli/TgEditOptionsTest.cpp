@@ -105,6 +105,8 @@ TEST(VideoStandardText, StandardsAndLengths)
         {"00:00:00:25", 1, std::nullopt},
         {"00:60:00:00", 1, std::nullopt},
         {"00:01:00;00", 2, std::nullopt},
+        {"00:01:00;02", 1, std::nullopt},
+        {"00:00:10;00", 1, std::nullopt},
         {"00:00:10", 1, std::nullopt},
         {"ab:cd:ef:gh", 1, std::nullopt},
         {"-5", 1, std::nullopt},
