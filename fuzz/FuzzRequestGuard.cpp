@@ -4,7 +4,7 @@
 //    is 400 or 431;
 //  - the guard lets a request through only when its single Host is this server's own
 //    (127.0.0.1 or localhost in any case, with the port), any single Origin is http:// and the
-//    same, and, for an API path, its single token is the server's token exactly.
+//    same, and, for an API path but the proof, its single token is the server's token exactly.
 // The first byte picks whether the token line is the right one, so both sides are reached.
 
 #include <cctype>
@@ -52,7 +52,7 @@ void CheckGuard(const RequestHead& head, std::string_view text) {
     const bool passed = !guard.Check(facts).has_value();
     const bool own = host && IsOwn(*host) &&
                      (!origin || (origin->starts_with("http://") && IsOwn(origin->substr(7))));
-    const bool api = head.path == "/api" || head.path.starts_with("/api/");
+    const bool api = (head.path == "/api" || head.path.starts_with("/api/")) && head.path != "/api/proof";
     const bool expected = own && (!api || (token && *token == kToken));
     Check(passed == expected, passed ? "the guard let a request through" : "the guard refused its own page", text);
 }

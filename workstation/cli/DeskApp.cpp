@@ -52,22 +52,28 @@ CKXNleClip* FetchClip(const GUID& guid)
 
 // A port given on the command line is served or refused. Without one, the port of the last run
 // comes first, so that a page left open finds the desk again; when something else has taken it
-// meanwhile, any free port.
-std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, const DeskServerOptions& options,
-                                            int rememberedPort, std::ostream& err)
+// meanwhile, any free port. The remembered token goes only with the remembered port: whoever
+// holds that port now could otherwise be shown it by the page that is still open.
+std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, DeskServerOptions options,
+                                            const std::optional<DeskAddress>& remembered,
+                                            std::ostream& err)
 {
-    if (options.port == 0 && rememberedPort > 0) {
-        DeskServerOptions remembered = options;
-        remembered.port = rememberedPort;
-        auto server = std::make_unique<DeskServer>(backend, remembered);
+    if (remembered && (options.port == 0 || options.port == remembered->port)) {
+        DeskServerOptions again = options;
+        again.port = remembered->port;
+        again.token = remembered->token;
+        auto server = std::make_unique<DeskServer>(backend, again);
         try {
             server->Start();
             return server;
         } catch (const DeskServerError& e) {
+            if (options.port != 0)
+                throw;
             err << "tgedit: the port of the last run is not free (" << e.what()
                 << "); serving on another, so an open page needs the new address\n";
         }
     }
+    options.token = MakeDeskToken();
     auto server = std::make_unique<DeskServer>(backend, options);
     server->Start();
     return server;
@@ -134,11 +140,10 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     DeskServerOptions serverOptions;
     serverOptions.port = m_options.port;
     serverOptions.webRoot = m_options.webRoot;
-    serverOptions.token = remembered ? remembered->token : MakeDeskToken();
     serverOptions.search = std::make_shared<DeskSearchRoutes>(m_library);
     std::unique_ptr<DeskServer> server;
     try {
-        server = StartDeskServer(backend, serverOptions, remembered ? remembered->port : 0, err);
+        server = StartDeskServer(backend, serverOptions, remembered, err);
     } catch (const DeskServerError& e) {
         err << "tgedit: " << e.what() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "workstation/server/DeskRequestGuard.h"
 
+#include "workstation/server/DeskServerProof.h"
 #include "workstation/server/DeskToken.h"
 
 #include <algorithm>
@@ -30,6 +31,12 @@ bool DeskRequestGuard::IsApiPath(std::string_view path)
     return path == "/api" || path.starts_with("/api/");
 }
 
+// The proof is asked for before the page shows the token to anyone, so it cannot need it.
+bool DeskRequestGuard::NeedsToken(std::string_view path)
+{
+    return IsApiPath(path) && path != kDeskProofPath;
+}
+
 // "127.0.0.1:PORT" or "localhost:PORT", and nothing else: a page from any other name, even one
 // that resolves here, is someone else's page.
 bool DeskRequestGuard::IsOwnAuthority(std::string_view authority) const
@@ -51,7 +58,7 @@ std::optional<Refusal> DeskRequestGuard::Check(const RequestFacts& request) cons
         if (!origin.starts_with(kScheme) || !IsOwnAuthority(origin.substr(kScheme.size())))
             return Refusal{403, "foreign origin"};
     }
-    if (IsApiPath(request.path) && (!request.token || !TokensEqual(m_token, *request.token)))
+    if (NeedsToken(request.path) && (!request.token || !TokensEqual(m_token, *request.token)))
         return Refusal{401, "missing or wrong token"};
     return std::nullopt;
 }

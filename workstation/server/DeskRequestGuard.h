@@ -26,10 +26,11 @@ public:
     DeskRequestGuard(int port, std::string token);
 
     // std::nullopt when the request may proceed; otherwise the status and error text to answer.
-    // Host is checked first, then Origin, then (for /api paths) the token.
+    // Host is checked first, then Origin, then (for /api paths but the proof) the token.
     std::optional<Refusal> Check(const RequestFacts& request) const;
 
     static bool IsApiPath(std::string_view path);
+    static bool NeedsToken(std::string_view path);
 
 private:
     bool IsOwnAuthority(std::string_view authority) const;

@@ -4,6 +4,7 @@
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskRequestGuard.h"
 #include "workstation/server/DeskSearchRoutes.h"
+#include "workstation/server/DeskServerProof.h"
 #include "workstation/server/DeskStaticFiles.h"
 #include "workstation/server/DeskToken.h"
 
@@ -190,14 +191,14 @@ void DeskServer::Impl::Stop()
     m_gate.reset();
 }
 
-// A body is read only from a request the API would take: one that cannot be refused before it
-// is read costs a worker for as long as its sender dawdles.
+// A body is read only from a request that has shown the token: one that cannot be refused
+// before it is read costs a worker for as long as its sender dawdles.
 std::optional<HeadRefusal> DeskServer::Impl::BodyRefusal(const RequestHead& head) const
 {
     std::string host, origin, token;
     if (auto refusal = m_guard->Check(FactsOf(head.path, head, host, origin, token)))
         return HeadRefusal{refusal->status, refusal->error};
-    if (!DeskRequestGuard::IsApiPath(head.path))
+    if (!DeskRequestGuard::NeedsToken(head.path))
         return HeadRefusal{400, "only the API takes a request body"};
     return std::nullopt;
 }
@@ -220,6 +221,7 @@ void DeskServer::Impl::Configure()
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
+    RegisterDeskProofRoute(m_server, m_token);
     m_server.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
         SendJson(res, 200, m_backend.State());
     });

@@ -316,7 +316,7 @@ TEST_F(TgEditProgramTest, ServesTheDeskUntilStoppedAndRefusesAPortInUse)
     EXPECT_EQ(desk.Wait(), 0) << desk.Output();
 }
 
-TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndToken)
+TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndTokenOnlyTogether)
 {
     const Served first = Serve({});
     ASSERT_GT(first.port, 0);
@@ -331,13 +331,17 @@ TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndToken)
     EXPECT_EQ(again.token, first.token);
     EXPECT_EQ(Serve({"--port", "0"}).port, first.port) << "--port 0 is no port given";
 
-    // A port given on the command line is served, with the same token.
+    EXPECT_EQ(Serve({"--port", std::to_string(first.port)}).token, first.token)
+        << "the remembered port given on the command line";
+
+    // Another port given on the command line is served, with a new token.
     const int given = FreePort();
     const Served onGiven = Serve({"--port", std::to_string(given)});
     EXPECT_EQ(onGiven.port, given);
-    EXPECT_EQ(onGiven.token, first.token);
+    EXPECT_NE(onGiven.token, first.token);
 
-    // The remembered port taken by another program: any free one, the same token.
+    // The remembered port taken by another program: any free one, and a new token, which
+    // the program on the old port never sees.
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;  // past the TIME_WAIT of the last run's connections
     setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
@@ -351,10 +355,12 @@ TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndToken)
     close(holder);
     EXPECT_NE(moved.port, given);
     EXPECT_GT(moved.port, 0);
-    EXPECT_EQ(moved.token, first.token);
+    EXPECT_NE(moved.token, onGiven.token);
     EXPECT_NE(moved.output.find("the port of the last run is not free"), std::string::npos)
         << moved.output;
-    EXPECT_EQ(Serve({}).port, moved.port) << "the new port is the one remembered";
+    const Served afterMove = Serve({});
+    EXPECT_EQ(afterMove.port, moved.port) << "the new port is the one remembered";
+    EXPECT_EQ(afterMove.token, moved.token);
 
     // Another library has an address of its own.
     m_library = (m_dir / "other.db").string();
