@@ -208,7 +208,8 @@ void DeskServer::Impl::Configure()
     // One byte over the limit reaches ReadBody, which answers it; a declared length beyond
     // that is refused before anything is read.
     m_server.set_payload_max_length(m_options.maxBodyBytes + 1);
-    m_server.set_default_headers({{"Cache-Control", "no-store"}});
+    // The page's address carries the token; no request the page makes may repeat it.
+    m_server.set_default_headers({{"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}});
 
     m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         std::string host, origin, token;

@@ -71,6 +71,7 @@
   const LOST = '连接已断开，正在重新连接… · Connection to tgedit lost, reconnecting…';
   const BACK = '已重新连接 · Reconnected';
   const BAD_TOKEN = '令牌无效：请打开 tgedit 启动时打印的地址 · The token is not accepted: open the address tgedit printed';
+  const NOT_PROVEN = '令牌无效：此端口上的服务器无法证明它持有此令牌，令牌未发给它；请打开 tgedit 启动时打印的地址 · The token is not accepted: the server on this port cannot prove it holds it, so it was not sent; open the address tgedit printed';
   let connection = 'unknown'; // 'up' | 'lost' | 'token'
   let statusTimer = 0;
 
@@ -114,9 +115,12 @@
   }
   class Offline extends Error {}
 
+  const serverProof = window.DeskProof.create(token);
+
   async function api(method, path, body) {
     let res;
     try {
+      await serverProof.ensure();
       const headers = { 'X-TG-Token': token };
       if (body !== undefined) headers['Content-Type'] = 'application/json';
       res = await fetch(path, {
@@ -124,6 +128,14 @@
         body: body === undefined ? undefined : JSON.stringify(body),
       });
     } catch (e) {
+      if (e instanceof window.DeskProof.NotProven) {
+        connection = 'token';
+        showStatus('token', NOT_PROVEN);
+        schedulePoll(3000);
+        // Typing waits, as when tgedit is away.
+        throw new Offline(e.message);
+      }
+      serverProof.forget();
       connectionLost();
       throw new Offline(String(e));
     }

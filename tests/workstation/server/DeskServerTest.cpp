@@ -449,6 +449,8 @@ TEST_F(DeskServerTest, EveryAnswerIsNoStoreAndJsonForTheApi)
     auto page = m_client->Get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+    // The page's address holds the token: nothing it loads or asks for may name it again.
+    EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer");
 }
 
 TEST_F(DeskServerTest, ServesThePageFiles)
