@@ -115,7 +115,7 @@
   }
   class Offline extends Error {}
 
-  const serverProof = window.DeskProof.create(token);
+  const serverProof = window.DeskProof.page;
 
   async function api(method, path, body) {
     let res;

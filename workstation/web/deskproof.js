@@ -44,5 +44,9 @@ window.DeskProof = (() => {
     };
   }
 
-  return { create, NotProven };
+  // The one proof of this page, for its token: every script of the page that sends the token
+  // asks it first, so the server is proven once for all of them.
+  const page = create(new URLSearchParams(location.search).get('token') || '');
+
+  return { create, page, NotProven };
 })();

@@ -25,6 +25,7 @@
   const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
 
   async function getJson(path) {
+    await window.DeskProof.page.ensure();
     const res = await fetch(path, { headers: { 'X-TG-Token': token }, cache: 'no-store' });
     const data = await res.json().catch(() => null);
     if (!res.ok) throw new Error((data && data.error) || res.statusText);
