@@ -4,8 +4,8 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  scratch, startTgedit, launchBrowser, openDesk, screenshot, expectText, adjustKeys,
-  framesPerSecond, longClip, eventually,
+  scratch, startTgedit, launchBrowser, openDesk, screenshot, expectText, expectValue, adjustKeys,
+  framesPerSecond, longClip, eventually, answered, drawn,
 } from './desk-harness.mjs';
 
 test('the clip adjust window follows the keys and the scrubber and marks in and out', async (t) => {
@@ -18,21 +18,21 @@ test('the clip adjust window follows the keys and the scrubber and marks in and 
   const clip = clips.find((c) => framesPerSecond(c.standard) === 30) ?? (await longClip(desk));
   const fps = framesPerSecond(clip.standard);
 
-  await page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`).dblclick();
+  const shown = await answered(page, 'view', () => page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`).dblclick(),
+    'clip shown');
   await expectText(page.locator('#adjustName'), clip.name, 'the clip is shown');
-  assert.equal((await desk.state()).clipAdjust.length, clip.length);
+  assert.equal(shown.clipAdjust.length, clip.length);
 
-  await adjustKeys(page, desk, 'Home', 'Shift+ArrowRight', 'Shift+ArrowRight', 'i');
-  await adjustKeys(page, desk, 'Shift+ArrowRight', 'Shift+ArrowRight', 'Shift+ArrowRight', 'ArrowRight',
-    'ArrowRight', 'ArrowLeft', 'O');
-  let a = (await desk.state()).clipAdjust;
+  await adjustKeys(page, 'Home', 'Shift+ArrowRight', 'Shift+ArrowRight', 'i');
+  let a = (await adjustKeys(page, 'Shift+ArrowRight', 'Shift+ArrowRight', 'Shift+ArrowRight', 'ArrowRight',
+    'ArrowRight', 'ArrowLeft', 'O')).clipAdjust;
   assert.deepEqual([a.in, a.out, a.position], [2 * fps, 5 * fps + 1, 5 * fps + 1]);
   await expectText(page.locator('#inText'), a.inText, 'in point as timecode');
   await expectText(page.locator('#outText'), a.outText, 'out point as timecode');
   await expectText(page.locator('#posText'), a.positionText, 'position as timecode');
   assert.notEqual(a.inText, '');
-  assert.equal(await page.locator('#inMark').isVisible(), true);
-  assert.equal(await page.locator('#outMark').isVisible(), true);
+  await page.locator('#inMark').waitFor({ state: 'visible' });
+  await page.locator('#outMark').waitFor({ state: 'visible' });
 
   // The buttons do what the keys do.
   await page.locator('#stepBack').click();
@@ -52,19 +52,19 @@ test('the clip adjust window follows the keys and the scrubber and marks in and 
   });
   a = (await desk.state()).clipAdjust;
   await expectText(page.locator('#posText'), a.positionText, 'position after the seek');
-  const head = await page.locator('#playhead').evaluate((el) => parseFloat(el.style.left));
-  assert.ok(Math.abs(head - 50) < 1, `playhead at ${head}%`);
+  await eventually('playhead in the middle', async () => {
+    const head = await page.locator('#playhead').evaluate((el) => parseFloat(el.style.left));
+    return { ok: Math.abs(head - 50) < 1, value: head, why: `playhead at ${head}%` };
+  });
   await screenshot(page, 'adjust');
 
   // End goes to the end of the clip; the arrow does not step past it.
-  await adjustKeys(page, desk, 'End', 'ArrowRight');
-  assert.equal((await desk.state()).clipAdjust.position, clip.length);
+  assert.equal((await adjustKeys(page, 'End', 'ArrowRight')).clipAdjust.position, clip.length);
 
-  await page.locator('#clearMarks').click();
+  a = (await answered(page, 'adjust', () => page.locator('#clearMarks').click(), 'marks cleared')).clipAdjust;
+  assert.deepEqual([a.in, a.out], [-1, -1]);
   await expectText(page.locator('#inText'), '--', 'in cleared');
   await expectText(page.locator('#outText'), '--', 'out cleared');
-  a = (await desk.state()).clipAdjust;
-  assert.deepEqual([a.in, a.out], [-1, -1]);
   assert.deepEqual(page.errors, [], 'no script errors');
 });
 
@@ -74,12 +74,13 @@ test('the storyboard panel opens and closes the storyboard window and its board'
   const desk = await startTgedit(t, library);
   const page = await openDesk(browser, desk, { editWindow: false });
   const storyboard = async () => (await desk.state()).storyboard;
-  const settle = async (frame, board) => {
-    await eventually(`storyboard ${frame}/${board}`, async () => {
-      const sb = await storyboard();
-      return { ok: sb.frame === frame && sb.board === board, value: sb };
-    });
-    await expectText(page.locator('#serial'), `#${(await desk.state()).serial}`, 'page drawn');
+  // The page shows a storyboard window and board as given, after the click on the button.
+  const settle = async (frame, board, button) => {
+    const state = button
+      ? await answered(page, 'storyboard', () => page.locator(`#${button}`).click(), button)
+      : await desk.state();
+    await drawn(page, state.serial);
+    assert.deepEqual([state.storyboard.frame, state.storyboard.board], [frame, board], 'storyboard state');
     assert.equal(await page.locator('#sbOpenFrame').isEnabled(), !frame);
     assert.equal(await page.locator('#sbCloseFrame').isEnabled(), frame);
     assert.equal(await page.locator('#sbCreateBoard').isEnabled(), !board);
@@ -88,27 +89,16 @@ test('the storyboard panel opens and closes the storyboard window and its board'
   const start = await storyboard();
   await settle(start.frame, start.board);
 
-  if (start.board) {
-    await page.locator('#sbRemoveBoard').click();
-    await settle(start.frame, false);
-  }
-  if (!start.frame) {
-    await page.locator('#sbOpenFrame').click();
-    await settle(true, false);
-  }
+  if (start.board) await settle(start.frame, false, 'sbRemoveBoard');
+  if (!start.frame) await settle(true, false, 'sbOpenFrame');
   await expectText(page.locator('#sbState'), /故事板：未创建/, 'no board');
-  await page.locator('#sbCreateBoard').click();
-  await settle(true, true);
+  await settle(true, true, 'sbCreateBoard');
   await expectText(page.locator('#sbState'), /故事板：已创建/, 'board created');
-  await page.locator('#sbCloseFrame').click();
-  const closed = await storyboard();
-  assert.equal(closed.frame, false);
-  await settle(false, closed.board);
-  await page.locator('#sbOpenFrame').click();
-  await eventually('frame open again', async () => {
-    const sb = await storyboard();
-    return { ok: sb.frame === true, value: sb };
-  });
+  const closed = await answered(page, 'storyboard', () => page.locator('#sbCloseFrame').click(), 'sbCloseFrame');
+  assert.equal(closed.storyboard.frame, false);
+  await settle(false, closed.storyboard.board);
+  const opened = await answered(page, 'storyboard', () => page.locator('#sbOpenFrame').click(), 'sbOpenFrame');
+  assert.equal(opened.storyboard.frame, true, 'frame open again');
   await expectText(page.locator('#sbState'), /故事板窗口：已打开/, 'frame open');
   await screenshot(page, 'storyboard-panel');
 });
@@ -118,14 +108,12 @@ test('the video standard selector sets the current standard', async (t) => {
   const browser = await launchBrowser(t);
   const desk = await startTgedit(t, library);
   const page = await openDesk(browser, desk, { editWindow: false });
-  assert.equal(await page.locator('#standard').inputValue(), String((await desk.state()).videoStandard));
+  await expectValue(page.locator('#standard'), String((await desk.state()).videoStandard), 'the current standard');
   for (const value of [2048, 4, 1]) {
-    await page.locator('#standard').selectOption(String(value));
-    await eventually(`standard ${value}`, async () => {
-      const s = await desk.state();
-      return { ok: s.videoStandard === value, value: s.videoStandard };
-    });
+    const state = await answered(page, 'standard', () => page.locator('#standard').selectOption(String(value)),
+      `standard ${value}`);
+    assert.equal(state.videoStandard, value);
+    await expectValue(page.locator('#standard'), String(value), `the selector shows ${value}`);
   }
-  assert.equal(await page.locator('#standard').inputValue(), '1');
   await screenshot(page, 'video-standard');
 });

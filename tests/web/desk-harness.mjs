@@ -27,7 +27,7 @@ export function chromiumPath() {
 }
 
 export function tgeditPath() {
-  const found = process.env.TGEDIT || path.join(buildDir, 'workstation', 'tgedit');
+  const found = process.env.TGEDIT || path.join(buildDir, 'workstation', 'cli', 'tgedit');
   assert.ok(existsSync(found), `tgedit not found at ${found}: build it or set TGEDIT`);
   return found;
 }
@@ -117,10 +117,8 @@ export async function startTgedit(t, library, { port = 0, args = [] } = {}) {
 export async function holdLock(t, library, clip) {
   const child = spawn(tgeditPath(), ['lock', clip, '--library', library], { stdio: ['ignore', 'pipe', 'pipe'] });
   const out = watchOutput(child, 'tgedit lock');
-  // It says so once the lock is taken; a silent one gets a moment and must still be running.
-  await out.waitFor(/\S/, 10000).catch(() => {});
-  await new Promise((r) => setTimeout(r, 300));
-  assert.equal(child.exitCode, null, `tgedit lock ended early:\n${out.output()}`);
+  // It says so once the lock is taken.
+  await out.waitFor(/holding the right to update/, 10000);
   const holder = { child, output: out.output, stop: () => stopChild(child) };
   t.after(() => holder.stop());
   return holder;
@@ -197,6 +195,51 @@ export const expectCount = (locator, expected, what = 'count') =>
     return { ok: value === expected, value, why: `got ${value}, want ${expected}` };
   });
 
+// The page has drawn tgedit's state of that serial or a newer one (it never draws an older one
+// after a newer).
+export async function drawn(page, serial, what = `state #${serial}`) {
+  try {
+    await page.waitForFunction((s) => Number(document.getElementById('serial').textContent.slice(1)) >= s,
+      serial, { timeout: 10000, polling: 50 });
+  } catch (e) {
+    assert.fail(`${what}: the page shows ${await page.locator('#serial').textContent()}, want #${serial} or later`);
+  }
+}
+
+function isEvent(response, match) {
+  const request = response.request();
+  if (request.method() !== 'POST' || new URL(request.url()).pathname !== '/api/event') return false;
+  let event;
+  try { event = request.postDataJSON(); } catch { return false; }
+  return typeof match === 'string' ? event?.type === match : !!event && match(event);
+}
+
+// Runs the user's action, waits for tgedit's answer to the event it makes the page send (the
+// first one of that type, or that `match` accepts, sent from then on), then for the page to draw
+// that answer or a newer state. Gives the answer: tgedit's state just after the event.
+export async function answered(page, match, act, what = String(match)) {
+  const response = page.waitForResponse((r) => isEvent(r, match), { timeout: 15000 });
+  await act();
+  const res = await response;
+  const state = await res.json();
+  assert.ok(res.ok(), `${what}: refused with HTTP ${res.status()}: ${JSON.stringify(state)}`);
+  await drawn(page, state.serial, what);
+  return state;
+}
+
+// The text of the edit window's box with that control id in a state of tgedit.
+export function boxText(state, id) {
+  const find = (list) => {
+    for (const w of list || []) {
+      if (w.id === id && w.kind === 'edit') return w;
+      const found = find(w.children);
+      if (found) return found;
+    }
+    return null;
+  };
+  return find(state.windows)?.text;
+}
+
 // The open message box: waits for it and gives its text.
 export async function messageBox(page) {
   const box = page.locator('#modal .messagebox .messageText');
@@ -215,11 +258,20 @@ export async function rowTexts(page, index) {
   return listRows(page).nth(index).locator('td').allTextContents();
 }
 
-// Drags the library row of the clip onto the edit window, as a user drags from the library.
+export const expectRow = (page, index, expected, what = `row ${index}`) =>
+  eventually(what, async () => {
+    const value = await rowTexts(page, index);
+    return { ok: JSON.stringify(value) === JSON.stringify(expected), value };
+  });
+
+// Drags the library row of the clip onto the edit window, as a user drags from the library, and
+// waits until the page shows the desk after the drop. Gives tgedit's state after the drop.
 export async function dropClip(page, clip) {
   const row = page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`);
-  await row.dragTo(page.locator(EDIT_WINDOW));
+  const state = await answered(page, (e) => e.type === 'drop' && e.clip === clip.guid,
+    () => row.dragTo(page.locator(EDIT_WINDOW)), `drop of ${clip.name}`);
   await expectText(page.locator('#adjustName'), clip.name, 'clip adjust window shows the dropped clip');
+  return state;
 }
 
 // A clip of the library long enough to mark a few seconds in.
@@ -235,20 +287,13 @@ export async function chooseTab(page, text) {
   await page.locator('#screen .win.tab .tabItem.selected', { hasText: text }).waitFor();
 }
 
-// Keys go to the clip adjust window when no text box has the focus.
-export async function adjustKeys(page, desk, ...keys) {
+// Keys go to the clip adjust window when no text box has the focus. Each key is answered and
+// drawn before the next is pressed; gives tgedit's state after the last one.
+export async function adjustKeys(page, ...keys) {
   await page.locator('#adjust h2').click();
-  for (const key of keys) {
-    const before = (await desk.state()).serial;
-    await page.keyboard.press(key);
-    await eventually(`key ${key} handled`, async () => {
-      const s = await desk.state();
-      return { ok: s.serial > before, value: s.serial };
-    });
-  }
-  // The page has drawn the last answer when its serial shows it.
-  const serial = (await desk.state()).serial;
-  await expectText(page.locator('#serial'), `#${serial}`, 'page shows the newest state');
+  let state;
+  for (const key of keys) state = await answered(page, 'adjust', () => page.keyboard.press(key), `key ${key}`);
+  return state;
 }
 
 export function framesPerSecond(standard) {
@@ -265,7 +310,7 @@ export function framesPerSecond(standard) {
 
 // Marks in and out on the clip adjust window with the keyboard: Home, then whole seconds
 // forward with Shift+→, then single frames with →.
-export async function markWithKeys(page, desk, { inSeconds, inFrames = 0, outSeconds, outFrames = 0 }) {
+export async function markWithKeys(page, { inSeconds, inFrames = 0, outSeconds, outFrames = 0 }) {
   const keys = ['Home'];
   for (let i = 0; i < inSeconds; i++) keys.push('Shift+ArrowRight');
   for (let i = 0; i < inFrames; i++) keys.push('ArrowRight');
@@ -273,6 +318,5 @@ export async function markWithKeys(page, desk, { inSeconds, inFrames = 0, outSec
   for (let i = 0; i < outSeconds; i++) keys.push('Shift+ArrowRight');
   for (let i = 0; i < outFrames; i++) keys.push('ArrowRight');
   keys.push('o');
-  await adjustKeys(page, desk, ...keys);
-  return (await desk.state()).clipAdjust;
+  return (await adjustKeys(page, ...keys)).clipAdjust;
 }

@@ -5,7 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, modalControl, expectValue,
-  expectText, dropClip, longClip, eventually, EDIT_WINDOW,
+  expectText, dropClip, longClip, eventually, answered, drawn, boxText, EDIT_WINDOW,
 } from './desk-harness.mjs';
 
 const sliderPos = async (page) => Number(await modalControl(page, 6025).inputValue());
@@ -31,9 +31,9 @@ test('the date and time dialog follows its slider and leaves the time alone when
   // A refused request leaves its line until the next accepted one.
   await page.evaluate(() => window.tgDesk.dispatch({ type: 'click', hwnd: 987654321 }));
   await page.locator('#status.refused').waitFor();
-  await dropClip(page, await longClip(desk));
+  const shown = boxText(await dropClip(page, await longClip(desk)), 6005);
   await page.locator('#status').waitFor({ state: 'hidden' });
-  const shown = await control(page, 6005).inputValue();
+  await expectValue(control(page, 6005), shown, 'the time box shows the stored time');
 
   await openDialog(page);
   // The rest of the desk takes no clicks while the dialog is open.
@@ -85,8 +85,7 @@ test('closing the edit window empties it; shown again, its save does nothing', a
   await page.locator(EDIT_WINDOW).waitFor();
   await expectValue(control(page, 6001), '', 'the title box is empty');
   const before = (await desk.state()).messages.length;
-  await control(page, 6018).click();
-  const after = await desk.state();
+  const after = await answered(page, 'click', () => control(page, 6018).click(), 'save clicked');
   assert.equal(after.modal, null, 'no message box');
   assert.equal(after.messages.length, before, 'nothing shown');
   await screenshot(page, 'edit-window-reopened');
@@ -117,9 +116,8 @@ test('a box being typed in keeps its text and caret while the page draws new sta
     return { ok: text === 'abcdef', value: text };
   });
   // Other events and the page's own polling redraw the desk meanwhile.
-  const serial = (await desk.state()).serial;
-  await page.evaluate(() => window.tgDesk.dispatch({ type: 'adjust', action: 'step', frames: 1 }));
-  await expectText(page.locator('#serial'), new RegExp(`#(${serial + 1}|${serial + 2})`), 'redrawn');
+  const stepped = await page.evaluate(() => window.tgDesk.dispatch({ type: 'adjust', action: 'step', frames: 1 }));
+  await drawn(page, stepped.serial, 'redrawn after the step');
   await page.waitForTimeout(2500);
   assert.equal(await box.evaluate((el) => document.activeElement === el), true, 'the box keeps the focus');
   await page.keyboard.type('X');

@@ -4,8 +4,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, modalControl, expectValue,
-  expectText, expectCount, messageBox, answerMessageBox, listRows, rowTexts, dropClip, chooseTab,
-  markWithKeys, framesPerSecond, longClip, eventually,
+  expectText, expectCount, expectRow, messageBox, answerMessageBox, listRows, dropClip, chooseTab,
+  markWithKeys, framesPerSecond, longClip, eventually, boxText,
 } from './desk-harness.mjs';
 
 const COPY = {
@@ -26,7 +26,7 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   const clip = await longClip(desk);
   const fps = framesPerSecond(clip.standard);
 
-  await dropClip(page, clip);
+  const dropped = await dropClip(page, clip);
 
   // The copy, box after box; the last one typed key by key and still going out when "..." is
   // clicked.
@@ -41,7 +41,7 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   // The time of the event comes from the modal date and time dialog.
   await control(page, 6010).click();
   await page.locator('#modal .win.top').waitFor();
-  assert.equal(await page.locator('#desk').evaluate((el) => el.inert), true, 'the desk is blocked');
+  await page.waitForFunction(() => document.getElementById('desk').inert, null, { timeout: 10000 });
   await modalControl(page, 6022).fill('2026-03-15');
   await expectValue(modalControl(page, 6022), '2026-03-15', 'date edit');
   const time = modalControl(page, 6024);
@@ -59,13 +59,14 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
 
   // Two passages of the clip, marked with I and O, each with its soundbite and note.
   await chooseTab(page, '场记和同期声');
-  const before = await listRows(page).count();
+  const before = dropped.log.length;
+  await expectCount(listRows(page), before, 'log rows of the clip');
   const passages = [
     { inSeconds: 2, inFrames: 5, outSeconds: 6, soundbite: '“我们将开通三条夜班线路。”', note: '市长发言 近景' },
     { inSeconds: 9, outSeconds: 14, outFrames: 3, soundbite: '现场掌声', note: '全景 摇镜头\n第二行：字幕“夜班车”' },
   ];
   for (const p of passages) {
-    const marks = await markWithKeys(page, desk, p);
+    const marks = await markWithKeys(page, p);
     assert.equal(marks.in, p.inSeconds * fps + (p.inFrames ?? 0), 'in point from the keys');
     assert.equal(marks.out, p.outSeconds * fps + (p.outFrames ?? 0), 'out point from the keys');
     await expectText(page.locator('#inText'), marks.inText, 'in point shown');
@@ -76,7 +77,7 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
     await control(page, 6012).fill(p.note);
     await control(page, 6013).click();
     await expectCount(listRows(page), before + passages.indexOf(p) + 1, 'log rows');
-    assert.deepEqual(await rowTexts(page, before + passages.indexOf(p)), [p.inText, p.outText]);
+    await expectRow(page, before + passages.indexOf(p), [p.inText, p.outText]);
   }
   await expectCount(page.locator('#markers .marker'), before + 2, 'one marker per log entry');
 
@@ -87,14 +88,16 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   await expectValue(control(page, 6011), passages[0].soundbite, 'soundbite of the row');
   await expectValue(control(page, 6012), passages[0].note, 'log note of the row');
   await expectCount(page.locator('#markers .marker.selected'), 1, 'one highlighted marker');
-  assert.equal(await page.locator('#markers .marker.selected').getAttribute('data-entry'), String(before));
-  const inLeft = await page.locator('#inMark').evaluate((el) => parseFloat(el.style.left));
+  await page.locator(`#markers .marker.selected[data-entry="${before}"]`).waitFor();
   const expectedLeft = ((passages[0].inSeconds * fps + 5) / clip.length) * 100;
-  assert.ok(Math.abs(inLeft - expectedLeft) < 0.01, `in mark at ${inLeft}%, want ${expectedLeft}%`);
+  await eventually('in mark over the in point', async () => {
+    const inLeft = await page.locator('#inMark').evaluate((el) => parseFloat(el.style.left));
+    return { ok: Math.abs(inLeft - expectedLeft) < 0.01, value: inLeft, why: `at ${inLeft}%, want ${expectedLeft}%` };
+  });
   // And the second row moves them on.
   await listRows(page).nth(before + 1).click();
   await expectText(page.locator('#inText'), passages[1].inText, 'second row in point');
-  assert.equal(await page.locator('#markers .marker.selected').getAttribute('data-entry'), String(before + 1));
+  await page.locator(`#markers .marker.selected[data-entry="${before + 1}"]`).waitFor();
 
   await control(page, 6018).click();
   assert.equal(await messageBox(page), '保存成功');
@@ -127,7 +130,7 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   await chooseTab(again, '场记和同期声');
   await expectCount(listRows(again), before + 2, 'saved log rows');
   for (const [i, p] of passages.entries()) {
-    assert.deepEqual(await rowTexts(again, before + i), [p.inText, p.outText]);
+    await expectRow(again, before + i, [p.inText, p.outText]);
     await listRows(again).nth(before + i).click();
     await expectValue(control(again, 6011), p.soundbite, `saved soundbite ${i}`);
     await expectValue(control(again, 6012), p.note, `saved note ${i}`);
@@ -135,19 +138,6 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   await screenshot(again, 'journey-reloaded');
   assert.deepEqual([...page.errors, ...again.errors], [], 'no script errors on the page');
 });
-
-// The text of the edit window's box with that control id, as tgedit has it.
-function boxText(state, id) {
-  const find = (list) => {
-    for (const w of list || []) {
-      if (w.id === id && w.kind === 'edit') return w;
-      const found = find(w.children);
-      if (found) return found;
-    }
-    return null;
-  };
-  return find(state.windows)?.text;
-}
 
 test('typing while tgedit is away goes out when the page finds the restarted tgedit', async (t) => {
   const { library } = scratch(t);

@@ -3,7 +3,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, holdLock, launchBrowser, openDesk, screenshot, control, expectValue,
-  messageBox, answerMessageBox, listRows, dropClip, chooseTab, longClip,
+  expectCount, messageBox, answerMessageBox, listRows, dropClip, chooseTab, longClip, boxText,
 } from './desk-harness.mjs';
 
 test('a save while another editor holds the clip is refused and writes nothing', async (t) => {
@@ -12,10 +12,15 @@ test('a save while another editor holds the clip is refused and writes nothing',
   let desk = await startTgedit(t, library);
   const clip = await longClip(desk);
   let page = await openDesk(browser, desk);
-  await dropClip(page, clip);
-  const title = await control(page, 6001).inputValue();
+  // What is stored on the clip, as tgedit shows it after the drop.
+  const stored = await dropClip(page, clip);
+  const title = boxText(stored, 6001);
+  const who = boxText(stored, 6007);
+  const rows = stored.log.length;
+  assert.equal(typeof title, 'string', 'the title box is in the state');
+  await expectValue(control(page, 6001), title, 'the page shows the stored title');
   await chooseTab(page, '场记和同期声');
-  const rows = await listRows(page).count();
+  await expectCount(listRows(page), rows, 'the page shows the stored log');
   await chooseTab(page, '通稿基本信息');
 
   const other = await holdLock(t, library, clip.guid);
@@ -37,9 +42,9 @@ test('a save while another editor holds the clip is refused and writes nothing',
   page = await openDesk(browser, desk);
   await dropClip(page, clip);
   await expectValue(control(page, 6001), title, 'stored title unchanged');
-  assert.notEqual(await control(page, 6007).inputValue(), '不应写入的人物');
+  await expectValue(control(page, 6007), who, 'stored who unchanged');
   await chooseTab(page, '场记和同期声');
-  assert.equal(await listRows(page).count(), rows, 'stored log unchanged');
+  await expectCount(listRows(page), rows, 'stored log unchanged');
 
   // Once the other editor has let go, the same save goes through.
   await chooseTab(page, '通稿基本信息');

@@ -41,7 +41,7 @@ test('a hit chosen in the search box opens its clip on the entry at its in point
 
   await search(page, '航拍');
   await expectOneHit(page, '航拍');
-  assert.equal(await page.locator('#searchResults .hitclip h3').textContent(), '城市防汛演练');
+  await expectText(page.locator('#searchResults .hitclip h3'), '城市防汛演练', 'the hit names its clip');
   await hits(page).first().click();
   await expectEntry(page, desk, 2, 1500);
   assert.deepEqual(questions, [], 'nothing unsaved, nothing asked');

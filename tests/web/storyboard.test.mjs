@@ -3,24 +3,20 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, expectText, expectCount,
-  messageBox, answerMessageBox, listRows, rowTexts, dropClip, chooseTab, markWithKeys, adjustKeys,
-  longClip, eventually,
+  expectRow, messageBox, answerMessageBox, listRows, dropClip, chooseTab, markWithKeys, adjustKeys,
+  longClip, eventually, answered, drawn,
 } from './desk-harness.mjs';
 
-async function clickWhenEnabled(page, id) {
+// Clicks the storyboard panel's button when the storyboard it shows allows it, and waits until
+// the page shows the storyboard that follows.
+async function storyAction(page, desk, id) {
+  await drawn(page, (await desk.state()).serial, 'the panel shows the storyboard');
   const button = page.locator(`#${id}`);
-  if (await button.isEnabled()) await button.click();
+  if (await button.isEnabled()) await answered(page, 'storyboard', () => button.click(), id);
 }
 
-async function storyboardIs(page, desk, frame, board) {
-  for (let i = 0; i < 50; i++) {
-    const sb = (await desk.state()).storyboard;
-    if (sb.frame === frame && sb.board === board) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  const sb = (await desk.state()).storyboard;
-  assert.deepEqual([sb.frame, sb.board], [frame, board], 'storyboard state');
-  await expectText(page.locator('#serial'), `#${(await desk.state()).serial}`, 'page shows it');
+function expectStoryboard(state, frame, board) {
+  assert.deepEqual([state.storyboard.frame, state.storyboard.board], [frame, board], 'storyboard state');
 }
 
 test('a selected log entry goes to the storyboard; without a board or a selection the editor is told', async (t) => {
@@ -31,28 +27,29 @@ test('a selected log entry goes to the storyboard; without a board or a selectio
   const clip = await longClip(desk);
 
   // A storyboard window without a board.
-  await clickWhenEnabled(page, 'sbOpenFrame');
-  await clickWhenEnabled(page, 'sbRemoveBoard');
-  await storyboardIs(page, desk, true, false);
+  await storyAction(page, desk, 'sbOpenFrame');
+  await storyAction(page, desk, 'sbRemoveBoard');
+  expectStoryboard(await desk.state(), true, false);
   const received = (await desk.state()).storyboard.records.length;
 
-  await dropClip(page, clip);
+  const dropped = await dropClip(page, clip);
   await chooseTab(page, '场记和同期声');
-  const before = await listRows(page).count();
-  await markWithKeys(page, desk, { inSeconds: 1, outSeconds: 3 });
+  const before = dropped.log.length;
+  await expectCount(listRows(page), before, 'log rows of the clip');
+  const { inText, outText } = await markWithKeys(page, { inSeconds: 1, outSeconds: 3 });
   await control(page, 6011).fill('故事板用的同期声');
   await control(page, 6013).click();
   await expectCount(listRows(page), before + 1, 'entry added');
-  const [inText, outText] = await rowTexts(page, before);
+  await expectRow(page, before, [inText, outText]);
 
   await control(page, 6019).click();
   assert.equal(await messageBox(page), '需要先创建故事板');
   await screenshot(page, 'storyboard-needs-board');
   await answerMessageBox(page);
 
-  await page.locator('#sbCreateBoard').click();
-  await storyboardIs(page, desk, true, true);
-  if ((await desk.state()).log.every((e) => !e.selected)) {
+  const created = await answered(page, 'storyboard', () => page.locator('#sbCreateBoard').click(), 'board created');
+  expectStoryboard(created, true, true);
+  if (created.log.every((e) => !e.selected)) {
     // Nothing chosen yet (a clip without a log starts so): the editor is asked to choose.
     await control(page, 6019).click();
     assert.equal(await messageBox(page), '请选中需要添加到故事板的条目');
@@ -63,8 +60,10 @@ test('a selected log entry goes to the storyboard; without a board or a selectio
   await control(page, 6019).click();
   const records = page.locator('#records tbody tr[data-record]');
   await expectCount(records, received + 1, 'the storyboard received the entry');
-  const cells = await records.nth(received).locator('td').allTextContents();
-  assert.deepEqual(cells.slice(1, 4), [clip.name, inText, outText]);
+  await eventually('the record shows the clip and its points', async () => {
+    const cells = (await records.nth(received).locator('td').allTextContents()).slice(1, 4);
+    return { ok: JSON.stringify(cells) === JSON.stringify([clip.name, inText, outText]), value: cells };
+  });
   const record = (await desk.state()).storyboard.records[received];
   assert.equal(record.clip, clip.guid);
   assert.equal(record.tracks.length, 9);
@@ -73,14 +72,10 @@ test('a selected log entry goes to the storyboard; without a board or a selectio
   await screenshot(page, 'storyboard-received');
 
   // With the storyboard window closed the button does nothing at all.
-  await page.locator('#sbCloseFrame').click();
-  await eventually('storyboard window closed', async () => {
-    const sb = (await desk.state()).storyboard;
-    return { ok: sb.frame === false, value: sb };
-  });
-  const messages = (await desk.state()).messages.length;
-  await control(page, 6019).click();
-  const after = await desk.state();
+  const closed = await answered(page, 'storyboard', () => page.locator('#sbCloseFrame').click(), 'window closed');
+  assert.equal(closed.storyboard.frame, false, 'storyboard window closed');
+  const messages = closed.messages.length;
+  const after = await answered(page, 'click', () => control(page, 6019).click(), 'add to storyboard clicked');
   assert.equal(after.modal, null, 'no message box');
   assert.equal(after.messages.length, messages, 'no message');
   assert.equal(after.storyboard.records.length, received + 1, 'nothing more received');
@@ -92,9 +87,9 @@ test('adding an entry without proper in and out points shows the set-in-out mess
   const desk = await startTgedit(t, library);
   const page = await openDesk(browser, desk);
   const clip = await longClip(desk);
-  await dropClip(page, clip);
+  const before = (await dropClip(page, clip)).log.length;
   await chooseTab(page, '场记和同期声');
-  const before = await listRows(page).count();
+  await expectCount(listRows(page), before, 'log rows of the clip');
 
   // No points at all.
   await page.locator('#clearMarks').click();
@@ -107,17 +102,17 @@ test('adding an entry without proper in and out points shows the set-in-out mess
   await answerMessageBox(page);
 
   // In and out on the same frame.
-  await adjustKeys(page, desk, 'Home', 'Shift+ArrowRight', 'i', 'o');
+  await adjustKeys(page, 'Home', 'Shift+ArrowRight', 'i', 'o');
   await control(page, 6013).click();
   assert.equal(await messageBox(page), text);
   await answerMessageBox(page);
 
   // Out before in.
-  await markWithKeys(page, desk, { inSeconds: 4, outSeconds: 2 });
+  await markWithKeys(page, { inSeconds: 4, outSeconds: 2 });
   await control(page, 6013).click();
   assert.equal(await messageBox(page), text);
   await answerMessageBox(page);
-  assert.equal(await listRows(page).count(), before, 'no entry was added');
+  await expectCount(listRows(page), before, 'no entry was added');
   const shown = (await desk.state()).messages.filter((m) => m.text === text).length;
   assert.equal(shown, 3, 'the message was shown three times');
 
