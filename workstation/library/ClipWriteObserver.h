@@ -5,6 +5,8 @@
 // inside the transaction of that write, so the derived rows commit or roll back with the
 // attributes. An exception thrown by the observer undoes the write.
 
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace workstation {
@@ -19,8 +21,10 @@ public:
     // observer's own tables.
     virtual void OnConnectionOpened(SqliteDb& db) = 0;
 
-    // After the attributes of the clip were added, changed or removed, before the commit.
-    virtual void OnClipWritten(SqliteDb& db, std::string_view guid) = 0;
+    // After a write of the clip's attributes, before the commit. changedKeys names the keys
+    // whose value the write added, changed or removed (none for a save that changed nothing);
+    // a new clip names all of its keys.
+    virtual void OnClipWritten(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys) = 0;
 };
 
 }  // namespace workstation

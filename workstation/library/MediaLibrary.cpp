@@ -364,7 +364,11 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
             attribute.Bind(1, info.guid).Bind(2, item.key).BindBlobView(3, Utf16LeBytes(item.value)).Run();
             attribute.Reset();
         }
-        if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(db, info.guid);
+        if (m_options.writeObserver) {
+            std::vector<std::string> keys;
+            for (const auto& item : attributes) keys.push_back(item.key);
+            m_options.writeObserver->OnClipWritten(db, info.guid, keys);
+        }
     } catch (const SqliteError& error) {
         if (error.Code() == SQLITE_CONSTRAINT_PRIMARYKEY)
             throw MediaLibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
@@ -775,7 +779,7 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1");
         renew.Bind(1, guid).Bind(2, now).Run();
         // Told even of a save that changed nothing: the observer follows the revision too.
-        if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(*m_db, guid);
+        if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(*m_db, guid, changed);
         transaction.Commit();
         result.outcome = Outcome::ok;
         result.revision = next;

@@ -128,6 +128,13 @@ std::vector<SearchToken> TokenizeSearchText(std::string_view utf8)
             segmentStart = offset;
             continue;
         }
+        if (normalizer.isInert(c)) {
+            // Most Chinese text: characters that normalisation leaves as they are, alone.
+            flush(start);
+            builder.Add(c, start, offset);
+            segmentStart = offset;
+            continue;
+        }
         if (normalizer.hasBoundaryBefore(c)) {
             flush(start);
             segmentStart = start;

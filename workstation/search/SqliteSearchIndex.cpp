@@ -58,7 +58,7 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
                              " e.out_text, e.primary_text, e.secondary_text"
                              " FROM search_fts JOIN search_entry e ON e.id = search_fts.rowid"
                              " JOIN clip c ON c.guid = e.clip_guid"
-                             " WHERE search_fts MATCH ?1 ORDER BY c.rowid, e.id LIMIT ?2");
+                             " WHERE search_fts MATCH ?1 ORDER BY c.rowid, e.entry = 0, e.entry, e.id LIMIT ?2");
         find.Bind(1, SearchMatchExpression(query)).Bind(2, static_cast<std::int64_t>(limit) + 1);
         while (find.Step()) {
             if (results.hits.size() == limit) {

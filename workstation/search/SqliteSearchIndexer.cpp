@@ -5,6 +5,7 @@
 #include "workstation/library/Sqlite.h"
 #include "workstation/search/SearchTokenizer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,55 +108,94 @@ ClipAttributes ReadIndexedAttributes(SqliteDb& db, const std::string& guid)
     return attributes;
 }
 
-class EntryWriter {
-public:
-    EntryWriter(SqliteDb& db, const std::string& guid)
-        : m_guid(guid),
-          m_insert(db,
-                   "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
-                   " primary_text, secondary_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-    {
-    }
+// One row of the index's copy: a log entry (number from 1, field empty) or a story field
+// (number 0).
+struct IndexedRow {
+    std::int64_t id = 0;
+    int entry = 0;
+    std::string field;
+    int in = 0;
+    int out = 0;
+    std::string inText, outText, primary, secondary;
 
-    void AddLogEntry(int number, const LogLine& line)
+    bool SameText(const IndexedRow& other) const
     {
-        if (line.soundBite.empty() && line.logNote.empty())
-            return;
-        Insert(number, "", line.inFrames, line.outFrames, line.inText, line.outText, line.soundBite, line.logNote);
+        return field == other.field && in == other.in && out == other.out && inText == other.inText &&
+               outText == other.outText && primary == other.primary && secondary == other.secondary;
     }
-
-    void AddStoryField(const std::string& field, const std::string& text)
-    {
-        if (!text.empty())
-            Insert(0, field, 0, 0, "", "", text, "");
-    }
-
-private:
-    void Insert(int entry, const std::string& field, int in, int out, const std::string& inText,
-                const std::string& outText, const std::string& primary, const std::string& secondary)
-    {
-        m_insert.Bind(1, m_guid).Bind(2, entry).Bind(3, field).Bind(4, in).Bind(5, out);
-        m_insert.Bind(6, inText).Bind(7, outText).Bind(8, primary).Bind(9, secondary).Run();
-        m_insert.Reset();
-    }
-
-    const std::string& m_guid;
-    SqliteStatement m_insert;
 };
 
-void WriteEntries(SqliteDb& db, const std::string& guid, std::uint32_t standard)
+std::vector<IndexedRow> WantedRows(const ClipDocuments& documents)
 {
-    const ClipDocuments documents = ReadClipDocuments(ReadIndexedAttributes(db, guid), standard);
-    EntryWriter writer(db, guid);
-    for (size_t i = 0; i < documents.log.size(); ++i)
-        writer.AddLogEntry(static_cast<int>(i + 1), documents.log[i]);
+    std::vector<IndexedRow> rows;
+    for (size_t i = 0; i < documents.log.size(); ++i) {
+        const LogLine& line = documents.log[i];
+        if (!line.soundBite.empty() || !line.logNote.empty())
+            rows.push_back({0, static_cast<int>(i + 1), "", line.inFrames, line.outFrames, line.inText, line.outText,
+                            line.soundBite, line.logNote});
+    }
     if (!documents.tongGaoReadable)
-        return;
+        return rows;
     const auto fields = TongGaoFieldTexts(documents.tongGao);
     for (const char* wanted : kStoryFields) {
         for (const auto& [name, text] : fields)
-            if (name == wanted)
-                writer.AddStoryField(name, text);
+            if (name == wanted && !text.empty())
+                rows.push_back({0, 0, name, 0, 0, "", "", text, ""});
+    }
+    return rows;
+}
+
+std::vector<IndexedRow> StoredRows(SqliteDb& db, const std::string& guid)
+{
+    SqliteStatement read(db,
+                         "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
+                         " FROM search_entry WHERE clip_guid = ?1");
+    read.Bind(1, guid);
+    std::vector<IndexedRow> rows;
+    while (read.Step())
+        rows.push_back({read.ColumnInt(0), static_cast<int>(read.ColumnInt(1)), read.ColumnText(2),
+                        static_cast<int>(read.ColumnInt(3)), static_cast<int>(read.ColumnInt(4)), read.ColumnText(5),
+                        read.ColumnText(6), read.ColumnText(7), read.ColumnText(8)});
+    return rows;
+}
+
+// Brings the clip's rows to the wanted ones, touching only what changed: a save usually
+// changes one entry of many, and every row written costs the full-text index work. An entry
+// that only moved (one before it was deleted) keeps its row under its new number.
+void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<IndexedRow>& wanted,
+              const std::vector<IndexedRow>& stored)
+{
+    std::vector<bool> kept(stored.size(), false);
+    std::vector<const IndexedRow*> added;
+    SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1");
+    for (const IndexedRow& row : wanted) {
+        size_t k = 0;
+        while (k < stored.size() && (kept[k] || !stored[k].SameText(row)))
+            ++k;
+        if (k == stored.size()) {
+            added.push_back(&row);
+            continue;
+        }
+        kept[k] = true;
+        if (stored[k].entry != row.entry) {
+            renumber.Bind(1, stored[k].id).Bind(2, row.entry).Run();
+            renumber.Reset();
+        }
+    }
+    SqliteStatement remove(db, "DELETE FROM search_entry WHERE id = ?1");
+    for (size_t k = 0; k < stored.size(); ++k) {
+        if (!kept[k]) {
+            remove.Bind(1, stored[k].id).Run();
+            remove.Reset();
+        }
+    }
+    SqliteStatement insert(db,
+                           "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
+                           " primary_text, secondary_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    for (const IndexedRow* row : added) {
+        insert.Bind(1, guid).Bind(2, row->entry).Bind(3, row->field).Bind(4, row->in).Bind(5, row->out);
+        insert.Bind(6, row->inText).Bind(7, row->outText).Bind(8, row->primary).Bind(9, row->secondary).Run();
+        insert.Reset();
     }
 }
 
@@ -197,20 +237,40 @@ void PrepareSearchTables(SqliteDb& db)
     transaction.Commit();
 }
 
-void IndexClip(SqliteDb& db, std::string_view guidView)
+void IndexClip(SqliteDb& db, std::string_view guid)
+{
+    const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
+    IndexClip(db, guid, both);
+}
+
+void IndexClip(SqliteDb& db, std::string_view guidView, std::span<const std::string> changedKeys)
 {
     const std::string guid(guidView);
-    SqliteStatement forget(db, "DELETE FROM search_entry WHERE clip_guid = ?1");
-    forget.Bind(1, guid).Run();
     SqliteStatement clip(db, "SELECT revision, video_standard FROM clip WHERE guid = ?1");
     clip.Bind(1, guid);
     if (!clip.Step()) {
+        SqliteStatement forget(db, "DELETE FROM search_entry WHERE clip_guid = ?1");
+        forget.Bind(1, guid).Run();
         SqliteStatement gone(db, "DELETE FROM search_clip WHERE clip_guid = ?1");
         gone.Bind(1, guid).Run();
         return;
     }
     const std::int64_t revision = clip.ColumnInt(0);
-    WriteEntries(db, guid, static_cast<std::uint32_t>(clip.ColumnInt(1)));
+    const auto standard = static_cast<std::uint32_t>(clip.ColumnInt(1));
+    auto changed = [&](const char* key) { return std::find(changedKeys.begin(), changedKeys.end(), key) != changedKeys.end(); };
+    const bool logChanged = changed(kLogAttributeKey);
+    const bool storyChanged = changed(kBasicInfoAttributeKey);
+    if (logChanged || storyChanged) {
+        // The document that did not change is neither read again nor its rows touched.
+        ClipAttributes attributes = ReadIndexedAttributes(db, guid);
+        if (!logChanged)
+            attributes.erase(kLogAttributeKey);
+        if (!storyChanged)
+            attributes.erase(kBasicInfoAttributeKey);
+        std::vector<IndexedRow> stored = StoredRows(db, guid);
+        std::erase_if(stored, [&](const IndexedRow& row) { return row.entry > 0 ? !logChanged : !storyChanged; });
+        SyncRows(db, guid, WantedRows(ReadClipDocuments(attributes, standard)), stored);
+    }
     SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)");
     seen.Bind(1, guid).Bind(2, revision).Run();
 }

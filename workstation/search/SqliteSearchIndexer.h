@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace workstation {
@@ -20,8 +22,10 @@ class SqliteDb;
 void PrepareSearchTables(SqliteDb& db);
 
 // Indexes the clip's current attributes in place of what was indexed for it; a clip that is
-// gone leaves the index. Runs inside the caller's transaction.
+// gone leaves the index. Only the documents under changedKeys are read again; with no
+// changedKeys given, both are. Runs inside the caller's transaction.
 void IndexClip(SqliteDb& db, std::string_view guid);
+void IndexClip(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys);
 
 // Drops and builds the tables from every clip, in one transaction; the number of clips.
 std::size_t RebuildSearchTables(SqliteDb& db);
@@ -29,7 +33,10 @@ std::size_t RebuildSearchTables(SqliteDb& db);
 class SqliteSearchIndexer final : public ClipWriteObserver {
 public:
     void OnConnectionOpened(SqliteDb& db) override { PrepareSearchTables(db); }
-    void OnClipWritten(SqliteDb& db, std::string_view guid) override { IndexClip(db, guid); }
+    void OnClipWritten(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys) override
+    {
+        IndexClip(db, guid, changedKeys);
+    }
 };
 
 inline std::shared_ptr<ClipWriteObserver> MakeSqliteSearchIndexer()

@@ -172,6 +172,22 @@ TEST_F(SearchIndexTest, TheIndexFollowsEachSaveWithNoStaleHits)
     EXPECT_EQ(Hits{}, Found(m_index, "冲锋舟"));
 }
 
+TEST_F(SearchIndexTest, HitsFollowTheEntriesWhenOneBeforeThemIsDeletedOrOneIsChanged)
+{
+    const std::vector<LoggedEntry> twoAndThree = {{400, 900, u"", u"冲锋\n舟转移被困群众"},
+                                                  {1500, 2250, u"我们用iPhone拍摄了现场", u"ＣＣＴＶ　新闻 4K"}};
+    SaveLog("防汛演练", twoAndThree);
+    EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(m_index, "冲锋舟"));
+    EXPECT_EQ((Hits{"防汛演练#2:soundBite"}), Found(m_index, "iphone"));
+    EXPECT_EQ((Hits{"防汛演练#0:strTongGaoTitle", "防汛演练#0:strWhere"}), Found(m_index, "汛"));
+
+    SaveLog("防汛演练", {twoAndThree[0], {1500, 2250, u"我们用无人机拍摄了现场", u"ＣＣＴＶ　新闻 4K"}});
+    EXPECT_EQ(Hits{}, Found(m_index, "iphone"));
+    EXPECT_EQ((Hits{"防汛演练#2:soundBite"}), Found(m_index, "无人机"));
+    EXPECT_EQ((Hits{"防汛演练#2:logNote"}), Found(m_index, "cctv"));
+    EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(m_index, "冲锋舟"));
+}
+
 TEST_F(SearchIndexTest, ARefusedSaveLeavesTheIndexAsItWas)
 {
     const std::string guid = Guid("街采");
