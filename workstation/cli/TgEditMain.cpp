@@ -77,7 +77,7 @@ bool OnlyReads(TgEditCommand command)
 {
     return command == TgEditCommand::clips || command == TgEditCommand::show ||
            command == TgEditCommand::history || command == TgEditCommand::check ||
-           command == TgEditCommand::exportLog;
+           command == TgEditCommand::exportLog || command == TgEditCommand::search;
 }
 
 std::unique_ptr<MediaLibrary> OpenLibrary(const TgEditOptions& options)
