@@ -28,6 +28,8 @@ struct EditLockHolder {
     ProcessIdentity process;  // where the owner runs
     std::int64_t acquiredMs = 0;   // wall clock, ms since 1970
     std::int64_t heartbeatMs = 0;  // last refresh, same clock
+    std::string user;              // who works there, when the store keeps it
+    std::int64_t token = 0;        // fencing token of the grant
 };
 
 enum class EditLockState { live, holderGone, heartbeatExpired };

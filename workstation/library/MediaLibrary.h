@@ -52,106 +52,14 @@
 #include <string_view>
 #include <vector>
 
-#include "workstation/library/ClipWriteObserver.h"
-#include "workstation/library/EditLock.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/MediaJob.h"
-#include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
 
 class SqliteDb;
 
-struct ClipInfo {
-    std::string guid;  // canonical GUID text; empty in AddClip for a new one
-    std::string name;  // UTF-8
-    std::uint32_t lengthFrames = 0;
-    std::uint32_t videoStandard = 0;  // a single-bit video standard flag
-    std::uint32_t audioChannels = 0;
-    std::uint32_t mediaClasses = 0;  // bitmask of clip classes (1, 4, 8, ...)
-    std::int64_t revision = 0;       // number of saves so far
-    std::int64_t modifiedMs = 0;     // wall clock of the last change
-    std::string mediaFile;           // the media file's path; empty for a clip without media
-};
-
-// One save of a clip as the history remembers it.
-struct ClipSave {
-    std::int64_t revision = 0;  // the revision the save made
-    std::int64_t savedMs = 0;
-    std::vector<std::string> changedKeys;  // keys whose value it changed, added or removed
-};
-
-struct ClipHistory {
-    std::int64_t revision = 0;            // the clip's revision now
-    std::int64_t oldestRestorable = 0;    // revisions from here to now can be rebuilt
-    std::vector<ClipSave> saves;          // newest first
-};
-
-// A reserved attribute string: a key (UTF-8, usually a GUID text) and a
-// UTF-16 value kept code unit for code unit (any unit, NUL and lone
-// surrogates included).
-struct ClipAttribute {
-    std::string key;
-    std::u16string value;
-};
-using ClipAttributes = std::map<std::string, std::u16string>;
-
-// A clip as a seed creates it, with its attributes.
-struct ClipRecord {
-    ClipInfo info;
-    std::vector<ClipAttribute> attributes;
-};
-using DemoSeed = std::function<std::vector<ClipRecord>()>;
-
-struct MediaLibraryOptions {
-    std::chrono::milliseconds busyTimeout{5000};
-    std::chrono::milliseconds lockLease{30000};
-    std::string ownerId;  // empty: a random id for this open library
-    bool createIfMissing = true;   // false: a missing file is an error
-    bool allowReadOnly = false;    // a file that cannot be written opens read-only
-    int historyDepth = 20;         // replaced values kept per clip attribute
-    // Keeps derived data (the search index) in step with every write; none by default.
-    std::shared_ptr<ClipWriteObserver> writeObserver;
-};
-
-class MediaLibraryError : public std::runtime_error {
-public:
-    enum class Kind {
-        invalidPath,         // empty path, missing folder, not a regular file
-        notADatabase,        // not an SQLite file at all
-        damaged,             // an SQLite file that fails its check
-        notALibrary,         // an intact SQLite file of some other program
-        unsupportedVersion,  // a library of another schema version
-        readOnly,            // cannot be opened for writing
-        invalidClip,         // bad values for a new clip
-        duplicateClip,       // a clip with that GUID exists
-        storage,             // SQLite or file system failure
-    };
-    MediaLibraryError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) {}
-    Kind GetKind() const { return m_kind; }
-
-private:
-    Kind m_kind;
-};
-
-enum class Outcome { ok, refused, notFound, failed };
-
-struct LockResult {
-    Outcome outcome = Outcome::failed;
-    std::string message;
-    // refused: the live holder; ok after a takeover: the stale holder.
-    std::optional<EditLockHolder> holder;
-    bool tookOverStale = false;
-    explicit operator bool() const { return outcome == Outcome::ok; }
-};
-
-struct SaveResult {
-    Outcome outcome = Outcome::failed;
-    std::string message;
-    std::int64_t revision = 0;  // the clip's revision after a save
-    explicit operator bool() const { return outcome == Outcome::ok; }
-};
-
-class MediaLibrary {
+class MediaLibrary final : public LibraryStore {
 public:
     // Opens the library at path, creating it with seed's clips when the file
     // does not exist. Throws MediaLibraryError.
@@ -161,8 +69,8 @@ public:
     MediaLibrary(const MediaLibrary&) = delete;
     MediaLibrary& operator=(const MediaLibrary&) = delete;
 
-    const std::filesystem::path& Path() const { return m_path; }
-    bool WasCreated() const { return m_bCreated; }  // created by this open
+    const std::filesystem::path& Path() const override { return m_path; }
+    bool WasCreated() const override { return m_bCreated; }  // created by this open
     bool IsReadOnly() const { return m_bReadOnly; }
     // The copy made before this open upgraded an older library; empty if none.
     const std::filesystem::path& UpgradeBackup() const { return m_upgradeBackup; }
@@ -170,13 +78,13 @@ public:
     bool CheckedAfterUncleanClose() const { return m_bCheckedOnOpen; }
     // SQLite's check of every page: "ok" or the problems found.
     std::string CheckIntegrity() const;
-    const std::string& OwnerId() const { return m_ownerId; }
-    const ProcessIdentity& Process() const { return m_self; }
+    const std::string& OwnerId() const override { return m_ownerId; }
+    const ProcessIdentity& Process() const override { return m_self; }
 
-    std::vector<ClipInfo> ListClips() const;  // in the order they were added
-    std::optional<ClipInfo> GetClip(std::string_view guid) const;
+    std::vector<ClipInfo> ListClips() const override;  // in the order they were added
+    std::optional<ClipInfo> GetClip(std::string_view guid) const override;
     // Adds a clip and gives it back with its GUID. Throws MediaLibraryError.
-    ClipInfo AddClip(const ClipRecord& clip);
+    ClipInfo AddClip(const ClipRecord& clip) override;
     // Adds every clip or, on failure, none. Throws MediaLibraryError.
     std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips);
 
@@ -192,39 +100,39 @@ public:
 
     // The clip and all its attributes as one save left them; nullopt when
     // the clip is unknown.
-    std::optional<ClipRecord> ReadClip(std::string_view guid) const;
+    std::optional<ClipRecord> ReadClip(std::string_view guid) const override;
     // nullopt when the clip is unknown.
-    std::optional<ClipAttributes> ReadAttributes(std::string_view guid) const;
+    std::optional<ClipAttributes> ReadAttributes(std::string_view guid) const override;
     // nullopt when the clip or the key is unknown.
-    std::optional<std::u16string> ReadAttribute(std::string_view guid, std::string_view key) const;
+    std::optional<std::u16string> ReadAttribute(std::string_view guid, std::string_view key) const override;
 
     // Writes every staged attribute (a later one wins over an earlier one
     // with the same key) and counts a revision, all or nothing. Refused
     // unless this library holds the clip's lock, and, given the revision
     // the caller read, when the clip has been saved since.
     SaveResult SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
-                              std::optional<std::int64_t> readRevision = std::nullopt);
+                              std::optional<std::int64_t> readRevision = std::nullopt) override;
     // The same, but afterwards the clip holds exactly these attributes:
     // stored keys missing from them are removed.
     SaveResult ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
-                                 std::optional<std::int64_t> readRevision = std::nullopt);
+                                 std::optional<std::int64_t> readRevision = std::nullopt) override;
 
     // nullopt when the clip is unknown.
-    std::optional<ClipHistory> ReadHistory(std::string_view guid) const;
+    std::optional<ClipHistory> ReadHistory(std::string_view guid) const override;
     // The attributes as the save that made that revision left them; nullopt
     // when the clip is unknown or the revision is not restorable.
-    std::optional<ClipAttributes> AttributesAt(std::string_view guid, std::int64_t revision) const;
+    std::optional<ClipAttributes> AttributesAt(std::string_view guid, std::int64_t revision) const override;
 
     // Given the revision the caller read, refused when the clip has been
     // saved since: a copy read before another's save must not overwrite it.
-    LockResult AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision = std::nullopt);
+    LockResult AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision = std::nullopt) override;
     // Gives back this library's lock on the clip; false when it held none.
-    bool ReleaseLock(std::string_view guid);
+    bool ReleaseLock(std::string_view guid) override;
     // Renews the heartbeat of every lock this library holds; the number of
     // locks renewed, -1 on failure.
-    int RefreshLocks();
+    int RefreshLocks() override;
     // The live lock on a clip, whoever holds it; stale locks count as none.
-    std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const;
+    std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
 
     // Runs work on this library's connection, one call at a time with every other, for a
     // component that keeps tables of its own in the library file (the search index), since

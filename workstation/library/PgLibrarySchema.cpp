@@ -13,7 +13,10 @@ namespace {
 using Kind = MediaLibraryError::Kind;
 
 // Attribute values are UTF-16LE byte strings, so every code unit survives.
-// Clip times are milliseconds since 1970 by the server's clock.
+// Clip times are milliseconds since 1970 by the server's clock. Each save
+// keeps the values it replaced (value NULL: the key did not exist before
+// that save); clip.history_from is the oldest revision the kept history can
+// still rebuild.
 constexpr const char* kVersion1 = R"sql(
 CREATE TABLE tgedit_library (
     only_row       boolean PRIMARY KEY DEFAULT true CHECK (only_row),
@@ -29,6 +32,7 @@ CREATE TABLE clip (
     audio_channels bigint NOT NULL CHECK (audio_channels BETWEEN 0 AND 4294967295),
     media_classes  bigint NOT NULL CHECK (media_classes BETWEEN 0 AND 4294967295),
     revision       bigint NOT NULL DEFAULT 0,
+    history_from   bigint NOT NULL DEFAULT 0,
     created_ms     bigint NOT NULL,
     modified_ms    bigint NOT NULL
 );
@@ -39,6 +43,15 @@ CREATE TABLE clip_attribute (
     value     bytea NOT NULL,
     UNIQUE (clip_guid, key)
 );
+CREATE TABLE clip_attribute_history (
+    id          bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    clip_guid   text NOT NULL REFERENCES clip (guid) ON DELETE CASCADE,
+    key         text NOT NULL,
+    replaced_in bigint NOT NULL,
+    value       bytea,
+    replaced_ms bigint NOT NULL
+);
+CREATE INDEX clip_attribute_history_by_key ON clip_attribute_history (clip_guid, key, replaced_in);
 CREATE SEQUENCE lease_token AS bigint;
 CREATE TABLE clip_lock (
     clip_guid     text PRIMARY KEY REFERENCES clip (guid) ON DELETE CASCADE,
@@ -65,7 +78,8 @@ CREATE TABLE lock_break (
 // Index i brings a library from version i + 1 to version i + 2.
 constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{};
 
-constexpr const char* kLibraryTables[] = {"tgedit_library", "clip", "clip_attribute", "clip_lock", "lock_break"};
+constexpr const char* kLibraryTables[] = {"tgedit_library", "clip", "clip_attribute", "clip_attribute_history", "clip_lock",
+                                          "lock_break"};
 
 bool HasVersionTable(PgConnection& connection) {
     return connection.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0);

@@ -1,0 +1,113 @@
+#include "workstation/library/LibraryRules.h"
+
+#include <bit>
+#include <cstring>
+
+#include "workstation/library/ClipGuid.h"
+
+namespace workstation {
+
+using Kind = MediaLibraryError::Kind;
+
+static_assert(std::endian::native == std::endian::little, "attribute values are stored as UTF-16LE");
+
+std::span<const std::uint8_t> Utf16LeBytes(const std::u16string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size() * sizeof(char16_t)};
+}
+
+std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() % 2 != 0)
+        throw MediaLibraryError(Kind::damaged, "an attribute value in the library has an odd number of bytes");
+    std::u16string text(bytes.size() / 2, u'\0');
+    if (!bytes.empty()) std::memcpy(text.data(), bytes.data(), bytes.size());
+    return text;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t extra = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xe0) == 0xc0) {
+            extra = 1;
+            code = lead & 0x1f;
+        } else if ((lead & 0xf0) == 0xe0) {
+            extra = 2;
+            code = lead & 0x0f;
+        } else if ((lead & 0xf8) == 0xf0) {
+            extra = 3;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kMinimum[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 1024;
+constexpr size_t kMaxKeyBytes = 256;
+
+bool IsSingleBit(std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+}  // namespace
+
+std::string NewOwnerId() {
+    // A GUID's randomness is enough to keep owners apart.
+    return NewClipGuid();
+}
+
+void CheckAttributeKey(const std::string& key) {
+    if (key.empty() || key.size() > kMaxKeyBytes || !IsValidUtf8(key))
+        throw MediaLibraryError(Kind::invalidClip, "an attribute key must be 1 to 256 bytes of UTF-8 text");
+}
+
+bool IsGoneHere(const ProcessIdentity& process, const ProcessIdentity& self) {
+    if (process.hostName != self.hostName) return false;  // nothing to judge it by
+    return process.bootId != self.bootId || LocalProcessState(process.pid, process.startTicks) == ProcessState::gone;
+}
+
+std::string NotAClipGuid(std::string_view text) { return "\"" + std::string(text) + "\" is not a clip GUID"; }
+
+std::string NoSuchClip(const std::string& guid) { return "the library holds no clip " + guid; }
+
+std::string StorageMessage(std::string_view what, const std::string& guid, const std::exception& error) {
+    return std::string(what) + " clip " + guid + " failed: " + error.what();
+}
+
+std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now) {
+    return "clip " + guid + " was saved elsewhere since this workstation read it (revision " + std::to_string(read) +
+           ", now " + std::to_string(now) + "); reload the clip, then make the changes again";
+}
+
+void CheckNewClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) {
+    if (info.guid.empty()) {
+        info.guid = NewClipGuid();
+    } else {
+        auto canonical = NormalizeClipGuid(info.guid);
+        if (!canonical) throw MediaLibraryError(Kind::invalidClip, "\"" + info.guid + "\" is not a clip GUID");
+        info.guid = *canonical;
+    }
+    if (info.name.empty() || info.name.size() > kMaxNameBytes || !IsValidUtf8(info.name))
+        throw MediaLibraryError(Kind::invalidClip, "a clip name must be 1 to 1024 bytes of UTF-8 text");
+    if (!IsSingleBit(info.videoStandard))
+        throw MediaLibraryError(Kind::invalidClip, "a clip's video standard must be a single flag, not " +
+                                                       std::to_string(info.videoStandard));
+    for (const auto& attribute : attributes) CheckAttributeKey(attribute.key);
+}
+
+}  // namespace workstation

@@ -1,0 +1,48 @@
+#pragma once
+
+// Rules and texts that every library store shares: what a clip and an
+// attribute key may be, how values are kept as bytes, how outcomes and
+// refusals are worded, and when a lock's holder counts as gone.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workstation/library/LibraryStore.h"
+
+namespace workstation {
+
+// Values are stored as UTF-16LE, which is this machine's own order: one
+// copy each way, no conversion.
+std::span<const std::uint8_t> Utf16LeBytes(const std::u16string& text);
+// Throws MediaLibraryError (damaged) for an odd number of bytes.
+std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes);
+
+bool IsValidUtf8(std::string_view text);
+// Throws MediaLibraryError (invalidClip) unless the key is 1 to 256 bytes of UTF-8.
+void CheckAttributeKey(const std::string& key);
+// Gives a new clip its GUID (or the canonical form of the one it has) and
+// throws MediaLibraryError (invalidClip) for bad values.
+void CheckNewClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes);
+
+std::string NewOwnerId();
+
+// A holder on this machine whose process is gone, or whose machine booted since.
+bool IsGoneHere(const ProcessIdentity& process, const ProcessIdentity& self);
+
+template <class Result>
+Result Answer(Outcome outcome, std::string message) {
+    Result result;
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return result;
+}
+
+std::string NotAClipGuid(std::string_view text);
+std::string NoSuchClip(const std::string& guid);
+std::string StorageMessage(std::string_view what, const std::string& guid, const std::exception& error);
+std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now);
+
+}  // namespace workstation

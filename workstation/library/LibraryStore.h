@@ -1,0 +1,160 @@
+#pragma once
+
+// What every media library offers, whichever store keeps it: an SQLite
+// file on one machine (MediaLibrary) or a database on a PostgreSQL server
+// for a newsroom (PgLibraryStore). OpenLibraryStore picks one from the
+// text the user gives.
+//
+// Reading and adding clips throw MediaLibraryError on failure. Locking and
+// saving never throw: they answer with an outcome and a message, as the
+// clip service passes them on as result codes.
+//
+// Edit locks: AcquireLock takes the right to update a clip and hands the
+// holder a fencing token, a number that grows with every grant; renewing
+// keeps it. A save writes only while the holder's token is still the
+// clip's current one and its lease has not run out, in the same
+// transaction as that check; otherwise it writes nothing and is refused. So
+// a holder that was paused past its lease and wakes can never overwrite the
+// work of the editor who took the clip over.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workstation/library/ClipWriteObserver.h"
+#include "workstation/library/EditLock.h"
+#include "workstation/library/ProcessIdentity.h"
+
+namespace workstation {
+
+struct ClipInfo {
+    std::string guid;  // canonical GUID text; empty in AddClip for a new one
+    std::string name;  // UTF-8
+    std::uint32_t lengthFrames = 0;
+    std::uint32_t videoStandard = 0;  // a single-bit video standard flag
+    std::uint32_t audioChannels = 0;
+    std::uint32_t mediaClasses = 0;  // bitmask of clip classes (1, 4, 8, ...)
+    std::int64_t revision = 0;       // number of saves so far
+    std::int64_t modifiedMs = 0;     // wall clock of the last change
+    std::string mediaFile;           // the media file's path; empty for a clip without media
+};
+
+// One save of a clip as the history remembers it.
+struct ClipSave {
+    std::int64_t revision = 0;  // the revision the save made
+    std::int64_t savedMs = 0;
+    std::vector<std::string> changedKeys;  // keys whose value it changed, added or removed
+};
+
+struct ClipHistory {
+    std::int64_t revision = 0;            // the clip's revision now
+    std::int64_t oldestRestorable = 0;    // revisions from here to now can be rebuilt
+    std::vector<ClipSave> saves;          // newest first
+};
+
+// A reserved attribute string: a key (UTF-8, usually a GUID text) and a
+// UTF-16 value kept code unit for code unit (any unit, NUL and lone
+// surrogates included).
+struct ClipAttribute {
+    std::string key;
+    std::u16string value;
+};
+using ClipAttributes = std::map<std::string, std::u16string>;
+
+// A clip as a seed creates it, with its attributes.
+struct ClipRecord {
+    ClipInfo info;
+    std::vector<ClipAttribute> attributes;
+};
+using DemoSeed = std::function<std::vector<ClipRecord>()>;
+
+struct MediaLibraryOptions {
+    std::chrono::milliseconds busyTimeout{5000};
+    std::chrono::milliseconds lockLease{30000};
+    std::string ownerId;  // empty: a random id for this open library
+    bool createIfMissing = true;   // false: a missing file is an error
+    bool allowReadOnly = false;    // a file that cannot be written opens read-only
+    int historyDepth = 20;         // replaced values kept per clip attribute
+    // Keeps derived data (the search index) in step with every write; none by default.
+    std::shared_ptr<ClipWriteObserver> writeObserver;
+};
+
+class MediaLibraryError : public std::runtime_error {
+public:
+    enum class Kind {
+        invalidPath,         // empty path, missing folder, not a regular file
+        notADatabase,        // not an SQLite file at all
+        damaged,             // an SQLite file that fails its check
+        notALibrary,         // an intact SQLite file of some other program
+        unsupportedVersion,  // a library of another schema version
+        readOnly,            // cannot be opened for writing
+        invalidClip,         // bad values for a new clip
+        duplicateClip,       // a clip with that GUID exists
+        storage,             // SQLite or file system failure
+    };
+    MediaLibraryError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) {}
+    Kind GetKind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+enum class Outcome { ok, refused, notFound, failed };
+
+struct LockResult {
+    Outcome outcome = Outcome::failed;
+    std::string message;
+    // refused: the live holder; ok after a takeover: the stale holder.
+    std::optional<EditLockHolder> holder;
+    bool tookOverStale = false;
+    explicit operator bool() const { return outcome == Outcome::ok; }
+};
+
+struct SaveResult {
+    Outcome outcome = Outcome::failed;
+    std::string message;
+    std::int64_t revision = 0;  // the clip's revision after a save
+    explicit operator bool() const { return outcome == Outcome::ok; }
+};
+
+class LibraryStore {
+public:
+    virtual ~LibraryStore() = default;
+
+    // Where the library is: the file, or the server and database (never a
+    // password).
+    virtual const std::filesystem::path& Path() const = 0;
+    virtual bool WasCreated() const = 0;  // created by this open
+    virtual const std::string& OwnerId() const = 0;
+    virtual const ProcessIdentity& Process() const = 0;
+
+    virtual std::vector<ClipInfo> ListClips() const = 0;  // in the order they were added
+    virtual std::optional<ClipInfo> GetClip(std::string_view guid) const = 0;
+    virtual ClipInfo AddClip(const ClipRecord& clip) = 0;
+    virtual std::optional<ClipRecord> ReadClip(std::string_view guid) const = 0;
+    virtual std::optional<ClipAttributes> ReadAttributes(std::string_view guid) const = 0;
+    virtual std::optional<std::u16string> ReadAttribute(std::string_view guid, std::string_view key) const = 0;
+
+    virtual SaveResult SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
+                                      std::optional<std::int64_t> readRevision = std::nullopt) = 0;
+    virtual SaveResult ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
+                                         std::optional<std::int64_t> readRevision = std::nullopt) = 0;
+
+    virtual std::optional<ClipHistory> ReadHistory(std::string_view guid) const = 0;
+    virtual std::optional<ClipAttributes> AttributesAt(std::string_view guid, std::int64_t revision) const = 0;
+
+    virtual LockResult AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision = std::nullopt) = 0;
+    virtual bool ReleaseLock(std::string_view guid) = 0;
+    virtual int RefreshLocks() = 0;
+    virtual std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const = 0;
+};
+
+}  // namespace workstation
