@@ -24,13 +24,13 @@
 #include <string>
 
 #include "host/IKXClipStore.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 namespace workstation {
 
 class MediaLibraryClipStore final : public NLE_KXIMPORTCLASS::IKXClipStore {
 public:
-    explicit MediaLibraryClipStore(MediaLibrary& library) : m_library(library) {}
+    explicit MediaLibraryClipStore(LibraryStore& library) : m_library(library) {}
 
     HRESULT GetClip(const GUID& guidClip, NLE_KXIMPORTCLASS::SKXClipInfo& info) override;
     HRESULT SaveClip(const NLE_KXIMPORTCLASS::SKXClipInfo& info) override;
@@ -56,7 +56,7 @@ private:
 
     std::optional<std::int64_t> ReadRevision(const std::string& guid) const;
 
-    MediaLibrary& m_library;
+    LibraryStore& m_library;
     mutable std::mutex m_mutex;
     std::string m_lastMessage;
     std::function<void(const std::string&)> m_failureLog;

@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStoreFixture.h"
 
 using namespace workstation;
 
 namespace {
 
-class ClipHistoryTest : public testing::Test {
+class ClipHistoryTest : public LibraryStoreFixture {
 protected:
-    explicit ClipHistoryTest(int depth = 20) {
+    void SetUp() override {
+        LibraryStoreFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         MediaLibraryOptions options;
-        options.historyDepth = depth;
-        m_library = std::make_unique<MediaLibrary>(m_folder / "lib.db", DemoSeed{}, options);
+        options.historyDepth = m_depth;
+        m_library = Open(DemoSeed{}, options);
         ClipRecord clip;
         clip.info.name = "history";
         clip.info.videoStandard = kStandardPal25;
@@ -22,19 +23,22 @@ protected:
         EXPECT_TRUE(m_library->AcquireLock(m_clip));
     }
 
-    TempFolder m_folder;
-    std::unique_ptr<MediaLibrary> m_library;
+    int m_depth = 20;
+    std::unique_ptr<LibraryStore> m_library;
     std::string m_clip;
 };
 
 class ShortClipHistoryTest : public ClipHistoryTest {
 protected:
-    ShortClipHistoryTest() : ClipHistoryTest(2) {}
+    ShortClipHistoryTest() { m_depth = 2; }
 };
+
+TG_ON_EVERY_STORE(ClipHistoryTest);
+TG_ON_EVERY_STORE(ShortClipHistoryTest);
 
 }  // namespace
 
-TEST_F(ClipHistoryTest, EveryRevisionCanBeRebuiltAndRestored) {
+TEST_P(ClipHistoryTest, EveryRevisionCanBeRebuiltAndRestored) {
     // The state after each save, revision 0 being the clip as added.
     const std::vector<ClipAttributes> states = {
         {{kBasicInfoAttributeKey, u"info 0"}},
@@ -68,7 +72,7 @@ TEST_F(ClipHistoryTest, EveryRevisionCanBeRebuiltAndRestored) {
     EXPECT_EQ(states[5], *m_library->AttributesAt(m_clip, 5));
 }
 
-TEST_F(ShortClipHistoryTest, OnlyTheLastVersionsOfEachAttributeAreKept) {
+TEST_P(ShortClipHistoryTest, OnlyTheLastVersionsOfEachAttributeAreKept) {
     for (int i = 1; i <= 5; ++i)
         ASSERT_TRUE(m_library->SaveAttributes(m_clip, {{kLogAttributeKey, u"log " + std::u16string(1, u'0' + i)}}));
     const auto history = m_library->ReadHistory(m_clip);
@@ -80,9 +84,10 @@ TEST_F(ShortClipHistoryTest, OnlyTheLastVersionsOfEachAttributeAreKept) {
     EXPECT_EQ(u"info 0", m_library->AttributesAt(m_clip, 3)->at(kBasicInfoAttributeKey));
 }
 
-TEST_F(ClipHistoryTest, ACopyReadBeforeAnotherSaveIsRefusedTheRightAndTheSave) {
+TEST_P(ClipHistoryTest, ACopyReadBeforeAnotherSaveIsRefusedTheRightAndTheSave) {
     const auto read = m_library->GetClip(m_clip)->revision;
-    MediaLibrary other(m_folder / "lib.db");
+    auto opened = Open();
+    LibraryStore& other = *opened;
     m_library->ReleaseLock(m_clip);
     ASSERT_TRUE(other.AcquireLock(m_clip, read));
     ASSERT_TRUE(other.SaveAttributes(m_clip, {{kBasicInfoAttributeKey, u"newer work"}}, read));

@@ -39,6 +39,7 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/OpenLibraryStore.h"
 
 using namespace workstation;
 
@@ -76,7 +77,7 @@ public:
 
 class LibraryEditor final : public Editor {
 public:
-    explicit LibraryEditor(MediaLibrary& library) : m_library(library) {}
+    explicit LibraryEditor(LibraryStore& library) : m_library(library) {}
     Step Lock(const std::string& clip) override {
         const auto result = m_library.AcquireLock(clip);
         return result ? Step::done : result.outcome == Outcome::refused ? Step::refused : Step::failed;
@@ -93,12 +94,12 @@ public:
     }
 
 private:
-    MediaLibrary& m_library;
+    LibraryStore& m_library;
 };
 
 class ServiceEditor final : public Editor {
 public:
-    explicit ServiceEditor(MediaLibrary& library) : m_store(library) {
+    explicit ServiceEditor(LibraryStore& library) : m_store(library) {
         NLE_KXIMPORTCLASS::g_KXNleEInterface.SetClipStore(&m_store);
     }
     ~ServiceEditor() override {
@@ -169,7 +170,7 @@ int Hold(Editor& editor, const std::string& clip) {
     }
 }
 
-int SaveLoop(MediaLibrary& library, Editor& editor, size_t padding, const std::vector<std::string>& clips) {
+int SaveLoop(LibraryStore& library, Editor& editor, size_t padding, const std::vector<std::string>& clips) {
     std::printf("saving\n");
     std::fflush(stdout);
     for (size_t turn = 0;; ++turn) {
@@ -261,7 +262,8 @@ int main(int argc, char** argv) {
     try {
         if (mode == "reopen" && arguments.size() == 4)
             return Reopen(arguments[1], std::atoi(arguments[2].c_str()), arguments[3]);
-        MediaLibrary library(arguments[1]);
+        auto opened = OpenLibraryStore(arguments[1]);
+        LibraryStore& library = *opened;
         std::unique_ptr<Editor> editor;
         if (service) {
             editor = std::make_unique<ServiceEditor>(library);

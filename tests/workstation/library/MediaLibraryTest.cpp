@@ -8,6 +8,7 @@
 
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/library/Sqlite.h"
 
@@ -34,7 +35,7 @@ ClipRecord NewClip(const std::string& name, std::uint32_t standard = kStandardPa
     return clip;
 }
 
-SaveResult SaveLocked(MediaLibrary& library, const std::string& guid, const std::vector<ClipAttribute>& staged) {
+SaveResult SaveLocked(LibraryStore& library, const std::string& guid, const std::vector<ClipAttribute>& staged) {
     EXPECT_TRUE(library.AcquireLock(guid));
     auto result = library.SaveAttributes(guid, staged);
     library.ReleaseLock(guid);
@@ -87,8 +88,10 @@ TEST(MediaLibrary, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary) {
     for (const auto& name : names) EXPECT_EQ(0u, name.rfind("library.db", 0)) << name;
 }
 
-TEST(MediaLibrary, AttributeValuesKeepEveryUtf16CodeUnit) {
-    TempFolder folder;
+class LibraryStores : public LibraryStoreFixture {};
+TG_ON_EVERY_STORE(LibraryStores);
+
+TEST_P(LibraryStores, AttributeValuesKeepEveryUtf16CodeUnit) {
     const std::u16string cases[] = {
         u"",
         std::u16string(u"a\0b\0", 4),
@@ -99,69 +102,58 @@ TEST(MediaLibrary, AttributeValuesKeepEveryUtf16CodeUnit) {
     };
     std::string guid;
     {
-        MediaLibrary library(folder / "lib.db");
-        guid = library.AddClip(NewClip("values")).guid;
+        auto library = Open();
+        guid = library->AddClip(NewClip("values")).guid;
         int index = 0;
         for (const auto& value : cases) {
-            ASSERT_TRUE(SaveLocked(library, guid, {{"key" + std::to_string(index++), value}}));
+            ASSERT_TRUE(SaveLocked(*library, guid, {{"key" + std::to_string(index++), value}}));
         }
     }
-    MediaLibrary reopened(folder / "lib.db");
+    auto reopened = Open();
     int index = 0;
     for (const auto& value : cases) {
-        const auto stored = reopened.ReadAttribute(guid, "key" + std::to_string(index++));
+        const auto stored = reopened->ReadAttribute(guid, "key" + std::to_string(index++));
         ASSERT_TRUE(stored);
         EXPECT_EQ(value, *stored) << "case " << index - 1;
     }
-    EXPECT_FALSE(reopened.ReadAttribute(guid, "absent"));
-    EXPECT_EQ(static_cast<std::int64_t>(std::size(cases)), reopened.GetClip(guid)->revision);
+    EXPECT_FALSE(reopened->ReadAttribute(guid, "absent"));
+    EXPECT_EQ(static_cast<std::int64_t>(std::size(cases)), reopened->GetClip(guid)->revision);
 }
 
-TEST(MediaLibrary, ASaveThatFailsBetweenTwoAttributesLeavesTheOldPair) {
-    TempFolder folder;
-    const auto path = folder / "lib.db";
-    MediaLibrary library(path);
-    const auto guid = library.AddClip(NewClip("pair")).guid;
-    ASSERT_TRUE(SaveLocked(library, guid, {{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}}));
-    {
-        // Another connection makes every write of the log attribute fail.
-        SqliteDb other(path, SqliteDb::Mode::openExisting);
-        other.ExecConstant(
-            "CREATE TRIGGER fail_log_insert BEFORE INSERT ON clip_attribute"
-            " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'injected failure'); END;"
-            "CREATE TRIGGER fail_log_update BEFORE UPDATE ON clip_attribute"
-            " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
-    }
-    ASSERT_TRUE(library.AcquireLock(guid));
-    const auto failed = library.SaveAttributes(guid, {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}});
+TEST_P(LibraryStores, ASaveThatFailsBetweenTwoAttributesLeavesTheOldPair) {
+    auto library = Open();
+    const auto guid = library->AddClip(NewClip("pair")).guid;
+    ASSERT_TRUE(SaveLocked(*library, guid, {{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}}));
+    // Another connection makes every write of the log attribute fail.
+    BreakLogWrites();
+    ASSERT_TRUE(library->AcquireLock(guid));
+    const auto failed = library->SaveAttributes(guid, {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}});
     EXPECT_EQ(Outcome::failed, failed.outcome);
-    EXPECT_NE(std::string::npos, failed.message.find("injected failure")) << failed.message;
+    EXPECT_NE(std::string::npos, failed.message.find("disk full")) << failed.message;
     EXPECT_NE(std::string::npos, failed.message.find("nothing was written")) << failed.message;
 
-    MediaLibrary reader(path);
-    const auto stored = reader.ReadAttributes(guid);
+    auto reader = Open();
+    const auto stored = reader->ReadAttributes(guid);
     ASSERT_TRUE(stored);
     EXPECT_EQ((ClipAttributes{{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}}), *stored);
-    EXPECT_EQ(1, reader.GetClip(guid)->revision);
+    EXPECT_EQ(1, reader->GetClip(guid)->revision);
 
     // The connection is usable again once the fault is gone.
-    SqliteDb(path, SqliteDb::Mode::openExisting).ExecConstant("DROP TRIGGER fail_log_insert; DROP TRIGGER fail_log_update;");
-    EXPECT_TRUE(library.SaveAttributes(guid, {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}}));
-    EXPECT_EQ(u"new log", *reader.ReadAttribute(guid, kLogAttributeKey));
-    EXPECT_EQ(2, reader.GetClip(guid)->revision);
+    MendLogWrites();
+    EXPECT_TRUE(library->SaveAttributes(guid, {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}}));
+    EXPECT_EQ(u"new log", *reader->ReadAttribute(guid, kLogAttributeKey));
+    EXPECT_EQ(2, reader->GetClip(guid)->revision);
 }
 
-TEST(MediaLibrary, LaterStagedValueOfAKeyWins) {
-    TempFolder folder;
-    MediaLibrary library(folder / "lib.db");
-    const auto guid = library.AddClip(NewClip("twice")).guid;
-    ASSERT_TRUE(SaveLocked(library, guid, {{"k", u"first"}, {"k", u"second"}}));
-    EXPECT_EQ(u"second", *library.ReadAttribute(guid, "k"));
+TEST_P(LibraryStores, LaterStagedValueOfAKeyWins) {
+    auto library = Open();
+    const auto guid = library->AddClip(NewClip("twice")).guid;
+    ASSERT_TRUE(SaveLocked(*library, guid, {{"k", u"first"}, {"k", u"second"}}));
+    EXPECT_EQ(u"second", *library->ReadAttribute(guid, "k"));
 }
 
-TEST(MediaLibrary, BadClipsAreRefusedWithAClearError) {
-    TempFolder folder;
-    MediaLibrary library(folder / "lib.db");
+TEST_P(LibraryStores, BadClipsAreRefusedWithAClearError) {
+    auto library = Open();
     struct Case {
         const char* what;
         ClipRecord clip;
@@ -185,37 +177,36 @@ TEST(MediaLibrary, BadClipsAreRefusedWithAClearError) {
     };
     for (const auto& c : cases) {
         try {
-            library.AddClip(c.clip);
+            library->AddClip(c.clip);
             ADD_FAILURE() << c.what << " was accepted";
         } catch (const MediaLibraryError& error) {
             EXPECT_EQ(c.kind, error.GetKind()) << c.what << ": " << error.what();
         }
     }
-    EXPECT_TRUE(library.ListClips().empty());
+    EXPECT_TRUE(library->ListClips().empty());
 
     auto lower = NewClip("lower");
     lower.info.guid = "775530f1-018b-486a-8923-7cc341c75edb";
-    EXPECT_EQ("775530F1-018B-486A-8923-7CC341C75EDB", library.AddClip(lower).guid);
+    EXPECT_EQ("775530F1-018B-486A-8923-7CC341C75EDB", library->AddClip(lower).guid);
     try {
-        library.AddClip(lower);
+        library->AddClip(lower);
         ADD_FAILURE() << "a second clip with the same GUID was accepted";
     } catch (const MediaLibraryError& error) {
         EXPECT_EQ(MediaLibraryError::Kind::duplicateClip, error.GetKind());
     }
-    EXPECT_TRUE(library.GetClip("775530f1-018b-486a-8923-7cc341c75edb"));
+    EXPECT_TRUE(library->GetClip("775530f1-018b-486a-8923-7cc341c75edb"));
 }
 
-TEST(MediaLibrary, UnknownClipsAnswerNotFound) {
-    TempFolder folder;
-    MediaLibrary library(folder / "lib.db");
+TEST_P(LibraryStores, UnknownClipsAnswerNotFound) {
+    auto library = Open();
     for (const std::string guid : {"00000000-0000-0000-0000-000000000000", "not a guid", ""}) {
-        EXPECT_FALSE(library.GetClip(guid));
-        EXPECT_FALSE(library.ReadAttributes(guid));
-        EXPECT_FALSE(library.ReadClip(guid));
-        EXPECT_FALSE(library.ReadAttribute(guid, kLogAttributeKey));
-        EXPECT_EQ(Outcome::notFound, library.AcquireLock(guid).outcome);
-        EXPECT_EQ(Outcome::notFound, library.SaveAttributes(guid, {{"k", u"v"}}).outcome);
-        EXPECT_FALSE(library.ReleaseLock(guid));
+        EXPECT_FALSE(library->GetClip(guid));
+        EXPECT_FALSE(library->ReadAttributes(guid));
+        EXPECT_FALSE(library->ReadClip(guid));
+        EXPECT_FALSE(library->ReadAttribute(guid, kLogAttributeKey));
+        EXPECT_EQ(Outcome::notFound, library->AcquireLock(guid).outcome);
+        EXPECT_EQ(Outcome::notFound, library->SaveAttributes(guid, {{"k", u"v"}}).outcome);
+        EXPECT_FALSE(library->ReleaseLock(guid));
     }
 }
 

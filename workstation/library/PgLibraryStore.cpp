@@ -1,0 +1,530 @@
+#include "workstation/library/PgLibraryStore.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "workstation/library/ClipGuid.h"
+#include "workstation/library/LibraryRules.h"
+#include "workstation/library/PgLibrarySchema.h"
+#include "workstation/library/Postgres.h"
+
+namespace workstation {
+
+namespace {
+
+using Kind = MediaLibraryError::Kind;
+
+constexpr const char* kClipColumns =
+    "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms FROM clip";
+
+// Keys sort by their bytes, as in the SQLite store, whatever the database's collation.
+constexpr const char* kByKey = " ORDER BY key COLLATE \"C\"";
+
+constexpr const char* kLockColumns =
+    "SELECT owner_id, workstation, boot_id, pid, process_start, user_name, token,"
+    " (extract(epoch FROM taken_at) * 1000)::bigint, (extract(epoch FROM expires_at) * 1000)::bigint,"
+    " expires_at > now() FROM clip_lock WHERE clip_guid = $1";
+
+ClipInfo ClipFromRow(const PgResult& row, int index) {
+    ClipInfo info;
+    info.guid = row.Text(index, 0);
+    info.name = row.Text(index, 1);
+    info.lengthFrames = static_cast<std::uint32_t>(row.Int(index, 2));
+    info.videoStandard = static_cast<std::uint32_t>(row.Int(index, 3));
+    info.audioChannels = static_cast<std::uint32_t>(row.Int(index, 4));
+    info.mediaClasses = static_cast<std::uint32_t>(row.Int(index, 5));
+    info.revision = row.Int(index, 6);
+    info.modifiedMs = row.Int(index, 7);
+    return info;
+}
+
+std::string CurrentUser() {
+    if (const char* user = std::getenv("USER"); user && *user) return user;
+    if (const passwd* entry = getpwuid(geteuid())) return entry->pw_name;
+    return "user " + std::to_string(geteuid());
+}
+
+std::string DescribeHolder(const EditLockHolder& holder) {
+    std::string text = "workstation " + holder.process.hostName + " (process " + std::to_string(holder.process.pid);
+    if (!holder.user.empty()) text += ", user " + holder.user;
+    return text + ")";
+}
+
+struct StagedArrays {
+    std::vector<std::string_view> keys;
+    std::vector<std::span<const std::uint8_t>> values;
+};
+
+template <class Items, class Key, class Value>
+StagedArrays ArraysOf(const Items& items, Key key, Value value) {
+    StagedArrays arrays;
+    for (const auto& item : items) {
+        arrays.keys.push_back(key(item));
+        arrays.values.push_back(Utf16LeBytes(value(item)));
+    }
+    return arrays;
+}
+
+}  // namespace
+
+struct PgLibraryStore::LockRow {
+    EditLockHolder holder;
+    bool bUnexpired = false;  // by the server's clock
+};
+
+PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed, MediaLibraryOptions options)
+    : m_conninfo(conninfo), m_options(std::move(options)), m_user(CurrentUser()), m_self(ProcessIdentity::Current()) {
+    m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
+    try {
+        m_db = std::make_unique<PgConnection>(m_conninfo);
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, std::string("cannot connect to the PostgreSQL media library: ") + error.what());
+    }
+    m_location = "postgresql://" + m_db->Describe();
+    try {
+        m_bCreated = PreparePgLibrarySchema(*m_db, [&] {
+            if (!seed) return;
+            for (auto record : seed()) InsertClip(record.info, record.attributes);
+        });
+    } catch (const MediaLibraryError& error) {
+        throw MediaLibraryError(error.GetKind(), m_location.string() + ": " + error.what());
+    }
+}
+
+PgLibraryStore::~PgLibraryStore() {
+    try {
+        if (m_db && m_db->IsOk()) m_db->Query("DELETE FROM clip_lock WHERE owner_id = $1", PgParams().Add(m_ownerId));
+    } catch (const std::exception&) {
+        // Left behind, the leases run out.
+    }
+}
+
+PgConnection& PgLibraryStore::Db() const {
+    if (!m_db->IsOk()) {
+        try {
+            m_db = std::make_unique<PgConnection>(m_conninfo);
+        } catch (const PgError& error) {
+            throw PgError("", std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
+        }
+    }
+    return *m_db;
+}
+
+int PgLibraryStore::ServerProcessId() const {
+    std::lock_guard lock(m_mutex);
+    return Db().ServerProcessId();
+}
+
+void PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) const {
+    CheckNewClip(info, attributes);
+    info.revision = 0;
+    try {
+        auto& db = Db();
+        info.modifiedMs = db.Query(
+                                "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+                                " created_ms, modified_ms) VALUES ($1, $2, $3, $4, $5, $6,"
+                                " (extract(epoch FROM now()) * 1000)::bigint, (extract(epoch FROM now()) * 1000)::bigint)"
+                                " RETURNING modified_ms",
+                                PgParams()
+                                    .Add(info.guid)
+                                    .Add(info.name)
+                                    .Add(std::int64_t{info.lengthFrames})
+                                    .Add(std::int64_t{info.videoStandard})
+                                    .Add(std::int64_t{info.audioChannels})
+                                    .Add(std::int64_t{info.mediaClasses}))
+                              .Int(0, 0);
+        // A later attribute of the same key wins, as in a save.
+        std::map<std::string_view, const std::u16string*> last;
+        for (const auto& attribute : attributes) last[attribute.key] = &attribute.value;
+        const auto arrays = ArraysOf(last, [](const auto& item) { return item.first; },
+                                     [](const auto& item) -> const std::u16string& { return *item.second; });
+        db.Query("INSERT INTO clip_attribute (clip_guid, key, value)"
+                 " SELECT $1, key, value FROM unnest($2::text[], $3::bytea[]) AS staged(key, value)",
+                 PgParams().Add(info.guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values));
+    } catch (const PgError& error) {
+        if (error.IsUniqueViolation())
+            throw MediaLibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
+        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
+    }
+}
+
+std::vector<ClipInfo> PgLibraryStore::ListClips() const {
+    std::lock_guard lock(m_mutex);
+    try {
+        std::vector<ClipInfo> clips;
+        Db().Stream(std::string(kClipColumns) + " ORDER BY position", {},
+                    [&](const PgResult& row) { clips.push_back(ClipFromRow(row, 0)); });
+        return clips;
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, std::string("listing the clips failed: ") + error.what());
+    }
+}
+
+std::optional<ClipInfo> PgLibraryStore::GetClip(std::string_view guid) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        const auto row = Db().Query(std::string(kClipColumns) + " WHERE guid = $1", PgParams().Add(*canonical));
+        if (row.Rows() == 0) return std::nullopt;
+        return ClipFromRow(row, 0);
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
+    }
+}
+
+ClipInfo PgLibraryStore::AddClip(const ClipRecord& clip) {
+    std::lock_guard lock(m_mutex);
+    ClipInfo info = clip.info;
+    try {
+        PgTransaction transaction(Db());
+        InsertClip(info, clip.attributes);
+        transaction.Commit();
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
+    }
+    return info;
+}
+
+ClipAttributes PgLibraryStore::CurrentAttributes(const std::string& guid) const {
+    ClipAttributes attributes;
+    const auto rows = Db().Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1", PgParams().Add(guid));
+    for (int i = 0; i < rows.Rows(); ++i) attributes.emplace(rows.Text(i, 0), FromUtf16LeBytes(rows.BytesView(i, 1)));
+    return attributes;
+}
+
+std::optional<ClipAttributes> PgLibraryStore::ReadAttributes(std::string_view guid) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        // One snapshot: the attributes of one save, never half of two.
+        PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
+        if (Db().Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(*canonical)).Rows() == 0) return std::nullopt;
+        return CurrentAttributes(*canonical);
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
+    }
+}
+
+std::optional<ClipRecord> PgLibraryStore::ReadClip(std::string_view guid) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
+        const auto clip = Db().Query(std::string(kClipColumns) + " WHERE guid = $1", PgParams().Add(*canonical));
+        if (clip.Rows() == 0) return std::nullopt;
+        ClipRecord record;
+        record.info = ClipFromRow(clip, 0);
+        const auto rows =
+            Db().Query(std::string("SELECT key, value FROM clip_attribute WHERE clip_guid = $1") + kByKey, PgParams().Add(*canonical));
+        for (int i = 0; i < rows.Rows(); ++i) record.attributes.push_back({rows.Text(i, 0), FromUtf16LeBytes(rows.BytesView(i, 1))});
+        return record;
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
+    }
+}
+
+std::optional<std::u16string> PgLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        const auto row = Db().Query("SELECT value FROM clip_attribute WHERE clip_guid = $1 AND key = $2",
+                                    PgParams().Add(*canonical).Add(key));
+        if (row.Rows() == 0) return std::nullopt;
+        return FromUtf16LeBytes(row.BytesView(0, 0));
+    } catch (const PgError& error) {
+        // A key PostgreSQL cannot hold as text is a key no clip has.
+        if (error.SqlState() == "22021") return std::nullopt;
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
+    }
+}
+
+std::optional<ClipHistory> PgLibraryStore::ReadHistory(std::string_view guid) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
+        const auto clip = Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(*canonical));
+        if (clip.Rows() == 0) return std::nullopt;
+        ClipHistory history;
+        history.revision = clip.Int(0, 0);
+        history.oldestRestorable = clip.Int(0, 1);
+        const auto saves = Db().Query("SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = $1"
+                                      " ORDER BY replaced_in DESC, key COLLATE \"C\"",
+                                      PgParams().Add(*canonical));
+        for (int i = 0; i < saves.Rows(); ++i) {
+            const auto revision = saves.Int(i, 0);
+            if (history.saves.empty() || history.saves.back().revision != revision)
+                history.saves.push_back({revision, saves.Int(i, 1), {}});
+            history.saves.back().changedKeys.push_back(saves.Text(i, 2));
+        }
+        return history;
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
+    }
+}
+
+std::optional<ClipAttributes> PgLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
+        const auto clip = Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(*canonical));
+        if (clip.Rows() == 0 || revision > clip.Int(0, 0) || revision < clip.Int(0, 1)) return std::nullopt;
+        auto attributes = CurrentAttributes(*canonical);
+        // A key's value at that revision is the one the first later save
+        // replaced, or, when no later save changed it, the current one.
+        const auto older = Db().Query("SELECT DISTINCT ON (key) key, value FROM clip_attribute_history"
+                                      " WHERE clip_guid = $1 AND replaced_in > $2 ORDER BY key, replaced_in",
+                                      PgParams().Add(*canonical).Add(revision));
+        for (int i = 0; i < older.Rows(); ++i) {
+            if (older.IsNull(i, 1))
+                attributes.erase(older.Text(i, 0));
+            else
+                attributes[older.Text(i, 0)] = FromUtf16LeBytes(older.BytesView(i, 1));
+        }
+        return attributes;
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
+    }
+}
+
+std::optional<PgLibraryStore::LockRow> PgLibraryStore::ReadLockRow(const std::string& guid) const {
+    const auto row = Db().Query(kLockColumns, PgParams().Add(guid));
+    if (row.Rows() == 0) return std::nullopt;
+    LockRow lock;
+    auto& holder = lock.holder;
+    holder.clipGuid = guid;
+    holder.ownerId = row.Text(0, 0);
+    holder.process.hostName = row.Text(0, 1);
+    holder.process.bootId = row.Text(0, 2);
+    holder.process.pid = row.Int(0, 3);
+    holder.process.startTicks = row.Int(0, 4);
+    holder.user = row.Text(0, 5);
+    holder.token = row.Int(0, 6);
+    holder.acquiredMs = row.Int(0, 7);
+    holder.heartbeatMs = row.Int(0, 8) - m_options.lockLease.count();
+    lock.bUnexpired = row.Bool(0, 9);
+    return lock;
+}
+
+bool PgLibraryStore::IsLive(const LockRow& row) const { return row.bUnexpired && !IsGoneHere(row.holder.process, m_self); }
+
+LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
+    std::lock_guard lock(m_mutex);
+    LockResult result;
+    try {
+        auto& db = Db();
+        PgTransaction transaction(db);
+        // The clip's row lock puts every grant and save of the clip in line.
+        const auto clip = db.Query("SELECT revision FROM clip WHERE guid = $1 FOR UPDATE", PgParams().Add(*canonical));
+        if (clip.Rows() == 0) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
+        if (readRevision && *readRevision != clip.Int(0, 0))
+            return Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, clip.Int(0, 0)));
+        const auto current = ReadLockRow(*canonical);
+        const PgParams lease = PgParams().Add(*canonical).Add(m_options.lockLease.count());
+        std::int64_t token = 0;
+        if (current && current->holder.ownerId == m_ownerId) {
+            db.Query("UPDATE clip_lock SET expires_at = now() + $2 * interval '1 millisecond' WHERE clip_guid = $1", lease);
+            token = current->holder.token;
+        } else {
+            if (current && IsLive(*current)) {
+                result.outcome = Outcome::refused;
+                result.message = "clip " + *canonical + " is being edited on " + DescribeHolder(current->holder);
+                result.holder = current->holder;
+                return result;
+            }
+            if (current) {
+                result.tookOverStale = true;
+                result.holder = current->holder;
+            }
+            token = db.Query("INSERT INTO clip_lock (clip_guid, token, owner_id, workstation, boot_id, pid, process_start,"
+                             " user_name, taken_at, expires_at) VALUES ($1, nextval('lease_token'), $3, $4, $5, $6, $7, $8,"
+                             " now(), now() + $2 * interval '1 millisecond') ON CONFLICT (clip_guid) DO UPDATE SET"
+                             " token = excluded.token, owner_id = excluded.owner_id, workstation = excluded.workstation,"
+                             " boot_id = excluded.boot_id, pid = excluded.pid, process_start = excluded.process_start,"
+                             " user_name = excluded.user_name, taken_at = excluded.taken_at, expires_at = excluded.expires_at"
+                             " RETURNING token",
+                             PgParams()
+                                 .Add(*canonical)
+                                 .Add(m_options.lockLease.count())
+                                 .Add(m_ownerId)
+                                 .Add(m_self.hostName)
+                                 .Add(m_self.bootId)
+                                 .Add(m_self.pid)
+                                 .Add(m_self.startTicks)
+                                 .Add(m_user))
+                        .Int(0, 0);
+        }
+        transaction.Commit();
+        m_tokens[*canonical] = token;
+        result.outcome = Outcome::ok;
+        if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeHolder(*result.holder);
+    } catch (const std::exception& error) {
+        result = Answer<LockResult>(Outcome::failed, StorageMessage("locking", *canonical, error));
+    }
+    return result;
+}
+
+bool PgLibraryStore::ReleaseLock(std::string_view guid) {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return false;
+    std::lock_guard lock(m_mutex);
+    m_tokens.erase(*canonical);
+    try {
+        return Db().Query("DELETE FROM clip_lock WHERE clip_guid = $1 AND owner_id = $2",
+                          PgParams().Add(*canonical).Add(m_ownerId))
+                   .Changed() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int PgLibraryStore::RefreshLocks() {
+    std::lock_guard lock(m_mutex);
+    try {
+        return static_cast<int>(Db().Query("UPDATE clip_lock SET expires_at = now() + $2 * interval '1 millisecond'"
+                                           " WHERE owner_id = $1",
+                                           PgParams().Add(m_ownerId).Add(m_options.lockLease.count()))
+                                    .Changed());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+std::optional<EditLockHolder> PgLibraryStore::LiveLockHolder(std::string_view guid) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    try {
+        const auto row = ReadLockRow(*canonical);
+        if (!row || (row->holder.ownerId != m_ownerId && !IsLive(*row))) return std::nullopt;
+        return row->holder;
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading the lock of", *canonical, error));
+    }
+}
+
+SaveResult PgLibraryStore::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
+                                          std::optional<std::int64_t> readRevision) {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
+    // Later staged values of a key win over earlier ones.
+    std::map<std::string_view, const std::u16string*> last;
+    for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
+    std::vector<Staged> values;
+    values.reserve(last.size());
+    for (const auto& [key, value] : last) values.push_back({key, value});
+    return Save(*canonical, values, false, readRevision);
+}
+
+SaveResult PgLibraryStore::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
+                                             std::optional<std::int64_t> readRevision) {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
+    std::vector<Staged> all;
+    all.reserve(attributes.size());
+    for (const auto& [key, value] : attributes) all.push_back({key, &value});
+    return Save(*canonical, all, true, readRevision);
+}
+
+// Writes the staged values that differ from the stored ones, each after
+// keeping the value it replaces (NULL for a new key), and, replacing all,
+// removes the stored keys not staged, keeping their values. The changed
+// keys.
+std::vector<std::string> PgLibraryStore::WriteValues(const std::string& guid, const std::vector<Staged>& staged,
+                                                     bool bReplaceAll, std::int64_t next, std::int64_t now) {
+    const auto arrays = ArraysOf(staged, [](const Staged& item) { return item.key; },
+                                 [](const Staged& item) -> const std::u16string& { return *item.value; });
+    // One statement: every part reads the values as they were before it.
+    const auto written = Db().Query(
+        "WITH staged AS (SELECT key, value FROM unnest($2::text[], $3::bytea[]) AS s(key, value)),"
+        " changed AS (SELECT s.key, s.value, a.value AS old_value FROM staged s"
+        "  LEFT JOIN clip_attribute a ON a.clip_guid = $1 AND a.key = s.key WHERE a.value IS DISTINCT FROM s.value),"
+        " kept AS (INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
+        "  SELECT $1, key, $4, old_value, $5 FROM changed)"
+        " INSERT INTO clip_attribute (clip_guid, key, value) SELECT $1, key, value FROM changed"
+        " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value RETURNING key",
+        PgParams().Add(guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values).Add(next).Add(now));
+    std::vector<std::string> changed;
+    for (int i = 0; i < written.Rows(); ++i) changed.push_back(written.Text(i, 0));
+    if (bReplaceAll) {
+        const auto removed = Db().Query(
+            "WITH gone AS (DELETE FROM clip_attribute WHERE clip_guid = $1 AND key <> ALL ($2::text[]) RETURNING key, value)"
+            " INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
+            " SELECT $1, key, $3, value, $4 FROM gone RETURNING key",
+            PgParams().Add(guid).AddTextArray(arrays.keys).Add(next).Add(now));
+        for (int i = 0; i < removed.Rows(); ++i) changed.push_back(removed.Text(i, 0));
+    }
+    return changed;
+}
+
+// Keeps the newest historyDepth values of each changed key; what is dropped
+// can no longer be rebuilt, so the clip's oldest restorable revision moves up.
+void PgLibraryStore::PruneHistory(const std::string& guid, const std::vector<std::string>& keys) {
+    std::vector<std::string_view> views(keys.begin(), keys.end());
+    Db().Query("WITH pruned AS (DELETE FROM clip_attribute_history h WHERE h.clip_guid = $1 AND h.key = ANY ($2::text[])"
+               "  AND h.replaced_in <= (SELECT o.replaced_in FROM clip_attribute_history o WHERE o.clip_guid = $1"
+               "  AND o.key = h.key ORDER BY o.replaced_in DESC LIMIT 1 OFFSET $3) RETURNING replaced_in)"
+               " UPDATE clip SET history_from = GREATEST(history_from, (SELECT max(replaced_in) FROM pruned))"
+               " WHERE guid = $1 AND EXISTS (SELECT 1 FROM pruned)",
+               PgParams().Add(guid).AddTextArray(views).Add(std::int64_t{std::max(m_options.historyDepth, 1)}));
+}
+
+SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Staged>& staged, bool bReplaceAll,
+                                std::optional<std::int64_t> readRevision) {
+    std::lock_guard lock(m_mutex);
+    bool bCommitting = false;
+    try {
+        for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
+        auto& db = Db();
+        PgTransaction transaction(db);
+        // The clip's row lock keeps the lease as checked below until the commit.
+        const auto clip = db.Query("SELECT revision, (extract(epoch FROM now()) * 1000)::bigint FROM clip"
+                                   " WHERE guid = $1 FOR UPDATE",
+                                   PgParams().Add(guid));
+        if (clip.Rows() == 0) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
+        const auto revision = clip.Int(0, 0);
+        const auto now = clip.Int(0, 1);
+        const auto row = ReadLockRow(guid);
+        const auto token = m_tokens.find(guid);
+        if (!row || row->holder.ownerId != m_ownerId || token == m_tokens.end() || token->second != row->holder.token) {
+            return Answer<SaveResult>(Outcome::refused,
+                                      row && row->holder.ownerId != m_ownerId
+                                          ? "clip " + guid + " is being edited on " + DescribeHolder(row->holder)
+                                          : "this workstation does not hold the right to update clip " + guid);
+        }
+        if (!row->bUnexpired)
+            return Answer<SaveResult>(Outcome::refused, "the edit lock of this workstation on clip " + guid +
+                                                            " ran out before the save; take the clip again, then save");
+        if (readRevision && *readRevision != revision)
+            return Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, revision));
+        const auto next = revision + 1;
+        const auto changed = WriteValues(guid, staged, bReplaceAll, next, now);
+        if (!changed.empty()) PruneHistory(guid, changed);
+        db.Query("WITH renewed AS (UPDATE clip_lock SET expires_at = now() + $4 * interval '1 millisecond'"
+                 " WHERE clip_guid = $1) UPDATE clip SET revision = $2, modified_ms = $3 WHERE guid = $1",
+                 PgParams().Add(guid).Add(next).Add(now).Add(m_options.lockLease.count()));
+        bCommitting = true;
+        transaction.Commit();
+        SaveResult result;
+        result.outcome = Outcome::ok;
+        result.revision = next;
+        return result;
+    } catch (const std::exception& error) {
+        return Answer<SaveResult>(Outcome::failed,
+                                  StorageMessage("saving", guid, error) +
+                                      (bCommitting && !m_db->IsOk() ? "; whether the save was written is not known, reload the clip"
+                                                   : "; nothing was written"));
+    }
+}
+
+}  // namespace workstation

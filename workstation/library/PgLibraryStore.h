@@ -1,0 +1,98 @@
+#pragma once
+
+// The media library in a PostgreSQL database, for a newsroom of many
+// workstations (see PgLibrarySchema.h for the tables).
+//
+// One object is one connection and one lock owner; calls may come from any
+// thread and are taken one at a time. Every time is the server's: a lease
+// runs out by the server's clock, never by a workstation's.
+//
+// Every write of a clip first locks the clip's row, then checks the lease
+// and the token in that same transaction: a grant, a renewal, a takeover
+// and a save of one clip happen one after another, and a save whose token
+// is no longer the clip's current one, or whose lease has run out, writes
+// nothing. A lease is renewed by RefreshLocks, by a save and by taking the
+// lock again; a lease that ran out but was not taken by anyone else is
+// renewed with the same token.
+//
+// A lost connection is opened again before the next call; a call that fails
+// with the connection answers failed (a save that fails while committing
+// says that its outcome is unknown).
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "workstation/library/LibraryStore.h"
+
+namespace workstation {
+
+class PgConnection;
+
+class PgLibraryStore final : public LibraryStore {
+public:
+    // conninfo: a libpq connection string or URI (PG* variables fill in
+    // what it leaves out). An empty database becomes a library with the
+    // seed's clips. Throws MediaLibraryError.
+    PgLibraryStore(const std::string& conninfo, const DemoSeed& seed = {}, MediaLibraryOptions options = {});
+    ~PgLibraryStore() override;
+
+    const std::filesystem::path& Path() const override { return m_location; }
+    bool WasCreated() const override { return m_bCreated; }
+    const std::string& OwnerId() const override { return m_ownerId; }
+    const ProcessIdentity& Process() const override { return m_self; }
+
+    std::vector<ClipInfo> ListClips() const override;
+    std::optional<ClipInfo> GetClip(std::string_view guid) const override;
+    ClipInfo AddClip(const ClipRecord& clip) override;
+    std::optional<ClipRecord> ReadClip(std::string_view guid) const override;
+    std::optional<ClipAttributes> ReadAttributes(std::string_view guid) const override;
+    std::optional<std::u16string> ReadAttribute(std::string_view guid, std::string_view key) const override;
+
+    SaveResult SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
+                              std::optional<std::int64_t> readRevision = std::nullopt) override;
+    SaveResult ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
+                                 std::optional<std::int64_t> readRevision = std::nullopt) override;
+
+    std::optional<ClipHistory> ReadHistory(std::string_view guid) const override;
+    std::optional<ClipAttributes> AttributesAt(std::string_view guid, std::int64_t revision) const override;
+
+    LockResult AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision = std::nullopt) override;
+    bool ReleaseLock(std::string_view guid) override;
+    int RefreshLocks() override;
+    std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
+
+    // The server process of this store's connection (for tests that cut it).
+    int ServerProcessId() const;
+
+private:
+    struct Staged {
+        std::string_view key;
+        const std::u16string* value;
+    };
+    struct LockRow;
+
+    PgConnection& Db() const;
+    void InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
+    std::optional<LockRow> ReadLockRow(const std::string& guid) const;
+    bool IsLive(const LockRow& row) const;
+    SaveResult Save(const std::string& guid, const std::vector<Staged>& staged, bool bReplaceAll,
+                    std::optional<std::int64_t> readRevision);
+    std::vector<std::string> WriteValues(const std::string& guid, const std::vector<Staged>& staged, bool bReplaceAll,
+                                         std::int64_t next, std::int64_t now);
+    void PruneHistory(const std::string& guid, const std::vector<std::string>& keys);
+    ClipAttributes CurrentAttributes(const std::string& guid) const;
+
+    std::string m_conninfo;
+    std::filesystem::path m_location;
+    MediaLibraryOptions m_options;
+    std::string m_ownerId;
+    std::string m_user;
+    ProcessIdentity m_self;
+    mutable std::mutex m_mutex;
+    mutable std::unique_ptr<PgConnection> m_db;
+    std::map<std::string, std::int64_t> m_tokens;  // clip GUID -> token of this owner's grant
+    bool m_bCreated = false;
+};
+
+}  // namespace workstation
