@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "workstation/ChildProcess.h"
-#include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/library/Sqlite.h"
 
@@ -23,30 +23,49 @@ const std::vector<ClipAttribute> kOldPair = {{kBasicInfoAttributeKey, u"old info
 const std::vector<ClipAttribute> kNewPair = {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}};
 const ClipAttributes kOldAttributes = {{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}};
 
-class EditLockTest : public testing::Test {
+class EditLockTest : public LibraryStoreFixture {
 protected:
     void SetUp() override {
-        MediaLibrary library(m_path, PlaceholderDemoClips);
-        m_clip = library.ListClips().front().guid;
-        ASSERT_TRUE(library.AcquireLock(m_clip));
-        ASSERT_TRUE(library.SaveAttributes(m_clip, kOldPair));
+        LibraryStoreFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        auto library = Open(PlaceholderDemoClips);
+        m_clip = library->ListClips().front().guid;
+        ASSERT_TRUE(library->AcquireLock(m_clip));
+        ASSERT_TRUE(library->SaveAttributes(m_clip, kOldPair));
     }
 
     void ExpectOldPair() {
-        MediaLibrary reader(m_path);
-        EXPECT_EQ(kOldAttributes, *reader.ReadAttributes(m_clip));
-        EXPECT_EQ(1, reader.GetClip(m_clip)->revision);
+        auto reader = Open();
+        EXPECT_EQ(kOldAttributes, *reader->ReadAttributes(m_clip));
+        EXPECT_EQ(1, reader->GetClip(m_clip)->revision);
     }
 
-    TempFolder m_folder;
-    std::filesystem::path m_path = m_folder / "lib.db";
+    // Moves every lease's last renewal back by age, as if that much time had passed.
+    void AgeLeases(std::chrono::milliseconds age, std::chrono::milliseconds lease) const {
+        if (OnPostgres()) {
+            PgConnection(m_location)
+                .Query("UPDATE clip_lock SET expires_at = now() + ($1 - $2) * interval '1 millisecond'",
+                       PgParams().Add(lease.count()).Add(age.count()));
+        } else {
+            SqliteDb raw(m_location, SqliteDb::Mode::openExisting);
+            SqliteStatement backdate(raw, "UPDATE clip_lock SET heartbeat_ms = ?1");
+            backdate.Bind(1, WallClockMs() - age.count()).Run();
+        }
+    }
+
     std::string m_clip;
 };
+TG_ON_EVERY_STORE(EditLockTest);
+
+// Lock rows written by hand, in the SQLite file's own form.
+class SqliteEditLockTest : public EditLockTest {};
+INSTANTIATE_TEST_SUITE_P(Sqlite, SqliteEditLockTest, testing::Values(StoreKind::sqlite), StoreName);
 
 }  // namespace
 
-TEST_F(EditLockTest, OneOwnerAtATimeAndTheLoserWritesNothing) {
-    MediaLibrary first(m_path), second(m_path);
+TEST_P(EditLockTest, OneOwnerAtATimeAndTheLoserWritesNothing) {
+    auto firstOpen = Open(), secondOpen = Open();
+    LibraryStore &first = *firstOpen, &second = *secondOpen;
     ASSERT_TRUE(first.AcquireLock(m_clip));
     EXPECT_TRUE(first.AcquireLock(m_clip)) << "the owner may ask again";
 
@@ -65,18 +84,17 @@ TEST_F(EditLockTest, OneOwnerAtATimeAndTheLoserWritesNothing) {
     EXPECT_TRUE(second.SaveAttributes(m_clip, kNewPair));
 }
 
-TEST_F(EditLockTest, ClosingTheLibraryGivesItsLocksBack) {
+TEST_P(EditLockTest, ClosingTheLibraryGivesItsLocksBack) {
     {
-        MediaLibrary holder(m_path);
-        ASSERT_TRUE(holder.AcquireLock(m_clip));
+        auto holder = Open();
+        ASSERT_TRUE(holder->AcquireLock(m_clip));
     }
-    MediaLibrary next(m_path);
-    const auto result = next.AcquireLock(m_clip);
+    const auto result = Open()->AcquireLock(m_clip);
     EXPECT_TRUE(result);
     EXPECT_FALSE(result.tookOverStale);
 }
 
-TEST_F(EditLockTest, LockRowsAreJudgedByTheStaleRule) {
+TEST_P(SqliteEditLockTest, LockRowsAreJudgedByTheStaleRule) {
     // A pid that certainly ended: a child that has exited and been reaped.
     ChildProcess ended({"/bin/true"});
     ended.Wait();
@@ -98,8 +116,8 @@ TEST_F(EditLockTest, LockRowsAreJudgedByTheStaleRule) {
         {"this host, reused pid", self.hostName, self.bootId, self.pid, self.startTicks + 1, 0, true},
         {"this host before a reboot", self.hostName, "an-earlier-boot", self.pid, self.startTicks, 0, true},
     };
-    MediaLibrary library(m_path, {}, WithLease(10s));
-    SqliteDb raw(m_path, SqliteDb::Mode::openExisting);
+    MediaLibrary library(m_location, {}, WithLease(10s));
+    SqliteDb raw(m_location, SqliteDb::Mode::openExisting);
     for (const auto& c : cases) {
         SqliteStatement plant(raw,
                               "INSERT OR REPLACE INTO clip_lock VALUES (?1, 'someone-else', ?2, ?3, ?4, ?5, ?6, ?6)");
@@ -116,15 +134,12 @@ TEST_F(EditLockTest, LockRowsAreJudgedByTheStaleRule) {
     }
 }
 
-TEST_F(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave) {
-    // Both in this process, so only the heartbeat can tell; time passes by
-    // moving the heartbeat back past the lease.
-    MediaLibrary slow(m_path, {}, WithLease(10s)), other(m_path, {}, WithLease(10s));
-    SqliteDb raw(m_path, SqliteDb::Mode::openExisting);
-    auto silence = [&](std::chrono::milliseconds age) {
-        SqliteStatement backdate(raw, "UPDATE clip_lock SET heartbeat_ms = ?1");
-        backdate.Bind(1, WallClockMs() - age.count()).Run();
-    };
+TEST_P(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave) {
+    // Both in this process, so only the lease can tell; time passes by
+    // moving the last renewal back past the lease.
+    auto slowOpen = Open({}, WithLease(10s)), otherOpen = Open({}, WithLease(10s));
+    LibraryStore &slow = *slowOpen, &other = *otherOpen;
+    auto silence = [&](std::chrono::milliseconds age) { AgeLeases(age, 10s); };
     ASSERT_TRUE(slow.AcquireLock(m_clip));
     silence(9s);
     EXPECT_EQ(Outcome::refused, other.AcquireLock(m_clip).outcome) << "within the lease";
@@ -141,10 +156,11 @@ TEST_F(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave) {
     ExpectOldPair();
 }
 
-TEST_F(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
-    ChildProcess holder({MEDIALIB_DRIVER, "hold", m_path.string(), m_clip});
+TEST_P(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
+    ChildProcess holder({MEDIALIB_DRIVER, "hold", m_location, m_clip});
     ASSERT_EQ("held", holder.ReadLine().value_or("(no output)"));
-    MediaLibrary library(m_path);
+    auto opened = Open();
+    LibraryStore& library = *opened;
     const auto refused = library.AcquireLock(m_clip);
     EXPECT_EQ(Outcome::refused, refused.outcome);
     ASSERT_TRUE(refused.holder);
@@ -156,15 +172,16 @@ TEST_F(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
     holder.Kill();
     holder.Wait();
     ASSERT_TRUE(library.AcquireLock(m_clip));
-    ChildProcess loser({MEDIALIB_DRIVER, "hold", m_path.string(), m_clip});
+    ChildProcess loser({MEDIALIB_DRIVER, "hold", m_location, m_clip});
     EXPECT_EQ("refused", loser.ReadLine().value_or("(no output)"));
     EXPECT_EQ(1 << 8, loser.Wait());
 }
 
-TEST_F(EditLockTest, TheLockOfAKilledHolderIsTakenOver) {
-    ChildProcess holder({MEDIALIB_DRIVER, "hold", m_path.string(), m_clip});
+TEST_P(EditLockTest, TheLockOfAKilledHolderIsTakenOver) {
+    ChildProcess holder({MEDIALIB_DRIVER, "hold", m_location, m_clip});
     ASSERT_EQ("held", holder.ReadLine().value_or("(no output)"));
-    MediaLibrary library(m_path);  // the default lease: only the dead pid frees the lock
+    auto opened = Open();  // the default lease: only the dead pid frees the lock
+    LibraryStore& library = *opened;
     ASSERT_EQ(Outcome::refused, library.AcquireLock(m_clip).outcome);
     const auto pid = holder.Pid();
     holder.Kill(SIGKILL);
