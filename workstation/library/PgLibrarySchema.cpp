@@ -34,7 +34,8 @@ CREATE TABLE clip (
     revision       bigint NOT NULL DEFAULT 0,
     history_from   bigint NOT NULL DEFAULT 0,
     created_ms     bigint NOT NULL,
-    modified_ms    bigint NOT NULL
+    modified_ms    bigint NOT NULL,
+    media_file     text NOT NULL DEFAULT ''
 );
 CREATE TABLE clip_attribute (
     id        bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,

@@ -16,7 +16,8 @@ namespace {
 using Kind = MediaLibraryError::Kind;
 
 constexpr const char* kClipColumns =
-    "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms FROM clip";
+    "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
+    " media_file FROM clip";
 
 // Keys sort by their bytes, as in the SQLite store, whatever the database's collation.
 constexpr const char* kByKey = " ORDER BY key COLLATE \"C\"";
@@ -36,6 +37,7 @@ ClipInfo ClipFromRow(const PgResult& row, int index) {
     info.mediaClasses = static_cast<std::uint32_t>(row.Int(index, 5));
     info.revision = row.Int(index, 6);
     info.modifiedMs = row.Int(index, 7);
+    info.mediaFile = row.Text(index, 8);
     return info;
 }
 
@@ -123,8 +125,8 @@ void PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>
         auto& db = Db();
         info.modifiedMs = db.Query(
                                 "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
-                                " created_ms, modified_ms) VALUES ($1, $2, $3, $4, $5, $6,"
-                                " (extract(epoch FROM now()) * 1000)::bigint, (extract(epoch FROM now()) * 1000)::bigint)"
+                                " created_ms, modified_ms, media_file) VALUES ($1, $2, $3, $4, $5, $6,"
+                                " (extract(epoch FROM now()) * 1000)::bigint, (extract(epoch FROM now()) * 1000)::bigint, $7)"
                                 " RETURNING modified_ms",
                                 PgParams()
                                     .Add(info.guid)
@@ -132,7 +134,8 @@ void PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>
                                     .Add(std::int64_t{info.lengthFrames})
                                     .Add(std::int64_t{info.videoStandard})
                                     .Add(std::int64_t{info.audioChannels})
-                                    .Add(std::int64_t{info.mediaClasses}))
+                                    .Add(std::int64_t{info.mediaClasses})
+                                    .Add(info.mediaFile))
                               .Int(0, 0);
         // A later attribute of the same key wins, as in a save.
         std::map<std::string_view, const std::u16string*> last;
