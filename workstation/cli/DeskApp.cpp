@@ -16,6 +16,7 @@
 #include "workstation/server/DeskToken.h"
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
+#include "workstation/library/MediaLibrary.h"
 #include "workstation/library/MediaLibraryClipStore.h"
 
 #include <memory>
@@ -81,7 +82,7 @@ std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, DeskServerOpti
 
 }  // namespace
 
-DeskApp::DeskApp(MediaLibrary& library, DeskAppOptions options)
+DeskApp::DeskApp(LibraryStore& library, DeskAppOptions options)
     : m_library(library), m_options(std::move(options))
 {
 }
@@ -140,7 +141,9 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     DeskServerOptions serverOptions;
     serverOptions.port = m_options.port;
     serverOptions.webRoot = m_options.webRoot;
-    serverOptions.search = std::make_shared<DeskSearchRoutes>(m_library);
+    // The search index lives in the library file; a PostgreSQL library has none yet.
+    if (const auto* file = dynamic_cast<const MediaLibrary*>(&m_library))
+        serverOptions.search = std::make_shared<DeskSearchRoutes>(*file);
     std::unique_ptr<DeskServer> server;
     try {
         server = StartDeskServer(backend, serverOptions, remembered, err);

@@ -4,7 +4,7 @@
 // frame, message boxes), loads the edit module and creates its window, serves the desk on
 // 127.0.0.1 and runs the message loop until a stop is requested.
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <filesystem>
 #include <functional>
@@ -25,7 +25,7 @@ struct DeskAppOptions {
 
 class DeskApp {
 public:
-    DeskApp(MediaLibrary& library, DeskAppOptions options);
+    DeskApp(LibraryStore& library, DeskAppOptions options);
 
     // Serves until waitForStop returns (it runs on a thread of its own and should block until
     // a stop is asked for). Prints the address to out, complaints to err. The exit status:
@@ -33,7 +33,7 @@ public:
     int Run(const std::function<void()>& waitForStop, std::ostream& out, std::ostream& err);
 
 private:
-    MediaLibrary& m_library;
+    LibraryStore& m_library;
     DeskAppOptions m_options;
 };
 

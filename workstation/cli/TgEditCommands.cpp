@@ -9,7 +9,7 @@
 
 namespace workstation {
 
-std::optional<ClipInfo> FindClip(const MediaLibrary& library, const std::string& clip,
+std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string& clip,
                                  std::string& error)
 {
     if (const auto guid = NormalizeClipGuid(clip)) {
@@ -31,7 +31,7 @@ std::optional<ClipInfo> FindClip(const MediaLibrary& library, const std::string&
     return found;
 }
 
-int RunClipsCommand(const MediaLibrary& library, std::ostream& out)
+int RunClipsCommand(const LibraryStore& library, std::ostream& out)
 {
     for (const ClipInfo& clip : library.ListClips())
         out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)
@@ -40,7 +40,7 @@ int RunClipsCommand(const MediaLibrary& library, std::ostream& out)
     return 0;
 }
 
-int RunAddClipCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunAddClipCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err)
 {
     const auto frames = ParseLength(options.length, options.standard);
@@ -119,7 +119,7 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
 
 }  // namespace
 
-int RunShowCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                    std::ostream& err)
 {
     std::string error;
@@ -142,7 +142,7 @@ int RunShowCommand(const MediaLibrary& library, const TgEditOptions& options, st
     return 0;
 }
 
-int RunLockCommand(MediaLibrary& library, const TgEditOptions& options,
+int RunLockCommand(LibraryStore& library, const TgEditOptions& options,
                    std::chrono::milliseconds refreshInterval, const StopWaiter& waitForStop,
                    std::ostream& out, std::ostream& err)
 {

@@ -2,7 +2,7 @@
 // The library commands of tgedit: clips, add-clip, show and lock. Each writes its output to
 // out and its complaints to err, and returns the exit status: 0 done, 1 failed.
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/cli/TgEditOptions.h"
 
 #include <chrono>
@@ -15,20 +15,20 @@ namespace workstation {
 
 // A clip by GUID (either case) or by exact name; std::nullopt with the reason in error when
 // there is none or the name is not unique.
-std::optional<ClipInfo> FindClip(const MediaLibrary& library, const std::string& clip,
+std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string& clip,
                                  std::string& error);
 
-int RunClipsCommand(const MediaLibrary& library, std::ostream& out);
-int RunAddClipCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunClipsCommand(const LibraryStore& library, std::ostream& out);
+int RunAddClipCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err);
-int RunShowCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                    std::ostream& err);
 
 // Waits up to the given time for a request to stop; true when one came.
 using StopWaiter = std::function<bool(std::chrono::milliseconds)>;
 
 // Holds the lock, renewing it every refresh interval, until waitForStop says to stop.
-int RunLockCommand(MediaLibrary& library, const TgEditOptions& options,
+int RunLockCommand(LibraryStore& library, const TgEditOptions& options,
                    std::chrono::milliseconds refreshInterval, const StopWaiter& waitForStop,
                    std::ostream& out, std::ostream& err);
 

@@ -131,7 +131,7 @@ const char* Entries(std::size_t count)
 
 }  // namespace
 
-int RunExportCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                      std::ostream& err)
 {
     const ExchangeFormat* format = FindExchangeFormat(options.format);
@@ -164,7 +164,7 @@ int RunExportCommand(const MediaLibrary& library, const TgEditOptions& options, 
     return 0;
 }
 
-int RunImportLogCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                         std::ostream& err)
 {
     const ExchangeFormat* format = options.format.empty()

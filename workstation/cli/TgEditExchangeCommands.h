@@ -4,16 +4,16 @@
 // exit status: 0 done, 1 failed.
 
 #include "workstation/cli/TgEditOptions.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <iosfwd>
 #include <string>
 
 namespace workstation {
 
-int RunExportCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                      std::ostream& err);
-int RunImportLogCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                         std::ostream& err);
 
 std::string ExchangeCommandUsage(bool exporting);

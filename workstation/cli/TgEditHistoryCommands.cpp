@@ -31,7 +31,7 @@ std::string LocalTime(std::int64_t ms)
 
 }  // namespace
 
-int RunHistoryCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err)
 {
     std::string error;
@@ -61,7 +61,7 @@ int RunHistoryCommand(const MediaLibrary& library, const TgEditOptions& options,
     return 0;
 }
 
-int RunRestoreCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err)
 {
     std::string error;

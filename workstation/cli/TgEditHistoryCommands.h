@@ -10,9 +10,9 @@
 
 namespace workstation {
 
-int RunHistoryCommand(const MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err);
-int RunRestoreCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err);
 int RunCheckCommand(const MediaLibrary& library, std::ostream& out, std::ostream& err);
 

@@ -4,6 +4,8 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/cli/DeskApp.h"
 #include "workstation/library/MediaLibrary.h"
+#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/Postgres.h"
 #include "workstation/cli/TgEditCommands.h"
 #include "workstation/cli/TgEditExchangeCommands.h"
 #include "workstation/cli/TgEditMediaCommands.h"
@@ -80,10 +82,26 @@ bool OnlyReads(TgEditCommand command)
            command == TgEditCommand::exportLog || command == TgEditCommand::search;
 }
 
-std::unique_ptr<MediaLibrary> OpenLibrary(const TgEditOptions& options)
+std::unique_ptr<LibraryStore> OpenPostgresLibrary(const TgEditOptions& options, bool create)
+{
+    try {
+        MediaLibraryOptions library;
+        library.createIfMissing = create;
+        return std::make_unique<PgLibraryStore>(options.library.string(), DemoLibraryClips, std::move(library));
+    } catch (const MediaLibraryError& e) {
+        std::cerr << "tgedit: cannot open the media library: " << e.what() << "\n";
+        if (!create && e.GetKind() == MediaLibraryError::Kind::invalidPath)
+            std::cerr << "(--create makes a new library there)\n";
+        return nullptr;
+    }
+}
+
+std::unique_ptr<LibraryStore> OpenLibrary(const TgEditOptions& options)
 {
     // A library is made only where the user asked for one: by serving, or with --create.
     const bool create = options.create || options.command == TgEditCommand::serve;
+    if (IsPostgresConnectionText(options.library.string()))
+        return OpenPostgresLibrary(options, create);
     std::filesystem::path path = options.library;
     if (path.empty()) {
         path = DefaultLibraryPath();
@@ -111,6 +129,16 @@ std::unique_ptr<MediaLibrary> OpenLibrary(const TgEditOptions& options)
     }
 }
 
+// The search index, media jobs and the page check live in the library file.
+MediaLibrary* LibraryFile(LibraryStore& library, const char* command)
+{
+    auto* file = dynamic_cast<MediaLibrary*>(&library);
+    if (!file)
+        std::cerr << "tgedit: " << command << " works on a library file; " << library.Path().string()
+                  << " is a PostgreSQL library\n";
+    return file;
+}
+
 std::filesystem::path EditModule()
 {
     if (const char* module = std::getenv("TGEDIT_MODULE"); module && *module)
@@ -118,7 +146,7 @@ std::filesystem::path EditModule()
     return TG_EDIT_MODULE;
 }
 
-int Serve(const TgEditOptions& options, MediaLibrary& library)
+int Serve(const TgEditOptions& options, LibraryStore& library)
 {
     if (library.WasCreated())
         std::cout << "created the media library " << library.Path() << " with demo clips\n";
@@ -154,23 +182,33 @@ int Run(const TgEditOptions& options)
         return RunLockCommand(*library, options, std::chrono::seconds(5), WaitForStopSignal,
                               std::cout, std::cerr);
     case TgEditCommand::search:
-        return RunSearchCommand(*library, options, std::cout, std::cerr);
+        if (auto* file = LibraryFile(*library, "search"))
+            return RunSearchCommand(*file, options, std::cout, std::cerr);
+        return kExitFailed;
     case TgEditCommand::reindex:
-        return RunReindexCommand(*library, std::cout, std::cerr);
+        if (auto* file = LibraryFile(*library, "reindex"))
+            return RunReindexCommand(*file, std::cout, std::cerr);
+        return kExitFailed;
     case TgEditCommand::exportLog:
         return RunExportCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::importLog:
         return RunImportLogCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::importMedia:
-        return RunImportCommand(*library, options, std::cout, std::cerr);
+        if (auto* file = LibraryFile(*library, "import"))
+            return RunImportCommand(*file, options, std::cout, std::cerr);
+        return kExitFailed;
     case TgEditCommand::jobs:
-        return RunJobsCommand(*library, options, std::cout, std::cerr);
+        if (auto* file = LibraryFile(*library, "jobs"))
+            return RunJobsCommand(*file, options, std::cout, std::cerr);
+        return kExitFailed;
     case TgEditCommand::history:
         return RunHistoryCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::restore:
         return RunRestoreCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::check:
-        return RunCheckCommand(*library, std::cout, std::cerr);
+        if (auto* file = LibraryFile(*library, "check"))
+            return RunCheckCommand(*file, std::cout, std::cerr);
+        return kExitFailed;
     }
     return kExitFailed;
 }

@@ -342,6 +342,9 @@ std::string TgEditUsage(TgEditCommand command)
                "  --library FILE     the media library (default: " +
                DefaultLibraryPath().string() +
                ")\n"
+               "  --library postgresql://HOST/DATABASE\n"
+               "                     a newsroom's library on a PostgreSQL server: any libpq connection\n"
+               "                     string or URI (\"host=... dbname=...\"); PG* variables give the rest\n"
                "  --port N           the port to serve on (default: the port of the last run on\n"
                "                     this library when it is free, else any free port)\n"
                "  --language zh|en   the language of the window texts (default: zh)\n"

@@ -44,7 +44,7 @@ ClipLog ClipLogOf(const ClipInfo& clip, const ClipDocuments& documents)
     return log;
 }
 
-ClipLog ReadClipLog(const MediaLibrary& library, const ClipInfo& clip)
+ClipLog ReadClipLog(const LibraryStore& library, const ClipInfo& clip)
 {
     return ClipLogOf(clip, ReadClipDocuments(library.ReadAttributes(clip.guid).value_or(ClipAttributes{}),
                                              clip.videoStandard));
@@ -75,7 +75,7 @@ std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t sta
     return KXEFormatContentString(strings).Str();
 }
 
-SaveResult AppendToClipLog(MediaLibrary& library, const ClipInfo& clip,
+SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip,
                            const std::vector<Entry>& entries)
 {
     const bool held = library.LiveLockHolder(clip.guid) &&

@@ -4,7 +4,7 @@
 
 #include "workstation/exchange/ExchangeLog.h"
 #include "workstation/library/ClipDocuments.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ namespace workstation::exchange {
 
 // The clip's entries as their frames under the clip's standard.
 ClipLog ClipLogOf(const ClipInfo& clip, const ClipDocuments& documents);
-ClipLog ReadClipLog(const MediaLibrary& library, const ClipInfo& clip);
+ClipLog ReadClipLog(const LibraryStore& library, const ClipInfo& clip);
 
 // The log string with the entries after the stored ones: the stored strings are kept as they
 // are and each new entry adds its in and out labels, soundbite and note. error is set (and the
@@ -23,7 +23,7 @@ std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t sta
 
 // Adds the entries to the clip's log in one save under the clip's right to update, taken for
 // the save and given back after it unless this library already held it.
-SaveResult AppendToClipLog(MediaLibrary& library, const ClipInfo& clip,
+SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip,
                            const std::vector<Entry>& entries);
 
 }  // namespace workstation::exchange

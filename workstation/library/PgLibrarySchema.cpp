@@ -152,7 +152,7 @@ bool IsCreationRace(const PgError& error) {
 
 }  // namespace
 
-bool PreparePgLibrarySchema(PgConnection& connection, const std::function<void()>& fillNew) {
+bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate, const std::function<void()>& fillNew) {
     try {
         // Counted before the version table is looked for: a library that
         // another tgedit commits in between is then found, not taken for
@@ -162,6 +162,8 @@ bool PreparePgLibrarySchema(PgConnection& connection, const std::function<void()
             if (relations != 0)
                 throw MediaLibraryError(Kind::notALibrary,
                                         "the database holds tables of another program, not a media library");
+            if (!bMayCreate)
+                throw MediaLibraryError(Kind::invalidPath, "the database holds no media library yet");
             try {
                 if (CreateLibrary(connection, fillNew)) return true;
             } catch (const PgError& error) {

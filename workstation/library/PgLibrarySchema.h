@@ -27,9 +27,9 @@ inline constexpr const char* kPgLibraryApplication = "TongGao media library";
 inline constexpr std::int32_t kPgLibrarySchemaVersion = 1;
 
 // Makes sure the connection's schema is a library of this version, creating
-// it when the schema is empty; fillNew runs in the creating transaction (to
-// add the first clips). True when this call created the library. Throws
-// MediaLibraryError.
-bool PreparePgLibrarySchema(PgConnection& connection, const std::function<void()>& fillNew = {});
+// it when the schema is empty and bMayCreate; fillNew runs in the creating
+// transaction (to add the first clips). True when this call created the
+// library. Throws MediaLibraryError.
+bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate = true, const std::function<void()>& fillNew = {});
 
 }  // namespace workstation

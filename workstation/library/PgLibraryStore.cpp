@@ -79,13 +79,13 @@ PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed
     : m_conninfo(conninfo), m_options(std::move(options)), m_user(CurrentUser()), m_self(ProcessIdentity::Current()) {
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
     try {
-        m_db = std::make_unique<PgConnection>(m_conninfo);
+        m_db = Connect();
     } catch (const PgError& error) {
         throw MediaLibraryError(Kind::storage, std::string("cannot connect to the PostgreSQL media library: ") + error.what());
     }
     m_location = "postgresql://" + m_db->Describe();
     try {
-        m_bCreated = PreparePgLibrarySchema(*m_db, [&] {
+        m_bCreated = PreparePgLibrarySchema(*m_db, m_options.createIfMissing, [&] {
             if (!seed) return;
             for (auto record : seed()) InsertClip(record.info, record.attributes);
         });
@@ -102,10 +102,20 @@ PgLibraryStore::~PgLibraryStore() {
     }
 }
 
+// A holder stopped inside a transaction would keep the clip's row locked
+// and every other workstation waiting; the server ends such a session once
+// it has idled in a transaction for a lease, which ends its lease as well.
+std::unique_ptr<PgConnection> PgLibraryStore::Connect() const {
+    auto connection = std::make_unique<PgConnection>(m_conninfo);
+    connection->Query("SELECT set_config('idle_in_transaction_session_timeout', $1, false)",
+                      PgParams().Add(std::to_string(std::max<std::int64_t>(m_options.lockLease.count(), 1000))));
+    return connection;
+}
+
 PgConnection& PgLibraryStore::Db() const {
     if (!m_db->IsOk()) {
         try {
-            m_db = std::make_unique<PgConnection>(m_conninfo);
+            m_db = Connect();
         } catch (const PgError& error) {
             throw PgError("", std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
         }

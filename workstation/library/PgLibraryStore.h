@@ -72,6 +72,7 @@ private:
     };
     struct LockRow;
 
+    std::unique_ptr<PgConnection> Connect() const;
     PgConnection& Db() const;
     void InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
     std::optional<LockRow> ReadLockRow(const std::string& guid) const;

@@ -4,7 +4,7 @@
 
 namespace workstation {
 
-DeskClipList::DeskClipList(const MediaLibrary& library) : m_library(library) {}
+DeskClipList::DeskClipList(const LibraryStore& library) : m_library(library) {}
 
 nlohmann::json DeskClipList::ClipJson(const ClipInfo& clip)
 {

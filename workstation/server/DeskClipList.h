@@ -2,7 +2,7 @@
 // The library's clips for the desk's clip list, read on the server's threads through the
 // process's one library connection.
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +12,7 @@ namespace workstation {
 class DeskClipList {
 public:
     // Borrows the library, which must outlive the list.
-    explicit DeskClipList(const MediaLibrary& library);
+    explicit DeskClipList(const LibraryStore& library);
 
     // {"clips":[{"guid","name","length","lengthText","standard","channels","classes"}]}
     nlohmann::json Clips();
@@ -20,7 +20,7 @@ public:
     static nlohmann::json ClipJson(const ClipInfo& clip);
 
 private:
-    const MediaLibrary& m_library;
+    const LibraryStore& m_library;
 };
 
 }  // namespace workstation

@@ -5,6 +5,9 @@
 //   medialib_driver [--service] hold LIBRARY CLIP
 //       takes the clip's lock, prints "held" (or "refused"), then keeps the
 //       lock alive until killed.
+//   medialib_driver fenced-save LIBRARY CLIP
+//       takes the clip, prints "held <server process id>", then saves until a
+//       save is refused and prints "refused <why>".
 //   medialib_driver [--service] save-loop LIBRARY VALUE_UNITS CLIP...
 //       prints "saving" once the library is open, then saves the clips'
 //       attribute pairs in turn, forever.
@@ -21,6 +24,8 @@
 // With --service every step goes through the host clip service
 // (g_KXNleEInterface over the library's clip store) in the order the edit
 // module uses; without it, straight through the library.
+//
+// TG_LOCK_LEASE_MS sets the lease of the driver's locks.
 //
 // A pair is the two reserved attributes, written as "B:<n>:..." and
 // "L:<n>:..." with the same n, which is the clip's revision after the save.
@@ -40,6 +45,7 @@
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/library/MediaLibraryClipStore.h"
 #include "workstation/library/OpenLibraryStore.h"
+#include "workstation/library/PgLibraryStore.h"
 
 using namespace workstation;
 
@@ -170,6 +176,28 @@ int Hold(Editor& editor, const std::string& clip) {
     }
 }
 
+// Takes the clip, prints "held <server process>" (0 for a library file),
+// then saves "A <n>" into the basic information again and again until a
+// save is refused; prints "refused" then. A save that fails (a cut
+// connection) is tried again.
+int FencedSave(LibraryStore& library, const std::string& clip) {
+    if (!library.AcquireLock(clip)) {
+        std::printf("not held\n");
+        return 1;
+    }
+    const auto* server = dynamic_cast<const PgLibraryStore*>(&library);
+    std::printf("held %d\n", server ? server->ServerProcessId() : 0);
+    std::fflush(stdout);
+    for (long long n = 0;; ++n) {
+        const auto result = library.SaveAttributes(clip, {{kBasicInfoAttributeKey, Ascii("A " + std::to_string(n))}});
+        if (result.outcome == Outcome::refused) {
+            std::printf("refused %s\n", result.message.c_str());
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 int SaveLoop(LibraryStore& library, Editor& editor, size_t padding, const std::vector<std::string>& clips) {
     std::printf("saving\n");
     std::fflush(stdout);
@@ -262,7 +290,9 @@ int main(int argc, char** argv) {
     try {
         if (mode == "reopen" && arguments.size() == 4)
             return Reopen(arguments[1], std::atoi(arguments[2].c_str()), arguments[3]);
-        auto opened = OpenLibraryStore(arguments[1]);
+        MediaLibraryOptions options;
+        if (const char* lease = std::getenv("TG_LOCK_LEASE_MS")) options.lockLease = std::chrono::milliseconds(std::atoi(lease));
+        auto opened = OpenLibraryStore(arguments[1], {}, options);
         LibraryStore& library = *opened;
         std::unique_ptr<Editor> editor;
         if (service) {
@@ -271,6 +301,7 @@ int main(int argc, char** argv) {
             editor = std::make_unique<LibraryEditor>(library);
         }
         if (mode == "hold") return Hold(*editor, arguments[2]);
+        if (mode == "fenced-save") return FencedSave(library, arguments[2]);
         const std::vector<std::string> clips(arguments.begin() + 3, arguments.end());
         if (clips.empty()) return 2;
         if (mode == "save-loop") return SaveLoop(library, *editor, std::strtoul(arguments[2].c_str(), nullptr, 10), clips);

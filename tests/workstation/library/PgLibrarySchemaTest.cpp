@@ -41,14 +41,14 @@ TEST(PgLibrarySchema, AnEmptyDatabaseBecomesALibraryOnceAndIsKeptAfter) {
     TG_REQUIRE_POSTGRES();
     PgConnection db(PgTestServer::Shared().NewDatabase());
     int fills = 0;
-    EXPECT_TRUE(PreparePgLibrarySchema(db, [&] {
+    EXPECT_TRUE(PreparePgLibrarySchema(db, true, [&] {
         ++fills;
         db.Query("INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
                  " created_ms, modified_ms) VALUES ($1, 'first', 1, 1, 0, 0, 0, 0)",
                  PgParams().Add("00000000-0000-0000-0000-000000000001"));
     }));
     const auto created = SchemaPicture(db);
-    EXPECT_FALSE(PreparePgLibrarySchema(db, [&] { ++fills; }));
+    EXPECT_FALSE(PreparePgLibrarySchema(db, true, [&] { ++fills; }));
     EXPECT_EQ(1, fills);
     EXPECT_EQ(created, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
