@@ -1,5 +1,6 @@
 // Processes that die in the middle of a save, and processes that fight
-// over the same clips, against one real library file.
+// over the same clips, against one real library: a file, or a database on
+// a PostgreSQL server.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include "workstation/ChildProcess.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/library/MediaLibrary.h"
+#include "workstation/library/Postgres.h"
 #include "workstation/library/Sqlite.h"
 
 using namespace workstation;
@@ -47,27 +50,30 @@ long long Number(const std::u16string& value, char16_t tag) {
 }
 
 // A new library of numbered clips; their GUIDs.
-std::vector<std::string> CreateNumberedLibrary(const std::filesystem::path& path, int count) {
-    MediaLibrary library(path, NumberedClips(count));
+std::vector<std::string> CreateNumberedLibrary(const std::string& location, int count) {
+    auto library = OpenLibraryStore(location, NumberedClips(count));
     std::vector<std::string> clips;
-    for (const auto& clip : library.ListClips()) clips.push_back(clip.guid);
+    for (const auto& clip : library->ListClips()) clips.push_back(clip.guid);
     return clips;
 }
 
-std::string IntegrityCheck(const std::filesystem::path& path) {
-    SqliteDb db(path, SqliteDb::Mode::openExisting);
+// SQLite's check of the file; a PostgreSQL server keeps its own pages whole.
+std::string IntegrityCheck(const std::string& location) {
+    if (IsPostgresConnectionText(location)) return PgConnection(location).Query("SELECT 'ok'::text").Text(0, 0);
+    SqliteDb db(location, SqliteDb::Mode::openExisting);
     SqliteStatement check(db, "PRAGMA integrity_check");
     return check.Step() ? check.ColumnText(0) : "(no answer)";
 }
 
-long long LockRows(const std::filesystem::path& path) {
-    SqliteDb db(path, SqliteDb::Mode::openExisting);
+long long LockRows(const std::string& location) {
+    if (IsPostgresConnectionText(location)) return PgConnection(location).Query("SELECT count(*) FROM clip_lock").Int(0, 0);
+    SqliteDb db(location, SqliteDb::Mode::openExisting);
     SqliteStatement count(db, "SELECT count(*) FROM clip_lock");
     return count.Step() ? count.ColumnInt(0) : -1;
 }
 
 // Every clip holds a whole pair, both halves numbered with its revision.
-void ExpectWholePairs(MediaLibrary& library, const std::string& when) {
+void ExpectWholePairs(LibraryStore& library, const std::string& when) {
     for (const auto& listed : library.ListClips()) {
         const auto clip = library.ReadClip(listed.guid);
         ASSERT_TRUE(clip) << when;
@@ -82,29 +88,47 @@ void ExpectWholePairs(MediaLibrary& library, const std::string& when) {
 }
 
 // The drivers work through the library itself, or through the host clip
-// service in the edit module's order of calls.
-class DriverMode : public testing::TestWithParam<bool> {
+// service in the edit module's order of calls, on each store.
+class DriverMode : public testing::TestWithParam<std::tuple<bool, StoreKind>> {
 protected:
-    std::vector<std::string> Driver(const std::string& mode, const std::filesystem::path& path,
+    void SetUp() override {
+        if (std::get<1>(GetParam()) == StoreKind::postgresql) {
+            TG_REQUIRE_POSTGRES();
+            path = PgTestServer::Shared().NewDatabase();
+        } else {
+            path = (m_folder / "lib.db").string();
+        }
+    }
+    std::vector<std::string> Driver(const std::string& mode, const std::string& location,
                                     const std::string& argument) const {
         std::vector<std::string> arguments = {MEDIALIB_DRIVER};
-        if (GetParam()) arguments.push_back("--service");
-        arguments.insert(arguments.end(), {mode, path.string(), argument});
+        if (std::get<0>(GetParam())) arguments.push_back("--service");
+        arguments.insert(arguments.end(), {mode, location, argument});
         return arguments;
     }
-    const char* ModeName() const { return GetParam() ? "through the clip service" : "through the library"; }
+    std::string ModeName() const {
+        return std::string(std::get<0>(GetParam()) ? "through the clip service" : "through the library") +
+               (std::get<1>(GetParam()) == StoreKind::postgresql ? " on PostgreSQL" : " on SQLite");
+    }
+
+    TempFolder m_folder;
+    std::string path;  // the library's location
 };
 
-std::string ModeTestName(const testing::TestParamInfo<bool>& info) { return info.param ? "ClipService" : "Library"; }
+std::string ModeTestName(const testing::TestParamInfo<std::tuple<bool, StoreKind>>& info) {
+    return std::string(std::get<0>(info.param) ? "ClipService" : "Library") +
+           (std::get<1>(info.param) == StoreKind::postgresql ? "OnPostgreSQL" : "");
+}
+
+const auto kEveryDriverOnEveryStore =
+    testing::Combine(testing::Bool(), testing::Values(StoreKind::sqlite, StoreKind::postgresql));
 
 }  // namespace
 
 class KillDuringSave : public DriverMode {};
-INSTANTIATE_TEST_SUITE_P(Drivers, KillDuringSave, testing::Bool(), ModeTestName);
+INSTANTIATE_TEST_SUITE_P(Drivers, KillDuringSave, kEveryDriverOnEveryStore, ModeTestName);
 
 TEST_P(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
-    TempFolder folder;
-    const auto path = folder / "lib.db";
     const auto clips = CreateNumberedLibrary(path, 3);
     auto arguments = Driver("save-loop", path, "20000");
     arguments.insert(arguments.end(), clips.begin(), clips.end());
@@ -126,12 +150,12 @@ TEST_P(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
             ASSERT_EQ(SIGKILL, WTERMSIG(saver.Wait())) << "kill " << kill;
         }
         ASSERT_EQ("ok", IntegrityCheck(path)) << "kill " << kill;
-        MediaLibrary checker(path);
-        ExpectWholePairs(checker, "after kill " + std::to_string(kill));
+        auto checker = OpenLibraryStore(path);
+        ExpectWholePairs(*checker, "after kill " + std::to_string(kill));
         long long revisions = 0;
-        for (const auto& clip : checker.ListClips()) {
+        for (const auto& clip : checker->ListClips()) {
             revisions += clip.revision;
-            ASSERT_FALSE(checker.LiveLockHolder(clip.guid)) << "a killed saver's lock is still live";
+            ASSERT_FALSE(checker->LiveLockHolder(clip.guid)) << "a killed saver's lock is still live";
         }
         if (revisions > lastRevisions) {
             ++killsThatLandedAfterASave;
@@ -177,11 +201,9 @@ DriverCounts ParseCounts(const std::string& line) {
 }  // namespace
 
 class Contention : public DriverMode {};
-INSTANTIATE_TEST_SUITE_P(Drivers, Contention, testing::Bool(), ModeTestName);
+INSTANTIATE_TEST_SUITE_P(Drivers, Contention, kEveryDriverOnEveryStore, ModeTestName);
 
 TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
-    TempFolder folder;
-    const auto path = folder / "lib.db";
     const auto clips = CreateNumberedLibrary(path, 3);
     std::map<std::string, long long> expectedRevision;
     for (const int processes : {2, 8}) {
@@ -215,9 +237,9 @@ TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
 
         ASSERT_EQ("ok", IntegrityCheck(path));
         EXPECT_EQ(0, LockRows(path)) << "a lock outlived its holder";
-        MediaLibrary checker(path);
-        ExpectWholePairs(checker, std::to_string(processes) + " processes");
-        for (const auto& clip : checker.ListClips())
+        auto checker = OpenLibraryStore(path);
+        ExpectWholePairs(*checker, std::to_string(processes) + " processes");
+        for (const auto& clip : checker->ListClips())
             EXPECT_EQ(expectedRevision[clip.guid], clip.revision) << "updates of " << clip.name << " were lost";
         std::cout << "[ figures  ] " << ModeName() << ", " << processes << " processes for 1.5 s: " << total.saves << " saves written whole, "
                   << total.refused << " lock requests refused, " << total.unlockedRefused
@@ -226,8 +248,6 @@ TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
 }
 
 TEST_P(Contention, ContendersKilledMidwayHoldNothingAndBreakNothing) {
-    TempFolder folder;
-    const auto path = folder / "lib.db";
     const auto clips = CreateNumberedLibrary(path, 2);
     constexpr int kProcesses = 6, kKilled = 3;
     std::vector<std::unique_ptr<ChildProcess>> drivers;
@@ -254,12 +274,12 @@ TEST_P(Contention, ContendersKilledMidwayHoldNothingAndBreakNothing) {
     EXPECT_EQ(0, survivors.failed);
     EXPECT_EQ(0, survivors.unlockedWritten);
     ASSERT_EQ("ok", IntegrityCheck(path));
-    MediaLibrary checker(path);
-    ExpectWholePairs(checker, "after the kills");
+    auto checker = OpenLibraryStore(path);
+    ExpectWholePairs(*checker, "after the kills");
     long long revisions = 0;
-    for (const auto& clip : checker.ListClips()) {
+    for (const auto& clip : checker->ListClips()) {
         revisions += clip.revision;
-        EXPECT_FALSE(checker.LiveLockHolder(clip.guid)) << "a killed contender's lock is still live";
+        EXPECT_FALSE(checker->LiveLockHolder(clip.guid)) << "a killed contender's lock is still live";
     }
     EXPECT_GE(revisions, survivors.saves);
     std::cout << "[ figures  ] " << ModeName() << ": " << kKilled << " of " << kProcesses
