@@ -201,7 +201,7 @@ export async function drawn(page, serial, what = `state #${serial}`) {
   try {
     await page.waitForFunction((s) => Number(document.getElementById('serial').textContent.slice(1)) >= s,
       serial, { timeout: 10000, polling: 50 });
-  } catch (e) {
+  } catch {
     assert.fail(`${what}: the page shows ${await page.locator('#serial').textContent()}, want #${serial} or later`);
   }
 }
@@ -219,6 +219,8 @@ function isEvent(response, match) {
 // that answer or a newer state. Gives the answer: tgedit's state just after the event.
 export async function answered(page, match, act, what = String(match)) {
   const response = page.waitForResponse((r) => isEvent(r, match), { timeout: 15000 });
+  // An action that fails is the test's failure; the wait it leaves behind must not add another.
+  response.catch(() => {});
   await act();
   const res = await response;
   const state = await res.json();
