@@ -9,6 +9,7 @@
 #include "workstation/server/DeskClipList.h"
 #include "workstation/cli/DeskEditModule.h"
 #include "workstation/desk/DeskHostControls.h"
+#include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServer.h"
 #include "workstation/desk/DeskSession.h"
@@ -144,6 +145,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     // The search index lives in the library file; a PostgreSQL library has none yet.
     if (const auto* file = dynamic_cast<const MediaLibrary*>(&m_library))
         serverOptions.search = std::make_shared<DeskSearchRoutes>(*file);
+    serverOptions.exchange = std::make_shared<DeskExchangeRoutes>(m_library);
     std::unique_ptr<DeskServer> server;
     try {
         server = StartDeskServer(backend, serverOptions, remembered, err);

@@ -85,15 +85,22 @@ SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip,
         if (!lock)
             return {lock.outcome, lock.message, 0};
     }
+    // The save is refused if the log changed after it was read here, so no entry is lost.
+    const auto read = library.ReadClip(clip.guid);
     std::string error;
-    const std::u16string stored =
-        library.ReadAttribute(clip.guid, kLogAttributeKey).value_or(std::u16string());
+    std::u16string stored;
+    if (read)
+        for (const ClipAttribute& attribute : read->attributes)
+            if (attribute.key == kLogAttributeKey)
+                stored = attribute.value;
     const std::u16string log = AppendedLogString(stored, clip.videoStandard, entries, error);
     SaveResult result;
-    if (!error.empty())
+    if (!read)
+        result = {Outcome::notFound, "the clip is no longer in the library", 0};
+    else if (!error.empty())
         result = {Outcome::failed, error, 0};
     else
-        result = library.SaveAttributes(clip.guid, {{kLogAttributeKey, log}});
+        result = library.SaveAttributes(clip.guid, {{kLogAttributeKey, log}}, read->info.revision);
     if (!held)
         library.ReleaseLock(clip.guid);
     return result;

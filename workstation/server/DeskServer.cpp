@@ -3,6 +3,7 @@
 #include "workstation/server/DeskEventSchema.h"
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskRequestGuard.h"
+#include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServerProof.h"
 #include "workstation/server/DeskStaticFiles.h"
@@ -241,6 +242,8 @@ void DeskServer::Impl::Configure()
     m_server.Post("/api/clips", methodNotAllowed);
     if (m_options.search)
         m_options.search->Register(m_server);
+    if (m_options.exchange)
+        m_options.exchange->Register(m_server);
     const auto noEndpoint = [](const httplib::Request&, httplib::Response& res) {
         SendError(res, 404, "no such endpoint");
     };

@@ -15,6 +15,7 @@
 
 namespace workstation {
 
+class DeskExchangeRoutes;
 class DeskSearchRoutes;
 
 // Binding failed: the port is in use, out of range, or the address cannot be bound.
@@ -30,6 +31,7 @@ struct DeskServerOptions {
     std::string token;                 // empty: a fresh random token
     DeskConnectionLimits limits;
     std::shared_ptr<DeskSearchRoutes> search;  // none: no search routes
+    std::shared_ptr<DeskExchangeRoutes> exchange;  // none: no export and import routes
 };
 
 class DeskServer {

@@ -195,6 +195,9 @@
     return false;
   }
 
+  // The import of log entries asks the same before it reloads the clip.
+  window.tgUnsavedEdits = hasUnsavedEdits;
+
   // ---- opening a hit ---------------------------------------------------------------------
 
   let opening = false;

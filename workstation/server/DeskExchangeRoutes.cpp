@@ -1,0 +1,161 @@
+#include "workstation/server/DeskExchangeRoutes.h"
+
+#include "workstation/exchange/ClipExchange.h"
+#include "workstation/exchange/ExchangeFormats.h"
+#include "workstation/exchange/FrameRate.h"
+
+#include <httplib.h>
+
+namespace workstation {
+
+namespace {
+
+using namespace exchange;
+using Answer = DeskExchangeRoutes::Answer;
+
+Answer Error(int status, const std::string& text)
+{
+    return {status, {{"error", text}}};
+}
+
+nlohmann::json LossTexts(const std::vector<Loss>& losses)
+{
+    nlohmann::json texts = nlohmann::json::array();
+    for (const Loss& loss : losses)
+        texts.push_back(loss.message);
+    return texts;
+}
+
+void Send(httplib::Response& res, const Answer& answer)
+{
+    res.status = answer.status;
+    res.set_content(answer.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
+}
+
+// A file name of the clip's own name, without what a file system or a header cannot hold.
+std::string FileName(const std::string& clipName, const std::string& extension)
+{
+    std::string name;
+    for (const char c : clipName)
+        name.push_back(std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos ||
+                               static_cast<unsigned char>(c) < 0x20
+                           ? '_'
+                           : c);
+    return (name.empty() ? std::string("clip") : name) + extension;
+}
+
+}  // namespace
+
+Answer DeskExchangeRoutes::Formats() const
+{
+    nlohmann::json formats = nlohmann::json::array();
+    for (const ExchangeFormat& format : ExchangeFormats())
+        formats.push_back({{"id", format.id},
+                           {"title", format.title},
+                           {"extension", format.extension},
+                           {"readable", format.readable}});
+    return {200, formats};
+}
+
+Answer DeskExchangeRoutes::Export(const std::string& clip, const std::string& formatId,
+                                  bool byteOrderMark) const
+{
+    const ExchangeFormat* format = FindExchangeFormat(formatId);
+    if (!format)
+        return Error(400, "no format \"" + formatId + "\"");
+    const auto info = m_library.GetClip(clip);
+    if (!info)
+        return Error(404, "the library holds no clip \"" + clip + "\"");
+    std::string error;
+    const Exported exported = WriteFormat(*format, ReadClipLog(m_library, *info), {byteOrderMark}, error);
+    if (!error.empty())
+        return Error(400, error);
+    return {200,
+            {{"fileName", FileName(info->name, format->extension)},
+             {"mediaType", format->mediaType},
+             {"text", exported.text},
+             {"losses", LossTexts(exported.losses)}}};
+}
+
+Answer DeskExchangeRoutes::Read(const std::string& clip, const std::string& formatId,
+                                const std::string& fileName, const std::string& file) const
+{
+    const ExchangeFormat* format =
+        formatId.empty() ? FormatOfFileName(fileName) : FindExchangeFormat(formatId);
+    if (!format || !format->readable)
+        return Error(400, "the file's format is not one that can be imported");
+    const auto info = m_library.GetClip(clip);
+    if (!info)
+        return Error(404, "the library holds no clip \"" + clip + "\"");
+    const Imported imported = ReadFormat(*format, ReadClipLog(m_library, *info), file);
+    if (!imported.Ok())
+        return Error(400, imported.error);
+    nlohmann::json entries = nlohmann::json::array();
+    for (const Entry& entry : imported.entries)
+        entries.push_back({{"in", entry.in},
+                           {"out", entry.out},
+                           {"inText", FrameLabel(info->videoStandard, entry.in)},
+                           {"outText", FrameLabel(info->videoStandard, entry.out)},
+                           {"soundBite", entry.soundBite},
+                           {"logNote", entry.logNote}});
+    return {200, {{"format", format->id}, {"entries", entries}, {"losses", LossTexts(imported.losses)}}};
+}
+
+Answer DeskExchangeRoutes::Add(const std::string& request)
+{
+    const nlohmann::json body = nlohmann::json::parse(request, nullptr, false);
+    if (!body.is_object() || !body.contains("clip") || !body["clip"].is_string() ||
+        !body.contains("entries") || !body["entries"].is_array())
+        return Error(400, "the request needs the clip and its entries");
+    const auto info = m_library.GetClip(body["clip"].get<std::string>());
+    if (!info)
+        return Error(404, "the library holds no clip \"" + body["clip"].get<std::string>() + "\"");
+    std::vector<Entry> entries;
+    for (const nlohmann::json& item : body["entries"]) {
+        const auto frame = [&](const char* name) -> std::optional<int> {
+            if (!item.is_object() || !item.contains(name) || !item[name].is_number_integer())
+                return std::nullopt;
+            const auto value = item[name].get<std::int64_t>();
+            if (value < 0 || value > info->lengthFrames)
+                return std::nullopt;
+            return static_cast<int>(value);
+        };
+        const auto text = [&](const char* name) -> std::optional<std::string> {
+            if (!item.contains(name) || !item[name].is_string())
+                return std::nullopt;
+            return item[name].get<std::string>();
+        };
+        const auto in = frame("in"), out = frame("out");
+        const auto soundBite = text("soundBite"), logNote = text("logNote");
+        if (!in || !out || *out < *in || !soundBite || !logNote)
+            return Error(400, "entry " + std::to_string(entries.size() + 1) +
+                                  " needs in and out frames within the clip and both texts");
+        entries.push_back({*in, *out, *soundBite, *logNote});
+    }
+    if (entries.empty())
+        return Error(400, "no entries to add");
+    const SaveResult saved = AppendToClipLog(m_library, *info, entries);
+    if (!saved)
+        return Error(saved.outcome == Outcome::notFound ? 404 : 409, saved.message);
+    return {200, {{"added", entries.size()}, {"revision", saved.revision}}};
+}
+
+void DeskExchangeRoutes::Register(httplib::Server& server)
+{
+    server.Get("/api/exchange/formats",
+               [this](const httplib::Request&, httplib::Response& res) { Send(res, Formats()); });
+    server.Get("/api/exchange/export", [this](const httplib::Request& req, httplib::Response& res) {
+        Send(res, Export(req.get_param_value("clip"), req.get_param_value("format"),
+                         req.get_param_value("bom") == "1"));
+    });
+    server.Post("/api/exchange/read", [this](const httplib::Request& req, httplib::Response& res) {
+        Send(res, Read(req.get_param_value("clip"), req.get_param_value("format"),
+                       req.get_param_value("name"), req.body));
+    });
+    server.Post("/api/exchange/add", [this](const httplib::Request& req, httplib::Response& res) {
+        Send(res, Add(req.body));
+    });
+}
+
+}  // namespace workstation
