@@ -30,6 +30,7 @@
   const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
 
   async function request(path, options = {}) {
+    await window.DeskProof.page.ensure();
     const res = await fetch(path, { ...options, headers: { ...(options.headers || {}), 'X-TG-Token': token }, cache: 'no-store' });
     const data = await res.json().catch(() => null);
     if (!res.ok) throw new Error((data && data.error) || res.statusText);
