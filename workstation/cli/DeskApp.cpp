@@ -1,5 +1,6 @@
 #include "workstation/cli/DeskApp.h"
 
+#include "workstation/cli/DeskPageFiles.h"
 #include "workstation/server/DeskAddressFile.h"
 
 #include "host/KXCommonFun.h"
@@ -142,6 +143,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     DeskServerOptions serverOptions;
     serverOptions.port = m_options.port;
     serverOptions.webRoot = m_options.webRoot;
+    serverOptions.pageFiles = BuiltInPageFiles();
     // The search index lives in the library file; a PostgreSQL library has none yet.
     if (const auto* file = dynamic_cast<const MediaLibrary*>(&m_library))
         serverOptions.search = std::make_shared<DeskSearchRoutes>(*file);

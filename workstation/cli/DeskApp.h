@@ -16,7 +16,7 @@ namespace workstation {
 struct DeskAppOptions {
     int port = 0;
     std::string language = "zh";
-    std::filesystem::path webRoot;
+    std::filesystem::path webRoot;  // empty: the page's files built into tgedit
     std::filesystem::path module;  // libtgedit.so; empty: no edit window
     // Where the desk's port and token are remembered between runs (DeskAddressFile); empty:
     // nothing is remembered and every start has a new token.

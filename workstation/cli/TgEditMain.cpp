@@ -26,9 +26,6 @@
 #include <system_error>
 #include <vector>
 
-#ifndef TG_WEB_ROOT
-#define TG_WEB_ROOT ""
-#endif
 #ifndef TG_EDIT_MODULE
 #define TG_EDIT_MODULE ""
 #endif
@@ -65,13 +62,6 @@ bool WaitForStopSignal(std::chrono::milliseconds timeout)
             return false;
         // EINTR: another signal arrived; wait again.
     }
-}
-
-std::filesystem::path WebRoot()
-{
-    if (const char* root = std::getenv("TGEDIT_WEB_ROOT"); root && *root)
-        return root;
-    return TG_WEB_ROOT;
 }
 
 // Commands that only read open a library that cannot be written, read-only.
@@ -153,7 +143,7 @@ int Serve(const TgEditOptions& options, LibraryStore& library)
     DeskAppOptions desk;
     desk.port = options.port;
     desk.language = options.language;
-    desk.webRoot = WebRoot();
+    desk.webRoot = options.webRoot;
     desk.module = EditModule();
     desk.addressFolder = DeskAddressFolder();
     DeskApp app(library, desk);

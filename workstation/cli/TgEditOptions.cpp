@@ -136,6 +136,12 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
             else
                 m_options.port = static_cast<int>(*port);
         }
+    } else if (name == "--web-root" && command == TgEditCommand::serve) {
+        if (auto v = Value(name, arg, i)) {
+            if (v->empty())
+                Fail("--web-root takes a folder");
+            m_options.webRoot = *v;
+        }
     } else if (name == "--language" && command == TgEditCommand::serve) {
         if (auto v = Value(name, arg, i)) {
             if (*v != "zh" && *v != "en")
@@ -332,7 +338,7 @@ std::string TgEditUsage(TgEditCommand command)
 {
     switch (command) {
     case TgEditCommand::serve:
-        return "usage: tgedit [--library FILE] [--port N] [--language zh|en]\n"
+        return "usage: tgedit [--library FILE] [--port N] [--language zh|en] [--web-root DIR]\n"
                "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"
                "\n"
                "Opens the media library (created with demo clips when the file does not exist),\n"
@@ -348,6 +354,8 @@ std::string TgEditUsage(TgEditCommand command)
                "  --port N           the port to serve on (default: the port of the last run on\n"
                "                     this library when it is free, else any free port)\n"
                "  --language zh|en   the language of the window texts (default: zh)\n"
+               "  --web-root DIR     serve the page's files from DIR instead of those built into\n"
+               "                     tgedit, read as they are asked for (for developing the page)\n"
                "\n"
                "The port and the token are remembered for each library in " +
                DeskAddressFolder().string() +

@@ -19,6 +19,7 @@ struct TgEditOptions {
     bool create = false;                // make the library when the file does not exist
     int port = 0;                       // 0: any free port
     std::string language = "zh";
+    std::filesystem::path webRoot;      // serve: the page's files from here, for developing them
     // add-clip
     std::string name;
     std::string length;                 // frames or timecode

@@ -129,7 +129,8 @@ public:
         : m_backend(backend),
           m_options(std::move(options)),
           m_token(m_options.token.empty() ? MakeDeskToken() : m_options.token),
-          m_files(m_options.webRoot)
+          m_files(m_options.webRoot.empty() ? DeskStaticFiles(m_options.pageFiles)
+                                            : DeskStaticFiles(m_options.webRoot))
     {
     }
 

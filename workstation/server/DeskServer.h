@@ -6,10 +6,12 @@
 
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskConnectionGate.h"
+#include "workstation/server/DeskStaticFiles.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -26,7 +28,8 @@ public:
 
 struct DeskServerOptions {
     int port = 0;                      // 0: any free port
-    std::filesystem::path webRoot;     // the page's files; empty: no files
+    std::filesystem::path webRoot;     // the page's files, read as they are asked for
+    std::span<const DeskPageFile> pageFiles;  // built-in files, when there is no web root
     std::size_t maxBodyBytes = 1 << 20;
     std::string token;                 // empty: a fresh random token
     DeskConnectionLimits limits;

@@ -69,8 +69,14 @@ DeskStaticFiles::DeskStaticFiles(const fs::path& root)
             continue;
         const fs::path relative = entry.path().lexically_relative(root);
         m_files.emplace("/" + relative.generic_string(),
-                        Entry{entry.path(), ContentTypeFor(entry.path())});
+                        Entry{entry.path(), ContentTypeFor(entry.path()), {}});
     }
+}
+
+DeskStaticFiles::DeskStaticFiles(std::span<const DeskPageFile> builtIn)
+{
+    for (const DeskPageFile& file : builtIn)
+        m_files.emplace(std::string(file.path), Entry{{}, ContentTypeFor(fs::path(file.path)), file.content});
 }
 
 std::optional<StaticFile> DeskStaticFiles::Find(std::string_view urlPath) const
@@ -80,6 +86,8 @@ std::optional<StaticFile> DeskStaticFiles::Find(std::string_view urlPath) const
     const auto it = m_files.find(urlPath);
     if (it == m_files.end())
         return std::nullopt;
+    if (it->second.file.empty())
+        return StaticFile{it->second.contentType, std::string(it->second.builtIn)};
     std::ifstream in(it->second.file, std::ios::binary);
     if (!in)
         return std::nullopt;

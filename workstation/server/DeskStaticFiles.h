@@ -6,10 +6,17 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace workstation {
+
+// A page file built into the program: its URL path ("/desk.js") and its bytes.
+struct DeskPageFile {
+    std::string_view path;
+    std::string_view content;
+};
 
 struct StaticFile {
     std::string contentType;
@@ -20,6 +27,8 @@ class DeskStaticFiles {
 public:
     // An empty root, or one that does not exist, serves nothing.
     explicit DeskStaticFiles(const std::filesystem::path& root);
+    // The files built into the program: nothing on disk is opened at all.
+    explicit DeskStaticFiles(std::span<const DeskPageFile> builtIn);
 
     // "/" is "/index.html". std::nullopt for a path that is not in the table or whose file
     // can no longer be read.
@@ -29,8 +38,9 @@ public:
 
 private:
     struct Entry {
-        std::filesystem::path file;
+        std::filesystem::path file;  // empty for a built-in file
         std::string contentType;
+        std::string_view builtIn;
     };
     std::map<std::string, Entry, std::less<>> m_files;
 };

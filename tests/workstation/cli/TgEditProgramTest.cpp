@@ -407,3 +407,45 @@ TEST_F(TgEditProgramTest, RememberedAddressOfWrongModeOrContentIsNotTrusted)
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
     EXPECT_EQ(Serve({}).token, planted);
 }
+
+// The page comes from the files built into tgedit, byte for byte the page's sources, so nothing
+// on disk that could be swapped for a link is ever opened for it; --web-root serves a folder of
+// the page's files instead, for developing them.
+TEST_F(TgEditProgramTest, ServesThePageBuiltInOrFromAGivenWebRoot)
+{
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(fs::path(TG_SOURCE_DIR) / "workstation/web"))
+        if (entry.is_regular_file())
+            sources.push_back(entry.path());
+    ASSERT_FALSE(sources.empty());
+    {
+        Tgedit desk({"--library", m_library});
+        const std::smatch address = desk.WaitFor(kAddress);
+        ASSERT_FALSE(address.empty()) << desk.Output();
+        httplib::Client client("127.0.0.1", std::stoi(address[1]));
+        for (const fs::path& source : sources) {
+            std::ifstream in(source, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            const auto res = client.Get("/" + source.filename().string());
+            ASSERT_TRUE(res) << source;
+            EXPECT_EQ(res->status, 200) << source;
+            EXPECT_EQ(res->body, bytes) << source;
+        }
+        const auto index = client.Get("/");
+        ASSERT_TRUE(index);
+        EXPECT_NE(index->body.find("deskproof.js"), std::string::npos);
+    }
+    const fs::path root = m_dir / "dev-web";
+    fs::create_directories(root);
+    std::ofstream(root / "index.html") << "<p>page in development</p>";
+    Tgedit desk({"--library", m_library, "--web-root", root.string()});
+    const std::smatch address = desk.WaitFor(kAddress);
+    ASSERT_FALSE(address.empty()) << desk.Output();
+    httplib::Client client("127.0.0.1", std::stoi(address[1]));
+    const auto index = client.Get("/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->body, "<p>page in development</p>");
+    const auto js = client.Get("/desk.js");
+    ASSERT_TRUE(js);
+    EXPECT_EQ(js->status, 404) << "only the given folder's files";
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The desk page's files as this build of tgedit carries them, made from workstation/web at build
+// time: what tgedit serves unless it is given a web root to develop the page in.
+
+#include "workstation/server/DeskStaticFiles.h"
+
+#include <span>
+
+namespace workstation {
+
+std::span<const DeskPageFile> BuiltInPageFiles();
+
+}  // namespace workstation
