@@ -69,14 +69,14 @@ TEST(DeskRequestHead, ScansHeadsAsWholeIncompleteOrRefused)
 
 TEST(DeskRequestHead, NamesTheFactsOfAWholeHead)
 {
-    const std::string text =
+    const std::string post =
         "POST /api/event?x=1 HTTP/1.1\r\nHost:  127.0.0.1:5 \r\nx-tg-token: t\r\n"
         "Content-Length: 2\r\n\r\n{}";
-    const HeadScan scan = ScanRequestHead(text, {});
+    const HeadScan scan = ScanRequestHead(post, {});
     ASSERT_EQ(scan.kind, HeadScan::Kind::Complete);
     EXPECT_EQ(scan.head.method, "POST");
     EXPECT_EQ(scan.head.path, "/api/event");
-    EXPECT_EQ(scan.head.size, text.size() - 2);
+    EXPECT_EQ(scan.head.size, post.size() - 2);
     ASSERT_EQ(scan.head.Values("host").size(), 1u);
     EXPECT_EQ(scan.head.Values("host")[0], "127.0.0.1:5");
     EXPECT_EQ(scan.head.Values("X-TG-Token")[0], "t");
@@ -94,8 +94,9 @@ TEST(DeskRequestHead, NamesTheFactsOfAWholeHead)
         {"Transfer-Encoding: chunked\r\n", true},
     };
     for (const BodyCase& c : bodies) {
-        const HeadScan body =
-            ScanRequestHead(std::string("GET / HTTP/1.1\r\n") + c.headers + "\r\n", {});
+        // The head's views point into the text, which must outlive them.
+        const std::string text = std::string("GET / HTTP/1.1\r\n") + c.headers + "\r\n";
+        const HeadScan body = ScanRequestHead(text, {});
         ASSERT_EQ(body.kind, HeadScan::Kind::Complete) << c.headers;
         EXPECT_EQ(body.head.HasBody(), c.hasBody) << c.headers;
     }
