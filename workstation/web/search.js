@@ -230,7 +230,8 @@
   placeholder();
   input.addEventListener('input', typed);
   input.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter') { clearTimeout(timer); run(); }
+    // Enter asks again even for the same text: a save may have changed the hits.
+    if (e.key === 'Enter') { clearTimeout(timer); shownQuery = null; run(); }
     if (e.key === 'Escape') { input.value = ''; typed(); }
   });
 })();
