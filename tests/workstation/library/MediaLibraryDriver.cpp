@@ -263,11 +263,16 @@ int Reopen(const std::string& path, int count, const std::string& clip) {
     options.createIfMissing = false;
     for (int i = 0; i < count; ++i) {
         MediaLibrary library(path, {}, options);
-        const auto info = library.GetClip(clip);
-        const auto number = PairNumber(library.ReadAttribute(clip, kBasicInfoAttributeKey));
+        // One read of the clip, so its revision and its pair come from the same snapshot.
+        const auto record = library.ReadClip(clip);
+        std::optional<std::u16string> basicInfo;
+        if (record)
+            for (const auto& attribute : record->attributes)
+                if (attribute.key == kBasicInfoAttributeKey) basicInfo = attribute.value;
+        const auto number = PairNumber(basicInfo);
         const auto lock = library.AcquireLock(clip);
         if (lock) library.ReleaseLock(clip);
-        std::printf("%lld %lld %s\n", info ? static_cast<long long>(info->revision) : -1LL, number,
+        std::printf("%lld %lld %s\n", record ? static_cast<long long>(record->info.revision) : -1LL, number,
                     lock ? "granted" : lock.outcome == Outcome::refused ? "refused" : "failed");
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
