@@ -8,28 +8,17 @@ namespace workstation::exchange {
 
 const std::vector<ExchangeFormat>& ExchangeFormats()
 {
-    // id, title, extension, media type, readable, out, soundbite, note, line breaks, story,
-    // entries without a soundbite
     static const std::vector<ExchangeFormat> formats = {
-        {"edl", "CMX 3600 EDL, * LOC: markers", ".edl", "text/plain", true, true, true, true,
-         false, false, true},
-        {"edl-markers", "CMX 3600 EDL, |C: |M: |D: markers", ".edl", "text/plain", true, true,
-         true, true, false, false, true},
-        {"fcpxml", "Final Cut Pro XML 1.10", ".fcpxml", "application/xml", true, true, true, true,
-         true, false, true},
-        {"otio", "OpenTimelineIO", ".otio", "application/json", true, true, true, true, true, true,
-         true},
-        {"srt", "SubRip subtitles", ".srt", "application/x-subrip", true, true, true, false, true,
-         false, false},
-        {"vtt", "WebVTT subtitles", ".vtt", "text/vtt", true, true, true, true, true, false,
-         false},
-        {"tsv", "Marker list, tab-separated", ".tsv", "text/tab-separated-values", true, true,
-         true, true, false, false, true},
-        {"csv", "Marker list, CSV", ".csv", "text/csv", true, true, true, true, true, false, true},
-        {"newsml", "IPTC NewsML-G2 news item", ".xml", "application/vnd.iptc.g2.newsitem+xml",
-         false, true, true, true, true, true, true},
-        {"ninjs", "IPTC ninjs", ".json", "application/json", false, true, true, true, true, true,
-         true},
+        {"edl", "CMX 3600 EDL, * LOC: markers", ".edl", "text/plain", true},
+        {"edl-markers", "CMX 3600 EDL, |C: |M: |D: markers", ".edl", "text/plain", true},
+        {"fcpxml", "Final Cut Pro XML 1.10", ".fcpxml", "application/xml", true},
+        {"otio", "OpenTimelineIO", ".otio", "application/json", true},
+        {"srt", "SubRip subtitles", ".srt", "application/x-subrip", true},
+        {"vtt", "WebVTT subtitles", ".vtt", "text/vtt", true},
+        {"tsv", "Marker list, tab-separated", ".tsv", "text/tab-separated-values", true},
+        {"csv", "Marker list, CSV", ".csv", "text/csv", true},
+        {"newsml", "IPTC NewsML-G2 news item", ".xml", "application/vnd.iptc.g2.newsitem+xml", false},
+        {"ninjs", "IPTC ninjs", ".json", "application/json", false},
     };
     return formats;
 }

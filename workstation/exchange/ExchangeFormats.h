@@ -1,6 +1,6 @@
 #pragma once
-// The exchange formats by name: what each keeps of a log, its writer and, for the shot-log
-// formats, its reader. README.md beside this file has the same table for people.
+// The exchange formats by name, with their writer and, for the shot-log formats, their reader.
+// README.md beside this file tells what each format keeps of a log.
 
 #include "workstation/exchange/ExchangeLog.h"
 
@@ -17,12 +17,6 @@ struct ExchangeFormat {
     std::string extension;  // ".edl"
     std::string mediaType;  // for a download
     bool readable = false;  // a shot-log format that can be imported
-    bool keepsOut = false;
-    bool keepsSoundBite = false;
-    bool keepsNote = false;
-    bool keepsLineBreaks = false;
-    bool keepsStory = false;
-    bool keepsEntriesWithoutSoundBite = false;
 };
 
 const std::vector<ExchangeFormat>& ExchangeFormats();
