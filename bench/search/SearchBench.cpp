@@ -2,7 +2,8 @@
 // and a story per clip, made by the generator below:
 //   - a two-character Chinese query through the index, against a scan with instr over the
 //     same rows (the index's own copy of the texts), each counting the rows that hold it;
-//   - the whole search as the desk asks it (first 200 hits, matches marked);
+//   - the whole search as the desk asks it (first 200 hits, matches marked), also for a single
+//     character found almost everywhere;
 //   - a save of one clip (story and log, one entry's note changed; and a save that changes every
 //     entry) with the index kept in step, against the same saves on a library without the
 //     index (the bare peer: its own file, its own transaction);
@@ -206,6 +207,19 @@ void SearchAsTheDeskAsks(benchmark::State& state)
     state.counters["hits"] = static_cast<double>(hits);
 }
 
+// The worst a user can type: one character found in a large part of the library; the desk
+// still gets only the first 200 hits, but the index has to order them all.
+void SearchACommonCharacter(benchmark::State& state)
+{
+    SearchIndex& index = Libraries().Index();
+    bool truncated = false;
+    for (auto _ : state) {
+        truncated = index.Search("的", 200).truncated;
+        benchmark::DoNotOptimize(truncated);
+    }
+    state.counters["truncated"] = truncated ? 1 : 0;
+}
+
 // Saves one clip again and again as the edit window does, both its story and its log, each
 // save a change: one entry's note (what an editor usually changes), or every entry.
 void SaveClip(benchmark::State& state, MediaLibrary& library, bool everyEntry)
@@ -270,6 +284,7 @@ void IndexSize(benchmark::State& state)
 BENCHMARK(QueryThroughIndex)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(QueryByInstrScan)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SearchAsTheDeskAsks)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SearchACommonCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SaveWithoutAnIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SaveEveryEntryWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
