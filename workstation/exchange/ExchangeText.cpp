@@ -64,6 +64,9 @@ std::string OneLine(std::string_view text, bool tabs, int entry, const char* fie
 std::string NoBlankLines(std::string_view text, int entry, const char* field,
                          std::vector<Loss>& losses)
 {
+    // Most texts are one line with something on it.
+    if (text.find_first_of("\r\n") == std::string_view::npos && !Trim(text).empty())
+        return std::string(text);
     std::string result;
     bool carriageReturn = false, blank = false;
     std::size_t lineStart = 0;

@@ -49,16 +49,6 @@ std::int64_t MillisecondsToFrame(const FrameRate& rate, std::int64_t ms)
     return (2 * ms * rate.num + d) / (2 * d);
 }
 
-std::string ClockText(std::int64_t ms, char fractionSeparator)
-{
-    char text[40];
-    std::snprintf(text, sizeof(text), "%02lld:%02lld:%02lld%c%03lld",
-                  static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
-                  static_cast<long long>(ms / 1000 % 60), fractionSeparator,
-                  static_cast<long long>(ms % 1000));
-    return text;
-}
-
 namespace {
 
 bool ReadField(std::string_view text, std::size_t from, std::size_t length, std::int64_t& value)

@@ -36,9 +36,6 @@ std::string FrameLabel(std::uint32_t standard, int frames);
 std::int64_t FrameToMilliseconds(const FrameRate& rate, std::int64_t frame);
 std::int64_t MillisecondsToFrame(const FrameRate& rate, std::int64_t ms);
 
-// "HH:MM:SS,mmm" (SubRip) or "HH:MM:SS.mmm" (WebVTT).
-std::string ClockText(std::int64_t ms, char fractionSeparator);
-
 // A label "H:MM:SS:FF" (';' or '.' before the frames in drop-frame counting, any number of hour
 // digits) counted under counting. nullopt when it is no label at all; labels the counting has no
 // frame for are read to the nearest frame and reported in losses.

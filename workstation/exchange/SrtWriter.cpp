@@ -21,7 +21,7 @@ Exported WriteSrt(const ClipLog& clip)
                                          ": subtitles carry no log note; left out"});
         text += std::to_string(++cue);
         text += '\n';
-        text += CueTiming(rate, entry, ',', number, result.losses);
+        AppendCueTiming(text, rate, entry, ',', number, result.losses);
         text += '\n';
         text += NoBlankLines(entry.soundBite, number, "soundbite", result.losses);
         text += "\n\n";

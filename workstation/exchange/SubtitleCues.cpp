@@ -1,6 +1,7 @@
 #include "workstation/exchange/SubtitleCues.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace workstation::exchange {
 
@@ -14,8 +15,8 @@ bool IsCue(const Entry& entry, int number, std::vector<Loss>& losses)
     return false;
 }
 
-std::string CueTiming(const FrameRate& rate, const Entry& entry, char separator, int number,
-                      std::vector<Loss>& losses)
+void AppendCueTiming(std::string& text, const FrameRate& rate, const Entry& entry, char separator,
+                     int number, std::vector<Loss>& losses)
 {
     int out = entry.out;
     if (out < entry.in) {
@@ -24,8 +25,14 @@ std::string CueTiming(const FrameRate& rate, const Entry& entry, char separator,
                               ": it ends before it starts; written with no duration"});
         out = entry.in;
     }
-    return ClockText(FrameToMilliseconds(rate, entry.in), separator) + " --> " +
-           ClockText(FrameToMilliseconds(rate, out), separator);
+    const long long start = FrameToMilliseconds(rate, entry.in);
+    const long long end = FrameToMilliseconds(rate, out);
+    char line[96];
+    const int length = std::snprintf(
+        line, sizeof(line), "%02lld:%02lld:%02lld%c%03lld --> %02lld:%02lld:%02lld%c%03lld",
+        start / 3600000, start / 60000 % 60, start / 1000 % 60, separator, start % 1000,
+        end / 3600000, end / 60000 % 60, end / 1000 % 60, separator, end % 1000);
+    text.append(line, static_cast<std::size_t>(length));
 }
 
 namespace {

@@ -15,10 +15,10 @@ namespace workstation::exchange {
 // Entries without a soundbite have nothing to show; they are reported and left out.
 bool IsCue(const Entry& entry, int number, std::vector<Loss>& losses);
 
-// "00:00:01,001 --> 00:00:10,010" (SubRip: ',') or with '.' (WebVTT); a cue ending before it
-// starts is written with no duration.
-std::string CueTiming(const FrameRate& rate, const Entry& entry, char separator, int number,
-                      std::vector<Loss>& losses);
+// Appends "00:00:01,001 --> 00:00:10,010" (SubRip: ',') or with '.' (WebVTT); a cue ending
+// before it starts is written with no duration.
+void AppendCueTiming(std::string& text, const FrameRate& rate, const Entry& entry, char separator,
+                     int number, std::vector<Loss>& losses);
 
 struct CueTimes {
     std::int64_t startMs = 0;

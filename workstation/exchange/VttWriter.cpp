@@ -88,7 +88,7 @@ Exported WriteVtt(const ClipLog& clip)
             text += "NOTE\n" + NoteText(entry.logNote, number, result.losses) + "\n\n";
         text += std::to_string(++cue);
         text += '\n';
-        text += CueTiming(rate, entry, '.', number, result.losses);
+        AppendCueTiming(text, rate, entry, '.', number, result.losses);
         text += '\n';
         text += voice;
         text += CueText(NoBlankLines(entry.soundBite, number, "soundbite", result.losses));
