@@ -111,10 +111,12 @@ BOOL CKXListCtrl::SetColumnWidth(int nColumn, int nWidth) {
     Journal("SetColumnWidth", {Arg(nColumn), Arg(nWidth)});
     if (nColumn == -1) {
         m_nLabelWidth = nWidth;
+        ++m_nContentRevision;
         return TRUE;
     }
     if (nColumn < 0 || nColumn >= GetColumnCount()) return FALSE;
     m_arrColumns[static_cast<size_t>(nColumn)].nWidth = nWidth;
+    ++m_nContentRevision;
     return TRUE;
 }
 
@@ -130,6 +132,7 @@ int CKXListCtrl::InsertColumn(int nColumn, CString strTitle, int nWidth, int nRe
     m_arrColumns.insert(m_arrColumns.begin() + nColumn, SColumn{strTitle, nWidth});
     for (SRow& row : m_arrRows)
         if (static_cast<int>(row.arrTexts.size()) >= nColumn) row.arrTexts.insert(row.arrTexts.begin() + nColumn, CString());
+    ++m_nContentRevision;
     if (m_hWnd) Invalidate();
     return nColumn;
 }
@@ -146,6 +149,7 @@ int CKXListCtrl::InsertItem(int nRow, CString strLabel, int nReserved1, int nRes
     row.strLabel = strLabel;
     m_arrRows.insert(m_arrRows.begin() + nRow, row);
     if (m_nCurSel >= nRow) ++m_nCurSel;
+    ++m_nContentRevision;
     if (m_hWnd) Invalidate();
     return nRow;
 }
@@ -156,6 +160,7 @@ BOOL CKXListCtrl::SetItemText(int nRow, int nColumn, CString strText, int nReser
     std::vector<CString>& texts = m_arrRows[static_cast<size_t>(nRow)].arrTexts;
     if (static_cast<int>(texts.size()) <= nColumn) texts.resize(static_cast<size_t>(nColumn) + 1);
     texts[static_cast<size_t>(nColumn)] = strText;
+    ++m_nContentRevision;
     if (m_hWnd) Invalidate();
     return TRUE;
 }
@@ -189,6 +194,7 @@ BOOL CKXListCtrl::DeleteItem(int nRow) {
         m_nCurSel = -1;
     else if (m_nCurSel > nRow)
         --m_nCurSel;
+    ++m_nContentRevision;
     if (m_hWnd) Invalidate();
     return TRUE;
 }
@@ -197,6 +203,7 @@ BOOL CKXListCtrl::DeleteAllItems(int nReserved) {
     Journal("DeleteAllItems", {Arg(nReserved)});
     m_arrRows.clear();
     m_nCurSel = -1;
+    ++m_nContentRevision;
     if (m_hWnd) Invalidate();
     return TRUE;
 }
@@ -209,6 +216,7 @@ BOOL CKXListCtrl::SetCurSel(int nRow, int nReserved) {
 
 void CKXListCtrl::SelectRow(int nRow) {
     m_nCurSel = IsRow(nRow) ? nRow : -1;
+    ++m_nContentRevision;
     if (m_hWnd) Invalidate();
 }
 

@@ -98,6 +98,10 @@ public:
     BOOL DeleteAllItems(int nReserved);
 
     int GetCurSel() const { return m_nCurSel; }
+
+    // Grows with every change of what the list shows (columns, rows, texts, selection), so a
+    // viewer can tell that nothing changed without reading the rows.
+    unsigned long long GetContentRevision() const { return m_nContentRevision; }
     // Selects the row (-1 or out of range: none); sends nothing.
     BOOL SetCurSel(int nRow, int nReserved);
 
@@ -136,6 +140,7 @@ private:
     std::vector<SColumn> m_arrColumns;
     std::vector<SRow> m_arrRows;
     int m_nCurSel = -1;
+    unsigned long long m_nContentRevision = 0;
     bool m_bJournal;
     std::vector<std::string> m_arrCallJournal;
 

@@ -10,6 +10,7 @@ constexpr size_t kHistoryLimit = 1000;
 struct SMessageBoxState {
     std::mutex mutex;
     std::deque<SKXMessageBox> history;
+    unsigned long long revision = 0;
     KXMessageBoxHook hook;
 };
 
@@ -24,6 +25,7 @@ int ShowBox(const SKXMessageBox& box) {
     {
         std::lock_guard lock(state.mutex);
         state.history.push_back(box);
+        ++state.revision;
         if (state.history.size() > kHistoryLimit) state.history.pop_front();
         hook = state.hook;
     }
@@ -46,6 +48,12 @@ std::vector<SKXMessageBox> KXGetMessageBoxHistory() {
 void KXClearMessageBoxHistory() {
     std::lock_guard lock(State().mutex);
     State().history.clear();
+    ++State().revision;
+}
+
+unsigned long long KXGetMessageBoxHistoryRevision() {
+    std::lock_guard lock(State().mutex);
+    return State().revision;
 }
 
 namespace NLE_KXCOMMONCONTROL {

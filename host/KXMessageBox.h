@@ -41,6 +41,9 @@ HOST_API void KXSetMessageBoxHook(KXMessageBoxHook hook);
 
 HOST_API std::vector<SKXMessageBox> KXGetMessageBoxHistory();
 HOST_API void KXClearMessageBoxHistory();
+// Grows with every box recorded and every clearing, so a viewer can tell that the history is
+// unchanged without copying it.
+HOST_API unsigned long long KXGetMessageBoxHistoryRevision();
 
 namespace NLE_KXCOMMONCONTROL {
 

@@ -2,6 +2,8 @@
 
 #include "host/KXHostCall.h"
 
+#include <algorithm>
+
 namespace NLE_KXIMPORTCLASS {
 
 namespace {
@@ -64,6 +66,17 @@ void CKXNleEInterface::SetClipStore(IKXClipStore* pStore) { m_pStore = pStore ? 
 void CKXNleEInterface::ReleaseClipObjects() {
     std::lock_guard lock(m_mutex);
     m_arrClips.clear();
+}
+
+int CKXNleEInterface::ReleaseClipObjectsExcept(const std::vector<const CKXNleClip*>& arrHeld) {
+    std::lock_guard lock(m_mutex);
+    const auto held = [&](const std::unique_ptr<CKXNleClip>& pClip) {
+        return std::find(arrHeld.begin(), arrHeld.end(), pClip.get()) != arrHeld.end();
+    };
+    const auto kept = std::stable_partition(m_arrClips.begin(), m_arrClips.end(), held);
+    const int nFreed = static_cast<int>(m_arrClips.end() - kept);
+    m_arrClips.erase(kept, m_arrClips.end());
+    return nFreed;
 }
 
 int CKXNleEInterface::GetClipObjectCount() const {

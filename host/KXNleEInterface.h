@@ -10,7 +10,8 @@
 // Lifetime: every successful GetClip makes a new CKXNleClip that the service
 // owns. Modules borrow these objects and never free them; they stay valid
 // until ReleaseClipObjects (which a test fixture calls when no window holds a
-// clip any more) or the end of the process.
+// clip any more), ReleaseClipObjectsExcept (which the workstation calls with
+// the clips its windows still hold) or the end of the process.
 
 #include <memory>
 #include <mutex>
@@ -51,6 +52,9 @@ public:
 
     // Frees every clip object handed out so far.
     void ReleaseClipObjects();
+    // Frees every clip object handed out so far but those named; gives how
+    // many were freed. Only the caller knows that no window holds the others.
+    int ReleaseClipObjectsExcept(const std::vector<const CKXNleClip*>& arrHeld);
     int GetClipObjectCount() const;
 
 private:

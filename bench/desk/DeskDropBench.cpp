@@ -97,7 +97,7 @@ private:
         auto module = DeskEditModule::Load(TG_EDIT_MODULE, m_error);
         if (module) {
             session.SetEditWindow(module->Window());
-            session.SetLogReader([hWnd = module->Window()] { return ReadLogEntries(hWnd); });
+            session.SetLogWindow(module->Window());
         }
         m_dispatcher = &dispatcher;
         m_session = &session;

@@ -107,6 +107,9 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     session.SetClipAdjust(&clipAdjust);
     session.SetStoryBoard(&storyBoard);
     session.SetClipFetcher(FetchClip);
+    session.SetClipCheck([this](const GUID& guid) {
+        return m_library.GetClip(MediaLibraryClipStore::GuidText(guid)).has_value();
+    });
 
     std::unique_ptr<DeskEditModule> module;
     if (!m_options.module.empty()) {
@@ -119,17 +122,27 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
         module->GiveClipAdjust(&clipAdjust);
         const HWND hEditWnd = module->Window();
         session.SetEditWindow(hEditWnd);
-        session.SetLogReader([hEditWnd] { return ReadLogEntries(hEditWnd); });
+        session.SetLogWindow(hEditWnd);
         DeskEditModule* pModule = module.get();
+        session.SetCurrentClip([pModule] { return pModule->CurrentClip(); });
         session.SetShowHook([pModule, hEditWnd, &clipAdjust](HWND hShown) {
             if (hShown == hEditWnd)
                 pModule->GiveClipAdjust(&clipAdjust);
         });
     }
     session.InstallMessageBoxHook();
+    // A clip object lives while a window holds it; the library keeps the clip.
+    session.SetQuietHook([&module, &clipAdjust] {
+        std::vector<const CKXNleClip*> held;
+        if (module)
+            held = module->HeldClips();
+        held.push_back(clipAdjust.GetClip());
+        g_KXNleEInterface.ReleaseClipObjectsExcept(held);
+    });
 
     DeskClipList clips(m_library);
     DeskUiBackend backend(dispatcher, session, [&clips] { return clips.Clips(); });
+    backend.SetClipsText([&clips](const DeskClipsQuery& query) { return clips.Text(query); });
     std::optional<DeskAddressFile> addressFile;
     std::optional<DeskAddress> remembered;
     if (!m_options.addressFolder.empty()) {
@@ -167,6 +180,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     // left waiting for a UI thread that has stopped.
     std::thread stopper([&] {
         waitForStop();
+        backend.EndWaits();
         server->Stop();
         PostQuitMessage(0);
     });

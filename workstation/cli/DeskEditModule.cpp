@@ -1,7 +1,9 @@
 #include "workstation/cli/DeskEditModule.h"
 
 #ifdef TG_HAVE_EDIT_MODULE
+#include "basicinfo/BasicInfoDlg.h"
 #include "editwnd/TGEditWindow.h"
+#include "logkeeper/LogKeeperDlg.h"
 #include "platform/AfxExtension.h"
 #include "platform/DialogTemplate.h"
 
@@ -54,6 +56,16 @@ public:
 
     HWND Window() const override { return m_pWindow ? m_pWindow->m_hWnd : nullptr; }
     void GiveClipAdjust(CTGClipAdjust* pClipAdjust) override { m_pWindow->SetClipAdjustWnd(pClipAdjust); }
+    const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() const override { return m_pWindow->GetCurClip(); }
+    std::vector<const NLE_KXIMPORTCLASS::CKXNleClip*> HeldClips() const override
+    {
+        std::vector<const NLE_KXIMPORTCLASS::CKXNleClip*> held{m_pWindow->GetCurClip()};
+        if (const CBasicInfoDlg* pInfo = m_pWindow->GetBasicInfoDlg())
+            held.push_back(pInfo->GetClip());
+        if (const CLogKeeperDlg* pLog = m_pWindow->GetLogKeeperDlg())
+            held.push_back(pLog->GetClip());
+        return held;
+    }
 
 private:
     HINSTANCE m_hModule;

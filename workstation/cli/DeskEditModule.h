@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace workstation {
 
@@ -21,6 +22,11 @@ public:
     // The host hands the window its clip adjust window after creating it and again each time
     // it shows the window after a close (closing makes the window forget it).
     virtual void GiveClipAdjust(CTGClipAdjust* pClipAdjust) = 0;
+    // The clip the window works on, or null.
+    virtual const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() const = 0;
+    // Every clip object the window and its pages hold (a page may hold an older object of the
+    // same clip until it loads again).
+    virtual std::vector<const NLE_KXIMPORTCLASS::CKXNleClip*> HeldClips() const = 0;
 
     // Whether this tgedit was built with the module.
     static bool Available();

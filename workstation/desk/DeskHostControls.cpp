@@ -43,12 +43,12 @@ std::string Handle(HWND hWnd)
 DeskControlKind TabKind()
 {
     DeskControlKind kind{"tab", IsA<CKXTabCtrlWnd>(), {}, {}, {}};
-    kind.describe = [](HWND hWnd, json& window) {
+    kind.describe = [](HWND hWnd, JsonText& out) {
         const CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd);
-        json items = json::array();
+        out.Key("tab").BeginObject().Key("items").BeginArray();
         for (int i = 0; i < pTab->GetItemCount(); ++i)
-            items.push_back({{"text", pTab->GetItemText(i).ToUtf8()}});
-        window["tab"] = {{"items", std::move(items)}, {"sel", pTab->GetCurSel()}};
+            out.BeginObject().Key("text").String(TextView(pTab->GetItemText(i))).EndObject();
+        out.EndArray().Key("sel").Number(pTab->GetCurSel()).EndObject();
     };
     kind.check = [](HWND hWnd, const DeskEvent& event) -> std::optional<EventResult> {
         const int count = As<CKXTabCtrlWnd>(hWnd)->GetItemCount();
@@ -67,22 +67,27 @@ DeskControlKind TabKind()
 DeskControlKind ListKind()
 {
     DeskControlKind kind{"list", IsA<CKXListCtrl>(), {}, {}, {}};
-    kind.describe = [](HWND hWnd, json& window) {
+    // The rows are the list's content: a part of their own, read again only when they changed.
+    kind.content = [](HWND hWnd, JsonText& out) {
         const CKXListCtrl* pList = As<CKXListCtrl>(hWnd);
-        json columns = json::array();
-        for (int c = 0; c < pList->GetColumnCount(); ++c)
-            columns.push_back({{"text", pList->GetColumnTitle(c).ToUtf8()},
-                               {"width", pList->GetColumnWidth(c)}});
-        json rows = json::array();
+        const int nColumns = pList->GetColumnCount();
+        out.BeginObject().Key("columns").BeginArray();
+        for (int c = 0; c < nColumns; ++c)
+            out.BeginObject()
+                .Key("text").String(TextView(pList->GetColumnTitle(c)))
+                .Key("width").Number(pList->GetColumnWidth(c))
+                .EndObject();
+        out.EndArray().Key("rows").BeginArray();
         for (int r = 0; r < pList->GetItemCount(); ++r) {
-            json texts = json::array();
-            for (int c = 0; c < pList->GetColumnCount(); ++c)
-                texts.push_back(pList->GetItemText(r, c).ToUtf8());
-            rows.push_back({{"label", pList->GetItemLabel(r).ToUtf8()}, {"texts", std::move(texts)}});
+            out.BeginObject().Key("label").String(TextView(pList->GetItemLabel(r))).Key("texts").BeginArray();
+            for (int c = 0; c < nColumns; ++c)
+                out.String(TextView(pList->GetItemText(r, c)));
+            out.EndArray().EndObject();
         }
-        window["list"] = {{"columns", std::move(columns)},
-                          {"rows", std::move(rows)},
-                          {"sel", pList->GetCurSel()}};
+        out.EndArray().Key("sel").Number(pList->GetCurSel()).EndObject();
+    };
+    kind.contentRevision = [](HWND hWnd) -> std::uint64_t {
+        return As<CKXListCtrl>(hWnd)->GetContentRevision();
     };
     kind.check = [](HWND hWnd, const DeskEvent& event) -> std::optional<EventResult> {
         const int count = As<CKXListCtrl>(hWnd)->GetItemCount();
@@ -103,10 +108,12 @@ DeskControlKind ListKind()
 DeskControlKind TimeKind()
 {
     DeskControlKind kind{"timeedit", IsA<CKXTimeEdit>(), {}, {}, {}};
-    kind.describe = [](HWND hWnd, json& window) {
+    kind.describe = [](HWND hWnd, JsonText& out) {
         const CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd);
-        window["time"] = {{"seconds", static_cast<long>(std::floor(pTime->GetCurrentTimeValue()))},
-                          {"text", pTime->GetCurrentTimeText().ToUtf8()}};
+        out.Key("time").BeginObject()
+            .Key("seconds").Number(static_cast<std::int64_t>(std::floor(pTime->GetCurrentTimeValue())))
+            .Key("text").String(TextView(pTime->GetCurrentTimeText()))
+            .EndObject();
     };
     kind.act = [](HWND hWnd, const DeskEvent& event) {
         if (CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd))
@@ -118,10 +125,12 @@ DeskControlKind TimeKind()
 DeskControlKind DateKind()
 {
     DeskControlKind kind{"dateedit", IsA<CKXDateCodeEdit>(), {}, {}, {}};
-    kind.describe = [](HWND hWnd, json& window) {
+    kind.describe = [](HWND hWnd, JsonText& out) {
         SYSTEMTIME st{};
         As<CKXDateCodeEdit>(hWnd)->GetDate(st);
-        window["date"] = {{"year", st.wYear}, {"month", st.wMonth}, {"day", st.wDay}};
+        out.Key("date").BeginObject()
+            .Key("year").Number(st.wYear).Key("month").Number(st.wMonth).Key("day").Number(st.wDay)
+            .EndObject();
     };
     kind.act = [](HWND hWnd, const DeskEvent& event) {
         if (CKXDateCodeEdit* pDate = As<CKXDateCodeEdit>(hWnd))
@@ -152,18 +161,40 @@ void AddHostControlKinds(WindowTreeJson& tree)
     tree.AddControlKind(DateKind());
 }
 
-json ReadLogEntries(HWND hEditWnd)
+namespace {
+
+const CKXListCtrl* LogList(HWND hEditWnd)
 {
-    json entries = json::array();
-    CKXListCtrl* pList = hEditWnd && ::IsWindow(hEditWnd) ? FindLogList(hEditWnd) : nullptr;
-    if (!pList || pList->GetColumnCount() < 2)
-        return entries;
-    const KX_VIDEO_STANDARD standard = NLE_KXCOMMONFUN::g_enumVideoStandard;
-    for (int r = 0; r < pList->GetItemCount(); ++r)
-        entries.push_back({{"in", TimecodeToFrames(pList->GetItemText(r, 0), standard)},
-                           {"out", TimecodeToFrames(pList->GetItemText(r, 1), standard)},
-                           {"selected", r == pList->GetCurSel()}});
-    return entries;
+    const CKXListCtrl* pList = hEditWnd && ::IsWindow(hEditWnd) ? FindLogList(hEditWnd) : nullptr;
+    return pList && pList->GetColumnCount() >= 2 ? pList : nullptr;
+}
+
+}  // namespace
+
+std::string LogEntriesKey(HWND hEditWnd)
+{
+    const CKXListCtrl* pList = LogList(hEditWnd);
+    // The frame counts are read under the video standard, so a change of it is a change too.
+    std::string key = std::to_string(static_cast<std::uint32_t>(NLE_KXCOMMONFUN::g_enumVideoStandard));
+    if (pList)
+        key += ' ' + std::to_string(reinterpret_cast<std::uintptr_t>(pList)) + ' ' +
+               std::to_string(pList->GetContentRevision());
+    return key;
+}
+
+void WriteLogEntries(HWND hEditWnd, JsonText& out)
+{
+    out.BeginArray();
+    if (const CKXListCtrl* pList = LogList(hEditWnd)) {
+        const KX_VIDEO_STANDARD standard = NLE_KXCOMMONFUN::g_enumVideoStandard;
+        for (int r = 0; r < pList->GetItemCount(); ++r)
+            out.BeginObject()
+                .Key("in").Number(TimecodeToFrames(pList->GetItemText(r, 0), standard))
+                .Key("out").Number(TimecodeToFrames(pList->GetItemText(r, 1), standard))
+                .Key("selected").Bool(r == pList->GetCurSel())
+                .EndObject();
+    }
+    out.EndArray();
 }
 
 }  // namespace workstation

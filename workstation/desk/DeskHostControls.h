@@ -5,14 +5,16 @@
 
 #include "workstation/desk/WindowTreeJson.h"
 
-#include <nlohmann/json.hpp>
+#include <string>
 
 namespace workstation {
 
 void AddHostControlKinds(WindowTreeJson& tree);
 
-// [{"in","out","selected"}] from the list with id 6017 inside the window (frame counts read
-// from its in and out texts under the current video standard); [] when there is none.
-nlohmann::json ReadLogEntries(HWND hEditWnd);
+// Writes [{"in","out","selected"}] from the list with id 6017 inside the window (frame counts
+// read from its in and out texts under the current video standard); [] when there is none.
+void WriteLogEntries(HWND hEditWnd, JsonText& out);
+// Differs from the last key whenever what WriteLogEntries writes may have changed.
+std::string LogEntriesKey(HWND hEditWnd);
 
 }  // namespace workstation

@@ -9,9 +9,12 @@
 #include "platform/MessageQueue.h"
 #include "tonggao/DateTimeText.h"
 #include "workstation/desk/DeskDropPayload.h"
+#include "workstation/desk/DeskHostControls.h"
+#include "host/KXMessageBox.h"
 
 #include <algorithm>
 #include <charconv>
+#include <random>
 
 namespace workstation {
 
@@ -19,9 +22,20 @@ using nlohmann::json;
 
 namespace {
 
+std::int64_t HandleNumber(HWND hWnd)
+{
+    return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(hWnd));
+}
+
 std::string HandleText(HWND hWnd)
 {
-    return std::to_string(WindowTreeJson::HandleJson(hWnd).get<std::uint64_t>());
+    return std::to_string(HandleNumber(hWnd));
+}
+
+// The page's language: refusals a user reads are in it.
+std::string Translated(const char* zh, const char* en)
+{
+    return KXGetLanguage() == KXLANGUAGE_ENGLISH ? en : zh;
 }
 
 EventResult Conflict(const std::string& text)
@@ -60,7 +74,21 @@ bool IsWindowEvent(const std::string& type)
 
 }  // namespace
 
-DeskSession::DeskSession() = default;
+namespace {
+
+std::string NewDeskId()
+{
+    std::random_device random;
+    std::string id;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i)
+        id += kHex[random() % 16];
+    return id;
+}
+
+}  // namespace
+
+DeskSession::DeskSession() : m_deskId(NewDeskId()) {}
 
 DeskSession::~DeskSession()
 {
@@ -91,74 +119,127 @@ int DeskSession::ShowMessageBox(const SKXMessageBox& box)
     return IDOK;
 }
 
-json DeskSession::ModalJson() const
+std::string DeskSession::ModalText() const
 {
+    JsonText out;
     if (!m_openBoxes.empty()) {
         const SKXMessageBox& box = m_openBoxes.back().box;
-        return {{"kind", "messagebox"},
-                {"text", box.strText.ToUtf8()},
-                {"caption", box.strCaption.ToUtf8()},
-                {"type", box.nType}};
+        out.BeginObject()
+            .Key("kind").String("messagebox")
+            .Key("text").String(TextView(box.strText))
+            .Key("caption").String(TextView(box.strCaption))
+            .Key("type").Number(box.nType)
+            .EndObject();
+    } else if (HWND hDlg = AfxGetModalDialog()) {
+        out.BeginObject().Key("kind").String("dialog").Key("hwnd").Number(HandleNumber(hDlg)).EndObject();
+    } else {
+        out.Null();
     }
-    if (HWND hDlg = AfxGetModalDialog())
-        return {{"kind", "dialog"}, {"hwnd", WindowTreeJson::HandleJson(hDlg)}};
-    return nullptr;
+    return out.Take();
 }
 
-json DeskSession::ClipAdjustJson() const
+std::string DeskSession::ClipAdjustText() const
 {
-    json adjust = {{"clip", nullptr}, {"name", ""},       {"length", 0},     {"standard", 0},
-                   {"position", 0},   {"in", -1},         {"out", -1},       {"positionText", ""},
-                   {"inText", ""},    {"outText", ""}};
-    if (!m_pClipAdjust)
-        return adjust;
     const KX_VIDEO_STANDARD global = NLE_KXCOMMONFUN::g_enumVideoStandard;
     KX_VIDEO_STANDARD standard = global;
-    if (NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_pClipAdjust->GetClip()) {
-        // The player shows the clip's own timecode.
+    const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_pClipAdjust ? m_pClipAdjust->GetClip() : nullptr;
+    // The player shows the clip's own timecode.
+    if (pClip)
         standard = pClip->GetInfo().enumVideoStandard;
-        adjust["clip"] = GuidToText(pClip->GetGUID()).ToUtf8();
-        adjust["name"] = pClip->GetName().ToUtf8();
+    const int position = m_pClipAdjust ? m_pClipAdjust->GetPosition() : 0;
+    const int in = m_pClipAdjust ? m_pClipAdjust->GetMarkIn() : -1;
+    const int out = m_pClipAdjust ? m_pClipAdjust->GetMarkOut() : -1;
+    JsonText text;
+    text.BeginObject().Key("clip");
+    if (pClip)
+        text.String(TextView(GuidToText(pClip->GetGUID())));
+    else
+        text.Null();
+    text.Key("name").String(pClip ? TextView(pClip->GetName()) : std::u16string_view());
+    text.Key("length").Number(m_pClipAdjust ? m_pClipAdjust->GetLength() : 0);
+    text.Key("standard").Number(static_cast<std::uint32_t>(m_pClipAdjust ? standard : KX_VIDEO_STANDARD{}));
+    text.Key("position").Number(position).Key("in").Number(in).Key("out").Number(out);
+    text.Key("positionText").String(m_pClipAdjust ? TimecodeText(standard, position) : "");
+    text.Key("inText").String(TimecodeText(standard, in));
+    text.Key("outText").String(TimecodeText(standard, out));
+    text.EndObject();
+    return text.Take();
+}
+
+std::string DeskSession::CurrentClipText() const
+{
+    const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_currentClip ? m_currentClip() : nullptr;
+    return pClip ? GuidToText(pClip->GetGUID()).ToUtf8() : std::string();
+}
+
+void DeskSession::OfferParts()
+{
+    m_parts.BeginRound();
+    const HWND hStoryFrame = m_pStoryBoard ? m_pStoryBoard->FrameWindow() : nullptr;
+    {
+        // The storyboard frame is shown as the storyboard, not as a window of the desk.
+        JsonText windows;
+        std::vector<HWND> contentWindows;
+        m_tree.WriteTopLevelWindows(windows, hStoryFrame, contentWindows);
+        m_parts.Offer("windows", windows.Take());
+        for (HWND hWnd : contentWindows) {
+            const DeskControlKind* kind = m_tree.FindKind(hWnd);
+            m_parts.Offer("lists:" + HandleText(hWnd), std::to_string(kind->contentRevision(hWnd)),
+                          [&](JsonText& out) { kind->content(hWnd, out); });
+        }
     }
-    adjust["length"] = m_pClipAdjust->GetLength();
-    adjust["standard"] = static_cast<std::uint32_t>(standard);
-    adjust["position"] = m_pClipAdjust->GetPosition();
-    adjust["in"] = m_pClipAdjust->GetMarkIn();
-    adjust["out"] = m_pClipAdjust->GetMarkOut();
-    adjust["positionText"] = TimecodeText(standard, m_pClipAdjust->GetPosition());
-    adjust["inText"] = TimecodeText(standard, m_pClipAdjust->GetMarkIn());
-    adjust["outText"] = TimecodeText(standard, m_pClipAdjust->GetMarkOut());
-    return adjust;
+    m_parts.Offer("modal", ModalText());
+    m_parts.Offer("clipAdjust", ClipAdjustText());
+    m_parts.Offer("log", LogEntriesKey(m_hLogWnd), [&](JsonText& out) { WriteLogEntries(m_hLogWnd, out); });
+    if (m_pStoryBoard) {
+        m_parts.Offer("storyboard", std::to_string(m_pStoryBoard->Revision()),
+                      [&](JsonText& out) { out.Raw(m_pStoryBoard->State().dump(-1, ' ', false, json::error_handler_t::replace)); });
+    } else {
+        m_parts.Offer("storyboard", R"({"frame":false,"board":false,"records":[]})");
+    }
+    m_parts.Offer("messages", std::to_string(KXGetMessageBoxHistoryRevision()), [](JsonText& out) {
+        out.BeginArray();
+        for (const SKXMessageBox& box : KXGetMessageBoxHistory())
+            out.BeginObject()
+                .Key("text").String(TextView(box.strText))
+                .Key("caption").String(TextView(box.strCaption))
+                .Key("type").Number(box.nType)
+                .EndObject();
+        out.EndArray();
+    });
+    m_parts.EndRound();
+}
+
+std::string DeskSession::Answer(std::uint64_t since, int pages)
+{
+    OfferParts();
+    JsonText out;
+    out.BeginObject();
+    out.Key("desk").String(m_deskId);
+    out.Key("serial").Number(static_cast<std::int64_t>(m_serial));
+    out.Key("revision").Number(static_cast<std::int64_t>(m_parts.Revision()));
+    // An answer since a revision the desk never reached (a page of an earlier run) is whole.
+    if (since > m_parts.Revision())
+        since = 0;
+    out.Key("since").Number(static_cast<std::int64_t>(since));
+    out.Key("language").String(KXGetLanguage() == KXLANGUAGE_ENGLISH ? "en" : "zh");
+    out.Key("videoStandard").Number(static_cast<std::uint32_t>(NLE_KXCOMMONFUN::g_enumVideoStandard));
+    out.Key("clip");
+    if (const std::string clip = CurrentClipText(); !clip.empty())
+        out.String(clip);
+    else
+        out.Null();
+    out.Key("pages").Number(pages);
+    m_parts.Write(out, since);
+    out.EndObject();
+    if (m_quietHook && m_openBoxes.empty() && !AfxGetModalDialog())
+        m_quietHook();
+    return out.Take();
 }
 
 json DeskSession::State()
 {
-    json messages = json::array();
-    for (const SKXMessageBox& box : KXGetMessageBoxHistory())
-        messages.push_back({{"text", box.strText.ToUtf8()},
-                            {"caption", box.strCaption.ToUtf8()},
-                            {"type", box.nType}});
-    json storyboard = {{"frame", false}, {"board", false}, {"records", json::array()}};
-    json windows = m_tree.TopLevelWindows();
-    if (m_pStoryBoard) {
-        storyboard = m_pStoryBoard->State();
-        // The storyboard frame is shown as the storyboard, not as a window of the desk.
-        if (HWND hFrame = m_pStoryBoard->FrameWindow()) {
-            const json handle = WindowTreeJson::HandleJson(hFrame);
-            windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                         [&](const json& w) { return w["hwnd"] == handle; }),
-                          windows.end());
-        }
-    }
-    return {{"serial", m_serial},
-            {"language", KXGetLanguage() == KXLANGUAGE_ENGLISH ? "en" : "zh"},
-            {"videoStandard", static_cast<std::uint32_t>(NLE_KXCOMMONFUN::g_enumVideoStandard)},
-            {"windows", std::move(windows)},
-            {"modal", ModalJson()},
-            {"clipAdjust", ClipAdjustJson()},
-            {"log", m_readLog ? m_readLog() : json::array()},
-            {"storyboard", std::move(storyboard)},
-            {"messages", std::move(messages)}};
+    return json::parse(Answer(0));
 }
 
 DeskSession::Verdict DeskSession::Check(const DeskEvent& event)
@@ -167,6 +248,42 @@ DeskSession::Verdict DeskSession::Check(const DeskEvent& event)
     if (std::holds_alternative<Action>(verdict))
         ++m_serial;
     return verdict;
+}
+
+// An event on the edit window made against another clip than the one it holds now, or typing
+// into a box whose text changed since the typing began, would land where the user did not mean
+// it: refused, and the page redraws from the state that comes with the refusal.
+std::optional<EventResult> DeskSession::Stale(const DeskEvent& event, HWND hWnd)
+{
+    const auto stale = [](const std::string& text) {
+        EventResult refusal = Conflict(text);
+        refusal.body["stale"] = true;
+        return refusal;
+    };
+    if (event.fields.value("desk", m_deskId) != m_deskId)
+        return stale(Translated(
+            "tgedit 已重新启动：这次操作是对重启前的编辑台做的，没有执行。未保存的修改仍在本页，重新载入素材后可再次提交。",
+            "tgedit was restarted: this was done on the desk before the restart and was not carried "
+            "out. Unsaved changes are still on this page; load the clip again to submit them."));
+    const auto loaded = event.fields.find("loaded");
+    const bool onEditWindow = !hWnd || (m_hEditWnd && WindowTreeJson::IsWithin(m_hEditWnd, hWnd));
+    if (loaded != event.fields.end() && onEditWindow) {
+        const CString made = CString::FromUtf8(loaded->get<std::string>());
+        const CString now = CString::FromUtf8(CurrentClipText());
+        if (CString(made).MakeUpper() != CString(now).MakeUpper())
+            return stale(Translated(
+                "编辑窗口里的素材已经换了（另一页载入了别的素材）：这次操作没有执行，页面已按现在的素材重画。",
+                "The edit window holds another clip now (another page loaded it): nothing was done, "
+                "and the page shows the desk as it is now."));
+    }
+    const auto was = event.fields.find("was");
+    if (event.type == "text" && was != event.fields.end() &&
+        AfxGetWindowText(hWnd).ToUtf8() != was->get<std::string>())
+        return stale(Translated(
+            "这个输入框在别处被改过：你的输入没有写入，已留在页面上，可以再次提交。",
+            "This box was changed elsewhere since you began typing: your typing was not written; "
+            "it is kept on the page for you to submit again."));
+    return std::nullopt;
 }
 
 std::optional<EventResult> DeskSession::NoModal(const std::string& what) const
@@ -206,6 +323,9 @@ DeskSession::Verdict DeskSession::CheckWindowEvent(const DeskEvent& event)
         return Conflict("window " + HandleText(hWnd) + " is a " + kind + ", not a " + wanted);
     if ((event.type == "close" || event.type == "show") && !WindowTreeJson::IsTopLevel(hWnd))
         return Conflict("window " + HandleText(hWnd) + " is not a top-level window");
+
+    if (auto stale = Stale(event, hWnd))
+        return *stale;
 
     if (event.type == "show") {
         if (auto busy = NoModal("showing a window"))
@@ -338,8 +458,11 @@ DeskSession::Verdict DeskSession::CheckHostEvent(const DeskEvent& event)
         const bool english = event.fields.at("value") == "en";
         return Action([english] { KXSetLanguage(english ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE); });
     }
-    if (type == "drop")
+    if (type == "drop") {
+        if (auto stale = Stale(event, nullptr))
+            return *stale;
         return Drop(event.fields.at("clip").get<std::string>());
+    }
     if (type == "view")
         return View(event.fields.at("clip").get<std::string>());
     if (type == "adjust")
@@ -375,7 +498,8 @@ DeskSession::Verdict DeskSession::Drop(const std::string& clip)
     if (!::IsWindowVisible(m_hEditWnd))
         return Conflict("the edit window is hidden");
     const GUID guid = GuidFromText(CString::FromUtf8(clip));
-    if (!m_fetchClip || !m_fetchClip(guid))
+    const bool exists = m_checkClip ? m_checkClip(guid) : (m_fetchClip && m_fetchClip(guid));
+    if (!exists)
         return EventResult::Error(404, "no clip " + clip + " in the library");
     const HWND hEditWnd = m_hEditWnd;
     return Action([hEditWnd, guid] {

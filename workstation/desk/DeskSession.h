@@ -1,6 +1,27 @@
 #pragma once
-// The desk on the UI thread: what the page sees (State) and what it may do (Check). Everything
+// The desk on the UI thread: what the page sees (Answer) and what it may do (Check). Everything
 // here runs on the UI thread only; DeskUiBackend brings the server's requests to it.
+//
+// The state the page draws, as JSON text (every answer of /api/state and /api/event):
+//   "desk"       this run of tgedit: a new value after a restart, so a page knows its desk is
+//                new and that nothing it had drawn is there any more
+//   "serial"     how many events were taken
+//   "revision"   the desk's revision: every part below has its own, the highest is this
+//   "since"      the revision the answer was made against: 0 for the whole state, else only
+//                the parts changed after it are in the answer and the page keeps the others
+//   "revisions"  {part: revision} of every part there is; a part the page holds that is not
+//                named here is gone (a list of a window that was destroyed)
+//   "language", "videoStandard", "clip" (the edit window's clip, GUID text or null),
+//   "pages" (how many pages are connected): small, in every answer
+//   the parts: "windows" (the window tree without the lists' rows), "lists" {hwnd: {"columns",
+//   "rows", "sel"}} (one part per list), "modal", "clipAdjust", "log", "storyboard", "messages"
+//
+// An event may name what it was made against (DeskEventSchema): "since" (the revision the page
+// had drawn; the answer then holds only what changed after it), "loaded" (the clip the page
+// showed in the edit window, "" for none) and, for typing, "was" (the box's text the typing
+// started from). An event on the edit window made against another clip, or typing into a box
+// whose text changed since, is refused 409 with {"error", "stale": true, "state"}, the state
+// being the answer since the event's revision, so the page redraws from it at once.
 //
 // An event is first checked against the windows as they are: a window that does not exist is
 // 404, one of the wrong kind or one a user could not reach now (hidden, disabled, behind a
@@ -11,12 +32,14 @@
 #include "host/KXMessageBox.h"
 #include "host/TGClipAdjust.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/desk/DeskStateParts.h"
 #include "workstation/desk/WindowTreeJson.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,10 +56,16 @@ public:
     virtual std::optional<EventResult> Act(const std::string& action) = 0;
     // The frame's window, which the window list leaves out; null when there is none.
     virtual HWND FrameWindow() = 0;
+    // Differs from the last value whenever State may have changed.
+    virtual std::uint64_t Revision() = 0;
 };
 
 // Finds a clip of the library: its object from the host clip service, or null.
 using DeskClipFetcher = std::function<NLE_KXIMPORTCLASS::CKXNleClip*(const GUID&)>;
+// Whether the library holds the clip, without reading it.
+using DeskClipCheck = std::function<bool(const GUID&)>;
+// The clip the edit window works on, or null.
+using DeskCurrentClip = std::function<const NLE_KXIMPORTCLASS::CKXNleClip*()>;
 
 class DeskSession {
 public:
@@ -53,18 +82,30 @@ public:
     void SetClipAdjust(CTGClipAdjust* pClipAdjust) { m_pClipAdjust = pClipAdjust; }
     void SetStoryBoard(DeskStoryBoardPort* pStoryBoard) { m_pStoryBoard = pStoryBoard; }
     void SetClipFetcher(DeskClipFetcher fetch) { m_fetchClip = std::move(fetch); }
+    // Without it a drop fetches the clip to see that it exists.
+    void SetClipCheck(DeskClipCheck check) { m_checkClip = std::move(check); }
+    void SetCurrentClip(DeskCurrentClip current) { m_currentClip = std::move(current); }
+    // Runs after an answer was built while no modal loop runs (the host frees clip objects that
+    // no window holds then).
+    void SetQuietHook(std::function<void()> hook) { m_quietHook = std::move(hook); }
     // Called after a window was shown again on the page's request (the host hands the edit
     // window its clip adjust window again then).
     void SetShowHook(std::function<void(HWND)> hook) { m_showHook = std::move(hook); }
-    // The log page's entries for the marker strip: [{"in","out","selected"}].
-    void SetLogReader(std::function<nlohmann::json()> read) { m_readLog = std::move(read); }
+    // The window below which the log page's list lies, for the marker strip's entries.
+    void SetLogWindow(HWND hWnd) { m_hLogWnd = hWnd; }
 
     // Shows host message boxes on the desk: while one is open the UI thread waits in a loop
     // of its own until the page answers it. Installed until the session ends.
     void InstallMessageBoxHook();
 
+    // The state as JSON text: the parts changed after since (0: all), with pages as "pages".
+    std::string Answer(std::uint64_t since, int pages = 0);
+    // The whole state as JSON, for tools and tests.
     nlohmann::json State();
     Verdict Check(const DeskEvent& event);
+    // The desk's revision as of the last answer.
+    std::uint64_t Revision() const { return m_parts.Revision(); }
+    const std::string& DeskId() const { return m_deskId; }
 
     bool MessageBoxOpen() const { return !m_openBoxes.empty(); }
     std::uint64_t Serial() const { return m_serial; }
@@ -76,8 +117,11 @@ private:
     };
 
     int ShowMessageBox(const SKXMessageBox& box);
-    nlohmann::json ModalJson() const;
-    nlohmann::json ClipAdjustJson() const;
+    void OfferParts();
+    std::string ModalText() const;
+    std::string ClipAdjustText() const;
+    std::string CurrentClipText() const;
+    std::optional<EventResult> Stale(const DeskEvent& event, HWND hWnd);
 
     Verdict CheckWindowEvent(const DeskEvent& event);
     Verdict CheckHostEvent(const DeskEvent& event);
@@ -98,7 +142,12 @@ private:
     CTGClipAdjust* m_pClipAdjust = nullptr;
     DeskStoryBoardPort* m_pStoryBoard = nullptr;
     DeskClipFetcher m_fetchClip;
-    std::function<nlohmann::json()> m_readLog;
+    DeskClipCheck m_checkClip;
+    DeskCurrentClip m_currentClip;
+    std::function<void()> m_quietHook;
+    HWND m_hLogWnd = nullptr;
+    DeskStateParts m_parts;
+    std::string m_deskId;
     std::function<void(HWND)> m_showHook;
     std::vector<OpenBox> m_openBoxes;  // innermost last
     bool m_bHookInstalled = false;

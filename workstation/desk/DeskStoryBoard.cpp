@@ -79,7 +79,15 @@ void DeskStoryBoard::Collect()
                              {"outText", TimecodeText(record.nOutPoint)},
                              {"tracks", std::move(tracks)},
                              {"playMax", m_nPlayMax}});
+        ++m_nRecordsTaken;
     }
+}
+
+std::uint64_t DeskStoryBoard::Revision()
+{
+    Collect();
+    const bool board = m_pFrame && m_pFrame->GetActivateStoryBoardData() != nullptr;
+    return m_nRecordsTaken * 4 + (m_pFrame ? 2 : 0) + (board ? 1 : 0);
 }
 
 json DeskStoryBoard::State()

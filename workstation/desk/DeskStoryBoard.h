@@ -23,6 +23,7 @@ public:
     // changes nothing; a storyboard needs an open frame.
     std::optional<EventResult> Act(const std::string& action) override;
     HWND FrameWindow() override;
+    std::uint64_t Revision() override;
 
 private:
     void OpenFrame();
@@ -33,6 +34,7 @@ private:
     std::unique_ptr<CKXStoryBoardMainFrame> m_pFrame;
     std::size_t m_nSeen = 0;
     int m_nPlayMax = 0;
+    std::uint64_t m_nRecordsTaken = 0;
     nlohmann::json m_records = nlohmann::json::array();
 };
 

@@ -4,24 +4,165 @@
 
 namespace workstation {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A page that asked within this time still counts as connected.
+constexpr auto kPageLinger = std::chrono::seconds(4);
+// A waiting request looks again at the pages this often, so a page that went away is counted
+// out soon.
+constexpr auto kPageCheck = std::chrono::seconds(1);
+// Page names are the page's own random text; more are not kept.
+constexpr std::size_t kMaxPages = 256;
+
+// Whether the UI thread has more queued than a quit.
+bool WorkQueued()
+{
+    MSG msg{};
+    return ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT;
+}
+
+}  // namespace
+
+struct DeskUiBackend::Slot {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<EventResult> result;
+    bool taken = false;  // checked and acted on; the answer waits for the UI thread to be idle
+
+    void Fulfil(EventResult value)
+    {
+        std::lock_guard lock(mutex);
+        result = std::move(value);
+        done.notify_all();
+    }
+};
+
 DeskUiBackend::DeskUiBackend(DeskUiDispatcher& dispatcher, DeskSession& session,
                              std::function<nlohmann::json()> clips,
                              std::chrono::milliseconds timeout)
-    : m_dispatcher(dispatcher), m_session(session), m_clips(std::move(clips)), m_timeout(timeout)
+    : m_dispatcher(dispatcher),
+      m_session(session),
+      m_clips(std::move(clips)),
+      m_timeout(timeout),
+      m_deskId(session.DeskId())
 {
 }
 
-nlohmann::json DeskUiBackend::StateOnUiThread()
+DeskUiBackend::~DeskUiBackend()
 {
-    auto state = m_dispatcher.Call<nlohmann::json>([this] { return m_session.State(); }, m_timeout);
-    if (!state)
-        throw DeskBusyError("the desk's UI thread did not answer in time");
-    return std::move(*state);
+    EndWaits();
+}
+
+void DeskUiBackend::EndWaits()
+{
+    std::lock_guard lock(m_mutex);
+    m_bEnded = true;
+    m_changed.notify_all();
+}
+
+void DeskUiBackend::Published(std::uint64_t revision)
+{
+    std::lock_guard lock(m_mutex);
+    if (revision != m_revision) {
+        m_revision = revision;
+        m_changed.notify_all();
+    }
+}
+
+int DeskUiBackend::CountPagesLocked(Clock::time_point now)
+{
+    int count = 0;
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (it->second.waiting > 0 || now - it->second.seen < kPageLinger) {
+            ++count;
+            ++it;
+        } else {
+            it = m_pages.erase(it);
+        }
+    }
+    return count;
+}
+
+int DeskUiBackend::PagesConnected()
+{
+    std::lock_guard lock(m_mutex);
+    return CountPagesLocked(Clock::now());
+}
+
+void DeskUiBackend::Seen(const std::string& page, int waiting)
+{
+    if (page.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    const auto now = Clock::now();
+    const int before = CountPagesLocked(now);
+    if (!m_pages.count(page) && m_pages.size() >= kMaxPages)
+        return;
+    Page& entry = m_pages[page];
+    entry.waiting += waiting;
+    entry.seen = now;
+    // The other pages show the count: they hear of a new page at once.
+    if (CountPagesLocked(now) != before)
+        m_changed.notify_all();
+}
+
+// On the UI thread: the answer waits until what the action queued has run, so it shows the
+// action's effect; inside a modal loop the action opened, the loop runs this too.
+void DeskUiBackend::AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t since, int pages)
+{
+    if (!WorkQueued()) {
+        // Paints what the action invalidated; the queue is empty, so nothing else runs here.
+        AfxPumpWaitingMessages();
+        if (!WorkQueued()) {
+            slot->Fulfil(EventResult::Text(200, m_session.Answer(since, pages)));
+            return;
+        }
+    }
+    m_dispatcher.Post([this, slot = std::move(slot), since, pages] { AnswerWhenIdle(slot, since, pages); });
+}
+
+EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what)
+{
+    std::unique_lock lock(slot->mutex);
+    if (!slot->done.wait_for(lock, m_timeout, [&] { return slot->result.has_value(); }))
+        throw DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);
+    EventResult result = std::move(*slot->result);
+    lock.unlock();
+    Published(m_session.Revision());
+    return result;
+}
+
+std::string DeskUiBackend::StateText(const DeskStateQuery& query)
+{
+    Seen(query.page, query.wait ? 1 : 0);
+    if (query.wait) {
+        std::unique_lock lock(m_mutex);
+        const auto until = Clock::now() + m_longPoll;
+        const int pages = CountPagesLocked(Clock::now());
+        // A page of another run of tgedit, or one behind, is answered at once.
+        while (!m_bEnded && m_revision <= query.since && query.desk == m_deskId &&
+               CountPagesLocked(Clock::now()) == pages && Clock::now() < until)
+            m_changed.wait_for(lock, kPageCheck);
+        if (const auto it = m_pages.find(query.page); it != m_pages.end() && it->second.waiting > 0) {
+            --it->second.waiting;
+            it->second.seen = Clock::now();
+        }
+    }
+    const int pages = PagesConnected();
+    auto slot = std::make_shared<Slot>();
+    // What a page of an earlier run has drawn is nothing of this desk.
+    const std::uint64_t since = query.desk.empty() || query.desk == m_deskId ? query.since : 0;
+    m_dispatcher.Post([this, slot, since, pages] {
+        slot->Fulfil(EventResult::Text(200, m_session.Answer(since, pages)));
+    });
+    return Await(slot, "the desk's UI thread did not answer in time").text;
 }
 
 nlohmann::json DeskUiBackend::State()
 {
-    return StateOnUiThread();
+    return nlohmann::json::parse(StateText({}));
 }
 
 nlohmann::json DeskUiBackend::Clips()
@@ -29,27 +170,44 @@ nlohmann::json DeskUiBackend::Clips()
     return m_clips ? m_clips() : nlohmann::json{{"clips", nlohmann::json::array()}};
 }
 
+std::shared_ptr<const std::string> DeskUiBackend::ClipsText(const DeskClipsQuery& query)
+{
+    return m_clipsText ? m_clipsText(query) : DeskBackend::ClipsText(query);
+}
+
 EventResult DeskUiBackend::Handle(const DeskEvent& event)
 {
     std::lock_guard lock(m_eventMutex);
-    using Refusal = std::optional<EventResult>;
-    const auto checked = m_dispatcher.Call<Refusal>(
-        [this, &event]() -> Refusal {
-            DeskSession::Verdict verdict = m_session.Check(event);
-            if (auto* refusal = std::get_if<EventResult>(&verdict))
-                return *refusal;
-            // Queued behind this work, so the UI thread is not idle before the action ran.
-            m_dispatcher.Post(std::move(std::get<DeskSession::Action>(verdict)));
-            return std::nullopt;
-        },
-        m_timeout);
-    if (!checked)
-        throw DeskBusyError("the desk's UI thread did not take the event in time");
-    if (*checked)
-        return **checked;
-    if (!AfxWaitUntilIdle(static_cast<DWORD>(m_timeout.count())))
-        throw DeskBusyError("the desk is still busy with the event");
-    return EventResult::Ok(StateOnUiThread());
+    // What a page of an earlier run has drawn is nothing of this desk.
+    const bool otherDesk = event.fields.value("desk", m_deskId) != m_deskId;
+    const std::uint64_t since = otherDesk ? 0 : event.fields.value("since", std::uint64_t{0});
+    const int pages = PagesConnected();
+    auto slot = std::make_shared<Slot>();
+    m_dispatcher.Post([this, slot, event, since, pages] {
+        DeskSession::Verdict verdict = m_session.Check(event);
+        if (auto* refusal = std::get_if<EventResult>(&verdict)) {
+            // A stale event comes back with the state to redraw from.
+            if (refusal->body.value("stale", false)) {
+                JsonText text;
+                text.BeginObject()
+                    .Key("error").String(refusal->body.value("error", ""))
+                    .Key("stale").Bool(true)
+                    .Key("state").Raw(m_session.Answer(since, pages))
+                    .EndObject();
+                refusal->text = text.Take();
+            }
+            slot->Fulfil(std::move(*refusal));
+            return;
+        }
+        {
+            std::lock_guard taken(slot->mutex);
+            slot->taken = true;
+        }
+        // Queued first: should the action open a modal loop, the loop answers.
+        m_dispatcher.Post([this, slot, since, pages] { AnswerWhenIdle(slot, since, pages); });
+        std::get<DeskSession::Action>(verdict)();
+    });
+    return Await(slot, "the desk's UI thread did not take the event in time");
 }
 
 }  // namespace workstation

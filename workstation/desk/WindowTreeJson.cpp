@@ -13,9 +13,9 @@ using nlohmann::json;
 
 namespace {
 
-json RectJson(const RECT& rect)
+void WriteRect(JsonText& out, const RECT& rect)
 {
-    return json::array({rect.left, rect.top, rect.right, rect.bottom});
+    out.BeginArray().Number(rect.left).Number(rect.top).Number(rect.right).Number(rect.bottom).EndArray();
 }
 
 // Window class names compare without regard to ASCII case.
@@ -26,14 +26,16 @@ bool ClassIs(HWND hWnd, const char16_t* name)
     return actual.MakeLower() == wanted.MakeLower();
 }
 
-void DescribeSlider(HWND hWnd, json& window)
+void DescribeSlider(HWND hWnd, JsonText& out)
 {
     auto get = [hWnd](UINT message) {
         return static_cast<int>(::SendMessage(hWnd, message, 0, 0));
     };
-    window["slider"] = {{"min", get(TBM_GETRANGEMIN)}, {"max", get(TBM_GETRANGEMAX)},
-                        {"pos", get(TBM_GETPOS)},      {"page", get(TBM_GETPAGESIZE)},
-                        {"line", get(TBM_GETLINESIZE)}};
+    out.Key("slider").BeginObject();
+    out.Key("min").Number(get(TBM_GETRANGEMIN)).Key("max").Number(get(TBM_GETRANGEMAX));
+    out.Key("pos").Number(get(TBM_GETPOS)).Key("page").Number(get(TBM_GETPAGESIZE));
+    out.Key("line").Number(get(TBM_GETLINESIZE));
+    out.EndObject();
 }
 
 }  // namespace
@@ -132,9 +134,10 @@ std::string WindowTreeJson::KindOf(HWND hWnd) const
     return "other";
 }
 
-json WindowTreeJson::Window(HWND hWnd) const
+void WindowTreeJson::WriteWindow(JsonText& out, HWND hWnd, std::vector<HWND>& contentWindows) const
 {
     const auto style = static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE));
+    const DeskControlKind* added = FindKind(hWnd);
     const std::string kind = KindOf(hWnd);
     CRect rect = AfxGetWindowPlacementRect(hWnd);
     CRect client;
@@ -143,42 +146,52 @@ json WindowTreeJson::Window(HWND hWnd) const
     if (IsTopLevel(hWnd))
         pWnd->GetWindowRect(&rect);
 
-    json window = {{"hwnd", HandleJson(hWnd)},
-                   {"class", ClassOf(hWnd)},
-                   {"kind", kind},
-                   {"id", pWnd->GetDlgCtrlID()},
-                   {"text", AfxGetWindowText(hWnd).ToUtf8()},
-                   {"rect", RectJson(rect)},
-                   {"client", RectJson(client)},
-                   {"style", style},
-                   {"visible", ::IsWindowVisible(hWnd) != FALSE},
-                   {"enabled", ::IsWindowEnabled(hWnd) != FALSE},
-                   {"background", Background(hWnd)}};
+    out.BeginObject();
+    out.Key("hwnd").Number(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(hWnd)));
+    out.Key("class").String(ClassOf(hWnd));
+    out.Key("kind").String(kind);
+    out.Key("id").Number(pWnd->GetDlgCtrlID());
+    out.Key("text").String(TextView(AfxGetWindowText(hWnd)));
+    out.Key("rect");
+    WriteRect(out, rect);
+    out.Key("client");
+    WriteRect(out, client);
+    out.Key("style").Number(style);
+    out.Key("visible").Bool(::IsWindowVisible(hWnd) != FALSE);
+    out.Key("enabled").Bool(::IsWindowEnabled(hWnd) != FALSE);
+    out.Key("background");
+    if (const auto background = Background(hWnd); background.is_string())
+        out.String(background.get<std::string>());
+    else
+        out.Null();
     if (kind == "edit") {
-        window["readOnly"] = (style & ES_READONLY) != 0;
-        window["multiline"] = (style & ES_MULTILINE) != 0;
+        out.Key("readOnly").Bool((style & ES_READONLY) != 0);
+        out.Key("multiline").Bool((style & ES_MULTILINE) != 0);
     } else if (kind == "slider") {
-        DescribeSlider(hWnd, window);
-    } else if (const DeskControlKind* added = FindKind(hWnd); added && added->describe) {
-        added->describe(hWnd, window);
+        DescribeSlider(hWnd, out);
+    } else if (added) {
+        if (added->describe)
+            added->describe(hWnd, out);
+        if (added->content)
+            contentWindows.push_back(hWnd);
     }
 
-    json children = json::array();
+    out.Key("children").BeginArray();
     for (HWND hChild = ::GetWindow(hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
         if (!m_excluded.count(hChild))
-            children.push_back(Window(hChild));
-    window["children"] = std::move(children);
-    return window;
+            WriteWindow(out, hChild, contentWindows);
+    out.EndArray();
+    out.EndObject();
 }
 
-json WindowTreeJson::TopLevelWindows() const
+void WindowTreeJson::WriteTopLevelWindows(JsonText& out, HWND hSkip, std::vector<HWND>& contentWindows) const
 {
-    json windows = json::array();
+    out.BeginArray();
     for (HWND hWnd = ::GetWindow(GetDesktopWindow(), GW_CHILD); hWnd;
          hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
-        if (!m_excluded.count(hWnd))
-            windows.push_back(Window(hWnd));
-    return windows;
+        if (hWnd != hSkip && !m_excluded.count(hWnd))
+            WriteWindow(out, hWnd, contentWindows);
+    out.EndArray();
 }
 
 }  // namespace workstation

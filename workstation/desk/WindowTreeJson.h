@@ -1,17 +1,23 @@
 #pragma once
 // The window tree as the desk's JSON: one object per window with its class, kind, id, text,
 // rectangles, style, visibility, enabled state, background, the state of the control it is,
-// and its children. Read on the UI thread.
+// and its children. Read on the UI thread, written as text straight away (JsonText).
 //
 // Buttons, edits, statics, sliders, dialogs and frames are the framework's own; other kinds of
 // control (the host's tab strip, list, time and date edits) are described by the kinds added
 // with AddControlKind, tried in the order they were added.
+//
+// A kind may keep its content out of the tree (a list's rows): the tree then names the window
+// among the content windows, and the desk sends that content as a part of its own, read again
+// only when the kind's revision of it has grown.
 
 #include "platform/CWnd.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -20,10 +26,19 @@
 
 namespace workstation {
 
+inline std::u16string_view TextView(const CString& text)
+{
+    return {text.GetString(), static_cast<std::size_t>(text.GetLength())};
+}
+
 struct DeskControlKind {
     std::string kind;                                       // "tab", "list", ...
     std::function<bool(HWND)> matches;
-    std::function<void(HWND, nlohmann::json&)> describe;    // adds the kind's own members
+    std::function<void(HWND, JsonText&)> describe;          // writes the kind's own members
+    // The content kept out of the tree, as one JSON value, and its revision: the content is
+    // read again only when the revision differs. Both empty: no content of its own.
+    std::function<void(HWND, JsonText&)> content;
+    std::function<std::uint64_t(HWND)> contentRevision;
     // Refuses an event the control could not take now (a tab or row that is not there), or
     // std::nullopt. Empty: every event of the right type is taken.
     std::function<std::optional<EventResult>(HWND, const DeskEvent&)> check;
@@ -38,9 +53,10 @@ public:
     // Windows of the host's own that the desk shows otherwise (or not at all).
     void Exclude(HWND hWnd);
 
-    // The top-level windows (children of the desktop) that are not excluded, in tree order.
-    nlohmann::json TopLevelWindows() const;
-    nlohmann::json Window(HWND hWnd) const;
+    // Writes the array of the top-level windows (children of the desktop) that are neither
+    // excluded nor hSkip, in tree order; adds the windows whose kind keeps content of its own
+    // to contentWindows.
+    void WriteTopLevelWindows(JsonText& out, HWND hSkip, std::vector<HWND>& contentWindows) const;
 
     // "button", "edit", "static", "slider", "dialog", "frame", an added kind, or "other".
     std::string KindOf(HWND hWnd) const;
@@ -63,6 +79,8 @@ public:
     static nlohmann::json Background(HWND hWnd);
 
 private:
+    void WriteWindow(JsonText& out, HWND hWnd, std::vector<HWND>& contentWindows) const;
+
     std::vector<DeskControlKind> m_kinds;
     std::set<HWND> m_excluded;
 };

@@ -137,6 +137,10 @@ public:
     virtual const ProcessIdentity& Process() const = 0;
 
     virtual std::vector<ClipInfo> ListClips() const = 0;  // in the order they were added
+    // Differs from the last value whenever the library may have changed since (a commit of
+    // this process or of another), for caches of what was read; nullopt: the store cannot tell
+    // cheaply, so a cache must read again.
+    virtual std::optional<std::string> ChangeMark() const { return std::nullopt; }
     virtual std::optional<ClipInfo> GetClip(std::string_view guid) const = 0;
     virtual ClipInfo AddClip(const ClipRecord& clip) = 0;
     virtual std::optional<ClipRecord> ReadClip(std::string_view guid) const = 0;

@@ -285,6 +285,17 @@ std::vector<ClipInfo> MediaLibrary::ListClips() const {
     }
 }
 
+std::optional<std::string> MediaLibrary::ChangeMark() const {
+    std::lock_guard lock(m_mutex);
+    try {
+        SqliteStatement version(*m_db, "PRAGMA data_version");
+        version.Step();
+        return std::to_string(version.ColumnInt(0)) + ' ' + std::to_string(sqlite3_total_changes64(m_db->Handle()));
+    } catch (const SqliteError& error) {
+        throw MediaLibraryError(Kind::storage, std::string("reading the library's version failed: ") + error.what());
+    }
+}
+
 std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;

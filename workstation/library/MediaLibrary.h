@@ -82,6 +82,8 @@ public:
     const ProcessIdentity& Process() const override { return m_self; }
 
     std::vector<ClipInfo> ListClips() const override;  // in the order they were added
+    // SQLite's data version and this connection's count of changes.
+    std::optional<std::string> ChangeMark() const override;
     std::optional<ClipInfo> GetClip(std::string_view guid) const override;
     // Adds a clip and gives it back with its GUID. Throws MediaLibraryError.
     ClipInfo AddClip(const ClipRecord& clip) override;

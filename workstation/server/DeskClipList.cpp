@@ -1,8 +1,35 @@
 #include "workstation/server/DeskClipList.h"
 
 #include "workstation/library/VideoStandardText.h"
+#include "workstation/server/JsonText.h"
+
+#include <algorithm>
 
 namespace workstation {
+
+namespace {
+
+constexpr std::string_view kListStart = R"({"clips":[)";
+
+void WriteClip(JsonText& out, const ClipInfo& clip)
+{
+    out.BeginObject()
+        .Key("guid").String(clip.guid)
+        .Key("name").String(clip.name)
+        .Key("length").Number(clip.lengthFrames)
+        .Key("lengthText").String(FramesToTimecodeText(clip.videoStandard, clip.lengthFrames))
+        .Key("standard").Number(clip.videoStandard)
+        .Key("channels").Number(clip.audioChannels)
+        .Key("classes").Number(clip.mediaClasses)
+        .EndObject();
+}
+
+std::string ListEnd(std::size_t total, std::size_t offset)
+{
+    return R"(],"total":)" + std::to_string(total) + R"(,"offset":)" + std::to_string(offset) + "}";
+}
+
+}  // namespace
 
 DeskClipList::DeskClipList(const LibraryStore& library) : m_library(library) {}
 
@@ -23,6 +50,47 @@ nlohmann::json DeskClipList::Clips()
     for (const ClipInfo& clip : m_library.ListClips())
         clips.push_back(ClipJson(clip));
     return {{"clips", std::move(clips)}};
+}
+
+std::shared_ptr<const DeskClipList::Cache> DeskClipList::Current()
+{
+    std::lock_guard lock(m_mutex);
+    std::optional<std::string> mark = m_library.ChangeMark();
+    if (m_cache && mark && m_cache->mark == *mark)
+        return m_cache;
+    auto cache = std::make_shared<Cache>();
+    cache->mark = mark.value_or("");
+    cache->rowsStart = kListStart.size();
+    // The text continues the opened array, so the writer's commas go between the clips.
+    JsonText rows;
+    std::string text(kListStart);
+    for (const ClipInfo& clip : m_library.ListClips()) {
+        WriteClip(rows, clip);
+        cache->rowEnds.push_back(text.size() + rows.Text().size());
+    }
+    text += rows.Text();
+    text += ListEnd(cache->rowEnds.size(), 0);
+    cache->whole = std::make_shared<const std::string>(std::move(text));
+    m_cache = cache;
+    return m_cache;
+}
+
+std::shared_ptr<const std::string> DeskClipList::Text(const DeskClipsQuery& query)
+{
+    const std::shared_ptr<const Cache> cache = Current();
+    const std::size_t total = cache->rowEnds.size();
+    const std::size_t from = std::min(query.offset, total);
+    const std::size_t to = query.limit ? std::min(total, from + *query.limit) : total;
+    if (from == 0 && to == total)
+        return cache->whole;
+    const std::string& whole = *cache->whole;
+    // Row i starts after row i-1's end and its comma.
+    const std::size_t start = from == 0 ? cache->rowsStart : cache->rowEnds[from - 1] + 1;
+    const std::size_t end = to == from ? start : cache->rowEnds[to - 1];
+    std::string page(kListStart);
+    page.append(whole, start, end - start);
+    page += ListEnd(total, from);
+    return std::make_shared<const std::string>(std::move(page));
 }
 
 }  // namespace workstation

@@ -19,6 +19,8 @@ enum class FieldKind {
     Guid,     // GUID text: 8-4-4-4-12 hex digits, no braces
     Key,      // "Enter", "Escape", or a virtual-key number within [min, max]
     Choice,   // one of the listed strings
+    Name,     // a short name of letters and digits (a desk's run)
+    GuidOrEmpty,  // GUID text, or "" for none
 };
 
 struct FieldRule {
@@ -48,9 +50,19 @@ constexpr std::int64_t kLastScrollCode = 8;  // SB_LINELEFT 0 ... SB_ENDSCROLL 8
 const FieldRule kHwnd{"hwnd", FieldKind::Integer, true, 0, kHandleMax};
 const FieldRule kClip{"clip", FieldKind::Guid};
 
+// What any event may name about what it was made against: the revision the page had drawn,
+// the run of tgedit it was drawn from, the clip the edit window showed ("" none) and, for
+// typing, the box's text the typing started from.
+const std::vector<FieldRule> kMadeAgainst = {
+    {"since", FieldKind::Integer, false, 0, kHandleMax},
+    {"desk", FieldKind::Name, false},
+    {"loaded", FieldKind::GuidOrEmpty, false},
+};
+const FieldRule kWas{"was", FieldKind::Text, false};
+
 const std::vector<EventRule> kEventRules = {
     {"click", "", {kHwnd}},
-    {"text", "", {kHwnd, {"text", FieldKind::Text}}},
+    {"text", "", {kHwnd, {"text", FieldKind::Text}, kWas}},
     {"key", "", {kHwnd, {"key", FieldKind::Key, true, 1, 254}}},
     {"tab", "", {kHwnd, {"index", FieldKind::Integer, true, 0, kInt32Max}}},
     {"row", "", {kHwnd, {"row", FieldKind::Integer, true, -1, kInt32Max}}},
@@ -128,6 +140,17 @@ std::optional<std::string> CheckField(const FieldRule& rule, const json& value)
     case FieldKind::Guid:
         if (!value.is_string() || !IsGuidText(value.get<std::string>()))
             return "field " + name + " must be GUID text (8-4-4-4-12 hex digits)";
+        return std::nullopt;
+    case FieldKind::GuidOrEmpty:
+        if (!value.is_string() || (!value.get_ref<const std::string&>().empty() &&
+                                   !IsGuidText(value.get<std::string>())))
+            return "field " + name + " must be GUID text (8-4-4-4-12 hex digits) or empty";
+        return std::nullopt;
+    case FieldKind::Name:
+        if (!value.is_string() || value.get_ref<const std::string&>().size() > 64 ||
+            value.get_ref<const std::string&>().find_first_not_of(
+                "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-") != std::string::npos)
+            return "field " + name + " must be a name of at most 64 letters, digits and '-'";
         return std::nullopt;
     case FieldKind::Key:
         if (value.is_string()) {
@@ -223,7 +246,9 @@ std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const json& body)
     fields["type"] = type;
     if (!action.empty())
         fields["action"] = action;
-    for (const FieldRule& field : rule->fields) {
+    std::vector<FieldRule> wanted = rule->fields;
+    wanted.insert(wanted.end(), kMadeAgainst.begin(), kMadeAgainst.end());
+    for (const FieldRule& field : wanted) {
         const std::string name(field.name);
         const auto it = body.find(name);
         if (it == body.end() || it->is_null()) {

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -33,8 +34,31 @@ constexpr const char* kJsonType = "application/json; charset=utf-8";
 void SendJson(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
-    // Text from windows may hold anything; a broken sequence must not lose the whole answer.
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
+    res.set_content(DeskBackend::Dump(body), kJsonType);
+}
+
+// A query parameter as a count: absent, or digits only (at most 15, within a page's numbers).
+std::optional<std::uint64_t> CountParam(const httplib::Request& req, const char* name, bool& bad)
+{
+    if (!req.has_param(name))
+        return std::nullopt;
+    const std::string text = req.get_param_value(name);
+    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos) {
+        bad = true;
+        return std::nullopt;
+    }
+    return std::stoull(text);
+}
+
+// A name the page gives itself: short, of letters, digits and '-'.
+bool IsPageName(const std::string& text)
+{
+    if (text.size() > 64)
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+    return true;
 }
 
 void SendError(httplib::Response& res, int status, const std::string& text)
@@ -154,6 +178,8 @@ private:
     Body ReadBody(const httplib::Request& req, const httplib::ContentReader& reader) const;
     void HandleFile(const httplib::Request& req, httplib::Response& res);
     std::optional<HeadRefusal> BodyRefusal(const RequestHead& head) const;
+    void HandleState(const httplib::Request& req, httplib::Response& res);
+    void HandleClips(const httplib::Request& req, httplib::Response& res);
 
     DeskBackend& m_backend;
     DeskServerOptions m_options;
@@ -225,11 +251,11 @@ void DeskServer::Impl::Configure()
     });
 
     RegisterDeskProofRoute(m_server, m_token);
-    m_server.Get("/api/state", [this](const httplib::Request&, httplib::Response& res) {
-        SendJson(res, 200, m_backend.State());
+    m_server.Get("/api/state", [this](const httplib::Request& req, httplib::Response& res) {
+        HandleState(req, res);
     });
-    m_server.Get("/api/clips", [this](const httplib::Request&, httplib::Response& res) {
-        SendJson(res, 200, m_backend.Clips());
+    m_server.Get("/api/clips", [this](const httplib::Request& req, httplib::Response& res) {
+        HandleClips(req, res);
     });
     m_server.Post("/api/event", [this](const httplib::Request& req, httplib::Response& res,
                                         const httplib::ContentReader& reader) {
@@ -327,7 +353,51 @@ void DeskServer::Impl::HandleEvent(const httplib::Request& req, httplib::Respons
         return;
     }
     const EventResult result = m_backend.Handle(std::get<DeskEvent>(checked));
-    SendJson(res, result.status, result.body);
+    if (result.text.empty()) {
+        SendJson(res, result.status, result.body);
+    } else {
+        res.status = result.status;
+        res.set_content(result.text, kJsonType);
+    }
+}
+
+// ?since=R&desk=ID: only what changed after revision R of that desk; &wait=1: once something
+// did (long polling); &page=NAME: the page, counted among the connected ones.
+void DeskServer::Impl::HandleState(const httplib::Request& req, httplib::Response& res)
+{
+    bool bad = false;
+    DeskStateQuery query;
+    query.since = CountParam(req, "since", bad).value_or(0);
+    query.desk = req.get_param_value("desk");
+    query.page = req.get_param_value("page");
+    query.wait = req.get_param_value("wait") == "1";
+    if (bad || !IsPageName(query.page) || !IsPageName(query.desk)) {
+        SendError(res, 400, "since must be a revision number, desk and page short names");
+        return;
+    }
+    res.status = 200;
+    res.set_content(m_backend.StateText(query), kJsonType);
+}
+
+// ?offset=N&limit=M: a page of the list. The list is shared text, sent without a copy.
+void DeskServer::Impl::HandleClips(const httplib::Request& req, httplib::Response& res)
+{
+    bool bad = false;
+    DeskClipsQuery query;
+    query.offset = CountParam(req, "offset", bad).value_or(0);
+    if (auto limit = CountParam(req, "limit", bad))
+        query.limit = *limit;
+    if (bad) {
+        SendError(res, 400, "offset and limit must be whole numbers");
+        return;
+    }
+    std::shared_ptr<const std::string> text = m_backend.ClipsText(query);
+    res.status = 200;
+    const std::size_t length = text->size();
+    res.set_content_provider(length, kJsonType,
+                             [text](std::size_t offset, std::size_t count, httplib::DataSink& sink) {
+                                 return sink.write(text->data() + offset, count);
+                             });
 }
 
 void DeskServer::Impl::HandleFile(const httplib::Request& req, httplib::Response& res)

@@ -1,6 +1,14 @@
 // The desk page: draws what tgedit reports (its window tree, the clip adjust window, the
 // storyboard) and turns what the user does into events for tgedit's UI thread. The page keeps
-// no state of its own beyond what is on screen: every answer from tgedit is drawn again.
+// a copy of tgedit's state (desk-sync.js), kept current by the answers to its events and by a
+// long poll that returns as soon as anything changed, also from another page; it keeps no state
+// of its own beyond what is on screen, the typing on its way and the edits a restart lost
+// (desk-restart.js).
+//
+// Every event names what it was made against: the desk ("desk"), the revision the page had
+// drawn ("since"), the clip in the edit window ("loaded") and, for typing, the box's text the
+// typing started from ("was"). tgedit refuses one that no longer fits (409, "stale") and sends
+// the state to redraw from; the refused typing stays on the page to be submitted again.
 'use strict';
 
 (() => {
@@ -42,6 +50,7 @@
       frameClosed: '故事板窗口：未打开', boardYes: '故事板：已创建', boardNo: '故事板：未创建',
       closed: '编辑窗口已关闭。', reopen: '重新打开', ok: '确定', view: '查看',
       noRecords: '故事板还没有收到条目', noWindows: 'tgedit 没有打开编辑窗口（未载入编辑模块）',
+      pages: '页面', pagesTitle: '连接到这个编辑台的页面数',
     },
     en: {
       title: 'TongGao desk', standard: 'Video standard', language: 'Language', library: 'Media library',
@@ -56,6 +65,7 @@
       boardNo: 'Storyboard: none', closed: 'The edit window is closed.', reopen: 'Open again',
       ok: 'OK', view: 'View', noRecords: 'The storyboard has received nothing yet',
       noWindows: 'tgedit shows no edit window (no edit module loaded)',
+      pages: 'Pages', pagesTitle: 'Pages connected to this desk',
     },
   };
   let lang = 'zh';
@@ -97,8 +107,7 @@
     const wasDown = connection === 'lost' || connection === 'token';
     connection = 'up';
     if (wasDown) {
-      // A restarted tgedit counts its serial from the start again.
-      state = null;
+      // The next answer names its desk: a restarted tgedit is a new one (desk-restart.js).
       showStatus('back', BACK);
       statusTimer = setTimeout(() => hideStatus('back'), 3000);
       loadClips();
@@ -111,7 +120,7 @@
   // ---- talking to tgedit -----------------------------------------------------------------
 
   class Refused extends Error {
-    constructor(status, message) { super(message); this.status = status; }
+    constructor(status, message, data) { super(message); this.status = status; this.data = data; }
   }
   class Offline extends Error {}
 
@@ -148,7 +157,7 @@
     } else {
       connectionUp();
     }
-    if (!res.ok) throw new Refused(res.status, (data && data.error) || res.statusText || 'error');
+    if (!res.ok) throw new Refused(res.status, (data && data.error) || res.statusText || 'error', data);
     return data;
   }
 
@@ -159,12 +168,17 @@
     const run = async () => {
       busy++;
       try {
-        const state = await api('POST', '/api/event', event);
+        // Only what changed after the revision drawn now comes back.
+        const since = state && event.desk === state.desk ? state.revision : 0;
+        const answer = await api('POST', '/api/event', { ...event, since });
         if ($('status').className === 'refused') hideStatus('refused');
-        applyState(state);
-        return state;
+        applyState(answer);
+        return answer;
       } catch (e) {
-        if (e instanceof Refused && e.status !== 401) showRefusal(e);
+        if (e instanceof Refused && e.status !== 401) {
+          showRefusal(e);
+          if (e.data && e.data.stale && e.data.state) applyState(e.data.state);
+        }
         throw e;
       } finally {
         busy--;
@@ -174,18 +188,27 @@
     chain = p.catch(() => {});
     return p;
   }
+  // What the user acted on: this desk and the clip the edit window showed.
+  function stamp() {
+    return state ? { desk: state.desk, loaded: state.clip || '' } : {};
+  }
   // Typing that has not gone out yet goes first, so a click sees every letter.
   function dispatch(event) {
     flushText();
-    return send(event).catch(() => {});
+    return send({ ...stamp(), ...event }).catch(() => {});
   }
 
   // Text boxes: a short pause in typing, leaving the box or any other event sends the text.
   const pendingText = new Map(); // hwnd → {value, timer}
   const inflightText = new Map(); // hwnd → value on its way
+  // hwnd → what the typing in the box started from: {was, desk, loaded}; after each send the
+  // typing goes on from the text sent.
+  const textBase = new Map();
+  const boxText = (hwnd) => nodes.get(hwnd)?.w.text ?? '';
   function queueText(hwnd, value) {
     const p = pendingText.get(hwnd);
     if (p) clearTimeout(p.timer);
+    if (!textBase.has(hwnd)) textBase.set(hwnd, { was: boxText(hwnd), ...stamp() });
     pendingText.set(hwnd, { value, timer: setTimeout(() => sendText(hwnd), 300) });
   }
   function sendText(hwnd) {
@@ -194,12 +217,24 @@
     clearTimeout(p.timer);
     pendingText.delete(hwnd);
     inflightText.set(hwnd, p.value);
-    send({ type: 'text', hwnd, text: p.value }).catch((e) => {
+    const base = textBase.get(hwnd) || { was: boxText(hwnd), ...stamp() };
+    textBase.set(hwnd, { ...base, was: p.value });
+    const box = nodes.get(hwnd)?.w;
+    send({ ...base, type: 'text', hwnd, text: p.value }).catch((e) => {
       // Typing is not lost while tgedit cannot be reached: it goes out once it can.
-      if (e instanceof Offline && !pendingText.has(hwnd))
+      if (e instanceof Offline && !pendingText.has(hwnd)) {
+        textBase.set(hwnd, base);
         pendingText.set(hwnd, { value: p.value, timer: setTimeout(() => sendText(hwnd), 1000) });
+      } else if (e instanceof Refused && e.data && e.data.stale) {
+        // The box shows tgedit's text again; the typing stays on the page.
+        textBase.delete(hwnd);
+        const later = pendingText.get(hwnd);
+        if (later) { clearTimeout(later.timer); pendingText.delete(hwnd); }
+        restart.refusedTyping(box, later ? later.value : p.value, e.message);
+      }
     }).finally(() => {
       if (inflightText.get(hwnd) === p.value) inflightText.delete(hwnd);
+      if (state) render();
     });
   }
   function flushText() {
@@ -208,21 +243,37 @@
 
   // ---- polling ---------------------------------------------------------------------------
 
+  // One request at a time waits at tgedit until the desk changed after the revision drawn
+  // (a change made by this page's events or another page's), or a while passed.
   let pollTimer = 0;
-  let polls = 0;
+  let polling = false;
+  let clipsLoaded = 0;
   function schedulePoll(ms) {
     clearTimeout(pollTimer);
     pollTimer = setTimeout(poll, ms);
   }
+  function stateQuery(wait) {
+    const q = new URLSearchParams({ page: window.TgDeskSync.pageName });
+    if (state) { q.set('since', String(state.revision)); q.set('desk', state.desk); }
+    if (wait) q.set('wait', '1');
+    return `/api/state?${q}`;
+  }
   async function poll() {
-    if (busy === 0 && pendingText.size === 0) {
-      try {
-        applyState(await api('GET', '/api/state'));
-        // Clips added to the library meanwhile (tgedit add-clip) show up before long.
-        if (++polls % 5 === 0) loadClips();
-      } catch { /* the status line says what happened */ }
+    if (polling) return;
+    polling = true;
+    let next = 1000;
+    try {
+      applyState(await api('GET', stateQuery(connection === 'up' && !!state)));
+      next = 0;
+      // Clips added to the library meanwhile (tgedit add-clip) show up before long.
+      if (Date.now() - clipsLoaded > 10000) loadClips();
+    } catch {
+      /* the status line says what happened */
+      next = connection === 'token' ? 3000 : 1000;
+    } finally {
+      polling = false;
     }
-    schedulePoll(connection === 'up' ? 2000 : connection === 'token' ? 3000 : 1000);
+    schedulePoll(next);
   }
 
   // ---- state -----------------------------------------------------------------------------
@@ -230,10 +281,18 @@
   let state = null;
 
   function applyState(next) {
-    if (!next || typeof next !== 'object') return;
+    if (!next || typeof next !== 'object' || typeof next.revision !== 'number') return;
+    const sync = window.TgDeskSync;
+    const how = sync.classify(state, next);
     // An answer that crossed a newer one on the way is stale.
-    if (state && typeof next.serial === 'number' && next.serial < state.serial) return;
-    state = next;
+    if (how === 'stale') return;
+    if (how === 'gap') {
+      api('GET', `/api/state?page=${sync.pageName}`).then(applyState, () => {});
+      return;
+    }
+    const before = state;
+    state = sync.merge(state, next);
+    restart.seen(before, state);
     if (next.language && TEXTS[next.language] && next.language !== lang) {
       lang = next.language;
       translatePage();
@@ -243,6 +302,8 @@
 
   function render() {
     $('serial').textContent = `#${state.serial ?? ''}`;
+    $('pages').textContent = `${tr('pages')} ${state.pages ?? 1}`;
+    $('pages').title = tr('pagesTitle');
     renderSelectors();
     renderWindows();
     renderAdjust();
@@ -287,20 +348,22 @@
   // ---- media library ---------------------------------------------------------------------
 
   let clips = [];
+  let clipsText = '[]';
   async function loadClips() {
     try {
       const data = await api('GET', '/api/clips');
-      clips = (data && data.clips) || [];
+      clipsLoaded = Date.now();
+      const text = JSON.stringify((data && data.clips) || []);
+      if (text !== clipsText) { clipsText = text; clips = (data && data.clips) || []; }
       renderClips();
     } catch { /* shown in the status line */ }
   }
 
-  let clipsKey = '';
+  let clipsKey = null;
   function renderClips() {
     const current = state && state.clipAdjust ? state.clipAdjust.clip : null;
-    const key = JSON.stringify(clips) + current;
-    if (key === clipsKey) return;
-    clipsKey = key;
+    if (clipsKey && clipsKey.clips === clips && clipsKey.current === current) return;
+    clipsKey = { clips, current };
     const body = $('clips').tBodies[0];
     body.replaceChildren(...clips.map((c) => {
       const row = document.createElement('tr');
@@ -498,7 +561,10 @@
       case 'button':
         ctl = document.createElement('button');
         ctl.type = 'button';
-        ctl.addEventListener('click', () => dispatch({ type: 'click', hwnd }));
+        ctl.addEventListener('click', () => {
+          restart.clicked(nodes.get(hwnd)?.w);
+          dispatch({ type: 'click', hwnd });
+        });
         break;
       case 'edit':
         ctl = document.createElement(w.multiline ? 'textarea' : 'input');
@@ -605,6 +671,7 @@
     const text = w.text || '';
     // Text still on its way to tgedit is newer than what this state says.
     const typing = pendingText.has(w.hwnd) || inflightText.has(w.hwnd);
+    if (!typing) textBase.delete(w.hwnd);
     if (typing || ctl.value === text) return;
     if (document.activeElement === ctl) {
       const { selectionStart: a, selectionEnd: b } = ctl;
@@ -637,10 +704,10 @@
   }
 
   function updateList(n, w) {
-    const list = w.list || { columns: [], rows: [], sel: -1 };
-    const key = JSON.stringify(list);
-    if (n.listKey === key) return;
-    n.listKey = key;
+    const list = listOf(w.hwnd);
+    // A list's rows are a part of their own: an unchanged part is the same object.
+    if (n.list === list) return;
+    n.list = list;
     const table = document.createElement('table');
     const head = table.createTHead().insertRow();
     const label = document.createElement('th');
@@ -671,17 +738,21 @@
     if (selected) selected.scrollIntoView({ block: 'nearest' });
   }
 
+  const NO_LIST = { columns: [], rows: [], sel: -1 };
+  function listOf(hwnd) {
+    return (state && state.lists && state.lists[String(hwnd)]) || NO_LIST;
+  }
   function listKey(e, hwnd) {
-    const w = nodes.get(hwnd)?.w;
-    if (!w || !w.list) return;
-    const count = w.list.rows.length;
-    let row = w.list.sel;
+    const list = listOf(hwnd);
+    if (list === NO_LIST) return;
+    const count = list.rows.length;
+    let row = list.sel;
     if (e.key === 'ArrowDown') row = Math.min(count - 1, row + 1);
     else if (e.key === 'ArrowUp') row = Math.max(0, row - 1);
     else return;
     e.preventDefault();
     e.stopPropagation();
-    if (row !== w.list.sel && row >= 0) dispatch({ type: 'row', hwnd, row });
+    if (row !== list.sel && row >= 0) dispatch({ type: 'row', hwnd, row });
   }
 
   // Scroll codes of a horizontal slider, as the dialog's scroll handler receives them.
@@ -881,7 +952,7 @@
     renderMarkers(loaded ? last : 0);
   }
 
-  let markersKey = '';
+  let markersKey = null;
   const MARKER_LANE = 13;
   const MARKER_MAX_LANES = 4;
 
@@ -906,9 +977,8 @@
   }
   function renderMarkers(last) {
     const log = state.log || [];
-    const key = JSON.stringify([log, last]);
-    if (key === markersKey) return;
-    markersKey = key;
+    if (markersKey && markersKey.log === log && markersKey.last === last) return;
+    markersKey = { log, last };
     const strip = $('markers');
     const lane = markerLanes(log, last);
     const lanes = Math.max(1, ...lane.map((l) => l + 1));
@@ -1076,6 +1146,15 @@
 
   // For trying events by hand from the browser's console: tgDesk.dispatch({type: ...}).
   window.tgDesk = { dispatch: (event) => dispatch(event), state: () => state };
+  const restart = window.TgDeskRestart.create({
+    state: () => state, dispatch, findWindow, lang: () => lang,
+    // Typing made against a desk that is gone is the restart's to keep, not to send.
+    forgetTyping() {
+      for (const p of pendingText.values()) clearTimeout(p.timer);
+      pendingText.clear();
+      textBase.clear();
+    },
+  });
 
   buildSelectors();
   setUpDropTarget();

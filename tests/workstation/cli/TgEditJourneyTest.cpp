@@ -168,7 +168,8 @@ TEST_F(TgEditJourneyTest, DropTypeLogSaveRestartShow)
     DeskClient again(m_library);
     const json reloaded = again.Post({{"type", "drop"}, {"clip", guid}});
     EXPECT_EQ(DeskClient::Find(reloaded, 6001, "edit")["text"], "市政厅记者会");
-    EXPECT_EQ(DeskClient::Find(reloaded, 6017, "list")["list"]["rows"].size(), 5u);
+    const auto logList = std::to_string(DeskClient::Find(reloaded, 6017, "list")["hwnd"].get<std::uint64_t>());
+    EXPECT_EQ(reloaded["lists"][logList]["rows"].size(), 5u);
 }
 
 TEST_F(TgEditJourneyTest, SaveIsRefusedWhileAnotherEditorHoldsTheClip)

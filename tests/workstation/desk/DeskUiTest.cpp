@@ -33,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -150,6 +152,7 @@ public:
         const SDROPITEM& item = (*pInfo->pItems)[0];
         m_journal.Add("drop " + GuidToText(item.guidItem).ToUtf8() + " type " + std::to_string(item.dwItemType) +
                       " of " + std::to_string(pInfo->pItems->GetSize()));
+        m_dropped = item.guidItem;
         return 0;
     }
     void OnTabChange(NMHDR*, LRESULT*) { m_journal.Add("tab " + std::to_string(m_tab.GetCurSel())); }
@@ -210,6 +213,9 @@ public:
     }
 
     Journal& m_journal;
+
+public:
+    std::optional<GUID> m_dropped;  // the frame's current clip, as an edit window's
     CButton m_btnSave, m_btnDialog, m_hidden, m_disabled;
     CEdit m_edit, m_readOnly;
     CSliderCtrl m_slider;
@@ -275,7 +281,10 @@ protected:
         DeskStoryBoard storyBoard;
         AddHostControlKinds(session.Tree());
         session.SetStoryBoard(&storyBoard);
-        session.SetLogReader([&frame] { return ReadLogEntries(frame.m_hWnd); });
+        session.SetLogWindow(frame.m_hWnd);
+        session.SetCurrentClip([this, &frame]() -> const NLE_KXIMPORTCLASS::CKXNleClip* {
+            return frame.m_dropped ? m_host.FetchClip(*frame.m_dropped) : nullptr;
+        });
         session.SetEditWindow(frame.m_hWnd);
         m_hFrame = frame.m_hWnd;
         runDesk();
@@ -532,7 +541,7 @@ TEST_F(DeskUiTest, HostControlsShowTheirStateAndTakeTheUsersInput)
     EXPECT_EQ((*FindWindow(state["windows"], 6040))["kind"], "tab");
     EXPECT_EQ((*FindWindow(state["windows"], 6040))["tab"],
               (json{{"items", {{{"text", "通稿基本信息"}}, {{"text", "场记和同期声"}}}}, {"sel", 0}}));
-    const json& list = (*FindWindow(state["windows"], 6017))["list"];
+    const json& list = state["lists"][std::to_string((*FindWindow(state["windows"], 6017))["hwnd"].get<std::uint64_t>())];
     EXPECT_EQ(list["columns"], (json{{{"text", "入点"}, {"width", 105}}, {{"text", "出点"}, {"width", 105}}}));
     EXPECT_EQ(list["rows"][1], (json{{"label", "2"}, {"texts", {"00:00:02:00", "00:00:08:00"}}}));
     EXPECT_EQ(list["sel"], -1);
@@ -717,4 +726,152 @@ TEST_F(DeskUiTest, BusyUiThreadIsAnswered503)
     const json state = State();
     EXPECT_EQ(state["serial"], 1);
     EXPECT_EQ(m_journal.Lines(), std::vector<std::string>{"slow done"});
+}
+
+namespace {
+
+// What the page does with an answer (workstation/web/desk-sync.js): a whole one replaces its
+// copy; a partial one replaces the parts it carries, merges the lists it carries, and drops
+// the lists the revisions no longer name.
+json MergeAnswer(const json& copy, const json& answer)
+{
+    if (answer["since"] == 0 || answer["desk"] != copy["desk"])
+        return answer;
+    json merged = copy;
+    for (const auto& [key, value] : answer.items())
+        if (key != "lists")
+            merged[key] = value;
+    json lists = json::object();
+    if (copy.contains("lists"))
+        lists = copy["lists"];
+    if (answer.contains("lists"))
+        for (auto it = answer["lists"].begin(); it != answer["lists"].end(); ++it)
+            lists[it.key()] = it.value();
+    json kept = json::object();
+    for (auto it = lists.begin(); it != lists.end(); ++it)
+        if (answer["revisions"].contains("lists:" + it.key()))
+            kept[it.key()] = it.value();
+    merged["lists"] = kept;
+    return merged;
+}
+
+// The state without what differs between any two answers of one moment.
+json Comparable(json state)
+{
+    state.erase("since");
+    state.erase("pages");
+    if (!state.contains("lists"))
+        state["lists"] = json::object();
+    return state;
+}
+
+}  // namespace
+
+TEST_F(DeskUiTest, PartialAnswersAndThePagesCopyMakeTheWholeState)
+{
+    const std::string clip = GuidToText(m_clip).ToUtf8();
+    struct Case {
+        json event;
+        std::vector<std::string> absent;  // parts the answer must leave out
+    };
+    const std::vector<Case> cases = {
+        {{{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "市政厅"}}, {"lists", "log", "storyboard", "messages", "clipAdjust"}},
+        {{{"type", "tab"}, {"hwnd", Hwnd(6040)}, {"index", 1}}, {"lists", "log", "messages"}},
+        {{{"type", "row"}, {"hwnd", Hwnd(6017)}, {"row", 1}}, {"messages", "storyboard"}},
+        {{{"type", "time"}, {"hwnd", Hwnd(6024)}, {"seconds", 37230}}, {"lists", "log"}},
+        {{{"type", "slider"}, {"hwnd", Hwnd(6026)}, {"pos", 620}}, {"lists", "messages"}},
+        {{{"type", "view"}, {"clip", clip}}, {"lists", "log", "windows"}},
+        {{{"type", "adjust"}, {"action", "markIn"}}, {"lists", "windows"}},
+        {{{"type", "drop"}, {"clip", clip}}, {"lists", "log"}},
+        {{{"type", "storyboard"}, {"action", "openFrame"}}, {"lists", "log", "clipAdjust"}},
+        {{{"type", "click"}, {"hwnd", Hwnd(6018)}}, {"lists", "log", "storyboard"}},
+        {{{"type", "answer"}}, {"lists", "log", "storyboard"}},
+        {{{"type", "standard"}, {"value", 0x400}}, {"lists", "storyboard"}},
+        {{{"type", "language"}, {"value", "en"}}, {"lists", "log"}},
+    };
+    json copy = State();
+    for (const Case& c : cases) {
+        json event = c.event;
+        event["since"] = copy["revision"];
+        const Answer answer = Post(event);
+        ASSERT_EQ(answer.status, 200) << event.dump() << " " << answer.body;
+        EXPECT_EQ(answer.body["since"], copy["revision"]) << event.dump();
+        for (const std::string& part : c.absent)
+            EXPECT_FALSE(answer.body.contains(part)) << part << " came with " << event.dump();
+        copy = MergeAnswer(copy, answer.body);
+        EXPECT_EQ(Comparable(copy), Comparable(State())) << "after " << event.dump();
+    }
+    EXPECT_EQ(copy["serial"], cases.size());
+}
+
+TEST_F(DeskUiTest, EventsMadeAgainstAnotherClipOrChangedTextAreRefusedWithTheState)
+{
+    const std::string clip = GuidToText(m_clip).ToUtf8();
+    const std::string other = GuidToText(testhost::MakeGuid(99)).ToUtf8();
+    ASSERT_EQ(Post({{"type", "drop"}, {"clip", clip}}).status, 200);
+    ASSERT_EQ(Post({{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "甲页的标题"}}).status, 200);
+    const std::string desk = State()["desk"];
+    struct Case {
+        json event;
+        int status;
+    };
+    const json box = Hwnd(6001);
+    const std::vector<Case> cases = {
+        {{{"loaded", other}, {"was", "甲页的标题"}}, 409},  // the page showed another clip
+        {{{"loaded", ""}, {"was", "甲页的标题"}}, 409},     // the page showed none
+        {{{"loaded", clip}, {"was", ""}}, 409},            // the box changed since the typing began
+        {{{"loaded", clip}, {"was", "甲页的标题"}, {"desk", "0123456789abcdef"}}, 409},  // another run of tgedit
+        {{{"loaded", clip}, {"was", "甲页的标题"}, {"desk", desk}}, 200},
+    };
+    for (const Case& c : cases) {
+        json event = c.event;
+        event.update({{"type", "text"}, {"hwnd", box}, {"text", "乙页的标题"}});
+        const Answer answer = Post(event);
+        EXPECT_EQ(answer.status, c.status) << event.dump() << " " << answer.body;
+        if (c.status == 409) {
+            EXPECT_EQ(answer.body["stale"], true);
+            EXPECT_FALSE(answer.body["error"].get<std::string>().empty());
+            EXPECT_EQ((*FindWindow(answer.body["state"]["windows"], 6001))["text"], "甲页的标题")
+                << "the refusal carries the state to redraw from, the box unchanged";
+        }
+    }
+    EXPECT_EQ((*FindWindow(State()["windows"], 6001))["text"], "乙页的标题");
+    // A drop made while the page showed another clip is refused as well.
+    EXPECT_EQ(Post({{"type", "drop"}, {"clip", clip}, {"loaded", other}}).status, 409);
+    EXPECT_EQ(Post({{"type", "drop"}, {"clip", clip}, {"loaded", clip}}).status, 200);
+}
+
+TEST_F(DeskUiTest, AWaitingPageHearsOfAnotherPagesChangeAndBothAreCounted)
+{
+    const json before = State();
+    const std::string query = "/api/state?page=pageA&desk=" + before["desk"].get<std::string>() +
+                              "&since=" + std::to_string(before["revision"].get<std::uint64_t>()) + "&wait=1";
+    std::promise<json> heard;
+    std::thread waiting([&] {
+        httplib::Client client("127.0.0.1", m_server->Port());
+        client.set_read_timeout(20, 0);
+        auto res = client.Get(query, {{"X-TG-Token", m_server->Token()}});
+        heard.set_value(res && res->status == 200 ? json::parse(res->body) : json());
+    });
+    // The other page is counted once it asks; then it types.
+    auto seen = m_client->Get("/api/state?page=pageB", {{"X-TG-Token", m_server->Token()}});
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(Post({{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "乙页"}}).status, 200);
+    auto answer = heard.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the waiting page is answered when the desk changes";
+    waiting.join();
+    json got = answer.get();
+    if (got["revision"] == before["revision"]) {
+        // It was answered for the second page's arrival first; the change comes next.
+        const std::string next = "/api/state?page=pageA&desk=" + before["desk"].get<std::string>() +
+                                 "&since=" + std::to_string(got["revision"].get<std::uint64_t>()) + "&wait=1";
+        auto res = m_client->Get(next, {{"X-TG-Token", m_server->Token()}});
+        ASSERT_TRUE(res);
+        got = json::parse(res->body);
+    }
+    EXPECT_GT(got["revision"], before["revision"]);
+    EXPECT_EQ((*FindWindow(got["windows"], 6001))["text"], "乙页");
+    EXPECT_EQ(got["pages"], 2);
+    EXPECT_FALSE(got.contains("lists")) << "only what changed comes";
 }

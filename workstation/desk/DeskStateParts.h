@@ -1,0 +1,49 @@
+#pragma once
+// The desk state as parts, each kept as JSON text with the revision at which it last changed.
+// The desk's revision is one counter over all parts: a part that changes takes the next value.
+// A page that has drawn revision R needs only the parts whose revision is above R, so an
+// answer "since R" carries exactly those; since 0 carries every part (the whole state).
+//
+// A round offers every part once, on the UI thread: a part is offered as text, or with a key
+// and a writer, where the writer runs only when the key differs from the last round's (a list
+// of 100,000 rows is read only when it changed). A part not offered in a round is gone.
+
+#include "workstation/server/JsonText.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace workstation {
+
+class DeskStateParts {
+public:
+    void BeginRound();
+    void Offer(const std::string& name, std::string text);
+    void Offer(const std::string& name, const std::string& key, const std::function<void(JsonText&)>& write);
+    void EndRound();
+
+    std::uint64_t Revision() const { return m_revision; }
+    std::uint64_t RevisionOf(const std::string& name) const;
+
+    // Writes "revisions":{every part's revision} and then, for each part changed after since,
+    // "name":text; the parts named "group:key" go into one object "group":{"key":text,...}.
+    void Write(JsonText& out, std::uint64_t since) const;
+
+private:
+    struct Part {
+        std::string key;
+        std::string text;
+        std::uint64_t revision = 0;
+        std::uint64_t round = 0;
+    };
+    Part& Take(const std::string& name);
+    void Changed(Part& part);
+
+    std::map<std::string, Part> m_parts;
+    std::uint64_t m_revision = 0;
+    std::uint64_t m_round = 0;
+};
+
+}  // namespace workstation

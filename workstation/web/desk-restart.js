@@ -1,0 +1,225 @@
+// What the page does when the tgedit it talks to is not the one it drew: after a restart the
+// new tgedit has none of the unsaved edits (they were in the old one's windows), so the page
+// says so, keeps them, and offers to load the same clip again and to replay the edits into its
+// boxes as the user's own typing. Nothing is replayed into another clip: the offer names its
+// clip, and the replay types only once the edit window holds that clip.
+//
+// It also tells the user why nothing happened when tgedit ignores a click (保存 without a clip)
+// and keeps typing that tgedit refused as stale, to be submitted again.
+'use strict';
+
+(() => {
+  const EDIT_WINDOW_CLASS = 'CTGEditWindow';
+  const SAVE_BUTTON = 6018;
+  const SAVED = '保存成功';
+
+  const TEXTS = {
+    zh: {
+      restarted: 'tgedit 已重新启动：未保存的修改仍在本页，重新载入素材后可再次提交。',
+      restartedClip: '素材',
+      replay: '重新载入素材并重放修改',
+      discard: '放弃这些修改',
+      replayed: (n, name) => `已把 ${n} 处修改重放到素材「${name}」：请检查后点「保存」。`,
+      notLoaded: (name) => `素材「${name}」没有载入，修改没有重放，仍留在本页。`,
+      noClipSave: '没有载入素材：「保存」没有可保存的内容。先把素材拖到编辑窗口上。',
+      refused: '没有写入的输入',
+      again: '再次提交',
+      close: '关闭',
+    },
+    en: {
+      restarted: 'tgedit was restarted: the unsaved changes are still on this page; load the clip again to submit them.',
+      restartedClip: 'Clip',
+      replay: 'Load the clip again and replay the changes',
+      discard: 'Discard these changes',
+      replayed: (n, name) => `${n} change(s) replayed into clip “${name}”: check them, then click 保存.`,
+      notLoaded: (name) => `Clip “${name}” was not loaded; nothing was replayed, the changes stay on this page.`,
+      noClipSave: 'No clip is loaded: 保存 has nothing to save. Drop a clip on the edit window first.',
+      refused: 'Typing not written',
+      again: 'Submit again',
+      close: 'Close',
+    },
+  };
+
+  // Every edit box of the edit window, hidden pages included, keyed by the window's class and
+  // the box's control id: the keys hold across a restart, the handles do not.
+  function editBoxes(state) {
+    const boxes = new Map();
+    const walk = (w, top, label) => {
+      let lastLabel = label;
+      for (const child of w.children || []) {
+        if (child.kind === 'static' && child.text) lastLabel = child.text;
+        if (child.kind === 'edit')
+          boxes.set(`${top}:${child.id}`, { hwnd: child.hwnd, id: child.id, text: child.text || '', readOnly: !!child.readOnly, label: lastLabel });
+        walk(child, top, lastLabel);
+      }
+    };
+    for (const w of (state && state.windows) || [])
+      if (w.class === EDIT_WINDOW_CLASS) walk(w, w.class, '');
+    return boxes;
+  }
+
+  function create(desk) {
+    const t = (key) => (TEXTS[desk.lang()] || TEXTS.zh)[key] ?? TEXTS.zh[key];
+    let baseline = null; // key → text as loaded or last saved, for the clip in the edit window
+    let offer = null; // {clip, name, edits: [{key, label, text}]}
+
+    function notice(kind, build) {
+      const area = document.getElementById('notices');
+      for (const old of area.querySelectorAll(`.notice[data-kind="${kind}"]`)) old.remove();
+      const el = document.createElement('div');
+      el.className = `notice ${kind}`;
+      el.dataset.kind = kind;
+      el.setAttribute('role', 'alert');
+      const close = document.createElement('button');
+      close.className = 'closeNotice';
+      close.textContent = '×';
+      close.title = t('close');
+      close.addEventListener('click', () => { el.remove(); if (kind === 'restart') offer = null; });
+      build(el);
+      el.append(close);
+      area.append(el);
+      return el;
+    }
+    const dismiss = (kind) => {
+      for (const el of document.querySelectorAll(`#notices .notice[data-kind="${kind}"]`)) el.remove();
+    };
+    const para = (text, className) => {
+      const p = document.createElement('p');
+      p.textContent = text;
+      if (className) p.className = className;
+      return p;
+    };
+    const button = (text, className, onClick) => {
+      const b = document.createElement('button');
+      b.className = className;
+      b.textContent = text;
+      b.addEventListener('click', onClick);
+      return b;
+    };
+
+    // What the user typed that the old tgedit had not saved: each box whose text, as the page
+    // shows it (typing not yet sent included), differs from what was loaded or last saved.
+    function unsavedEdits(before) {
+      const edits = [];
+      for (const [key, box] of editBoxes(before)) {
+        if (box.readOnly) continue;
+        const ctl = document.querySelector(`#screen .win[data-hwnd="${box.hwnd}"] > .ctl`);
+        const shown = ctl && 'value' in ctl ? ctl.value : box.text;
+        const from = baseline && baseline.has(key) ? baseline.get(key) : box.text;
+        if (shown !== from) edits.push({ key, label: box.label, text: shown });
+      }
+      return edits;
+    }
+
+    function offerReplay() {
+      notice('restart', (el) => {
+        el.append(para(t('restarted')));
+        el.append(para(`${t('restartedClip')}：${offer.name || offer.clip}`, 'muted'));
+        const list = document.createElement('ul');
+        for (const edit of offer.edits) {
+          const li = document.createElement('li');
+          li.textContent = `${edit.label || edit.key}：${edit.text}`;
+          list.append(li);
+        }
+        el.append(list);
+        el.append(button(t('replay'), 'replay', () => replay()));
+        el.append(button(t('discard'), 'discard', () => { offer = null; dismiss('restart'); }));
+      });
+    }
+
+    async function replay() {
+      const wanted = offer;
+      if (!wanted) return;
+      const s = desk.state();
+      if (!s || !s.clipAdjust || s.clipAdjust.clip !== wanted.clip) await desk.dispatch({ type: 'view', clip: wanted.clip });
+      await desk.dispatch({ type: 'drop', clip: wanted.clip });
+      const now = desk.state();
+      if (!now || now.clip !== wanted.clip) {
+        notice('replayed', (el) => el.append(para(t('notLoaded')(wanted.name || wanted.clip))));
+        return;
+      }
+      const boxes = editBoxes(now);
+      let count = 0;
+      for (const edit of wanted.edits) {
+        const box = boxes.get(edit.key);
+        if (!box || box.readOnly) continue;
+        // Typed over what the reloaded clip shows, as the user would.
+        await desk.dispatch({ type: 'text', hwnd: box.hwnd, text: edit.text, was: box.text });
+        count++;
+      }
+      offer = null;
+      dismiss('restart');
+      notice('replayed', (el) => el.append(para(t('replayed')(count, wanted.name || wanted.clip))));
+    }
+
+    // Typing made while the page knew no clip goes to the restarted tgedit's boxes as it is:
+    // there is no clip on either side to mistake for another.
+    async function replayWithoutClip(edits) {
+      const boxes = editBoxes(desk.state());
+      for (const edit of edits) {
+        const box = boxes.get(edit.key);
+        if (box && !box.readOnly && box.text !== edit.text)
+          await desk.dispatch({ type: 'text', hwnd: box.hwnd, text: edit.text, was: box.text });
+      }
+    }
+
+    function seen(before, after) {
+      if (before && after.desk !== before.desk) {
+        const edits = unsavedEdits(before);
+        desk.forgetTyping();
+        baseline = null;
+        if (before.clip) {
+          const name = before.clipAdjust && before.clipAdjust.clip === before.clip ? before.clipAdjust.name : '';
+          offer = { clip: before.clip, name, edits };
+          offerReplay();
+        } else if (edits.length) {
+          setTimeout(() => replayWithoutClip(edits), 0);
+        }
+        return;
+      }
+      if (after.clip && (!before || after.clip !== before.clip)) {
+        baseline = new Map([...editBoxes(after)].map(([key, box]) => [key, box.text]));
+        dismiss('nosave');
+        return;
+      }
+      const saved = after.messages && before && before.messages !== after.messages &&
+        after.messages.length > 0 && after.messages[after.messages.length - 1].text === SAVED;
+      if (saved && after.clip) baseline = new Map([...editBoxes(after)].map(([key, box]) => [key, box.text]));
+    }
+
+    function clicked(w) {
+      const s = desk.state();
+      if (!w || w.id !== SAVE_BUTTON || !s || s.clip) return;
+      if (!desk.findWindow((x) => x.class === EDIT_WINDOW_CLASS && desk.findWindow((c) => c.hwnd === w.hwnd, [x]))) return;
+      notice('nosave', (el) => el.append(para(t('noClipSave'))));
+    }
+
+    function refusedTyping(box, text, why) {
+      if (!box) return;
+      const key = `refused-${box.hwnd}`;
+      notice(key, (el) => {
+        el.classList.add('refused');
+        el.append(para(why));
+        const label = document.createElement('label');
+        label.textContent = t('refused');
+        const area = document.createElement('textarea');
+        area.readOnly = true;
+        area.className = 'refusedText';
+        area.value = text;
+        label.append(area);
+        el.append(label);
+        el.append(button(t('again'), 'again', async () => {
+          const now = desk.state();
+          const current = desk.findWindow((w) => w.hwnd === box.hwnd);
+          if (!now || !current) return;
+          el.remove();
+          await desk.dispatch({ type: 'text', hwnd: box.hwnd, text, was: current.text || '' });
+        }));
+      });
+    }
+
+    return { seen, clicked, refusedTyping };
+  }
+
+  window.TgDeskRestart = { create, editBoxes };
+})();
