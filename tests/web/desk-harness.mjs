@@ -216,17 +216,20 @@ function isEvent(response, match) {
 
 // Runs the user's action, waits for tgedit's answer to the event it makes the page send (the
 // first one of that type, or that `match` accepts, sent from then on), then for the page to draw
-// that answer or a newer state. Gives the answer: tgedit's state just after the event.
+// that answer or a newer state. Gives tgedit's whole state just after the event: the answer
+// carries only the parts that changed, so the rest comes from the page's copy of that revision.
 export async function answered(page, match, act, what = String(match)) {
   const response = page.waitForResponse((r) => isEvent(r, match), { timeout: 15000 });
   // An action that fails is the test's failure; the wait it leaves behind must not add another.
   response.catch(() => {});
   await act();
   const res = await response;
-  const state = await res.json();
-  assert.ok(res.ok(), `${what}: refused with HTTP ${res.status()}: ${JSON.stringify(state)}`);
-  await drawn(page, state.serial, what);
-  return state;
+  const answer = await res.json();
+  assert.ok(res.ok(), `${what}: refused with HTTP ${res.status()}: ${JSON.stringify(answer)}`);
+  await drawn(page, answer.serial, what);
+  const copy = await page.evaluate(() => window.tgDesk.state());
+  assert.ok(copy.desk === answer.desk && copy.revision >= answer.revision, `${what}: the page has not drawn the answer`);
+  return { ...copy, ...answer, lists: copy.lists };
 }
 
 // The text of the edit window's box with that control id in a state of tgedit.
