@@ -1,8 +1,10 @@
 // The desk of a running tgedit with the real edit module, on a media library file of its own,
-// spoken to over 127.0.0.1 as the page speaks to it: a bare HTTP round trip (a page file, which
-// stays on the server's threads), a state read and an event round trip (posted to the UI
-// thread, handled by the edit window, answered with the new state), and the drop of a clip
-// whose log, stored in the library, has 10,000 or 100,000 entries.
+// spoken to over 127.0.0.1 as the page speaks to it: a state read, a keystroke's text event
+// (posted to the UI thread, handled by the edit window, answered with what changed since the
+// page's revision) on an empty desk and with a clip of 100,000 log entries loaded, and the drop
+// of a clip whose log, stored in the library, has 10,000 or 100,000 entries. The peer of the
+// text event is a bare POST of the same body to a cpp-httplib server of the benchmark's own on
+// 127.0.0.1, answering a short JSON text: what any request costs, with no desk behind it.
 
 #include "logkeeper/LogData.h"
 #include "logkeeper/LogString.h"
@@ -21,6 +23,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -136,18 +139,118 @@ json EditBox(const json& state, int id)
     return found;
 }
 
-void BM_TgEditBareHttpRoundTrip(benchmark::State& state)
+std::string BoxText(const json& state, int id)
 {
-    auto client = Desk().Client();
+    std::string text;
+    std::function<void(const json&)> walk = [&](const json& windows) {
+        for (const json& w : windows) {
+            if (w["id"] == id && w["kind"] == "edit")
+                text = w["text"];
+            walk(w["children"]);
+        }
+    };
+    walk(state["windows"]);
+    return text;
+}
+
+// A server of the benchmark's own, with nothing behind its one route.
+class BareServer {
+public:
+    BareServer()
+    {
+        m_server.set_tcp_nodelay(true);
+        m_server.Post("/api/event", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(R"({"ok":true,"bytes":)" + std::to_string(req.body.size()) + "}", "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_server.wait_until_ready();
+    }
+    ~BareServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+// A keystroke's event as the page sends it: the box's new text, the text it was before, and
+// the desk, revision and clip the page had drawn.
+json TextEvent(const json& drawn, const json& box, const std::string& was, const std::string& text)
+{
+    return {{"type", "text"}, {"hwnd", box}, {"text", text}, {"was", was},
+            {"desk", drawn["desk"]}, {"since", drawn["revision"]},
+            {"loaded", drawn["clip"].is_string() ? drawn["clip"].get<std::string>() : ""}};
+}
+
+const std::string kTitle = "市政厅记者会";
+
+void BM_BareCppHttplibPost(benchmark::State& state)
+{
+    static BareServer server;
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    const json drawn = {{"desk", "0123456789abcdef"}, {"revision", 12345}, {"clip", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}};
+    int n = 0;
     for (auto _ : state) {
-        auto res = client.Get("/desk.css");
+        const std::string text = kTitle + std::to_string(n++ % 2);
+        const std::string body = TextEvent(drawn, 4096, text, text).dump();
+        auto res = client.Post("/api/event", body, "application/json");
         if (!res || res->status != 200) {
             state.SkipWithError("request failed");
             break;
         }
     }
 }
-BENCHMARK(BM_TgEditBareHttpRoundTrip)->UseRealTime();
+BENCHMARK(BM_BareCppHttplibPost)->UseRealTime();
+
+// Typing into the title box, one keystroke an event, each answer merged as the page does it
+// (only the revision is needed here: the next event is made against it). Argument: the log
+// entries of the clip on the edit window, 0 for none (the desk as tgedit starts).
+void BM_TgEditTextEvent(benchmark::State& state)
+{
+    auto client = Desk().Client();
+    const int entries = static_cast<int>(state.range(0));
+    if (entries > 0) {
+        auto dropped = client.Post("/api/event", Desk().Token(),
+                                   json{{"type", "drop"}, {"clip", Desk().Clip(entries)}}.dump(), "application/json");
+        if (!dropped || dropped->status != 200) {
+            state.SkipWithError("drop failed");
+            return;
+        }
+    }
+    auto current = client.Get("/api/state", Desk().Token());
+    json drawn = current ? json::parse(current->body) : json();
+    const json box = current ? EditBox(drawn, 6001) : json();
+    if (box.is_null()) {
+        state.SkipWithError("no title box on the edit window");
+        return;
+    }
+    std::string was = drawn.is_null() ? "" : BoxText(drawn, 6001);
+    std::size_t bytes = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const std::string text = kTitle + std::to_string(n++ % 2);
+        auto res = client.Post("/api/event", Desk().Token(), TextEvent(drawn, box, was, text).dump(), "application/json");
+        if (!res || res->status != 200) {
+            state.SkipWithError(res ? res->body.c_str() : "event failed");
+            break;
+        }
+        bytes = res->body.size();
+        // The page's copy moves on to the answer's revision.
+        const auto at = res->body.find("\"revision\":");
+        drawn["revision"] = std::stoull(res->body.substr(at + 11));
+        was = text;
+    }
+    state.counters["answerBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_TgEditTextEvent)->Arg(0)->Arg(100000)->UseRealTime();
 
 void BM_TgEditStateRoundTrip(benchmark::State& state)
 {
@@ -161,28 +264,6 @@ void BM_TgEditStateRoundTrip(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TgEditStateRoundTrip)->UseRealTime();
-
-void BM_TgEditEventRoundTrip(benchmark::State& state)
-{
-    auto client = Desk().Client();
-    auto current = client.Get("/api/state", Desk().Token());
-    const json box = current ? EditBox(json::parse(current->body), 6001) : json();
-    if (box.is_null()) {
-        state.SkipWithError("no title box on the edit window");
-        return;
-    }
-    int n = 0;
-    for (auto _ : state) {
-        const std::string body =
-            json{{"type", "text"}, {"hwnd", box}, {"text", "市政厅记者会 " + std::to_string(n++)}}.dump();
-        auto res = client.Post("/api/event", Desk().Token(), body, "application/json");
-        if (!res || res->status != 200) {
-            state.SkipWithError("event failed");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_TgEditEventRoundTrip)->UseRealTime();
 
 void BM_TgEditDropClipWithLog(benchmark::State& state)
 {
@@ -198,8 +279,10 @@ void BM_TgEditDropClipWithLog(benchmark::State& state)
         }
         state.PauseTiming();
         const json answer = json::parse(res->body);
-        rows = answer["log"].size();
-        const bool boxOpen = !answer["modal"].is_null();
+        // A drop of the clip already shown changes nothing; the rows come with the first one.
+        if (answer.contains("log"))
+            rows = answer["log"].size();
+        const bool boxOpen = answer.contains("modal") && !answer["modal"].is_null();
         state.ResumeTiming();
         if (boxOpen || rows != static_cast<std::size_t>(entries)) {
             state.SkipWithError(boxOpen ? "the drop opened a message box" : "the log was not loaded");

@@ -74,6 +74,7 @@ public:
     }
 
     void Signal(int signal) { kill(m_pid, signal); }
+    pid_t Pid() const { return m_pid; }
 
     // The exit status once the program has ended (its output read to the end).
     int Wait()

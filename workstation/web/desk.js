@@ -176,7 +176,9 @@
         return answer;
       } catch (e) {
         if (e instanceof Refused && e.status !== 401) {
-          showRefusal(e);
+          // Made against a tgedit that has restarted since: the restart's notice tells it.
+          e.otherDesk = !!(e.data && e.data.stale && e.data.state && e.data.state.desk !== event.desk);
+          if (!e.otherDesk) showRefusal(e);
           if (e.data && e.data.stale && e.data.state) applyState(e.data.state);
         }
         throw e;
@@ -225,7 +227,7 @@
       if (e instanceof Offline && !pendingText.has(hwnd)) {
         textBase.set(hwnd, base);
         pendingText.set(hwnd, { value: p.value, timer: setTimeout(() => sendText(hwnd), 1000) });
-      } else if (e instanceof Refused && e.data && e.data.stale) {
+      } else if (e instanceof Refused && e.data && e.data.stale && !e.otherDesk) {
         // The box shows tgedit's text again; the typing stays on the page.
         textBase.delete(hwnd);
         const later = pendingText.get(hwnd);
