@@ -117,8 +117,9 @@ Imported ReadOtio(const ClipLog& clip, std::string_view file)
         return {{}, {}, error};
     try {
         return OtioReader(clip, *rate).Read(json::parse(text));
-    } catch (const json::parse_error& e) {
-        return {{}, {}, "not JSON: " + std::string(e.what())};
+    } catch (const json::exception& e) {
+        // Also a number too large for a double: JSON, but not one that can be read.
+        return {{}, {}, "not JSON that can be read: " + std::string(e.what())};
     } catch (const Malformed& e) {
         return {{}, {}, e.what()};
     }

@@ -161,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"fcpxml_zero_denominator", "fcpxml", "<fcpxml><library><event><asset-clip><marker start=\"1/0s\"/></asset-clip></event></library></fcpxml>", "line 1, <marker>"},
         BadCase{"fcpxml_other_root", "fcpxml", "<xmeml/>", "the root element is not <fcpxml>"},
         BadCase{"otio_truncated", "otio", "{\"OTIO_SCHEMA\": \"Clip.2\", \"markers\": [", "not JSON"},
+        BadCase{"otio_number_beyond_double", "otio", "{\"OTIO_SCHEMA\": \"Clip.2\", \"x\": 1e99999}", "not JSON that can be read"},
         BadCase{"otio_not_a_clip", "otio", "{\"OTIO_SCHEMA\": \"Timeline.1\"}", "not an OpenTimelineIO Clip"},
         BadCase{"otio_bad_time", "otio", R"({"OTIO_SCHEMA":"Clip.2","markers":[{"OTIO_SCHEMA":"Marker.2","marked_range":{"start_time":{"rate":0,"value":1},"duration":{"rate":25,"value":1}}}]})", "marker 1: a time's rate must be above 0"},
         BadCase{"otio_latin1", "otio", "{\"name\": \"caf\xE9\"}", "not UTF-8"},
