@@ -18,12 +18,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr int kLogSizes[] = {10000, 100000};
+constexpr int kListedClips = 10000;
 
 // A log of the given number of entries, each a second long, with short texts.
 std::u16string LogText(int entries)
@@ -63,6 +66,18 @@ std::map<int, std::string> MakeLibrary(const fs::path& path)
         clip.attributes.push_back({CString(KXLOG_ATTRIBUTE_KEY).ToUtf8(), LogText(entries)});
         guids[entries] = library.AddClip(clip).guid;
     }
+    // The clip list of a newsroom's day.
+    std::vector<workstation::ClipRecord> many;
+    for (int i = 0; i < kListedClips; ++i) {
+        workstation::ClipRecord clip;
+        clip.info.name = "素材 " + std::to_string(i);
+        clip.info.lengthFrames = 250 + static_cast<std::uint32_t>(i);
+        clip.info.videoStandard = 1;
+        clip.info.audioChannels = 2;
+        clip.info.mediaClasses = 1;
+        many.push_back(std::move(clip));
+    }
+    library.AddClips(many);
     return guids;
 }
 
@@ -94,6 +109,7 @@ public:
         return client;
     }
     httplib::Headers Token() const { return {{"X-TG-Token", m_token}}; }
+    pid_t Pid() const { return m_tgedit.Pid(); }
     const std::string& Clip(int entries) const { return m_clips.at(entries); }
 
 private:
@@ -315,5 +331,53 @@ void BM_TgEditStateWithLongLog(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TgEditStateWithLongLog)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// tgedit's resident size in KiB, from the kernel's account of it.
+long ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Not a timing: memory that stays flat. After a first drop of the clip with 100,000 log entries
+// and a first read of the clip list (10,000 clips), many more of each (TG_MEMORY_ROUNDS, 1,000
+// unless set) must leave tgedit's resident size within 10 MiB of where it was.
+void BM_TgEditResidentSizeStaysFlat(benchmark::State& state)
+{
+    const char* rounds = std::getenv("TG_MEMORY_ROUNDS");
+    const int count = rounds ? std::atoi(rounds) : 1000;
+    const std::string drop = json{{"type", "drop"}, {"clip", Desk().Clip(100000)}}.dump();
+    auto client = Desk().Client();
+    const auto once = [&](bool& ok) {
+        auto dropped = client.Post("/api/event", Desk().Token(), drop, "application/json");
+        // Each list read on a connection of its own, as pages come and go.
+        auto listed = Desk().Client().Get("/api/clips", Desk().Token());
+        ok = dropped && dropped->status == 200 && listed && listed->status == 200 &&
+             listed->body.size() > static_cast<std::size_t>(kListedClips) * 50;
+    };
+    for (auto _ : state) {
+        bool ok = false;
+        once(ok);
+        const long start = ResidentKiB(Desk().Pid());
+        for (int i = 0; i < count && ok; ++i)
+            once(ok);
+        const long end = ResidentKiB(Desk().Pid());
+        if (!ok) {
+            state.SkipWithError("a drop or a list read failed");
+            break;
+        }
+        state.counters["startMiB"] = static_cast<double>(start) / 1024;
+        state.counters["endMiB"] = static_cast<double>(end) / 1024;
+        state.counters["growthMiB"] = static_cast<double>(end - start) / 1024;
+        state.counters["rounds"] = count;
+        if (end - start > 10 * 1024)
+            state.SkipWithError("tgedit's resident size grew by more than 10 MiB");
+    }
+}
+BENCHMARK(BM_TgEditResidentSizeStaysFlat)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
