@@ -1,0 +1,128 @@
+// A sequence of page events, each through the schema check and then into the desk session over
+// real framework windows (a frame with a button, text boxes, a slider, a tab strip and a log
+// list), as the UI thread takes them:
+//  - nothing crashes, whatever the order;
+//  - an event the session refuses leaves the desk exactly as it was (the whole state), with a
+//    status that is an error;
+//  - an event it takes raises the serial by one and, once its action ran, the state writes out
+//    as JSON.
+// Input: one event per line (JSON). A "hwnd" from 0 to 63 stands for the window at that place
+// in the current state's window list, so events reach the windows the desk shows.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fuzz/FuzzInput.h"
+#include "host/KXListCtrl.h"
+#include "host/KXTabCtrlWnd.h"
+#include "logkeeper/Timecode.h"
+#include "platform/AfxControls.h"
+#include "platform/CFrameWnd.h"
+#include "platform/MessageQueue.h"
+#include "testhost/RecordingHost.h"
+#include "workstation/desk/DeskHostControls.h"
+#include "workstation/desk/DeskSession.h"
+#include "workstation/server/DeskEventSchema.h"
+
+namespace {
+
+using nlohmann::json;
+using workstation::DeskEvent;
+using workstation::DeskSession;
+using workstation::EventResult;
+
+void Check(bool ok, const char* what, const std::string& detail) {
+    if (!ok) tgfuzz::Fail(what, CString::FromUtf8(detail));
+}
+
+class CFuzzDeskFrame : public CFrameWnd {
+public:
+    void Build() {
+        Create(nullptr, u"desk", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 400));
+        m_button.Create(u"保存", WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 80, 34), this, 6018);
+        m_edit.Create(WS_VISIBLE | WS_BORDER, CRect(10, 40, 200, 60), this, 6001);
+        m_readOnly.Create(WS_VISIBLE | WS_BORDER | ES_READONLY | ES_MULTILINE, CRect(10, 70, 200, 90), this, 6005);
+        m_slider.Create(WS_VISIBLE, CRect(10, 100, 210, 120), this, 6025);
+        m_slider.SetRange(0, 100);
+        m_disabled.Create(u"禁用", WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, CRect(90, 130, 160, 150), this, 6031);
+        m_tab.Create(u"", WS_CHILD | WS_VISIBLE, CRect(220, 100, 480, 200), this, 6040, 1);
+        m_tab.InsertItem(0, u"通稿基本信息");
+        m_tab.InsertItem(1, u"场记和同期声");
+        m_list.Create(CRect(10, 200, 210, 300), WS_CHILD | WS_VISIBLE, this, 6017);
+        m_list.InsertColumn(0, u"入点", 105, 1);
+        m_list.InsertColumn(1, u"出点", 105, 1);
+        for (int row = 0; row < 2; ++row) {
+            CString in, out;
+            FramesToTimecode(KX_VIDEOSTANDARD_PAL_25_1, 25 * (row + 1), in);
+            FramesToTimecode(KX_VIDEOSTANDARD_PAL_25_1, 100 * (row + 1), out);
+            m_list.InsertItem(row, CString::FromUtf8(std::to_string(row + 1)), 1, 1);
+            m_list.SetItemText(row, 0, in, 1);
+            m_list.SetItemText(row, 1, out, 1);
+        }
+    }
+
+private:
+    CButton m_button, m_disabled;
+    CEdit m_edit, m_readOnly;
+    CSliderCtrl m_slider;
+    ns_KXExWndCtrl::CKXTabCtrlWnd m_tab;
+    ns_KXExWndCtrl::CKXListCtrl m_list;
+};
+
+void CollectHandles(const json& windows, std::vector<json>& handles) {
+    if (!windows.is_array()) return;
+    for (const json& w : windows) {
+        if (w.contains("hwnd")) handles.push_back(w["hwnd"]);
+        if (w.contains("children")) CollectHandles(w["children"], handles);
+    }
+}
+
+std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static testhost::RecordingHost host;
+    AfxClearMessageQueue();
+    CFuzzDeskFrame frame;
+    frame.Build();
+    {
+        DeskSession session;
+        workstation::AddHostControlKinds(session.Tree());
+        session.SetEditWindow(frame.m_hWnd);
+        const std::string input(reinterpret_cast<const char*>(data), size);
+        std::size_t start = 0;
+        for (int events = 0; start < input.size() && events < 32; ++events) {
+            const std::size_t end = std::min(input.find('\n', start), input.size());
+            const std::string line = input.substr(start, end - start);
+            start = end + 1;
+            json body = json::parse(line, nullptr, false);
+            if (body.is_discarded()) continue;
+            const json before = session.State();
+            if (body.is_object() && body.contains("hwnd") && body["hwnd"].is_number_unsigned() && body["hwnd"] < 64) {
+                std::vector<json> handles;
+                CollectHandles(before["windows"], handles);
+                if (!handles.empty()) body["hwnd"] = handles[body["hwnd"].get<std::size_t>() % handles.size()];
+            }
+            const auto checked = workstation::ValidateDeskEvent(body);
+            const auto* event = std::get_if<DeskEvent>(&checked);
+            if (!event) continue;
+            DeskSession::Verdict verdict = session.Check(*event);
+            if (const auto* refusal = std::get_if<EventResult>(&verdict)) {
+                Check(refusal->status >= 400, "a refusal that is no error", Dump(body));
+                Check(Dump(session.State()) == Dump(before), "a refused event changed the desk", Dump(body));
+                continue;
+            }
+            Check(session.Serial() == before["serial"].get<std::uint64_t>() + 1, "a taken event did not count", Dump(body));
+            std::get<DeskSession::Action>(verdict)();
+            AfxPumpWaitingMessages();
+            Dump(session.State());
+        }
+    }
+    if (::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
+    AfxClearMessageQueue();
+    return 0;
+}
