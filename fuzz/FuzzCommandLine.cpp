@@ -6,6 +6,8 @@
 //  - a standard read from any text is a real one, and reads again from its number;
 //  - a length read as timecode writes back as the same label (':' for ';' only where the
 //    standard drops frames), and a length's frame count reads back as itself.
+// "--help" and "-h" are taken out: writing the usage takes milliseconds, and would leave the
+// run a tiny fraction of its executions.
 
 #include <cstdint>
 #include <string>
@@ -53,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t start = 0;
     while (start <= input.size()) {
         const std::size_t end = std::min(input.find('\0', start), input.size());
-        args.push_back(input.substr(start, end - start));
+        std::string arg = input.substr(start, end - start);
+        if (arg != "--help" && arg != "-h") args.push_back(std::move(arg));
         start = end + 1;
     }
     const TgEditArguments parsed = ParseTgEditArguments(args);

@@ -57,12 +57,13 @@ public:
     // Drops what the last request consumed; the rest is the start of the next one.
     void KeepUnread();
 
+private:
+    friend class DeskConnectionGate;  // its gate thread keeps the buffer and the deadline
+
     std::string m_buffer;
     std::size_t m_consumed = 0;
     std::chrono::steady_clock::time_point m_headDeadline{};
     std::uint64_t m_serial = 0;
-
-private:
     int m_fd;
     const DeskConnectionLimits& m_limits;
     std::chrono::steady_clock::time_point m_readDeadline{};
