@@ -9,7 +9,8 @@ Imported ReadCsv(const ClipLog& clip, std::string_view file)
     const std::string_view text = TextBody(file, error);
     if (!error.empty())
         return {{}, {}, error};
-    std::vector<MarkerRow> rows;
+    MarkerRowReader reader(clip);
+    bool taken = true;
     MarkerRow row;
     std::string field;
     int line = 1;
@@ -18,15 +19,15 @@ Imported ReadCsv(const ClipLog& clip, std::string_view file)
     auto endRow = [&] {
         if (fieldStarted || !row.fields.empty()) {
             row.fields.push_back(std::move(field));
-            rows.push_back(std::move(row));
+            taken = taken && reader.Take(row);
         }
-        row = MarkerRow{};
+        row.fields.clear();
         row.line = line;
         field.clear();
         fieldStarted = false;
     };
     int quoteLine = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size() && taken; ++i) {
         const char c = text[i];
         if (quoted) {
             if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
@@ -61,11 +62,12 @@ Imported ReadCsv(const ClipLog& clip, std::string_view file)
             fieldStarted = true;
         }
     }
-    if (quoted)
+    if (quoted && taken)
         return {{}, {}, "line " + std::to_string(quoteLine) +
                             ": the quoted field that starts here is not closed"};
-    endRow();
-    return ReadMarkerRows(clip, rows);
+    if (taken)
+        endRow();
+    return reader.Finish();
 }
 
 }  // namespace workstation::exchange

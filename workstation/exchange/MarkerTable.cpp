@@ -50,56 +50,63 @@ std::optional<Column> ColumnOf(const std::string& heading)
 
 }  // namespace
 
-Imported ReadMarkerRows(const ClipLog& clip, const std::vector<MarkerRow>& rows)
+MarkerRowReader::MarkerRowReader(const ClipLog& clip) : m_clip(clip), m_rate(FrameRateOf(clip.standard))
 {
-    const auto rate = FrameRateOf(clip.standard);
-    if (!rate)
-        return {{}, {}, "the clip has no known video standard"};
-    std::vector<int> index = {0, 1, 2, 3, 4};
-    std::size_t first = 0;
-    if (!rows.empty()) {
+    if (!m_rate)
+        m_error = "the clip has no known video standard";
+}
+
+bool MarkerRowReader::Take(const MarkerRow& row)
+{
+    if (!m_error.empty())
+        return false;
+    if (m_first) {
+        m_first = false;
         std::vector<int> named(columnCount, -1);
-        for (std::size_t k = 0; k < rows[0].fields.size(); ++k)
-            if (const auto column = ColumnOf(rows[0].fields[k]); column && named[*column] < 0)
+        for (std::size_t k = 0; k < row.fields.size(); ++k)
+            if (const auto column = ColumnOf(row.fields[k]); column && named[*column] < 0)
                 named[*column] = static_cast<int>(k);
         if (named[in] >= 0) {
-            index = named;
-            first = 1;
+            m_columns = named;
+            return true;
         }
     }
-    std::vector<FoundEntry> found;
-    std::vector<Loss> losses;
-    for (std::size_t r = first; r < rows.size(); ++r) {
-        const MarkerRow& row = rows[r];
-        auto field = [&](Column column) -> std::string {
-            const int k = index[column];
-            return k >= 0 && static_cast<std::size_t>(k) < row.fields.size() ? row.fields[k] : "";
-        };
-        const std::string where = "line " + std::to_string(row.line);
-        const int number = static_cast<int>(found.size()) + 1;
-        auto label = [&](Column column) -> std::optional<std::int64_t> {
-            return ReadLabel(Trim(field(column)), *rate, number, where, losses);
-        };
-        const auto inFrame = label(in);
-        if (!inFrame)
-            return {{}, {}, where + ": the in point \"" + field(in).substr(0, 40) +
-                                "\" is not a timecode"};
-        std::optional<std::int64_t> outFrame;
-        if (!Trim(field(out)).empty()) {
-            if (!(outFrame = label(out)))
-                return {{}, {}, where + ": the out point \"" + field(out).substr(0, 40) +
-                                    "\" is not a timecode"};
-        } else if (!Trim(field(duration)).empty()) {
-            const auto length = label(duration);
-            if (!length)
-                return {{}, {}, where + ": the duration \"" + field(duration).substr(0, 40) +
-                                    "\" is not a timecode"};
-            outFrame = *inFrame + *length;
-        }
-        found.push_back({*inFrame, outFrame.value_or(*inFrame), field(name), field(description),
-                         where});
+    auto field = [&](Column column) -> const std::string& {
+        static const std::string kNone;
+        const int k = m_columns[column];
+        return k >= 0 && static_cast<std::size_t>(k) < row.fields.size() ? row.fields[k] : kNone;
+    };
+    const std::string where = "line " + std::to_string(row.line);
+    const int number = static_cast<int>(m_found.size()) + 1;
+    auto label = [&](Column column) -> std::optional<std::int64_t> {
+        return ReadLabel(Trim(field(column)), *m_rate, number, where, m_losses);
+    };
+    auto fail = [&](const char* what, Column column) {
+        m_error = where + ": the " + what + " \"" + field(column).substr(0, 40) + "\" is not a timecode";
+        return false;
+    };
+    const auto inFrame = label(in);
+    if (!inFrame)
+        return fail("in point", in);
+    std::optional<std::int64_t> outFrame;
+    if (!Trim(field(out)).empty()) {
+        if (!(outFrame = label(out)))
+            return fail("out point", out);
+    } else if (!Trim(field(duration)).empty()) {
+        const auto length = label(duration);
+        if (!length)
+            return fail("duration", duration);
+        outFrame = *inFrame + *length;
     }
-    return CheckedEntries(clip, std::move(found), std::move(losses));
+    m_found.push_back({*inFrame, outFrame.value_or(*inFrame), field(name), field(description), where});
+    return true;
+}
+
+Imported MarkerRowReader::Finish()
+{
+    if (!m_error.empty())
+        return {{}, {}, m_error};
+    return CheckedEntries(m_clip, std::move(m_found), std::move(m_losses));
 }
 
 }  // namespace workstation::exchange

@@ -5,6 +5,9 @@
 
 #include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeText.h"
+#include "workstation/exchange/FrameRate.h"
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -27,8 +30,24 @@ inline const std::vector<std::string>& MarkerHeader()
 std::vector<std::string> MarkerFields(const ClipLog& clip, const Entry& entry, int number,
                                       std::vector<Loss>& losses);
 
-// The entries of the rows; the first row is taken as the header when it names an In column,
-// else the columns are read in the header's order. An error names the line.
-Imported ReadMarkerRows(const ClipLog& clip, const std::vector<MarkerRow>& rows);
+// The entries of the rows, taken one row at a time as the file is split; the first row is taken
+// as the header when it names an In column, else the columns are read in the header's order.
+class MarkerRowReader {
+public:
+    explicit MarkerRowReader(const ClipLog& clip);
+
+    // false when the row is malformed; Finish then gives the error, naming the line.
+    bool Take(const MarkerRow& row);
+    Imported Finish();
+
+private:
+    const ClipLog& m_clip;
+    std::optional<FrameRate> m_rate;
+    std::vector<int> m_columns = {0, 1, 2, 3, 4};
+    bool m_first = true;
+    std::vector<FoundEntry> m_found;
+    std::vector<Loss> m_losses;
+    std::string m_error;
+};
 
 }  // namespace workstation::exchange

@@ -9,14 +9,15 @@ Imported ReadTsv(const ClipLog& clip, std::string_view file)
     const std::string_view text = TextBody(file, error);
     if (!error.empty())
         return {{}, {}, error};
-    std::vector<MarkerRow> rows;
+    MarkerRowReader reader(clip);
+    MarkerRow marker;
     int line = 0;
     for (std::string_view row : Lines(text)) {
         ++line;
         if (row.empty())
             continue;
-        MarkerRow marker;
         marker.line = line;
+        marker.fields.clear();
         std::size_t start = 0;
         while (true) {
             const std::size_t tab = row.find('\t', start);
@@ -25,9 +26,10 @@ Imported ReadTsv(const ClipLog& clip, std::string_view file)
                 break;
             start = tab + 1;
         }
-        rows.push_back(std::move(marker));
+        if (!reader.Take(marker))
+            break;
     }
-    return ReadMarkerRows(clip, rows);
+    return reader.Finish();
 }
 
 }  // namespace workstation::exchange
