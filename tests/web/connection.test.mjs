@@ -21,8 +21,9 @@ test('the media library lists every clip with its length, standard and channels'
     const row = rows.nth(i);
     assert.equal(await row.getAttribute('data-clip'), clip.guid);
     assert.equal(await row.getAttribute('draggable'), 'true');
-    const [name, length, , channels] = await row.locator('td').allTextContents();
+    const [name, length, standard, channels] = await row.locator('td').allTextContents();
     assert.deepEqual([name, length, channels], [clip.name, clip.lengthText, String(clip.channels)]);
+    assert.match(standard, /帧\/秒/, 'the standard is named by its frame rate family');
   }
 
   // A clip added by another program shows up without reloading the page.
@@ -30,22 +31,23 @@ test('the media library lists every clip with its length, standard and channels'
     '--channels', '4', '--library', library], { encoding: 'utf8' }).match(/[0-9A-F-]{36}/i)[0];
   const added = page.locator(`#clips tbody tr[data-clip="${guid.toUpperCase()}"]`);
   await added.waitFor({ timeout: 20000 });
-  assert.deepEqual(await added.locator('td').allTextContents(), ['新增的素材', '00:00:20:00', '25', '4']);
+  assert.deepEqual(await added.locator('td').allTextContents(), ['新增的素材', '00:00:20:00', '25 帧/秒 · 第 1 种', '4']);
   assert.deepEqual(page.errors, [], 'no script errors');
   await screenshot(page, 'media-library');
 });
 
-test('a refused request shows the reason tgedit gave and changes nothing', async (t) => {
+test('a refused request says what to do in the page\'s words and changes nothing', async (t) => {
   const { library } = scratch(t);
   const browser = await launchBrowser(t);
   const desk = await startTgedit(t, library);
   const page = await openDesk(browser, desk, { editWindow: false });
   const serial = (await desk.state()).serial;
   await page.evaluate(() => window.tgDesk.dispatch({ type: 'click', hwnd: 987654321 }));
-  await expectText(page.locator('#status'), /请求被拒绝.*HTTP 40[49]/, 'refusal line');
+  await expectText(page.locator('#status'), /页面已更新，请再/, 'refusal line');
   const line = await page.locator('#status').textContent();
   const answer = await desk.api('/api/event', { type: 'click', hwnd: 987654321 });
-  assert.ok(line.includes(answer.body.error), `the line ${JSON.stringify(line)} carries the server's text`);
+  assert.ok(!line.includes(answer.body.error), `the line ${JSON.stringify(line)} keeps tgedit's own text out`);
+  assert.doesNotMatch(line, /HTTP|\d{3,}/, 'no status code or window number');
   assert.equal((await desk.state()).serial, serial, 'nothing changed');
   await screenshot(page, 'refused-request');
 });

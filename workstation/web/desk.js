@@ -31,10 +31,7 @@
     for (const v of fam.values) FAMILY_OF.set(v, { name, fps: fam.fps });
 
   const framesPerSecond = (standard) => (FAMILY_OF.get(standard) || { fps: 25 }).fps;
-  const standardLabel = (standard) => {
-    const fam = FAMILY_OF.get(standard);
-    return fam ? `${fam.name}` : `? (${standard})`;
-  };
+  const standardLabel = (standard) => window.DeskTexts.standardName(standard, lang);
 
   // ---- page texts ------------------------------------------------------------------------
 
@@ -51,6 +48,8 @@
       closed: '编辑窗口已关闭。', reopen: '重新打开', ok: '确定', view: '查看',
       noRecords: '故事板还没有收到条目', noWindows: 'tgedit 没有打开编辑窗口（未载入编辑模块）',
       pages: '页面', pagesTitle: '连接到这个编辑台的页面数',
+      invalidEntry: '入点不在出点之前：请重新标记这一条', dateIncomplete: '请输入完整的日期：年份在 100 到 9999 之间',
+      timeFormat: '时间格式应为 时:分:秒，例如 10:20:30',
     },
     en: {
       title: 'TongGao desk', standard: 'Video standard', language: 'Language', library: 'Media library',
@@ -66,6 +65,9 @@
       ok: 'OK', view: 'View', noRecords: 'The storyboard has received nothing yet',
       noWindows: 'tgedit shows no edit window (no edit module loaded)',
       pages: 'Pages', pagesTitle: 'Pages connected to this desk',
+      invalidEntry: 'The in point is not before the out point: mark this entry again',
+      dateIncomplete: 'Enter a whole date, with a year from 100 to 9999',
+      timeFormat: 'A time reads hours:minutes:seconds, for example 10:20:30',
     },
   };
   let lang = 'zh';
@@ -74,6 +76,9 @@
   function translatePage() {
     document.documentElement.lang = lang;
     for (const el of document.querySelectorAll('[data-t]')) el.textContent = tr(el.dataset.t);
+    fillStandards();
+    clipsKey = '';
+    if (state) renderClips();
   }
 
   // ---- status line -----------------------------------------------------------------------
@@ -91,6 +96,16 @@
     el.className = kind;
     el.textContent = text;
     el.hidden = false;
+  }
+  // A refusal floats over the desk and fades by itself; the next one starts it again.
+  const REFUSAL_SHOWN_MS = 6000;
+  function showPassing(text) {
+    showStatus('refused', text);
+    const el = $('status');
+    el.style.animation = 'none';
+    void el.offsetWidth;
+    el.style.animation = '';
+    statusTimer = setTimeout(() => hideStatus('refused'), REFUSAL_SHOWN_MS);
   }
   function hideStatus(kind) {
     const el = $('status');
@@ -114,7 +129,10 @@
     }
   }
   function showRefusal(err) {
-    showStatus('refused', `请求被拒绝 · Request refused (HTTP ${err.status})：${err.message}`);
+    console.info(`tgedit refused an event (${err.status}): ${err.message}`);
+    // A refusal of a stale event comes with tgedit's own words for the user.
+    const stale = err.data && err.data.stale;
+    showPassing(stale ? err.message : window.DeskTexts.refusal(err.status, err.message, lang));
   }
 
   // ---- talking to tgedit -----------------------------------------------------------------
@@ -317,19 +335,26 @@
 
   // ---- selectors -------------------------------------------------------------------------
 
-  function buildSelectors() {
+  function fillStandards() {
     const sel = $('standard');
-    for (const [name, fam] of Object.entries(FAMILIES)) {
+    const chosen = sel.value;
+    sel.replaceChildren(...window.DeskTexts.families(lang).map((fam) => {
       const group = document.createElement('optgroup');
-      group.label = `${name} (${fam.fps} fps)`;
+      group.label = fam.name;
       for (const v of fam.values) {
         const o = document.createElement('option');
         o.value = String(v);
-        o.textContent = `${name} · ${v}`;
+        o.textContent = standardLabel(v);
         group.append(o);
       }
-      sel.append(group);
-    }
+      return group;
+    }));
+    if (chosen) sel.value = chosen;
+  }
+
+  function buildSelectors() {
+    const sel = $('standard');
+    fillStandards();
     sel.addEventListener('change', () => dispatch({ type: 'standard', value: Number(sel.value) }));
     $('language').addEventListener('change', (e) => dispatch({ type: 'language', value: e.target.value }));
   }
@@ -340,7 +365,7 @@
     if (![...sel.options].some((o) => o.value === v)) {
       const o = document.createElement('option');
       o.value = v;
-      o.textContent = `? · ${v}`;
+      o.textContent = standardLabel(Number(v));
       sel.append(o);
     }
     if (document.activeElement !== sel) sel.value = v;
@@ -371,7 +396,7 @@
       const row = document.createElement('tr');
       row.draggable = true;
       row.dataset.clip = c.guid;
-      row.title = c.guid;
+      row.title = `${c.name} · ${c.lengthText}`;
       if (c.guid === current) row.classList.add('current');
       const cells = [c.name, c.lengthText, standardLabel(c.standard), String(c.channels)];
       for (const text of cells) {
@@ -607,7 +632,10 @@
       case 'dateedit':
         ctl = document.createElement('input');
         ctl.type = 'date';
-        ctl.addEventListener('change', () => dateEdited(hwnd, ctl));
+        // The browser reports each field as it is typed: the date goes out once the user is
+        // done with it, on leaving the box or on Enter.
+        ctl.addEventListener('blur', () => dateEdited(hwnd, ctl));
+        ctl.addEventListener('keydown', (e) => { if (e.key === 'Enter' && dateEdited(hwnd, ctl)) e.stopPropagation(); });
         break;
       default:
         ctl = document.createElement('div');
@@ -821,7 +849,7 @@
     const m = /^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*$/.exec(ctl.value);
     const w = nodes.get(hwnd)?.w;
     if (!m || Number(m[1]) > 23 || Number(m[2]) > 59 || Number(m[3] || 0) > 59) {
-      showStatus('refused', `时间格式应为 HH:MM:SS · A time reads HH:MM:SS (“${ctl.value}”)`);
+      showPassing(tr('timeFormat'));
       if (w && w.time) ctl.value = w.time.text;
       return true;
     }
@@ -834,10 +862,19 @@
   const pad = (v, n = 2) => String(v).padStart(n, '0');
   const dateText = (d) => `${pad(d.year, 4)}-${pad(d.month)}-${pad(d.day)}`;
 
+  // Gives whether the date went out (an unchanged date leaves Enter to the dialog).
   function dateEdited(hwnd, ctl) {
-    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(ctl.value);
-    if (!m) return;
-    dispatch({ type: 'date', hwnd, year: Number(m[1]), month: Number(m[2]), day: Number(m[3]) });
+    const w = nodes.get(hwnd)?.w;
+    const m = /^(\d{4,})-(\d{2})-(\d{2})$/.exec(ctl.value);
+    if (!m || Number(m[1]) < 100 || Number(m[1]) > 9999) {
+      if (ctl.value || ctl.validity.badInput) showPassing(tr('dateIncomplete'));
+      if (w && w.date) ctl.value = dateText(w.date);
+      return !!ctl.value;
+    }
+    const date = { year: Number(m[1]), month: Number(m[2]), day: Number(m[3]) };
+    if (w && w.date && w.date.year === date.year && w.date.month === date.month && w.date.day === date.day) return false;
+    dispatch({ type: 'date', hwnd, ...date });
+    return true;
   }
 
   // ---- modal layers ----------------------------------------------------------------------
@@ -877,7 +914,7 @@
       box.setAttribute('role', 'alertdialog');
       const caption = document.createElement('div');
       caption.className = 'caption';
-      caption.textContent = modal.caption || 'TongGao';
+      caption.textContent = modal.caption || '';
       const text = document.createElement('p');
       text.className = 'messageText';
       text.textContent = modal.text;
@@ -954,58 +991,17 @@
     renderMarkers(loaded ? last : 0);
   }
 
-  let markersKey = null;
-  const MARKER_LANE = 13;
-  const MARKER_MAX_LANES = 4;
-
-  // Overlapping passages go on lanes of their own, so none hides another (up to a few lanes).
-  function markerLanes(log, last) {
-    const span = (e) => {
-      const from = Math.max(0, Math.min(last, e.in));
-      return [from, Math.max(from, Math.min(last, e.out))];
-    };
-    const order = log.map((e, i) => i).sort((a, b) => span(log[a])[0] - span(log[b])[0]);
-    const ends = [];
-    const lane = new Array(log.length).fill(0);
-    for (const i of order) {
-      const [from, to] = span(log[i]);
-      let l = ends.findIndex((end) => end <= from);
-      if (l < 0 && ends.length < MARKER_MAX_LANES) l = ends.push(-1) - 1;
-      if (l < 0) l = ends.indexOf(Math.min(...ends));
-      ends[l] = Math.max(ends[l], to);
-      lane[i] = l;
-    }
-    return lane;
-  }
   function renderMarkers(last) {
-    const log = state.log || [];
-    if (markersKey && markersKey.log === log && markersKey.last === last) return;
-    markersKey = { log, last };
-    const strip = $('markers');
-    const lane = markerLanes(log, last);
-    const lanes = Math.max(1, ...lane.map((l) => l + 1));
-    strip.style.height = `${lanes * MARKER_LANE + 4}px`;
-    strip.replaceChildren(...log.map((entry, i) => {
-      const span = document.createElement('div');
-      span.className = 'marker';
-      span.dataset.entry = String(i);
-      if (entry.selected) span.classList.add('selected');
-      if (last > 0) {
-        const from = Math.max(0, Math.min(last, entry.in));
-        const to = Math.max(from, Math.min(last, entry.out));
-        span.style.left = `${(from / last) * 100}%`;
-        span.style.width = `max(3px, ${((to - from) / last) * 100}%)`;
-      }
-      span.style.top = `${lane[i] * MARKER_LANE + 2}px`;
-      span.style.height = `${MARKER_LANE - 2}px`;
-      span.title = `${i + 1}: ${entry.in} – ${entry.out}`;
-      span.textContent = String(i + 1);
-      span.addEventListener('click', () => {
-        const list = findWindow((w) => w.kind === 'list' && w.id === 6017) || findWindow((w) => w.kind === 'list');
-        if (list) dispatch({ type: 'row', hwnd: list.hwnd, row: i });
-      });
-      return span;
-    }));
+    const list = findWindow((w) => w.kind === 'list' && w.id === 6017) || findWindow((w) => w.kind === 'list');
+    window.DeskMarkers.render($('markers'), {
+      log: state.log || [],
+      rows: (list && list.list && list.list.rows) || [],
+      sel: list && list.list ? list.list.sel : -1,
+      soundbiteText: findWindow((w) => w.kind === 'edit' && w.id === 6011)?.text,
+      last,
+      invalidText: tr('invalidEntry'),
+      choose: (row) => { if (list) dispatch({ type: 'row', hwnd: list.hwnd, row }); },
+    });
   }
 
   function setUpAdjust() {
@@ -1114,7 +1110,7 @@
     body.replaceChildren(...records.map((r, i) => {
       const row = document.createElement('tr');
       row.dataset.record = String(i);
-      row.title = `${r.clip}\nplayMax ${r.playMax}\ntracks ${JSON.stringify(r.tracks)}`;
+      row.title = `${r.name}: ${r.inText} – ${r.outText}`;
       for (const text of [String(i + 1), r.name, r.inText, r.outText, trackText(r.tracks)])
         row.insertCell().textContent = text;
       return row;
