@@ -331,6 +331,7 @@
     renderMessages();
     renderModal();
     renderClips();
+    window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
   }
 
   // ---- selectors -------------------------------------------------------------------------
@@ -988,15 +989,16 @@
       range.style.width = `${(Math.abs(to - from) / last) * 100}%`;
     }
     for (const id of ['markIn', 'markOut', 'clearMarks', 'stepBack', 'stepFwd']) $(id).disabled = !loaded;
-    renderMarkers(loaded ? last : 0);
+    // The log is the edit window's clip's: its marks go on that clip's scale.
+    renderMarkers(window.DeskClip.logLength(state, clips) || (loaded ? last : 0));
   }
 
   function renderMarkers(last) {
     const list = findWindow((w) => w.kind === 'list' && w.id === 6017) || findWindow((w) => w.kind === 'list');
     window.DeskMarkers.render($('markers'), {
       log: state.log || [],
-      rows: (list && list.list && list.list.rows) || [],
-      sel: list && list.list ? list.list.sel : -1,
+      rows: list ? listOf(list.hwnd).rows : [],
+      sel: list ? listOf(list.hwnd).sel : -1,
       soundbiteText: findWindow((w) => w.kind === 'edit' && w.id === 6011)?.text,
       last,
       invalidText: tr('invalidEntry'),
