@@ -58,7 +58,7 @@ test('two pages type into one box and into two clips: nothing lands where it was
   });
   await hold.release();
   await expectValue(refusedText(b), '乙页写的地点', 'B keeps its refused typing visible');
-  await expectText(b.locator('#status'), /请求被拒绝.*409/, 'B is told of the refusal');
+  await expectText(b.locator('#status'), /这个输入框在别处被改过.*可以再次提交/, 'B is told of the refusal and what to do');
   await expectValue(control(b, 6006), '甲页写的地点', 'B redraws the box from tgedit');
   assert.equal(boxText(await desk.state(), 6006), '甲页写的地点', 'A\'s place stays');
   await screenshot(b, 'pages-same-box');
