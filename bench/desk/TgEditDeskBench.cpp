@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -374,6 +375,8 @@ void BM_TgEditResidentSizeStaysFlat(benchmark::State& state)
         state.counters["endMiB"] = static_cast<double>(end) / 1024;
         state.counters["growthMiB"] = static_cast<double>(end - start) / 1024;
         state.counters["rounds"] = count;
+        std::fprintf(stderr, "tgedit resident size: %.1f MiB after the first round, %.1f MiB after %d more\n",
+                     static_cast<double>(start) / 1024, static_cast<double>(end) / 1024, count);
         if (end - start > 10 * 1024)
             state.SkipWithError("tgedit's resident size grew by more than 10 MiB");
     }

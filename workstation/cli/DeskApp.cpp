@@ -21,6 +21,8 @@
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/library/MediaLibraryClipStore.h"
 
+#include <malloc.h>
+
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -137,7 +139,10 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
         if (module)
             held = module->HeldClips();
         held.push_back(clipAdjust.GetClip());
-        g_KXNleEInterface.ReleaseClipObjectsExcept(held);
+        // A clip of a long log takes megabytes; what its object and its answers took goes back
+        // to the system, not only to the allocator's free lists of whichever thread freed it.
+        if (g_KXNleEInterface.ReleaseClipObjectsExcept(held) > 0)
+            malloc_trim(0);
     });
 
     DeskClipList clips(m_library);

@@ -18,14 +18,6 @@ void WriteRect(JsonText& out, const RECT& rect)
     out.BeginArray().Number(rect.left).Number(rect.top).Number(rect.right).Number(rect.bottom).EndArray();
 }
 
-// Window class names compare without regard to ASCII case.
-bool ClassIs(HWND hWnd, const char16_t* name)
-{
-    CString actual = AfxGetClassName(hWnd);
-    CString wanted(name);
-    return actual.MakeLower() == wanted.MakeLower();
-}
-
 void DescribeSlider(HWND hWnd, JsonText& out)
 {
     auto get = [hWnd](UINT message) {
@@ -113,18 +105,19 @@ std::string WindowTreeJson::KindOf(HWND hWnd) const
 {
     if (const DeskControlKind* added = FindKind(hWnd))
         return added->kind;
-    if (ClassIs(hWnd, u"Button"))
-        return "button";
-    if (ClassIs(hWnd, u"Edit"))
-        return "edit";
-    if (ClassIs(hWnd, u"Static"))
-        return "static";
-    if (ClassIs(hWnd, TRACKBAR_CLASS))
+    // Window class names compare without regard to ASCII case.
+    CString name = AfxGetClassName(hWnd);
+    name.MakeLower();
+    static const std::pair<const char16_t*, const char*> kFrameworkKinds[] = {
+        {u"button", "button"}, {u"edit", "edit"}, {u"static", "static"}, {u"#32770", "dialog"},
+    };
+    for (const auto& [className, kind] : kFrameworkKinds)
+        if (name == className)
+            return kind;
+    if (name == CString(TRACKBAR_CLASS).MakeLower())
         return "slider";
-    if (ClassIs(hWnd, u"#32770"))
-        return "dialog";
     CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (ClassIs(hWnd, u"AfxFrameOrView") || (pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))))
+    if (name == u"afxframeorview" || (pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))))
         return "frame";
     if (pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CDialog)))
         return "dialog";
