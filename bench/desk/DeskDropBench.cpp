@@ -98,6 +98,11 @@ private:
         if (module) {
             session.SetEditWindow(module->Window());
             session.SetLogWindow(module->Window());
+            // As tgedit does: a clip object lives while a window holds it, so the heap does
+            // not grow from one drop to the next.
+            session.SetQuietHook([&module] {
+                NLE_KXIMPORTCLASS::g_KXNleEInterface.ReleaseClipObjectsExcept(module->HeldClips());
+            });
         }
         m_dispatcher = &dispatcher;
         m_session = &session;

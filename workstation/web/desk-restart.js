@@ -16,6 +16,8 @@
   const TEXTS = {
     zh: {
       restarted: 'tgedit 已重新启动：未保存的修改仍在本页，重新载入素材后可再次提交。',
+      restartedClean: 'tgedit 已重新启动：编辑窗口里的素材需要重新载入（没有未保存的修改）。',
+      reload: '重新载入素材',
       restartedClip: '素材',
       replay: '重新载入素材并重放修改',
       discard: '放弃这些修改',
@@ -28,6 +30,8 @@
     },
     en: {
       restarted: 'tgedit was restarted: the unsaved changes are still on this page; load the clip again to submit them.',
+      restartedClean: 'tgedit was restarted: the clip of the edit window needs loading again (nothing was left unsaved).',
+      reload: 'Load the clip again',
       restartedClip: 'Clip',
       replay: 'Load the clip again and replay the changes',
       discard: 'Discard these changes',
@@ -113,7 +117,8 @@
 
     function offerReplay() {
       notice('restart', (el) => {
-        el.append(para(t('restarted')));
+        const clean = offer.edits.length === 0;
+        el.append(para(t(clean ? 'restartedClean' : 'restarted')));
         el.append(para(`${t('restartedClip')}：${offer.name || offer.clip}`, 'muted'));
         const list = document.createElement('ul');
         for (const edit of offer.edits) {
@@ -122,7 +127,7 @@
           list.append(li);
         }
         el.append(list);
-        el.append(button(t('replay'), 'replay', () => replay()));
+        el.append(button(t(clean ? 'reload' : 'replay'), 'replay', () => replay()));
         el.append(button(t('discard'), 'discard', () => { offer = null; dismiss('restart'); }));
       });
     }
