@@ -332,6 +332,7 @@
     renderModal();
     renderClips();
     window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
+    window.DeskKeys.rowsDrawn();
   }
 
   // ---- selectors -------------------------------------------------------------------------
@@ -434,12 +435,17 @@
       const guid = e.dataTransfer.getData('application/x-tg-clip');
       if (!guid) return;
       e.preventDefault();
-      // As in an editor, the dragged clip also goes into the clip adjust window; it is loaded
-      // there first, so that the points the log page sets on the drop land on this clip.
-      const shown = state && state.clipAdjust && state.clipAdjust.clip === guid;
-      if (!shown) dispatch({ type: 'view', clip: guid });
-      dispatch({ type: 'drop', clip: guid });
+      loadClip(guid);
     });
+  }
+
+  // A drop of the clip on the edit window. As in an editor, the clip also goes into the clip
+  // adjust window; it is loaded there first, so that the points the log page sets on the drop
+  // land on this clip.
+  function loadClip(guid) {
+    const shown = state && state.clipAdjust && state.clipAdjust.clip === guid;
+    if (!shown) dispatch({ type: 'view', clip: guid });
+    return dispatch({ type: 'drop', clip: guid });
   }
 
   // ---- windows ---------------------------------------------------------------------------
@@ -1160,6 +1166,7 @@
   setUpDropTarget();
   setUpAdjust();
   setUpStoryboard();
+  window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });
   document.addEventListener('keydown', deskKey);
   translatePage();
   if (!token) showStatus('token', BAD_TOKEN);

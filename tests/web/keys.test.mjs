@@ -1,0 +1,93 @@
+// The desk on a 1024 x 600 screen and from the keyboard: no panel cut off; a clip loaded from a
+// focused library row with Enter, logged and saved with keys; Esc leaves a text box so the
+// viewer keys act again; Tab stays inside a modal layer.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  scratch, startTgedit, launchBrowser, openDesk, screenshot, control, expectValue, expectCount,
+  expectText, listRows, longClip, answered, messageBox,
+} from './desk-harness.mjs';
+
+const PANELS = ['#bar', '#library', '#adjust', '#editarea', '#storyboard', '#messagesPanel'];
+
+const focusInside = (page, selector) => page.evaluate((s) => !!document.activeElement?.closest(s), selector);
+
+test('the desk at 1024 x 600 and a clip loaded, logged and saved from the keyboard', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const clip = await longClip(desk);
+  const page = await openDesk(browser, desk);
+  await page.setViewportSize({ width: 1024, height: 600 });
+
+  for (const panel of PANELS) {
+    const box = await page.locator(panel).boundingBox();
+    assert.ok(box && box.x >= 0 && box.x + box.width <= 1024, `${panel} inside the width: ${JSON.stringify(box)}`);
+  }
+  const edit = await page.locator('#screen .win.top').first().boundingBox();
+  assert.ok(edit.x >= 0 && edit.x + edit.width <= 1024, `the edit window is not cut off: ${JSON.stringify(edit)}`);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 1024), 'no sideways scrolling');
+  const libraryBox = await page.locator('#library').boundingBox();
+  const table = await page.locator('#clips').boundingBox();
+  assert.ok(table.x + table.width <= libraryBox.x + libraryBox.width, `the clip table fits its panel: ${JSON.stringify(table)}`);
+  await screenshot(page, 'desk-1024x600');
+
+  // Library rows take the focus; arrows move it and Enter loads the row as a drop does.
+  await page.locator('#clips tbody tr').first().focus();
+  const guids = await page.locator('#clips tbody tr').evaluateAll((rs) => rs.map((r) => r.dataset.clip));
+  for (let i = 0; i < guids.indexOf(clip.guid); i++) await page.keyboard.press('ArrowDown');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.clip), clip.guid, 'the row has the focus');
+  const dropped = await answered(page, (e) => e.type === 'drop' && e.clip === clip.guid, () => page.keyboard.press('Enter'), 'Enter');
+  await expectText(page.locator('#adjustName'), clip.name);
+  await expectText(page.locator('#editedClip'), new RegExp(`^${clip.name} · `));
+
+  // The log page, chosen with the keyboard on its tab strip's button.
+  await page.locator('#screen .win.tab .tabItem', { hasText: '场记和同期声' }).focus();
+  await answered(page, 'tab', () => page.keyboard.press('Enter'), 'log tab');
+  const before = dropped.log.length;
+
+  // Typing "i" into the soundbite box types an i; Esc leaves the box and "i" marks the in point.
+  const soundbite = control(page, 6011);
+  await soundbite.focus();
+  await page.keyboard.type('市长 in 现场');
+  await expectValue(soundbite, '市长 in 现场', 'the letters went into the box');
+  await page.keyboard.press('Escape');
+  assert.equal(await focusInside(page, '#adjust'), true, 'Esc gives the focus to the clip adjust window');
+  await answered(page, 'adjust', () => page.keyboard.press('Home'), 'Home');
+  for (let s = 0; s < 3; s++) await answered(page, 'adjust', () => page.keyboard.press('Shift+ArrowRight'), 'second');
+  const marked = await answered(page, 'adjust', () => page.keyboard.press('i'), 'i');
+  for (let s = 0; s < 2; s++) await answered(page, 'adjust', () => page.keyboard.press('Shift+ArrowRight'), 'second');
+  await answered(page, 'adjust', () => page.keyboard.press('o'), 'o');
+  assert.ok(marked.clipAdjust.in > 0, 'in point marked from the keys');
+  await expectValue(soundbite, '市长 in 现场', 'the box kept its text');
+
+  await control(page, 6013).focus();
+  await answered(page, 'click', () => page.keyboard.press('Enter'), 'add');
+  await expectCount(listRows(page), before + 1, 'the entry is logged');
+
+  // Save: the message box keeps the focus on Tab, and Enter answers it.
+  await control(page, 6018).focus();
+  await answered(page, 'click', () => page.keyboard.press('Enter'), 'save');
+  assert.equal(await messageBox(page), '保存成功');
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press('Tab');
+    assert.equal(await focusInside(page, '#modal'), true, `Tab ${i + 1} stays in the message box`);
+  }
+  await answered(page, 'answer', () => page.keyboard.press('Enter'), 'answer');
+  await page.locator('#modal').waitFor({ state: 'hidden' });
+
+  // The date and time dialog keeps the focus inside while Tab goes round its controls.
+  await page.locator('#screen .win.tab .tabItem', { hasText: '通稿基本信息' }).focus();
+  await answered(page, 'tab', () => page.keyboard.press('Enter'), 'basic tab');
+  await control(page, 6010).focus();
+  await answered(page, 'click', () => page.keyboard.press('Enter'), 'open the date dialog');
+  await page.locator('#modal .win.top').waitFor();
+  for (let i = 0; i < 8; i++) {
+    await page.keyboard.press(i % 3 === 2 ? 'Shift+Tab' : 'Tab');
+    assert.equal(await focusInside(page, '#modal'), true, `Tab ${i + 1} stays in the dialog`);
+  }
+  await screenshot(page, 'date-dialog-keyboard');
+  await page.keyboard.press('Escape');
+  await page.locator('#modal').waitFor({ state: 'hidden' });
+  assert.deepEqual(page.errors, [], 'no script errors');
+});
