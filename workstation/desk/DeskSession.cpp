@@ -237,11 +237,6 @@ std::string DeskSession::Answer(std::uint64_t since, int pages)
     return out.Take();
 }
 
-json DeskSession::State()
-{
-    return json::parse(Answer(0));
-}
-
 DeskSession::Verdict DeskSession::Check(const DeskEvent& event)
 {
     Verdict verdict = IsWindowEvent(event.type) ? CheckWindowEvent(event) : CheckHostEvent(event);

@@ -100,8 +100,6 @@ public:
 
     // The state as JSON text: the parts changed after since (0: all), with pages as "pages".
     std::string Answer(std::uint64_t since, int pages = 0);
-    // The whole state as JSON, for tools and tests.
-    nlohmann::json State();
     Verdict Check(const DeskEvent& event);
     // The desk's revision as of the last answer.
     std::uint64_t Revision() const { return m_parts.Revision(); }
