@@ -55,7 +55,8 @@ window.DeskKeys = (() => {
 
   // Tab and Shift+Tab go round the modal layer's controls.
   function trapTab(e) {
-    const layer = document.getElementById('modal');
+    const guard = document.getElementById('guard');
+    const layer = guard.hidden ? document.getElementById('modal') : guard;
     if (e.key !== 'Tab' || layer.hidden) return;
     const all = focusables(layer);
     if (all.length === 0) { e.preventDefault(); return; }

@@ -333,6 +333,7 @@
     renderClips();
     window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
     window.DeskKeys.rowsDrawn();
+    window.DeskGuard.stateDrawn();
   }
 
   // ---- selectors -------------------------------------------------------------------------
@@ -442,7 +443,9 @@
   // A drop of the clip on the edit window. As in an editor, the clip also goes into the clip
   // adjust window; it is loaded there first, so that the points the log page sets on the drop
   // land on this clip.
-  function loadClip(guid) {
+  async function loadClip(guid) {
+    if (state && state.clip && String(state.clip).toUpperCase() !== guid.toUpperCase() &&
+        !(await window.DeskGuard.mayDiscard('drop'))) return;
     const shown = state && state.clipAdjust && state.clipAdjust.clip === guid;
     if (!shown) dispatch({ type: 'view', clip: guid });
     return dispatch({ type: 'drop', clip: guid });
@@ -451,6 +454,7 @@
   // ---- windows ---------------------------------------------------------------------------
 
   const nodes = new Map(); // hwnd → {el, ctl, kids, kind, top}
+  const REFRESH_BUTTON = 6020;
   let generation = 0;
 
   const width = (r) => r[2] - r[0];
@@ -558,7 +562,10 @@
     close.className = 'closeBox';
     close.textContent = '×';
     close.title = 'close';
-    close.addEventListener('click', () => dispatch({ type: 'close', hwnd: nodes.get(w.hwnd)?.w.hwnd ?? w.hwnd }));
+    close.addEventListener('click', async () => {
+      if (w.class === 'CTGEditWindow' && !(await window.DeskGuard.mayDiscard('close'))) return;
+      dispatch({ type: 'close', hwnd: nodes.get(w.hwnd)?.w.hwnd ?? w.hwnd });
+    });
     caption.append(title, close);
     const kids = document.createElement('div');
     kids.className = 'client';
@@ -595,7 +602,9 @@
       case 'button':
         ctl = document.createElement('button');
         ctl.type = 'button';
-        ctl.addEventListener('click', () => {
+        ctl.addEventListener('click', async () => {
+          // "刷新" loads the clip again from the library: unsaved edits are asked about first.
+          if (w.id === REFRESH_BUTTON && !(await window.DeskGuard.mayDiscard('refresh'))) return;
           restart.clicked(nodes.get(hwnd)?.w);
           dispatch({ type: 'click', hwnd });
         });
@@ -1166,6 +1175,7 @@
   setUpDropTarget();
   setUpAdjust();
   setUpStoryboard();
+  window.DeskGuard.install({ lang: () => lang });
   window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });
   document.addEventListener('keydown', deskKey);
   translatePage();

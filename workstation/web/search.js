@@ -179,12 +179,13 @@
     const when = boxText(win, 6005);
     if (stored.tongGao && when !== null && digits(when) !== digits(story.odtWhen)) return true;
     const list = findWindow((w) => w.kind === 'list' && w.id === 6017, [win]);
-    if (list && list.list) {
-      const rows = list.list.rows;
+    const listData = list && ((state.lists && state.lists[String(list.hwnd)]) || list.list);
+    if (listData) {
+      const rows = listData.rows;
       if (rows.length !== stored.log.length) return true;
       for (let i = 0; i < rows.length; i++)
         if (rows[i].texts[0] !== stored.log[i].inText || rows[i].texts[1] !== stored.log[i].outText) return true;
-      const chosen = stored.log[list.list.sel];
+      const chosen = stored.log[listData.sel];
       if (chosen) {
         const soundBite = boxText(win, 6011);
         const logNote = boxText(win, 6012);
