@@ -55,7 +55,7 @@ test('the desk says which clip is edited and which is shown, and where marks go'
   await screenshot(page, 'clip-mismatch');
 
   // Dropping the shown clip makes both the same again.
-  await dropClip(page, other);
+  await dropClip(page, other, { discard: true });
   await expectText(page.locator('#editedClip'), new RegExp(`^${other.name} · `));
   await warning.waitFor({ state: 'hidden' });
   assert.deepEqual(page.errors, [], 'no script errors');

@@ -271,10 +271,14 @@ export const expectRow = (page, index, expected, what = `row ${index}`) =>
 
 // Drags the library row of the clip onto the edit window, as a user drags from the library, and
 // waits until the page shows the desk after the drop. Gives tgedit's state after the drop.
-export async function dropClip(page, clip) {
+// With `discard`, the edit window holds unsaved edits and the page's question before the drop
+// is answered by discarding them.
+export async function dropClip(page, clip, { discard = false } = {}) {
   const row = page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`);
-  const state = await answered(page, (e) => e.type === 'drop' && e.clip === clip.guid,
-    () => row.dragTo(page.locator(EDIT_WINDOW)), `drop of ${clip.name}`);
+  const state = await answered(page, (e) => e.type === 'drop' && e.clip === clip.guid, async () => {
+    await row.dragTo(page.locator(EDIT_WINDOW));
+    if (discard) await page.locator('#guard .answer.go').click();
+  }, `drop of ${clip.name}`);
   await expectText(page.locator('#adjustName'), clip.name, 'clip adjust window shows the dropped clip');
   return state;
 }

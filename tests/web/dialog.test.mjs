@@ -79,6 +79,8 @@ test('closing the edit window empties it; shown again, its save does nothing', a
   await dropClip(page, await longClip(desk));
   await control(page, 6001).fill('关闭前的标题');
   await page.locator(`${EDIT_WINDOW} > .caption .closeBox`).click();
+  // The typed title would be lost: the page asks, and the user goes on.
+  await page.locator('#guard .answer.go').click();
   await page.locator(EDIT_WINDOW).waitFor({ state: 'detached' });
   await expectText(page.locator('#screenNote'), /编辑窗口已关闭/, 'the page says it is closed');
   await page.locator('#screenNote .reopen').click();

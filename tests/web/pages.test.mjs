@@ -68,7 +68,8 @@ test('two pages type into one box and into two clips: nothing lands where it was
   await control(a, 6001).fill('只属于第一条素材的标题');
   await control(a, 6001).blur();
   await eventually('A has sent its typing', async () => ({ ok: holdA.held() > 0, value: holdA.held() }));
-  await dropClip(b, second);
+  // B's page still holds A's unsaved place of the first clip: B is asked, and goes on.
+  await dropClip(b, second, { discard: true });
   const afterDrop = await desk.state();
   assert.equal(afterDrop.clip, second.guid, 'the edit window holds the second clip');
   await holdA.release();
