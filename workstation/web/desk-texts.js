@@ -4,15 +4,15 @@
 'use strict';
 
 window.DeskTexts = (() => {
-  // The frame rate families in the order of tgedit's standard table, and each family's values
-  // in that table's order.
+  // The frame rate families in the order of tgedit's standard table (frames a second of their
+  // timecode labels), and each family's values in that table's order.
   const FAMILIES = [
-    { zh: '25 帧/秒', en: '25 fps', values: [1, 8, 16, 256, 32768, 2097152, 134217728] },
-    { zh: '29.97 帧/秒（丢帧）', en: '29.97 fps drop-frame', values: [2, 32, 4096, 65536, 4194304, 268435456] },
-    { zh: '30 帧/秒', en: '30 fps', values: [4, 64, 131072, 8388608, 536870912] },
-    { zh: '24 帧/秒', en: '24 fps', values: [512, 8192, 16384, 524288, 1048576, 33554432] },
-    { zh: '50 帧/秒', en: '50 fps', values: [1024] },
-    { zh: '59.94 帧/秒（丢帧）', en: '59.94 fps drop-frame', values: [2048] },
+    { zh: '25 帧/秒', en: '25 fps', fps: 25, values: [1, 8, 16, 256, 32768, 2097152, 134217728] },
+    { zh: '29.97 帧/秒（丢帧）', en: '29.97 fps drop-frame', fps: 30, values: [2, 32, 4096, 65536, 4194304, 268435456] },
+    { zh: '30 帧/秒', en: '30 fps', fps: 30, values: [4, 64, 131072, 8388608, 536870912] },
+    { zh: '24 帧/秒', en: '24 fps', fps: 24, values: [512, 8192, 16384, 524288, 1048576, 33554432] },
+    { zh: '50 帧/秒', en: '50 fps', fps: 50, values: [1024] },
+    { zh: '59.94 帧/秒（丢帧）', en: '59.94 fps drop-frame', fps: 60, values: [2048] },
   ];
   const pick = (lang, texts) => texts[lang] ?? texts.zh;
 
@@ -26,6 +26,12 @@ window.DeskTexts = (() => {
       return lang === 'en' ? `${name}, variant ${i + 1}` : `${name} · 第 ${i + 1} 种`;
     }
     return pick(lang, { zh: '未列出的制式', en: 'Unlisted standard' });
+  }
+
+  // Frames a second of a standard's timecode labels; an unlisted standard counts as 25.
+  function framesPerSecond(value) {
+    const fam = FAMILIES.find((f) => f.values.includes(value));
+    return fam ? fam.fps : 25;
   }
 
   const families = (lang) => FAMILIES.map((f) => ({ name: pick(lang, f), values: f.values }));
@@ -63,5 +69,5 @@ window.DeskTexts = (() => {
     return pick(lang, found ? found[1] : BY_STATUS[status] || BY_STATUS.default);
   }
 
-  return { standardName, families, refusal };
+  return { standardName, families, framesPerSecond, refusal };
 })();

@@ -17,20 +17,7 @@
 
   // ---- video standards -------------------------------------------------------------------
 
-  // Frame rate families of the host's video standards (value → family).
-  const FAMILY_OF = new Map();
-  const FAMILIES = {
-    '25': { fps: 25, values: [1, 8, 16, 256, 32768, 2097152, 134217728] },
-    '29.97 DF': { fps: 30, values: [2, 32, 4096, 65536, 4194304, 268435456] },
-    '30': { fps: 30, values: [4, 64, 131072, 8388608, 536870912] },
-    '24': { fps: 24, values: [512, 8192, 16384, 524288, 1048576, 33554432] },
-    '50': { fps: 50, values: [1024] },
-    '59.94 DF': { fps: 60, values: [2048] },
-  };
-  for (const [name, fam] of Object.entries(FAMILIES))
-    for (const v of fam.values) FAMILY_OF.set(v, { name, fps: fam.fps });
-
-  const framesPerSecond = (standard) => (FAMILY_OF.get(standard) || { fps: 25 }).fps;
+  const framesPerSecond = (standard) => window.DeskTexts.framesPerSecond(standard);
   const standardLabel = (standard) => window.DeskTexts.standardName(standard, lang);
 
   // ---- page texts ------------------------------------------------------------------------
