@@ -12,6 +12,7 @@
 #include "workstation/cli/TgEditHistoryCommands.h"
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/cli/TgEditSearchCommands.h"
+#include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
 #include <signal.h>
@@ -77,6 +78,7 @@ std::unique_ptr<LibraryStore> OpenPostgresLibrary(const TgEditOptions& options, 
     try {
         MediaLibraryOptions library;
         library.createIfMissing = create;
+        library.writeObserver = MakePgSearchIndexer();
         return std::make_unique<PgLibraryStore>(options.library.string(), DemoLibraryClips, std::move(library));
     } catch (const MediaLibraryError& e) {
         std::cerr << "tgedit: cannot open the media library: " << e.what() << "\n";
@@ -119,7 +121,7 @@ std::unique_ptr<LibraryStore> OpenLibrary(const TgEditOptions& options)
     }
 }
 
-// The search index, media jobs and the page check live in the library file.
+// Media jobs and the page check live in the library file.
 MediaLibrary* LibraryFile(LibraryStore& library, const char* command)
 {
     auto* file = dynamic_cast<MediaLibrary*>(&library);
@@ -172,13 +174,9 @@ int Run(const TgEditOptions& options)
         return RunLockCommand(*library, options, std::chrono::seconds(5), WaitForStopSignal,
                               std::cout, std::cerr);
     case TgEditCommand::search:
-        if (auto* file = LibraryFile(*library, "search"))
-            return RunSearchCommand(*file, options, std::cout, std::cerr);
-        return kExitFailed;
+        return RunSearchCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::reindex:
-        if (auto* file = LibraryFile(*library, "reindex"))
-            return RunReindexCommand(*file, std::cout, std::cerr);
-        return kExitFailed;
+        return RunReindexCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::exportLog:
         return RunExportCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::importLog:

@@ -11,6 +11,7 @@
 
 namespace workstation {
 
+class PgConnection;
 class SqliteDb;
 
 class ClipWriteObserver {
@@ -25,6 +26,12 @@ public:
     // whose value the write added, changed or removed (none for a save that changed nothing);
     // a new clip names all of its keys.
     virtual void OnClipWritten(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys) = 0;
+
+    // The same on a PostgreSQL library, whose derived tables belong to the database rather than
+    // to a connection: once as the store opens, and after each write of a clip (a new clip
+    // naming all its keys), before the commit. An observer that keeps nothing there does nothing.
+    virtual void OnPgLibraryOpened(PgConnection&) {}
+    virtual void OnPgClipWritten(PgConnection&, std::string_view, std::span<const std::string>) {}
 };
 
 }  // namespace workstation

@@ -89,8 +89,11 @@ PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed
             if (!seed) return;
             for (auto record : seed()) InsertClip(record.info, record.attributes);
         });
+        if (m_options.writeObserver) m_options.writeObserver->OnPgLibraryOpened(*m_db);
     } catch (const MediaLibraryError& error) {
         throw MediaLibraryError(error.GetKind(), m_location.string() + ": " + error.what());
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, m_location.string() + ": " + error.what());
     }
 }
 
@@ -193,6 +196,11 @@ ClipInfo PgLibraryStore::AddClip(const ClipRecord& clip) {
     try {
         PgTransaction transaction(Db());
         InsertClip(info, clip.attributes);
+        if (m_options.writeObserver) {
+            std::vector<std::string> keys;
+            for (const auto& attribute : clip.attributes) keys.push_back(attribute.key);
+            m_options.writeObserver->OnPgClipWritten(Db(), info.guid, keys);
+        }
         transaction.Commit();
     } catch (const PgError& error) {
         throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
@@ -526,6 +534,7 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
         db.Query("WITH renewed AS (UPDATE clip_lock SET expires_at = now() + $4 * interval '1 millisecond'"
                  " WHERE clip_guid = $1) UPDATE clip SET revision = $2, modified_ms = $3 WHERE guid = $1",
                  PgParams().Add(guid).Add(next).Add(now).Add(m_options.lockLease.count()));
+        if (m_options.writeObserver) m_options.writeObserver->OnPgClipWritten(db, guid, changed);
         bCommitting = true;
         transaction.Commit();
         SaveResult result;

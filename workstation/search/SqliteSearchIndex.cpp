@@ -3,6 +3,7 @@
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/library/Sqlite.h"
 #include "workstation/search/SearchQuery.h"
+#include "workstation/search/SearchRows.h"
 #include "workstation/search/SearchTokenizer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
@@ -21,16 +22,7 @@ SearchHit ReadHit(const SqliteStatement& row, const SearchQuery& query)
     hit.outFrames = static_cast<int>(row.ColumnInt(5));
     hit.inText = row.ColumnText(6);
     hit.outText = row.ColumnText(7);
-    const bool isLogEntry = hit.entry > 0;
-    const std::pair<std::string, std::string> texts[] = {
-        {isLogEntry ? "soundBite" : field, row.ColumnText(8)},
-        {"logNote", isLogEntry ? row.ColumnText(9) : std::string()},
-    };
-    for (const auto& [name, text] : texts) {
-        auto marks = MarkSearchMatches(text, query);
-        if (!marks.empty())
-            hit.texts.push_back({name, text, std::move(marks)});
-    }
+    AddMarkedTexts(hit, field, row.ColumnText(8), row.ColumnText(9), query);
     return hit;
 }
 

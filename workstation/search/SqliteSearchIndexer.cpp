@@ -3,6 +3,7 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/Sqlite.h"
+#include "workstation/search/SearchRows.h"
 #include "workstation/search/SearchTokenizer.h"
 
 #include <algorithm>
@@ -63,11 +64,6 @@ DROP TABLE IF EXISTS search_version;
 
 static_assert(kSearchTablesVersion == 1, "the table text carries this version");
 
-// The story fields a user would look for words in; dates, codes and statuses are left out.
-const char* const kStoryFields[] = {"strTongGaoTitle", "strTongGaoID", "strWhere",        "strWhat",
-                                    "strWhy",          "strWho",       "strBelongColumn", "strBelongUser",
-                                    "strEditor",       "strReporter"};
-
 int StoredVersion(SqliteDb& db)
 {
     SqliteStatement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'search_version'");
@@ -108,50 +104,13 @@ ClipAttributes ReadIndexedAttributes(SqliteDb& db, const std::string& guid)
     return attributes;
 }
 
-// One row of the index's copy: a log entry (number from 1, field empty) or a story field
-// (number 0).
-struct IndexedRow {
-    std::int64_t id = 0;
-    int entry = 0;
-    std::string field;
-    int in = 0;
-    int out = 0;
-    std::string inText, outText, primary, secondary;
-
-    bool SameText(const IndexedRow& other) const
-    {
-        return field == other.field && in == other.in && out == other.out && inText == other.inText &&
-               outText == other.outText && primary == other.primary && secondary == other.secondary;
-    }
-};
-
-std::vector<IndexedRow> WantedRows(const ClipDocuments& documents)
-{
-    std::vector<IndexedRow> rows;
-    for (size_t i = 0; i < documents.log.size(); ++i) {
-        const LogLine& line = documents.log[i];
-        if (!line.soundBite.empty() || !line.logNote.empty())
-            rows.push_back({0, static_cast<int>(i + 1), "", line.inFrames, line.outFrames, line.inText, line.outText,
-                            line.soundBite, line.logNote});
-    }
-    if (!documents.tongGaoReadable)
-        return rows;
-    const auto fields = TongGaoFieldTexts(documents.tongGao);
-    for (const char* wanted : kStoryFields) {
-        for (const auto& [name, text] : fields)
-            if (name == wanted && !text.empty())
-                rows.push_back({0, 0, name, 0, 0, "", "", text, ""});
-    }
-    return rows;
-}
-
-std::vector<IndexedRow> StoredRows(SqliteDb& db, const std::string& guid)
+std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
 {
     SqliteStatement read(db,
                          "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
                          " FROM search_entry WHERE clip_guid = ?1");
     read.Bind(1, guid);
-    std::vector<IndexedRow> rows;
+    std::vector<SearchRow> rows;
     while (read.Step())
         rows.push_back({read.ColumnInt(0), static_cast<int>(read.ColumnInt(1)), read.ColumnText(2),
                         static_cast<int>(read.ColumnInt(3)), static_cast<int>(read.ColumnInt(4)), read.ColumnText(5),
@@ -162,13 +121,13 @@ std::vector<IndexedRow> StoredRows(SqliteDb& db, const std::string& guid)
 // Brings the clip's rows to the wanted ones, touching only what changed: a save usually
 // changes one entry of many, and every row written costs the full-text index work. An entry
 // that only moved (one before it was deleted) keeps its row under its new number.
-void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<IndexedRow>& wanted,
-              const std::vector<IndexedRow>& stored)
+void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow>& wanted,
+              const std::vector<SearchRow>& stored)
 {
     std::vector<bool> kept(stored.size(), false);
-    std::vector<const IndexedRow*> added;
+    std::vector<const SearchRow*> added;
     SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1");
-    for (const IndexedRow& row : wanted) {
+    for (const SearchRow& row : wanted) {
         size_t k = 0;
         while (k < stored.size() && (kept[k] || !stored[k].SameText(row)))
             ++k;
@@ -192,7 +151,7 @@ void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<IndexedRo
     SqliteStatement insert(db,
                            "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
                            " primary_text, secondary_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    for (const IndexedRow* row : added) {
+    for (const SearchRow* row : added) {
         insert.Bind(1, guid).Bind(2, row->entry).Bind(3, row->field).Bind(4, row->in).Bind(5, row->out);
         insert.Bind(6, row->inText).Bind(7, row->outText).Bind(8, row->primary).Bind(9, row->secondary).Run();
         insert.Reset();
@@ -267,9 +226,9 @@ void IndexClip(SqliteDb& db, std::string_view guidView, std::span<const std::str
             attributes.erase(kLogAttributeKey);
         if (!storyChanged)
             attributes.erase(kBasicInfoAttributeKey);
-        std::vector<IndexedRow> stored = StoredRows(db, guid);
-        std::erase_if(stored, [&](const IndexedRow& row) { return row.entry > 0 ? !logChanged : !storyChanged; });
-        SyncRows(db, guid, WantedRows(ReadClipDocuments(attributes, standard)), stored);
+        std::vector<SearchRow> stored = StoredRows(db, guid);
+        std::erase_if(stored, [&](const SearchRow& row) { return row.entry > 0 ? !logChanged : !storyChanged; });
+        SyncRows(db, guid, SearchRowsOf(ReadClipDocuments(attributes, standard)), stored);
     }
     SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)");
     seen.Bind(1, guid).Bind(2, revision).Run();

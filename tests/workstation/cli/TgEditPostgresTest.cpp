@@ -60,9 +60,9 @@ TEST(TgEditOnPostgres, CommandsWorkOnAServerLibraryMadeOnlyWhenAsked)
     const auto folder = PgTestServer::Shared().Folder().string();
     const auto uri = "postgresql://tgedit@/" + conninfo.substr(conninfo.rfind('=') + 1) + "?host=" + folder;
     EXPECT_EQ(clips.output, Tgedit({"clips", "--library", uri}).output);
-    const auto search = Tgedit({"search", "x", "--library", conninfo});
-    EXPECT_NE(0, search.status);
-    EXPECT_NE(std::string::npos, search.output.find("is a PostgreSQL library")) << search.output;
+    const auto check = Tgedit({"check", "--library", conninfo});
+    EXPECT_NE(0, check.status);
+    EXPECT_NE(std::string::npos, check.output.find("is a PostgreSQL library")) << check.output;
 }
 
 TEST(TgEditOnPostgres, BadTargetsAreClearErrorsAndChangeNothing)

@@ -1,4 +1,6 @@
-// tgedit search and reindex, run as a user runs them, on the demo library of a file of its own.
+// tgedit search and reindex, run as a user runs them, on a demo library of its own: a file, and a
+// database of the test program's PostgreSQL server.
+#include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
 
@@ -15,25 +17,42 @@ struct Ran {
     std::string output;
 };
 
-class TgEditSearchTest : public testing::Test {
+enum class Store { file, postgresql };
+
+class TgEditSearchTest : public testing::TestWithParam<Store> {
 protected:
-    void SetUp() override { ASSERT_EQ(0, Tgedit({"clips", "--create"}).status); }
+    void SetUp() override
+    {
+        if (GetParam() == Store::postgresql) {
+            TG_REQUIRE_POSTGRES();
+            m_library = PgTestServer::Shared().NewDatabase();
+        } else {
+            m_library = (m_folder / "library.db").string();
+        }
+        ASSERT_EQ(0, Tgedit({"clips", "--create"}).status);
+    }
 
     Ran Tgedit(std::vector<std::string> args)
     {
         args.push_back("--library");
-        args.push_back((m_folder / "library.db").string());
+        args.push_back(m_library);
         test::TgeditChild child(args);
         const int status = child.Wait();
         return {status, child.Output()};
     }
 
     TempFolder m_folder;
+    std::string m_library;
 };
+
+INSTANTIATE_TEST_SUITE_P(Stores, TgEditSearchTest, testing::Values(Store::file, Store::postgresql),
+                         [](const testing::TestParamInfo<Store>& info) {
+                             return info.param == Store::postgresql ? "PostgreSQL" : "File";
+                         });
 
 }  // namespace
 
-TEST_F(TgEditSearchTest, PrintsEachHitWithItsClipEntryTimecodesAndMarkedText)
+TEST_P(TgEditSearchTest, PrintsEachHitWithItsClipEntryTimecodesAndMarkedText)
 {
     const Ran found = Tgedit({"search", "航拍"});
     EXPECT_EQ(0, found.status) << found.output;
@@ -45,7 +64,7 @@ TEST_F(TgEditSearchTest, PrintsEachHitWithItsClipEntryTimecodesAndMarkedText)
     EXPECT_NE(std::string::npos, story.output.find("story\n  地点: [滨江]公园防汛[码头]\n")) << story.output;
 }
 
-TEST_F(TgEditSearchTest, JsonGivesTheHitsWithTheirMatchedParts)
+TEST_P(TgEditSearchTest, JsonGivesTheHitsWithTheirMatchedParts)
 {
     const Ran found = Tgedit({"search", "踏实", "--json"});
     ASSERT_EQ(0, found.status) << found.output;
@@ -63,7 +82,7 @@ TEST_F(TgEditSearchTest, JsonGivesTheHitsWithTheirMatchedParts)
     EXPECT_FALSE(json["truncated"].get<bool>());
 }
 
-TEST_F(TgEditSearchTest, SignsAndOperatorsAreTextAndReindexRebuilds)
+TEST_P(TgEditSearchTest, SignsAndOperatorsAreTextAndReindexRebuilds)
 {
     for (const char* typed : {"\"", "\" OR 1=1 --", "NEAR(", "*"}) {
         const Ran ran = Tgedit({"search", typed});

@@ -74,4 +74,4 @@ inline std::string StoreName(const testing::TestParamInfo<StoreKind>& info) {
 }
 
 #define TG_ON_EVERY_STORE(Suite) \
-    INSTANTIATE_TEST_SUITE_P(Stores, Suite, testing::Values(StoreKind::sqlite, StoreKind::postgresql), StoreName)
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::Values(StoreKind::sqlite, StoreKind::postgresql), StoreName)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "workstation/TempFolder.h"
+#include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/search/LoggedClips.h"
+#include "workstation/search/PgSearchIndex.h"
+#include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchIndex.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
@@ -46,13 +48,6 @@ std::vector<ClipRecord> FixedClips()
     };
 }
 
-MediaLibraryOptions Indexed()
-{
-    MediaLibraryOptions options;
-    options.writeObserver = MakeSqliteSearchIndexer();
-    return options;
-}
-
 // A hit as "clip#entry:field" for each text that holds a match; "#0" is the story.
 std::set<std::string> Found(SearchIndex& index, const std::string& typed)
 {
@@ -63,36 +58,63 @@ std::set<std::string> Found(SearchIndex& index, const std::string& typed)
     return found;
 }
 
-class SearchIndexTest : public ::testing::Test {
+// Runs on both stores, each with its own indexer and index.
+class SearchIndexTest : public LibraryStoreFixture {
 protected:
-    SearchIndexTest() : m_library(m_folder / "library.db", FixedClips, Indexed()), m_index(m_library) {}
+    void SetUp() override
+    {
+        LibraryStoreFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_library = Open(FixedClips, Indexed());
+        m_index = OpenIndex(*m_library);
+    }
+
+    MediaLibraryOptions Indexed() const
+    {
+        MediaLibraryOptions options;
+        options.writeObserver = OnPostgres() ? MakePgSearchIndexer() : MakeSqliteSearchIndexer();
+        return options;
+    }
+
+    std::unique_ptr<SearchIndex> OpenIndex(LibraryStore& library) const
+    {
+        if (OnPostgres())
+            return std::make_unique<PgSearchIndex>(m_location);
+        return std::make_unique<SqliteSearchIndex>(dynamic_cast<MediaLibrary&>(library));
+    }
 
     std::string Guid(const std::string& name) const
     {
-        for (const ClipInfo& clip : m_library.ListClips())
+        for (const ClipInfo& clip : m_library->ListClips())
             if (clip.name == name)
                 return clip.guid;
         return {};
     }
 
-    void SaveLog(const std::string& name, const std::vector<LoggedEntry>& entries)
+    static void SaveLog(LibraryStore& library, const std::string& guid, const std::vector<LoggedEntry>& entries)
     {
-        const std::string guid = Guid(name);
-        ASSERT_TRUE(m_library.AcquireLock(guid));
-        ASSERT_TRUE(m_library.SaveAttributes(guid, {{kLogAttributeKey, LogAttribute(entries)}}));
-        m_library.ReleaseLock(guid);
+        ASSERT_TRUE(library.AcquireLock(guid));
+        ASSERT_TRUE(library.SaveAttributes(guid, {{kLogAttributeKey, LogAttribute(entries)}}));
+        library.ReleaseLock(guid);
     }
 
-    TempFolder m_folder;
-    MediaLibrary m_library;
-    SqliteSearchIndex m_index;
+    void SaveLog(const std::string& name, const std::vector<LoggedEntry>& entries)
+    {
+        SaveLog(*m_library, Guid(name), entries);
+    }
+
+    std::unique_ptr<LibraryStore> m_library;
+    std::unique_ptr<SearchIndex> m_index;
 };
+
+TG_ON_EVERY_STORE(SearchIndexTest);
 
 using Hits = std::set<std::string>;
 
 }  // namespace
 
-TEST_F(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
+TEST_P(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
 {
     struct Case {
         const char* typed;
@@ -127,12 +149,12 @@ TEST_F(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
         {"", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.hits, Found(m_index, c.typed)) << c.typed;
+        EXPECT_EQ(c.hits, Found(*m_index, c.typed)) << c.typed;
 }
 
-TEST_F(SearchIndexTest, AHitCarriesItsClipTimecodesAndMarkedText)
+TEST_P(SearchIndexTest, AHitCarriesItsClipTimecodesAndMarkedText)
 {
-    const SearchResults results = m_index.Search("冲锋舟", 10);
+    const SearchResults results = m_index->Search("冲锋舟", 10);
     ASSERT_EQ(1u, results.hits.size());
     const SearchHit& hit = results.hits[0];
     EXPECT_EQ(Guid("防汛演练"), hit.clipGuid);
@@ -147,75 +169,86 @@ TEST_F(SearchIndexTest, AHitCarriesItsClipTimecodesAndMarkedText)
     EXPECT_FALSE(results.truncated);
 }
 
-TEST_F(SearchIndexTest, TheLimitCutsTheHitsAndSaysSo)
+TEST_P(SearchIndexTest, TheLimitCutsTheHitsAndSaysSo)
 {
-    const SearchResults results = m_index.Search("汛", 2);
+    const SearchResults results = m_index->Search("汛", 2);
     EXPECT_EQ(2u, results.hits.size());
     EXPECT_TRUE(results.truncated);
 }
 
-TEST_F(SearchIndexTest, TheIndexFollowsEachSaveWithNoStaleHits)
+TEST_P(SearchIndexTest, TheIndexFollowsEachSaveWithNoStaleHits)
 {
     SaveLog("街采", {{0, 100, u"居民：台风来临前加固了堤坝。", u"街采"}});
-    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(m_index, "堤坝"));
-    EXPECT_EQ(Hits{}, Found(m_index, "踏实"));
-    EXPECT_EQ(Hits{}, Found(m_index, "near"));
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "踏实"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "near"));
 
     SaveLog("街采", {});
-    EXPECT_EQ(Hits{}, Found(m_index, "堤坝"));
-    EXPECT_EQ((Hits{"街采#0:strWhat"}), Found(m_index, "返乡"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "堤坝"));
+    EXPECT_EQ((Hits{"街采#0:strWhat"}), Found(*m_index, "返乡"));
 
     const std::string guid = Guid("防汛演练");
-    ASSERT_TRUE(m_library.AcquireLock(guid));
-    ASSERT_TRUE(m_library.ReplaceAttributes(guid, {}));
-    EXPECT_EQ(Hits{}, Found(m_index, "张强"));
-    EXPECT_EQ(Hits{}, Found(m_index, "冲锋舟"));
+    ASSERT_TRUE(m_library->AcquireLock(guid));
+    ASSERT_TRUE(m_library->ReplaceAttributes(guid, {}));
+    EXPECT_EQ(Hits{}, Found(*m_index, "张强"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "冲锋舟"));
 }
 
-TEST_F(SearchIndexTest, HitsFollowTheEntriesWhenOneBeforeThemIsDeletedOrOneIsChanged)
+TEST_P(SearchIndexTest, HitsFollowTheEntriesWhenOneBeforeThemIsDeletedOrOneIsChanged)
 {
     const std::vector<LoggedEntry> twoAndThree = {{400, 900, u"", u"冲锋\n舟转移被困群众"},
                                                   {1500, 2250, u"我们用iPhone拍摄了现场", u"ＣＣＴＶ　新闻 4K"}};
     SaveLog("防汛演练", twoAndThree);
-    EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(m_index, "冲锋舟"));
-    EXPECT_EQ((Hits{"防汛演练#2:soundBite"}), Found(m_index, "iphone"));
-    EXPECT_EQ((Hits{"防汛演练#0:strTongGaoTitle", "防汛演练#0:strWhere"}), Found(m_index, "汛"));
+    EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(*m_index, "冲锋舟"));
+    EXPECT_EQ((Hits{"防汛演练#2:soundBite"}), Found(*m_index, "iphone"));
+    EXPECT_EQ((Hits{"防汛演练#0:strTongGaoTitle", "防汛演练#0:strWhere"}), Found(*m_index, "汛"));
 
     SaveLog("防汛演练", {twoAndThree[0], {1500, 2250, u"我们用无人机拍摄了现场", u"ＣＣＴＶ　新闻 4K"}});
-    EXPECT_EQ(Hits{}, Found(m_index, "iphone"));
-    EXPECT_EQ((Hits{"防汛演练#2:soundBite"}), Found(m_index, "无人机"));
-    EXPECT_EQ((Hits{"防汛演练#2:logNote"}), Found(m_index, "cctv"));
-    EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(m_index, "冲锋舟"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "iphone"));
+    EXPECT_EQ((Hits{"防汛演练#2:soundBite"}), Found(*m_index, "无人机"));
+    EXPECT_EQ((Hits{"防汛演练#2:logNote"}), Found(*m_index, "cctv"));
+    EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(*m_index, "冲锋舟"));
 }
 
-TEST_F(SearchIndexTest, ARefusedSaveLeavesTheIndexAsItWas)
+TEST_P(SearchIndexTest, ARefusedSaveLeavesTheIndexAsItWas)
 {
     const std::string guid = Guid("街采");
-    EXPECT_FALSE(m_library.SaveAttributes(guid, {{kLogAttributeKey, LogAttribute({{0, 1, u"堤坝", u""}})}}));
-    EXPECT_EQ(Hits{}, Found(m_index, "堤坝"));
-    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(m_index, "踏实"));
+    EXPECT_FALSE(m_library->SaveAttributes(guid, {{kLogAttributeKey, LogAttribute({{0, 1, u"堤坝", u""}})}}));
+    EXPECT_EQ(Hits{}, Found(*m_index, "堤坝"));
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "踏实"));
 }
 
-TEST_F(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
+TEST_P(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
 {
     {
-        MediaLibrary unindexed(m_library.Path());
+        const auto unindexed = Open();
         const std::string guid = Guid("街采");
-        ASSERT_TRUE(unindexed.AcquireLock(guid));
-        ASSERT_TRUE(unindexed.SaveAttributes(guid, {{kLogAttributeKey, LogAttribute({{0, 1, u"堤坝", u""}})}}));
-        unindexed.AddClip(LoggedClip("新闻", {{0, 1, u"", u"暴雨预警"}}));
+        ASSERT_TRUE(unindexed->AcquireLock(guid));
+        ASSERT_TRUE(unindexed->SaveAttributes(guid, {{kLogAttributeKey, LogAttribute({{0, 1, u"堤坝", u""}})}}));
+        unindexed->AddClip(LoggedClip("新闻", {{0, 1, u"", u"暴雨预警"}}));
     }
-    MediaLibrary reopenedLibrary(m_library.Path(), {}, Indexed());
-    SqliteSearchIndex reopened(reopenedLibrary);
+    const auto reopenedLibrary = Open({}, Indexed());
+    const auto reopenedIndex = OpenIndex(*reopenedLibrary);
+    SearchIndex& reopened = *reopenedIndex;
     EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(reopened, "堤坝"));
     EXPECT_EQ((Hits{"新闻#1:logNote"}), Found(reopened, "暴雨"));
     EXPECT_EQ(Hits{}, Found(reopened, "踏实"));
 }
 
-TEST_F(SearchIndexTest, RebuildIndexesEveryClipAgain)
+TEST_P(SearchIndexTest, RebuildIndexesEveryClipAgain)
 {
-    EXPECT_EQ(2u, m_index.Rebuild());
-    EXPECT_EQ((Hits{"防汛演练#2:logNote"}), Found(m_index, "冲锋舟"));
+    EXPECT_EQ(2u, m_index->Rebuild());
+    EXPECT_EQ((Hits{"防汛演练#2:logNote"}), Found(*m_index, "冲锋舟"));
     SaveLog("街采", {{0, 100, u"堤坝", u""}});
-    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(m_index, "堤坝"));
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+}
+
+TEST_P(SearchIndexTest, ASaveOnAnotherWorkstationIsFoundHereAndItsRemovedTermsAreNot)
+{
+    const auto other = Open({}, Indexed());
+    SaveLog(*other, Guid("街采"), {{0, 100, u"另一台工作站记下的堤坝", u""}});
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "踏实"));
+    other->AddClip(LoggedClip("新闻", {{0, 1, u"", u"暴雨预警"}}));
+    EXPECT_EQ((Hits{"新闻#1:logNote"}), Found(*m_index, "暴雨"));
 }

@@ -1,0 +1,76 @@
+#include "workstation/search/PgSearchIndex.h"
+
+#include "workstation/library/Postgres.h"
+#include "workstation/search/PgSearchIndexer.h"
+#include "workstation/search/PgSearchText.h"
+#include "workstation/search/SearchQuery.h"
+#include "workstation/search/SearchRows.h"
+
+namespace workstation {
+
+namespace {
+
+// The GIN index finds the rows that hold every token; each phrase must then stand, its tokens
+// adjacent and in order, within one of the row's texts.
+constexpr const char* kFindSql =
+    "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
+    " e.primary_text, e.secondary_text"
+    " FROM search_entry e JOIN clip c ON c.guid = e.clip_guid"
+    " WHERE e.lexemes @@ $1::tsquery AND NOT EXISTS (SELECT 1 FROM unnest($2::text[]) AS p(pattern)"
+    "  WHERE NOT (e.primary_tokens LIKE p.pattern OR e.secondary_tokens LIKE p.pattern))"
+    " ORDER BY c.position, e.entry = 0, e.entry, e.id LIMIT $3";
+
+SearchHit ReadHit(const PgResult& row, const SearchQuery& query)
+{
+    SearchHit hit;
+    hit.clipGuid = row.Text(0, 0);
+    hit.clipName = row.Text(0, 1);
+    hit.entry = static_cast<int>(row.Int(0, 2));
+    hit.inFrames = static_cast<int>(row.Int(0, 4));
+    hit.outFrames = static_cast<int>(row.Int(0, 5));
+    hit.inText = row.Text(0, 6);
+    hit.outText = row.Text(0, 7);
+    AddMarkedTexts(hit, row.Text(0, 3), row.Text(0, 8), row.Text(0, 9), query);
+    return hit;
+}
+
+}  // namespace
+
+PgSearchIndex::PgSearchIndex(const std::string& conninfo) : m_db(std::make_unique<PgConnection>(conninfo))
+{
+    PreparePgSearchTables(*m_db);
+}
+
+PgSearchIndex::~PgSearchIndex() = default;
+
+SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
+{
+    SearchResults results;
+    const SearchQuery query = ParseSearchQuery(typed);
+    if (query.IsEmpty() || limit == 0)
+        return results;
+    std::vector<std::string> patterns;
+    for (const SearchPhrase& phrase : query.phrases)
+        patterns.push_back(SearchPhrasePattern(phrase));
+    std::lock_guard lock(m_mutex);
+    m_db->Stream(kFindSql,
+                 PgParams()
+                     .Add(SearchTsQuery(query))
+                     .AddTextArray(std::vector<std::string_view>(patterns.begin(), patterns.end()))
+                     .Add(static_cast<std::int64_t>(limit) + 1),
+                 [&](const PgResult& row) {
+                     if (results.hits.size() == limit)
+                         results.truncated = true;
+                     else
+                         results.hits.push_back(ReadHit(row, query));
+                 });
+    return results;
+}
+
+std::size_t PgSearchIndex::Rebuild()
+{
+    std::lock_guard lock(m_mutex);
+    return RebuildPgSearchTables(*m_db);
+}
+
+}  // namespace workstation

@@ -1,0 +1,182 @@
+#include "workstation/search/PgSearchIndexer.h"
+
+#include "workstation/library/ClipDocuments.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryRules.h"
+#include "workstation/library/Postgres.h"
+#include "workstation/search/PgSearchText.h"
+#include "workstation/search/SearchRows.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace workstation {
+
+namespace {
+
+constexpr std::int64_t kSearchTablesVersion = 1;
+
+// Every workstation that opens the library may find the tables missing or out of step; they
+// take turns under this transaction-scoped advisory lock.
+constexpr const char* kTakeTurn = "SELECT pg_advisory_xact_lock(7450142251106469188)";
+
+constexpr const char* kCreateSql = R"sql(
+DROP TABLE IF EXISTS search_entry, search_clip, search_version;
+CREATE TABLE search_version (version integer NOT NULL);
+INSERT INTO search_version (version) VALUES (1);
+CREATE TABLE search_clip (
+    clip_guid text PRIMARY KEY,
+    revision  bigint NOT NULL
+);
+CREATE TABLE search_entry (
+    id               bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    clip_guid        text NOT NULL,
+    entry            integer NOT NULL,
+    field            text NOT NULL,
+    in_frames        integer NOT NULL,
+    out_frames       integer NOT NULL,
+    in_text          text NOT NULL,
+    out_text         text NOT NULL,
+    primary_text     text NOT NULL,
+    secondary_text   text NOT NULL,
+    primary_tokens   text NOT NULL,
+    secondary_tokens text NOT NULL,
+    lexemes          tsvector NOT NULL
+);
+CREATE INDEX search_entry_by_clip ON search_entry (clip_guid);
+CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes);
+)sql";
+
+std::int64_t StoredVersion(PgConnection& db)
+{
+    if (db.Query("SELECT to_regclass('search_version') IS NOT NULL").Bool(0, 0) == false)
+        return 0;
+    const PgResult version = db.Query("SELECT coalesce(max(version), 0) FROM search_version");
+    return version.Int(0, 0);
+}
+
+std::vector<std::string> ClipsOutOfStep(PgConnection& db)
+{
+    const PgResult stale = db.Query(
+        "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
+        " WHERE s.revision IS DISTINCT FROM c.revision"
+        " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = s.clip_guid)");
+    std::vector<std::string> guids;
+    for (int i = 0; i < stale.Rows(); ++i)
+        guids.push_back(stale.Text(i, 0));
+    return guids;
+}
+
+ClipAttributes ReadIndexedAttributes(PgConnection& db, const std::string& guid)
+{
+    const PgResult rows = db.Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key IN ($2, $3)",
+                                   PgParams().Add(guid).Add(kBasicInfoAttributeKey).Add(kLogAttributeKey));
+    ClipAttributes attributes;
+    for (int i = 0; i < rows.Rows(); ++i)
+        attributes[rows.Text(i, 0)] = FromUtf16LeBytes(rows.BytesView(i, 1));
+    return attributes;
+}
+
+void InsertRows(PgConnection& db, const std::string& guid, const std::vector<SearchRow>& rows)
+{
+    if (rows.empty())
+        return;
+    std::vector<std::string> owned;  // the numbers and token texts the views below point into
+    owned.reserve(rows.size() * 6);
+    std::vector<std::string_view> columns[11];
+    for (const SearchRow& row : rows) {
+        const std::string* made[] = {
+            &owned.emplace_back(std::to_string(row.entry)), &owned.emplace_back(std::to_string(row.in)),
+            &owned.emplace_back(std::to_string(row.out)), &owned.emplace_back(SpacedSearchTokens(row.primary)),
+            &owned.emplace_back(SpacedSearchTokens(row.secondary))};
+        const std::string lexemes = SearchLexemes({row.primary, row.secondary});
+        const std::string_view values[] = {*made[0],    row.field, *made[1],      *made[2], row.inText, row.outText,
+                                           row.primary, row.secondary, *made[3], *made[4], {}};
+        for (int c = 0; c < 10; ++c)
+            columns[c].push_back(values[c]);
+        columns[10].push_back(owned.emplace_back(lexemes));
+    }
+    PgParams params;
+    params.Add(guid);
+    for (const auto& column : columns)
+        params.AddTextArray(column);
+    db.Query("INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
+             " primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)"
+             " SELECT $1, r.entry::integer, r.field, r.in_frames::integer, r.out_frames::integer, r.in_text, r.out_text,"
+             " r.primary_text, r.secondary_text, r.primary_tokens, r.secondary_tokens, r.lexemes::tsvector"
+             " FROM unnest($2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[], $8::text[],"
+             " $9::text[], $10::text[], $11::text[], $12::text[]) AS r(entry, field, in_frames, out_frames, in_text,"
+             " out_text, primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)",
+             params);
+}
+
+std::size_t IndexEveryClip(PgConnection& db)
+{
+    const PgResult all = db.Query("SELECT guid FROM clip ORDER BY position");
+    const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
+    for (int i = 0; i < all.Rows(); ++i)
+        IndexPgClip(db, all.Text(i, 0), both);
+    return static_cast<std::size_t>(all.Rows());
+}
+
+}  // namespace
+
+void PreparePgSearchTables(PgConnection& db)
+{
+    if (StoredVersion(db) == kSearchTablesVersion && ClipsOutOfStep(db).empty())
+        return;
+    PgTransaction transaction(db);
+    db.Query(kTakeTurn);
+    // Looked at again in turn: another workstation may have done it meanwhile.
+    if (StoredVersion(db) != kSearchTablesVersion) {
+        db.ExecConstant(kCreateSql);
+        IndexEveryClip(db);
+    } else {
+        const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
+        for (const std::string& guid : ClipsOutOfStep(db))
+            IndexPgClip(db, guid, both);
+    }
+    transaction.Commit();
+}
+
+void IndexPgClip(PgConnection& db, std::string_view guidView, std::span<const std::string> changedKeys)
+{
+    const std::string guid(guidView);
+    // The clip's row lock puts this in line with the clip's saves on other workstations.
+    const PgResult clip = db.Query("SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE", PgParams().Add(guid));
+    if (clip.Rows() == 0) {
+        db.Query("DELETE FROM search_entry WHERE clip_guid = $1", PgParams().Add(guid));
+        db.Query("DELETE FROM search_clip WHERE clip_guid = $1", PgParams().Add(guid));
+        return;
+    }
+    auto changed = [&](const char* key) { return std::find(changedKeys.begin(), changedKeys.end(), key) != changedKeys.end(); };
+    const bool logChanged = changed(kLogAttributeKey);
+    const bool storyChanged = changed(kBasicInfoAttributeKey);
+    if (logChanged || storyChanged) {
+        ClipAttributes attributes = ReadIndexedAttributes(db, guid);
+        if (!logChanged)
+            attributes.erase(kLogAttributeKey);
+        if (!storyChanged)
+            attributes.erase(kBasicInfoAttributeKey);
+        // The document that did not change is neither read again nor its rows touched.
+        const auto wanted = SearchRowsOf(ReadClipDocuments(attributes, static_cast<std::uint32_t>(clip.Int(0, 1))));
+        db.Query("DELETE FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $2 = 1) OR (entry = 0 AND $3 = 1))",
+                 PgParams().Add(guid).Add(std::int64_t{logChanged}).Add(std::int64_t{storyChanged}));
+        InsertRows(db, guid, wanted);
+    }
+    db.Query("INSERT INTO search_clip (clip_guid, revision) VALUES ($1, $2)"
+             " ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision",
+             PgParams().Add(guid).Add(clip.Int(0, 0)));
+}
+
+std::size_t RebuildPgSearchTables(PgConnection& db)
+{
+    PgTransaction transaction(db);
+    db.Query(kTakeTurn);
+    db.ExecConstant(kCreateSql);
+    const std::size_t count = IndexEveryClip(db);
+    transaction.Commit();
+    return count;
+}
+
+}  // namespace workstation

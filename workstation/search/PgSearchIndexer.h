@@ -1,0 +1,53 @@
+#pragma once
+
+// The search index's tables in a PostgreSQL library, and the observer that keeps them in step
+// with every write of a clip. As in a library file, the tables carry their own version and
+// remember the revision of each clip they show: a library without them gets them built as it
+// opens, and clips written by a program that did not keep the index are indexed again then.
+//
+// Each row keeps its texts' tokens (SearchTokenizer's, the same as the SQLite index's) twice:
+// as a space-framed sequence (" 堤 坝 abc ") that a phrase matches with LIKE '% 堤 坝 %', and
+// as a tsvector of the distinct tokens under a GIN index, which finds the rows holding every
+// token of the query without the server parsing any text itself. The server's own parsers and
+// pg_trgm class characters by the database's locale, and under the C locale they drop every
+// Chinese character; tokens written as tsvector lexemes are taken byte for byte.
+
+#include "workstation/library/ClipWriteObserver.h"
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace workstation {
+
+class PgConnection;
+
+// Brings the tables up to date in a transaction of its own. Throws PgError.
+void PreparePgSearchTables(PgConnection& db);
+
+// Indexes the clip's current documents under changedKeys in place of what was indexed for them;
+// a clip that is gone leaves the index. Runs inside the caller's transaction.
+void IndexPgClip(PgConnection& db, std::string_view guid, std::span<const std::string> changedKeys);
+
+// Drops and builds the tables from every clip, in one transaction; the number of clips.
+std::size_t RebuildPgSearchTables(PgConnection& db);
+
+class PgSearchIndexer final : public ClipWriteObserver {
+public:
+    void OnConnectionOpened(SqliteDb&) override {}
+    void OnClipWritten(SqliteDb&, std::string_view, std::span<const std::string>) override {}
+    void OnPgLibraryOpened(PgConnection& db) override { PreparePgSearchTables(db); }
+    void OnPgClipWritten(PgConnection& db, std::string_view guid, std::span<const std::string> changedKeys) override
+    {
+        IndexPgClip(db, guid, changedKeys);
+    }
+};
+
+inline std::shared_ptr<ClipWriteObserver> MakePgSearchIndexer()
+{
+    return std::make_shared<PgSearchIndexer>();
+}
+
+}  // namespace workstation

@@ -1,0 +1,39 @@
+#pragma once
+
+// The index's own copy of a clip's logged text, the same on every store: one row per log entry
+// that holds a soundbite or a note, one per story field a user would look for words in; and a
+// hit made from such a row with the query's matches marked.
+
+#include "workstation/library/ClipDocuments.h"
+#include "workstation/search/SearchIndex.h"
+#include "workstation/search/SearchQuery.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace workstation {
+
+// A log entry (number from 1, field empty) or a story field (number 0).
+struct SearchRow {
+    std::int64_t id = 0;
+    int entry = 0;
+    std::string field;
+    int in = 0;
+    int out = 0;
+    std::string inText, outText, primary, secondary;
+
+    bool SameText(const SearchRow& other) const
+    {
+        return field == other.field && in == other.in && out == other.out && inText == other.inText &&
+               outText == other.outText && primary == other.primary && secondary == other.secondary;
+    }
+};
+
+std::vector<SearchRow> SearchRowsOf(const ClipDocuments& documents);
+
+// Adds the row's texts that hold a match of the query to the hit, with the matches marked.
+void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string& primary,
+                    const std::string& secondary, const SearchQuery& query);
+
+}  // namespace workstation
