@@ -1,0 +1,204 @@
+// The search index of a PostgreSQL library, on the generated library of GeneratedLogs.h
+// (200,000 entries), each library in a database of a throwaway server of its own:
+//   - a two-character Chinese query through the GIN index of the lexemes and the phrase's
+//     LIKE, against a scan with strpos over the same rows (the index's own copy of the texts),
+//     each counting the rows that hold it;
+//   - the whole search as the desk asks it (first 200 hits, matches marked), also for a single
+//     character found almost everywhere;
+//   - a save of one clip with the index kept in step, against the same save on a library
+//     without the index (its own database, its own transaction);
+//   - the index's size against the text it indexes (counters of PgIndexSize).
+// Building the libraries takes a few minutes before the first measurement.
+
+#include "bench/search/GeneratedLogs.h"
+#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/Postgres.h"
+#include "workstation/search/PgSearchIndex.h"
+#include "workstation/search/PgSearchIndexer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace workstation;
+using namespace workstation::testing;
+using namespace workstation::bench;
+
+// A server started by scripts/throwaway-postgres in a fresh folder, stopped at the end.
+class BenchServer {
+public:
+    BenchServer()
+    {
+        std::string folder = (std::filesystem::temp_directory_path() / "tg-pg-bench-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            std::abort();
+        m_folder = folder;
+        const std::string start = Script() + " start " + m_folder.string();
+        FILE* out = popen(start.c_str(), "r");
+        char line[1024] = {};
+        if (!out || !fgets(line, sizeof line, out) || pclose(out) != 0) {
+            std::fprintf(stderr, "cannot start a PostgreSQL server\n");
+            std::abort();
+        }
+        m_admin = std::string(line, std::strcspn(line, "\n"));
+    }
+    ~BenchServer() { std::system((Script() + " stop " + m_folder.string()).c_str()); }
+
+    std::string NewDatabase(const std::string& name)
+    {
+        PgConnection(m_admin).ExecConstant(("CREATE DATABASE " + name).c_str());
+        return "host=" + m_folder.string() + " port=5432 user=tgedit dbname=" + name;
+    }
+
+private:
+    static std::string Script() { return std::string(TG_SOURCE_DIR) + "/scripts/throwaway-postgres"; }
+
+    std::filesystem::path m_folder;
+    std::string m_admin;
+};
+
+class BenchLibraries {
+public:
+    BenchLibraries() : m_indexedAt(m_server.NewDatabase("indexed")), m_bareAt(m_server.NewDatabase("bare"))
+    {
+        MediaLibraryOptions indexed;
+        indexed.writeObserver = MakePgSearchIndexer();
+        indexed.historyDepth = 1;
+        MediaLibraryOptions bare;
+        bare.historyDepth = 1;
+        m_indexed = std::make_unique<PgLibraryStore>(m_indexedAt, GeneratedClips, indexed);
+        m_bare = std::make_unique<PgLibraryStore>(m_bareAt, GeneratedClips, bare);
+        m_index = std::make_unique<PgSearchIndex>(m_indexedAt);
+        m_db = std::make_unique<PgConnection>(m_indexedAt);
+        m_db->ExecConstant("VACUUM ANALYZE search_entry");
+    }
+
+    PgLibraryStore& Indexed() { return *m_indexed; }
+    PgLibraryStore& Bare() { return *m_bare; }
+    SearchIndex& Index() { return *m_index; }
+    PgConnection& Db() { return *m_db; }
+
+private:
+    BenchServer m_server;
+    std::string m_indexedAt, m_bareAt;
+    std::unique_ptr<PgLibraryStore> m_indexed;
+    std::unique_ptr<PgLibraryStore> m_bare;
+    std::unique_ptr<PgSearchIndex> m_index;
+    std::unique_ptr<PgConnection> m_db;
+};
+
+BenchLibraries& Libraries()
+{
+    static BenchLibraries libraries;
+    return libraries;
+}
+
+void CountRows(benchmark::State& state, const char* sql, const PgParams& params)
+{
+    PgConnection& db = Libraries().Db();
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        rows = db.Query(sql, params).Int(0, 0);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void PgQueryThroughIndex(benchmark::State& state)
+{
+    CountRows(state,
+              "SELECT count(*) FROM search_entry WHERE lexemes @@ $1::tsquery"
+              " AND (primary_tokens LIKE $2 OR secondary_tokens LIKE $2)",
+              PgParams().Add("'堤' & '坝'").Add("% 堤 坝 %"));
+}
+
+void PgQueryByStrposScan(benchmark::State& state)
+{
+    CountRows(state, "SELECT count(*) FROM search_entry WHERE strpos(primary_text, $1) > 0 OR strpos(secondary_text, $1) > 0",
+              PgParams().Add(kQuery));
+}
+
+void PgSearchAsTheDeskAsks(benchmark::State& state)
+{
+    SearchIndex& index = Libraries().Index();
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = index.Search(kQuery, 200).hits.size();
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+}
+
+void PgSearchACommonCharacter(benchmark::State& state)
+{
+    SearchIndex& index = Libraries().Index();
+    bool truncated = false;
+    for (auto _ : state) {
+        truncated = index.Search("的", 200).truncated;
+        benchmark::DoNotOptimize(truncated);
+    }
+    state.counters["truncated"] = truncated ? 1 : 0;
+}
+
+// One entry's note changed in each save, story and log staged, as the edit window saves.
+void SaveClip(benchmark::State& state, PgLibraryStore& library)
+{
+    const std::string guid = library.ListClips()[kClips / 2].guid;
+    const auto stored = library.ReadAttributes(guid);
+    if (!stored || !library.AcquireLock(guid)) {
+        state.SkipWithError("cannot lock the clip");
+        return;
+    }
+    const std::u16string story = stored->at(kBasicInfoAttributeKey);
+    Generator generator(7);
+    std::vector<LoggedEntry> first = GeneratedLog(generator, 1, 1);
+    std::vector<LoggedEntry> second = first;
+    second[7].logNote += u"补拍";
+    const std::u16string logs[] = {LogAttribute(first), LogAttribute(second)};
+    int turn = 0;
+    for (auto _ : state) {
+        const std::vector<ClipAttribute> staged = {{kBasicInfoAttributeKey, story}, {kLogAttributeKey, logs[turn++ % 2]}};
+        if (!library.SaveAttributes(guid, staged))
+            state.SkipWithError("the save failed");
+    }
+    library.ReleaseLock(guid);
+}
+
+void PgSaveWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed()); }
+void PgSaveWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare()); }
+
+void PgIndexSize(benchmark::State& state)
+{
+    PgConnection& db = Libraries().Db();
+    double text = 0, gin = 0, table = 0;
+    for (auto _ : state) {
+        const PgResult sizes = db.Query(
+            "SELECT (SELECT sum(octet_length(primary_text) + octet_length(secondary_text)) FROM search_entry)::bigint,"
+            " pg_relation_size('search_entry_lexemes'), pg_total_relation_size('search_entry')");
+        text = static_cast<double>(sizes.Int(0, 0));
+        gin = static_cast<double>(sizes.Int(0, 1));
+        table = static_cast<double>(sizes.Int(0, 2));
+    }
+    state.counters["text_MB"] = text / 1e6;
+    state.counters["gin_MB"] = gin / 1e6;
+    state.counters["gin_per_text"] = gin / text;
+    state.counters["search_tables_MB"] = table / 1e6;
+}
+
+BENCHMARK(PgQueryThroughIndex)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PgQueryByStrposScan)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PgSearchAsTheDeskAsks)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PgSearchACommonCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PgSaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PgSaveWithoutAnIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PgIndexSize)->Iterations(1);
+
+}  // namespace
