@@ -1,7 +1,10 @@
 #include "workstation/library/LibraryRules.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "workstation/library/ClipGuid.h"
 
@@ -92,6 +95,23 @@ std::string StorageMessage(std::string_view what, const std::string& guid, const
 std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now) {
     return "clip " + guid + " was saved elsewhere since this workstation read it (revision " + std::to_string(read) +
            ", now " + std::to_string(now) + "); reload the clip, then make the changes again";
+}
+
+std::string LeaseRanOutMessage(const std::string& guid) {
+    return "the edit lock of this workstation on clip " + guid + " ran out before the save; nothing was written;"
+           " take the clip again, then save";
+}
+
+std::string DescribeLockHolder(const EditLockHolder& holder) {
+    std::string text = "workstation " + holder.process.hostName + " (process " + std::to_string(holder.process.pid);
+    if (!holder.user.empty()) text += ", user " + holder.user;
+    return text + ")";
+}
+
+std::string CurrentUserName() {
+    if (const char* user = std::getenv("USER"); user && *user) return user;
+    if (const passwd* entry = getpwuid(geteuid())) return entry->pw_name;
+    return "user " + std::to_string(geteuid());
 }
 
 void CheckNewClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) {

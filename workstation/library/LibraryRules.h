@@ -44,5 +44,11 @@ std::string NotAClipGuid(std::string_view text);
 std::string NoSuchClip(const std::string& guid);
 std::string StorageMessage(std::string_view what, const std::string& guid, const std::exception& error);
 std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now);
+std::string LeaseRanOutMessage(const std::string& guid);
+// "workstation HOST (process PID, user NAME)"
+std::string DescribeLockHolder(const EditLockHolder& holder);
+
+// The login name of this process's user.
+std::string CurrentUserName();
 
 }  // namespace workstation

@@ -117,10 +117,34 @@ CREATE TABLE media_job (
 )sql");
 }
 
+// Every grant of an edit lock draws a fencing token from lease_token, a
+// number that only grows; a save writes only while its holder's token is
+// still the lock's. lock_break records each lock broken by hand.
+void CreateVersion4(SqliteDb& db) {
+    db.ExecConstant(R"sql(
+ALTER TABLE clip_lock ADD COLUMN token INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE clip_lock ADD COLUMN user_name TEXT NOT NULL DEFAULT '';
+CREATE TABLE lease_token (
+    only_row INTEGER PRIMARY KEY CHECK (only_row = 1),
+    last     INTEGER NOT NULL
+);
+INSERT INTO lease_token (only_row, last) VALUES (1, 0);
+CREATE TABLE lock_break (
+    id        INTEGER PRIMARY KEY,
+    clip_guid TEXT NOT NULL,
+    token     INTEGER NOT NULL,
+    holder    TEXT NOT NULL,
+    broken_by TEXT NOT NULL,
+    broken_ms INTEGER NOT NULL
+);
+)sql");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
     LibrarySchemaStep{3, "media files of clips, media jobs", CreateVersion3},
+    LibrarySchemaStep{4, "fencing tokens of edit locks, broken locks", CreateVersion4},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma) {

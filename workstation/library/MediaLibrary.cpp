@@ -73,7 +73,7 @@ private:
 
 
 MediaLibrary::MediaLibrary(const std::filesystem::path& path, const DemoSeed& seed, MediaLibraryOptions options)
-    : m_path(path), m_options(std::move(options)), m_self(ProcessIdentity::Current()) {
+    : m_path(path), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current()) {
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
     if (m_path.empty()) throw MediaLibraryError(Kind::invalidPath, "no media library file was given");
     const auto folder = m_path.parent_path().empty() ? std::filesystem::path(".") : m_path.parent_path();
@@ -469,8 +469,8 @@ std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, 
 
 std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid) const {
     SqliteStatement read(*m_db,
-                         "SELECT owner_id, host_name, boot_id, pid, process_start, acquired_ms, heartbeat_ms"
-                         " FROM clip_lock WHERE clip_guid = ?1");
+                         "SELECT owner_id, host_name, boot_id, pid, process_start, acquired_ms, heartbeat_ms,"
+                         " token, user_name FROM clip_lock WHERE clip_guid = ?1");
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
     EditLockHolder holder;
@@ -482,12 +482,12 @@ std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid)
     holder.process.startTicks = read.ColumnInt(4);
     holder.acquiredMs = read.ColumnInt(5);
     holder.heartbeatMs = read.ColumnInt(6);
+    holder.token = read.ColumnInt(7);
+    holder.user = read.ColumnText(8);
     return holder;
 }
 
-std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const {
-    return "workstation " + holder.process.hostName + " (process " + std::to_string(holder.process.pid) + ")";
-}
+std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
 
 std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) const {
     SqliteStatement read(*m_db, "SELECT revision FROM clip WHERE guid = ?1");
@@ -510,9 +510,11 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
             return Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, *revision));
         const auto now = WallClockMs();
         const auto current = ReadLockRow(*canonical);
+        std::int64_t token = 0;
         if (current && current->ownerId == m_ownerId) {
             SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1");
             renew.Bind(1, *canonical).Bind(2, now).Run();
+            token = current->token;
         } else {
             if (current) {
                 if (JudgeEditLock(*current, m_self, now, m_options.lockLease) == EditLockState::live) {
@@ -524,13 +526,19 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
                 result.tookOverStale = true;
                 result.holder = current;
             }
+            {
+                SqliteStatement next(*m_db, "UPDATE lease_token SET last = last + 1 RETURNING last");
+                token = next.Step() ? next.ColumnInt(0) : 0;
+            }
             SqliteStatement take(*m_db,
                                  "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
-                                 " process_start, acquired_ms, heartbeat_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)");
+                                 " process_start, acquired_ms, heartbeat_ms, token, user_name)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)");
             take.Bind(1, *canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
-            take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Run();
+            take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user).Run();
         }
         transaction.Commit();
+        m_tokens[*canonical] = token;
         result.outcome = Outcome::ok;
         if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeHolder(*result.holder);
     } catch (const std::exception& error) {
@@ -545,6 +553,7 @@ bool MediaLibrary::ReleaseLock(std::string_view guid) {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return false;
     std::lock_guard lock(m_mutex);
+    m_tokens.erase(*canonical);
     try {
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2");
         release.Bind(1, *canonical).Bind(2, m_ownerId).Run();
@@ -645,14 +654,18 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         const auto revision = ReadRevision(guid);
         if (!revision) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
         const auto holder = ReadLockRow(guid);
-        if (!holder || holder->ownerId != m_ownerId) {
+        const auto token = m_tokens.find(guid);
+        if (!holder || holder->ownerId != m_ownerId || token == m_tokens.end() || token->second != holder->token) {
             return Answer<SaveResult>(Outcome::refused,
-                                      holder ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
-                                             : "this workstation does not hold the right to update clip " + guid);
+                                      holder && holder->ownerId != m_ownerId
+                                          ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
+                                          : "this workstation does not hold the right to update clip " + guid);
         }
+        const auto now = WallClockMs();
+        if (now - holder->heartbeatMs > m_options.lockLease.count())
+            return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
         if (readRevision && *readRevision != *revision)
             return Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, *revision));
-        const auto now = WallClockMs();
         const auto next = *revision + 1;
         std::vector<std::string> changed;
         if (bReplaceAll) {

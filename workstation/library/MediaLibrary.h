@@ -173,7 +173,9 @@ private:
     std::filesystem::path m_path;
     MediaLibraryOptions m_options;
     std::string m_ownerId;
+    std::string m_user;
     ProcessIdentity m_self;
+    std::map<std::string, std::int64_t> m_tokens;  // clip GUID -> token of this owner's grant
     mutable std::mutex m_mutex;
     std::unique_ptr<SqliteDb> m_db;
     FileIdentity m_identity;

@@ -1,8 +1,5 @@
 #include "workstation/library/PgLibraryStore.h"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
@@ -41,18 +38,6 @@ ClipInfo ClipFromRow(const PgResult& row, int index) {
     return info;
 }
 
-std::string CurrentUser() {
-    if (const char* user = std::getenv("USER"); user && *user) return user;
-    if (const passwd* entry = getpwuid(geteuid())) return entry->pw_name;
-    return "user " + std::to_string(geteuid());
-}
-
-std::string DescribeHolder(const EditLockHolder& holder) {
-    std::string text = "workstation " + holder.process.hostName + " (process " + std::to_string(holder.process.pid);
-    if (!holder.user.empty()) text += ", user " + holder.user;
-    return text + ")";
-}
-
 struct StagedArrays {
     std::vector<std::string_view> keys;
     std::vector<std::span<const std::uint8_t>> values;
@@ -76,7 +61,7 @@ struct PgLibraryStore::LockRow {
 };
 
 PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed, MediaLibraryOptions options)
-    : m_conninfo(conninfo), m_options(std::move(options)), m_user(CurrentUser()), m_self(ProcessIdentity::Current()) {
+    : m_conninfo(conninfo), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current()) {
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
     try {
         m_db = Connect();
@@ -359,7 +344,7 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
         } else {
             if (current && IsLive(*current)) {
                 result.outcome = Outcome::refused;
-                result.message = "clip " + *canonical + " is being edited on " + DescribeHolder(current->holder);
+                result.message = "clip " + *canonical + " is being edited on " + DescribeLockHolder(current->holder);
                 result.holder = current->holder;
                 return result;
             }
@@ -388,7 +373,7 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
         transaction.Commit();
         m_tokens[*canonical] = token;
         result.outcome = Outcome::ok;
-        if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeHolder(*result.holder);
+        if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeLockHolder(*result.holder);
     } catch (const std::exception& error) {
         result = Answer<LockResult>(Outcome::failed, StorageMessage("locking", *canonical, error));
     }
@@ -520,12 +505,11 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
         if (!row || row->holder.ownerId != m_ownerId || token == m_tokens.end() || token->second != row->holder.token) {
             return Answer<SaveResult>(Outcome::refused,
                                       row && row->holder.ownerId != m_ownerId
-                                          ? "clip " + guid + " is being edited on " + DescribeHolder(row->holder)
+                                          ? "clip " + guid + " is being edited on " + DescribeLockHolder(row->holder)
                                           : "this workstation does not hold the right to update clip " + guid);
         }
         if (!row->bUnexpired)
-            return Answer<SaveResult>(Outcome::refused, "the edit lock of this workstation on clip " + guid +
-                                                            " ran out before the save; take the clip again, then save");
+            return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
         if (readRevision && *readRevision != revision)
             return Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, revision));
         const auto next = revision + 1;

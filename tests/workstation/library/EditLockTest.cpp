@@ -120,7 +120,8 @@ TEST_P(SqliteEditLockTest, LockRowsAreJudgedByTheStaleRule) {
     SqliteDb raw(m_location, SqliteDb::Mode::openExisting);
     for (const auto& c : cases) {
         SqliteStatement plant(raw,
-                              "INSERT OR REPLACE INTO clip_lock VALUES (?1, 'someone-else', ?2, ?3, ?4, ?5, ?6, ?6)");
+                              "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
+                              " process_start, acquired_ms, heartbeat_ms) VALUES (?1, 'someone-else', ?2, ?3, ?4, ?5, ?6, ?6)");
         plant.Bind(1, m_clip).Bind(2, c.host).Bind(3, c.boot).Bind(4, c.pid).Bind(5, c.start);
         plant.Bind(6, now - c.heartbeatAge).Run();
 
@@ -154,6 +155,36 @@ TEST_P(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave) {
     EXPECT_EQ(Outcome::refused, late.outcome) << late.message;
     EXPECT_EQ(0, slow.RefreshLocks());
     ExpectOldPair();
+}
+
+TEST_P(EditLockTest, EveryGrantHandsOutAGreaterTokenAndRenewalsKeepIt) {
+    auto firstOpen = Open({}, WithLease(10s)), secondOpen = Open({}, WithLease(10s));
+    LibraryStore &first = *firstOpen, &second = *secondOpen;
+    std::vector<std::int64_t> tokens;
+    auto tokenNow = [&] { return first.LiveLockHolder(m_clip).value_or(EditLockHolder{}).token; };
+    ASSERT_TRUE(first.AcquireLock(m_clip));
+    tokens.push_back(tokenNow());
+    ASSERT_TRUE(first.AcquireLock(m_clip));
+    EXPECT_EQ(1, first.RefreshLocks());
+    EXPECT_EQ(tokens.back(), tokenNow()) << "renewing keeps the token";
+    AgeLeases(11s, 10s);
+    ASSERT_TRUE(second.AcquireLock(m_clip));
+    tokens.push_back(tokenNow());
+    second.ReleaseLock(m_clip);
+    ASSERT_TRUE(first.AcquireLock(m_clip));
+    tokens.push_back(tokenNow());
+    EXPECT_LT(tokens[0], tokens[1]);
+    EXPECT_LT(tokens[1], tokens[2]);
+
+    // A lease that ran out lets no save through, even when nobody took the clip.
+    AgeLeases(11s, 10s);
+    const auto late = first.SaveAttributes(m_clip, kNewPair);
+    EXPECT_EQ(Outcome::refused, late.outcome);
+    EXPECT_NE(std::string::npos, late.message.find("ran out")) << late.message;
+    ExpectOldPair();
+    ASSERT_TRUE(first.AcquireLock(m_clip));
+    EXPECT_EQ(tokens[2], tokenNow()) << "nobody else was granted the clip meanwhile";
+    EXPECT_TRUE(first.SaveAttributes(m_clip, kNewPair));
 }
 
 TEST_P(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
