@@ -11,12 +11,16 @@ window.DeskKeys = (() => {
   };
   let desk = null;
   let chosen = null; // the guid of the library row last focused
+  let rowFocused = false; // whether a library row has the focus (rows are drawn anew at times)
 
   const rows = () => document.querySelectorAll('#clips tbody tr[data-clip]');
   const TEXT_BOX = 'input:not([type=button]):not([type=range]):not([type=checkbox]), textarea, [contenteditable]';
 
   function rowsDrawn() {
+    // A row drawn anew under the user's focus keeps it.
+    const lost = rowFocused && (!document.activeElement || document.activeElement === document.body);
     for (const row of rows()) {
+      if (lost && row.dataset.clip === chosen) row.focus({ preventScroll: true });
       if (row.tabIndex !== 0) row.tabIndex = 0;
       row.classList.toggle('chosen', row.dataset.clip === chosen);
       row.setAttribute('aria-selected', String(row.dataset.clip === chosen));
@@ -81,7 +85,13 @@ window.DeskKeys = (() => {
     desk = hooks;
     const body = document.querySelector('#clips tbody');
     body.addEventListener('keydown', rowKey);
-    body.addEventListener('focusin', (e) => { const row = e.target.closest('tr[data-clip]'); if (row) choose(row); });
+    body.addEventListener('focusin', (e) => {
+      const row = e.target.closest('tr[data-clip]');
+      if (row) { rowFocused = true; choose(row); }
+    });
+    const away = (e) => { if (!body.contains(e.target)) rowFocused = false; };
+    document.addEventListener('focusin', away);
+    document.addEventListener('pointerdown', away);
     body.addEventListener('click', (e) => { const row = e.target.closest('tr[data-clip]'); if (row) choose(row); });
     document.getElementById('loadClip').addEventListener('click', () => { if (chosen) desk.loadClip(chosen); });
     document.addEventListener('keydown', (e) => { trapTab(e); leaveTextBox(e); }, true);
