@@ -11,6 +11,7 @@
 #include "workstation/cli/DeskEditModule.h"
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/server/DeskExchangeRoutes.h"
+#include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServer.h"
 #include "workstation/desk/DeskSession.h"
@@ -162,9 +163,16 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     serverOptions.port = m_options.port;
     serverOptions.webRoot = m_options.webRoot;
     serverOptions.pageFiles = BuiltInPageFiles();
-    // The search index lives in the library file; a PostgreSQL library has none yet.
-    if (const auto* file = dynamic_cast<const MediaLibrary*>(&m_library))
+    // The search index and the media jobs live in the library file; a PostgreSQL library has
+    // neither yet.
+    std::optional<MediaJobQueue> mediaJobs;
+    if (auto* file = dynamic_cast<MediaLibrary*>(&m_library)) {
         serverOptions.search = std::make_shared<DeskSearchRoutes>(*file);
+        mediaJobs.emplace(*file, MediaCache(m_options.mediaCache.empty() ? MediaCache::DefaultFolder(file->Path())
+                                                                          : m_options.mediaCache));
+        mediaJobs->Start();
+        serverOptions.media = std::make_shared<DeskMediaRoutes>(*file, *mediaJobs);
+    }
     serverOptions.exchange = std::make_shared<DeskExchangeRoutes>(m_library);
     std::unique_ptr<DeskServer> server;
     try {

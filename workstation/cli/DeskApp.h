@@ -21,6 +21,8 @@ struct DeskAppOptions {
     // Where the desk's port and token are remembered between runs (DeskAddressFile); empty:
     // nothing is remembered and every start has a new token.
     std::filesystem::path addressFolder;
+    // Where the clips' proxies, thumbnails and peaks are kept; empty: beside the library.
+    std::filesystem::path mediaCache;
 };
 
 class DeskApp {

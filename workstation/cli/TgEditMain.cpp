@@ -148,6 +148,7 @@ int Serve(const TgEditOptions& options, LibraryStore& library)
     desk.webRoot = options.webRoot;
     desk.module = EditModule();
     desk.addressFolder = DeskAddressFolder();
+    desk.mediaCache = options.mediaCache;
     DeskApp app(library, desk);
     const int status = app.Run([] { while (!WaitForStopSignal(std::chrono::hours(1))) {} },
                                std::cout, std::cerr);

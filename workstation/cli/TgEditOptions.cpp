@@ -115,8 +115,7 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
     const auto command = m_options.command;
     const bool addClip = command == TgEditCommand::addClip;
     const bool import = command == TgEditCommand::importLog || command == TgEditCommand::importMedia;
-    const bool usesMedia = import || command == TgEditCommand::serve || command == TgEditCommand::jobs;
-    if (import && (name == "--standard" || name == "--media-cache"))
+    if (import && name == "--standard")
         m_mediaOptionGiven = true;
     if (name == "--help" || name == "-h") {
         m_options.help = true;
@@ -164,7 +163,7 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
                 m_options.standard = *standard;
             m_options.standardGiven = true;
         }
-    } else if (name == "--media-cache" && usesMedia) {
+    } else if (name == "--media-cache" && command == TgEditCommand::serve) {
         if (auto v = Value(name, arg, i)) {
             if (v->empty())
                 Fail("option --media-cache needs a folder");
@@ -339,6 +338,7 @@ std::string TgEditUsage(TgEditCommand command)
     switch (command) {
     case TgEditCommand::serve:
         return "usage: tgedit [--library FILE] [--port N] [--language zh|en] [--web-root DIR]\n"
+               "              [--media-cache DIR]\n"
                "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"
                "\n"
                "Opens the media library (created with demo clips when the file does not exist),\n"
@@ -356,6 +356,8 @@ std::string TgEditUsage(TgEditCommand command)
                "  --language zh|en   the language of the window texts (default: zh)\n"
                "  --web-root DIR     serve the page's files from DIR instead of those built into\n"
                "                     tgedit, read as they are asked for (for developing the page)\n"
+               "  --media-cache DIR  where the proxies, thumbnails and waveform peaks of media\n"
+               "                     clips are kept (default: LIBRARY.media beside the library)\n"
                "\n"
                "The port and the token are remembered for each library in " +
                DeskAddressFolder().string() +
@@ -374,16 +376,20 @@ std::string TgEditUsage(TgEditCommand command)
                "  export CLIP        write a clip's log or story copy for an editor or newsroom\n"
                "  import CLIP FILE   add the entries of an editor's marker file to a clip's log\n"
                "  import FILE...     add a clip for each media file (also: import-media)\n"
-               "  jobs               list the proxy, thumbnail and waveform jobs of media clips\n"
-               "  history CLIP       list the saves of a clip that can be brought back\n"
-               "  restore CLIP REV   bring back a clip's attributes as revision REV left them\n"
-               "  check              check every page of the library file\n"
-               "\n"
-               "  --media-cache DIR  where proxies, thumbnails and waveform peaks are kept\n"
-               "                     (default: LIBRARY.media beside the library file)\n"
-               "\n"
-               "Only tgedit serving, or a command given --create, makes a library that does not\n"
-               "exist; the other commands refuse a missing file.\n";
+               "  jobs               list the proxy, thumbnail and waveform jobs of media clips
+"
+               "  history CLIP       list the saves of a clip that can be brought back
+"
+               "  restore CLIP REV   bring back a clip's attributes as revision REV left them
+"
+               "  check              check every page of the library file
+"
+               "
+"
+               "Only tgedit serving, or a command given --create, makes a library that does not
+"
+               "exist; the other commands refuse a missing file.
+";
     case TgEditCommand::clips:
         return "usage: tgedit clips [--library FILE]\n"
                "\n"

@@ -41,7 +41,7 @@ struct TgEditOptions {
     // import of media files
     std::vector<std::filesystem::path> files;
     bool standardGiven = false;         // --standard was given, instead of the file's rate
-    // serve, import, jobs: where proxies, thumbnails and peaks are kept; empty: beside the library
+    // serve: where proxies, thumbnails and peaks are kept; empty: beside the library
     std::filesystem::path mediaCache;
 };
 

@@ -208,6 +208,7 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path)
             videoIndex = static_cast<int>(i);
         } else if (codec.codec_type == AVMEDIA_TYPE_AUDIO && codec.ch_layout.nb_channels > 0) {
             facts.audioChannels += static_cast<std::uint32_t>(codec.ch_layout.nb_channels);
+            ++facts.audioStreams;
             soundSeconds = std::max(soundSeconds, StreamSeconds(*input, stream));
         }
     }

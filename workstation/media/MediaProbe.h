@@ -26,6 +26,7 @@ struct MediaFacts {
     int height = 0;
     // Summed over every sound stream: a camera file often carries each channel as a stream.
     std::uint32_t audioChannels = 0;
+    std::uint32_t audioStreams = 0;
 };
 
 struct MediaProbeResult {

@@ -4,6 +4,7 @@
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskRequestGuard.h"
 #include "workstation/server/DeskExchangeRoutes.h"
+#include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServerProof.h"
 #include "workstation/server/DeskStaticFiles.h"
@@ -271,6 +272,8 @@ void DeskServer::Impl::Configure()
         m_options.search->Register(m_server);
     if (m_options.exchange)
         m_options.exchange->Register(m_server);
+    if (m_options.media)
+        m_options.media->Register(m_server, m_token);
     const auto noEndpoint = [](const httplib::Request&, httplib::Response& res) {
         SendError(res, 404, "no such endpoint");
     };

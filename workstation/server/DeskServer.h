@@ -18,6 +18,7 @@
 namespace workstation {
 
 class DeskExchangeRoutes;
+class DeskMediaRoutes;
 class DeskSearchRoutes;
 
 // Binding failed: the port is in use, out of range, or the address cannot be bound.
@@ -35,6 +36,7 @@ struct DeskServerOptions {
     DeskConnectionLimits limits;
     std::shared_ptr<DeskSearchRoutes> search;  // none: no search routes
     std::shared_ptr<DeskExchangeRoutes> exchange;  // none: no export and import routes
+    std::shared_ptr<DeskMediaRoutes> media;    // none: no media routes
 };
 
 class DeskServer {

@@ -1,0 +1,41 @@
+#include "workstation/media/MediaCache.h"
+
+namespace workstation {
+
+std::filesystem::path MediaCache::DefaultFolder(const std::filesystem::path& library)
+{
+    return std::filesystem::path(library.string() + ".media");
+}
+
+std::filesystem::path MediaCache::FileOf(const std::string& guid, MediaJobKind kind) const
+{
+    switch (kind) {
+    case MediaJobKind::proxy:
+        return m_folder / guid / "proxy.mp4";
+    case MediaJobKind::thumbnails:
+        return m_folder / guid / "thumbnails.jpg";
+    case MediaJobKind::peaks:
+        return m_folder / guid / "peaks.bin";
+    }
+    return {};
+}
+
+std::filesystem::path MediaCache::TemporaryOf(const std::filesystem::path& file)
+{
+    return std::filesystem::path(file.string() + ".part");
+}
+
+const char* MediaCache::ContentTypeOf(MediaJobKind kind)
+{
+    switch (kind) {
+    case MediaJobKind::proxy:
+        return "video/mp4";
+    case MediaJobKind::thumbnails:
+        return "image/jpeg";
+    case MediaJobKind::peaks:
+        return "application/octet-stream";
+    }
+    return "application/octet-stream";
+}
+
+}  // namespace workstation

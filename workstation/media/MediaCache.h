@@ -1,0 +1,30 @@
+#pragma once
+// The folder where a library's proxies, thumbnail strips and waveform peaks are kept: one
+// folder per clip, named by the clip's GUID, with one file per kind. Files are written under a
+// temporary name and renamed when whole, so a file under its own name is always complete.
+
+#include "workstation/library/MediaJob.h"
+
+#include <filesystem>
+#include <string>
+
+namespace workstation {
+
+class MediaCache {
+public:
+    explicit MediaCache(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+
+    // LIBRARY.media beside the library file.
+    static std::filesystem::path DefaultFolder(const std::filesystem::path& library);
+
+    const std::filesystem::path& Folder() const { return m_folder; }
+    // guid must be a canonical clip GUID the library gave.
+    std::filesystem::path FileOf(const std::string& guid, MediaJobKind kind) const;
+    static std::filesystem::path TemporaryOf(const std::filesystem::path& file);
+    static const char* ContentTypeOf(MediaJobKind kind);
+
+private:
+    std::filesystem::path m_folder;
+};
+
+}  // namespace workstation

@@ -1,0 +1,47 @@
+#pragma once
+// The media of the library's clips for the page, and their jobs:
+//   GET  /media/GUID/proxy|thumbnails|peaks   the file, with ranges (a video element seeks by
+//        them), ETag and Last-Modified; the token comes as ?token= (a video or img element
+//        sends no headers of its own) or as the API's header
+//   GET  /api/media?clip=GUID                 what the clip has: rate, frames, which files
+//   GET  /api/media/jobs                      every job with its progress and time left
+//   POST /api/media/jobs/ID/cancel
+// A file is found only from a clip the library knows, by its GUID, and a kind of this list;
+// nothing of the request becomes part of a path.
+
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/media/MediaJobQueue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+namespace workstation {
+
+class DeskMediaRoutes {
+public:
+    // Borrows the library and the queue, which must outlive the routes.
+    DeskMediaRoutes(const MediaLibrary& library, MediaJobQueue& jobs);
+
+    // token: the server's, which the media files ask for as the API does.
+    void Register(httplib::Server& server, const std::string& token);
+
+    std::optional<nlohmann::json> MediaOf(const std::string& clip) const;
+    nlohmann::json Jobs() const;
+
+private:
+    void ServeFile(const httplib::Request& req, httplib::Response& res) const;
+
+    const MediaLibrary& m_library;
+    MediaJobQueue& m_jobs;
+    std::string m_token;
+};
+
+}  // namespace workstation
