@@ -42,13 +42,23 @@ std::optional<std::uint64_t> Number(std::string_view text)
     return value;
 }
 
-// Each range starts inside the file, or is a suffix of at least one byte.
-bool RangesFit(const httplib::Ranges& ranges, std::uint64_t size)
+// The HTTP library cuts the ranges out of the provider and writes their Content-Range, but
+// neither sets 206 nor holds the ranges to the file's size. Each range must start inside the
+// file (or be a suffix of at least one byte) and is cut at its end; false when one cannot be met.
+bool FitRanges(httplib::Ranges& ranges, std::uint64_t size)
 {
-    for (const auto& [first, last] : ranges) {
-        const bool fits = first < 0 ? last > 0 && size > 0 : static_cast<std::uint64_t>(first) < size;
-        if (!fits)
-            return false;
+    const auto last = static_cast<ssize_t>(size) - 1;
+    for (auto& [first, end] : ranges) {
+        if (first < 0) {
+            if (end <= 0 || size == 0)
+                return false;
+            first = std::max<ssize_t>(0, last + 1 - end);
+            end = last;
+        } else {
+            if (first > last)
+                return false;
+            end = end < 0 ? last : std::min(end, last);
+        }
     }
     return true;
 }
@@ -115,7 +125,7 @@ void DeskMediaRoutes::ServeFile(const httplib::Request& req, httplib::Response& 
 {
     const std::string token = req.has_param("token") ? req.get_param_value("token") : req.get_header_value("X-TG-Token");
     if (!TokensEqual(m_token, token)) {
-        Send(res, 403, {{"error", "the request lacks the desk's token"}});
+        Send(res, 401, {{"error", "missing or wrong token"}});
         return;
     }
     const auto guid = NormalizeClipGuid(req.matches[1].str());
@@ -143,11 +153,10 @@ void DeskMediaRoutes::ServeFile(const httplib::Request& req, httplib::Response& 
         res.status = 304;
         return;
     }
-    // The HTTP library cuts the ranges out of the provider and writes their Content-Range, but
-    // neither sets 206 nor checks the ranges against the size.
-    if (!RangesFit(req.ranges, size)) {
-        // Answered without them: the library would otherwise cut this answer by them.
-        const_cast<httplib::Request&>(req).ranges.clear();
+    // The routes take the request as the library's own; it reads the ranges from it again.
+    auto& ranges = const_cast<httplib::Request&>(req).ranges;
+    if (!FitRanges(ranges, size)) {
+        ranges.clear();  // else the library would cut this answer by them
         res.status = 416;
         res.set_header("Content-Range", "bytes */" + std::to_string(size));
         return;
