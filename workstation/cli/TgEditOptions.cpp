@@ -376,20 +376,13 @@ std::string TgEditUsage(TgEditCommand command)
                "  export CLIP        write a clip's log or story copy for an editor or newsroom\n"
                "  import CLIP FILE   add the entries of an editor's marker file to a clip's log\n"
                "  import FILE...     add a clip for each media file (also: import-media)\n"
-               "  jobs               list the proxy, thumbnail and waveform jobs of media clips
-"
-               "  history CLIP       list the saves of a clip that can be brought back
-"
-               "  restore CLIP REV   bring back a clip's attributes as revision REV left them
-"
-               "  check              check every page of the library file
-"
-               "
-"
-               "Only tgedit serving, or a command given --create, makes a library that does not
-"
-               "exist; the other commands refuse a missing file.
-";
+               "  jobs               list the proxy, thumbnail and waveform jobs of media clips\n"
+               "  history CLIP       list the saves of a clip that can be brought back\n"
+               "  restore CLIP REV   bring back a clip's attributes as revision REV left them\n"
+               "  check              check every page of the library file\n"
+               "\n"
+               "Only tgedit serving, or a command given --create, makes a library that does not\n"
+               "exist; the other commands refuse a missing file.\n";
     case TgEditCommand::clips:
         return "usage: tgedit clips [--library FILE]\n"
                "\n"
