@@ -993,6 +993,7 @@
     for (const id of ['markIn', 'markOut', 'clearMarks', 'stepBack', 'stepFwd']) $(id).disabled = !loaded;
     // The log is the edit window's clip's: its marks go on that clip's scale.
     renderMarkers(window.DeskClip.logLength(state, clips) || (loaded ? last : 0));
+    if (window.DeskMedia) window.DeskMedia.render(a, state.log || []);
   }
 
   function renderMarkers(last) {
@@ -1064,6 +1065,7 @@
     if (isTyping(e.target) || e.ctrlKey || e.metaKey || e.altKey) return;
     const a = state && state.clipAdjust;
     if (!a || !a.clip) return;
+    if (window.DeskMedia && window.DeskMedia.key(e)) return;
     let event = null;
     switch (e.key) {
       case 'i': case 'I': event = { action: 'markIn' }; break;
