@@ -195,18 +195,39 @@ Result MakePeaks(const Source& source, const std::filesystem::path& temporary,
     return {Result::Kind::done, ""};
 }
 
+std::optional<Source> SourceOf(const ClipInfo& clip, std::string& error)
+{
+    const MediaProbeResult probe = ProbeMediaFile(clip.mediaFile);
+    if (!probe.facts) {
+        error = clip.mediaFile + ": " + probe.error;
+        return std::nullopt;
+    }
+    Source source{clip.mediaFile, *probe.facts, FrameRateOfStandard(clip.videoStandard), 0};
+    if (source.rate.num <= 0) {
+        error = "the clip has no known video standard";
+        return std::nullopt;
+    }
+    source.seconds = static_cast<double>(clip.lengthFrames) * source.rate.den / source.rate.num;
+    return source;
+}
+
 }  // namespace
+
+std::vector<std::string> ProxyArguments(const ClipInfo& clip, const std::string& target)
+{
+    std::string error;
+    const auto source = SourceOf(clip, error);
+    return source ? ProxyArgs(*source, target) : std::vector<std::string>{};
+}
 
 MediaJobResult DoMediaJob(const ClipInfo& clip, MediaJobKind kind, const MediaCache& cache,
                           const std::function<void(double)>& progress, const std::atomic<bool>& cancel)
 {
-    const MediaProbeResult probe = ProbeMediaFile(clip.mediaFile);
-    if (!probe.facts)
-        return {Result::Kind::failed, clip.mediaFile + ": " + probe.error};
-    Source source{clip.mediaFile, *probe.facts, FrameRateOfStandard(clip.videoStandard), 0};
-    if (source.rate.num <= 0)
-        return {Result::Kind::failed, "the clip has no known video standard"};
-    source.seconds = static_cast<double>(clip.lengthFrames) * source.rate.den / source.rate.num;
+    std::string error;
+    const auto found = SourceOf(clip, error);
+    if (!found)
+        return {Result::Kind::failed, error};
+    const Source& source = *found;
 
     // Nothing to draw: a clip without picture has no thumbnails, one without sound no peaks.
     if ((kind == MediaJobKind::thumbnails && !source.facts.hasPicture) ||

@@ -379,7 +379,9 @@
   }
 
   let loading = null;
-  async function load(clip) {
+  // tgedit may be away for a moment (the desk says so and reconnects); the next poll loads again.
+  const load = (clip) => loadMedia(clip).catch(() => { loading = null; });
+  async function loadMedia(clip) {
     if (loading === clip) return;
     loading = clip;
     const info = clip ? await getJson(`/api/media?clip=${encodeURIComponent(clip)}`) : null;
