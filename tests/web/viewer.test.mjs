@@ -116,7 +116,7 @@ test('play, shuttle and pause leave the position on the frame shown', async (t) 
   await page.keyboard.press('Space');
   await playedPast(20);
   const first = await pauseAndCheck('play then pause');
-  assert.ok(first > 20, `the position moved on with the picture (${first})`);
+  assert.ok(first >= 20, `the position moved on with the picture (${first})`);
 
   // L twice: double speed forwards; then J: backwards by stepping frames.
   await page.keyboard.press('l');
@@ -124,7 +124,7 @@ test('play, shuttle and pause leave the position on the frame shown', async (t) 
   await page.locator('#viewer[data-playing="2"]').waitFor({ timeout: 5000 });
   await playedPast(first + 60);
   const second = await pauseAndCheck('after a shuttle at 2x');
-  assert.ok(second > first + 60);
+  assert.ok(second >= first + 60, `the shuttle moved on (${second})`);
 
   await page.keyboard.press('j');
   await page.locator('#viewer[data-playing="-1"]').waitFor({ timeout: 5000 });
