@@ -48,6 +48,7 @@ public:
     }
 };
 
+
 CKXNleClip* FetchClip(const GUID& guid)
 {
     CKXNleClip* pClip = nullptr;
@@ -95,6 +96,9 @@ DeskApp::DeskApp(LibraryStore& library, DeskAppOptions options)
 int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, std::ostream& err)
 {
     MediaLibraryClipStore store(m_library);
+    // The module shows its own fixed text for a refused or failed save; the library's reason
+    // goes to the log and beside that text on the page.
+    store.SetFailureLog([&err](const std::string& message) { err << "tgedit: " << message << std::endl; });
     ClipServiceScope clipService(store);
     KXSetLanguage(m_options.language == "en" ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE);
 
@@ -133,6 +137,10 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
                 pModule->GiveClipAdjust(&clipAdjust);
         });
     }
+    session.SetMessageDetailSource([&store] {
+        auto failure = store.TakeLastFailure();
+        return DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip)};
+    });
     session.InstallMessageBoxHook();
     // A clip object lives while a window holds it; the library keeps the clip.
     session.SetQuietHook([&module, &clipAdjust] {

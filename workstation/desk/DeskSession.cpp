@@ -107,7 +107,7 @@ void DeskSession::InstallMessageBoxHook()
 int DeskSession::ShowMessageBox(const SKXMessageBox& box)
 {
     const std::size_t index = m_openBoxes.size();
-    m_openBoxes.push_back(OpenBox{box, false});
+    m_openBoxes.push_back(OpenBox{box, false, m_messageDetail ? m_messageDetail() : DeskMessageDetail{}});
     while (!m_openBoxes[index].answered) {
         if (!AfxPumpMessage()) {
             // The application quits: the outer loops must see the quit too.
@@ -124,12 +124,17 @@ std::string DeskSession::ModalText() const
     JsonText out;
     if (!m_openBoxes.empty()) {
         const SKXMessageBox& box = m_openBoxes.back().box;
+        const DeskMessageDetail& detail = m_openBoxes.back().detail;
         out.BeginObject()
             .Key("kind").String("messagebox")
             .Key("text").String(TextView(box.strText))
             .Key("caption").String(TextView(box.strCaption))
-            .Key("type").Number(box.nType)
-            .EndObject();
+            .Key("type").Number(box.nType);
+        if (!detail.detail.empty())
+            out.Key("detail").String(detail.detail);
+        if (!detail.reloadClip.empty())
+            out.Key("reloadClip").String(detail.reloadClip);
+        out.EndObject();
     } else if (HWND hDlg = AfxGetModalDialog()) {
         out.BeginObject().Key("kind").String("dialog").Key("hwnd").Number(HandleNumber(hDlg)).EndObject();
     } else {
@@ -190,6 +195,15 @@ void DeskSession::OfferParts()
     }
     m_parts.Offer("modal", ModalText());
     m_parts.Offer("clipAdjust", ClipAdjustText());
+    {
+        const std::string unreadable = m_notice ? m_notice() : std::string();
+        JsonText notice;
+        if (unreadable.empty())
+            notice.Null();
+        else
+            notice.BeginObject().Key("unreadableDocument").String(unreadable).EndObject();
+        m_parts.Offer("libraryNotice", notice.Take());
+    }
     m_parts.Offer("log", LogEntriesKey(m_hLogWnd), [&](JsonText& out) { WriteLogEntries(m_hLogWnd, out); });
     if (m_pStoryBoard) {
         m_parts.Offer("storyboard", std::to_string(m_pStoryBoard->Revision()),

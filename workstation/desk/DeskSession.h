@@ -62,6 +62,10 @@ public:
 
 // Finds a clip of the library: its object from the host clip service, or null.
 using DeskClipFetcher = std::function<NLE_KXIMPORTCLASS::CKXNleClip*(const GUID&)>;
+struct DeskMessageDetail {
+    std::string detail;
+    std::string reloadClip;
+};
 // Whether the library holds the clip, without reading it.
 using DeskClipCheck = std::function<bool(const GUID&)>;
 // The clip the edit window works on, or null.
@@ -82,6 +86,13 @@ public:
     void SetClipAdjust(CTGClipAdjust* pClipAdjust) { m_pClipAdjust = pClipAdjust; }
     void SetStoryBoard(DeskStoryBoardPort* pStoryBoard) { m_pStoryBoard = pStoryBoard; }
     void SetClipFetcher(DeskClipFetcher fetch) { m_fetchClip = std::move(fetch); }
+    // What the host knows beyond a message box's own text, asked once as each box opens and
+    // added to the box's modal state: "detail" (the library's reason for a refused or failed
+    // save, shown beside the text) and "reloadClip" (a clip the page offers to drop again).
+    void SetMessageDetailSource(std::function<DeskMessageDetail()> source) { m_messageDetail = std::move(source); }
+    // The clip whose stored TongGao document cannot be read, while it is loaded (empty when
+    // none): part "libraryNotice" of the state, {"unreadableDocument": GUID} or null.
+    void SetNoticeSource(std::function<std::string()> source) { m_notice = std::move(source); }
     // Without it a drop fetches the clip to see that it exists.
     void SetClipCheck(DeskClipCheck check) { m_checkClip = std::move(check); }
     void SetCurrentClip(DeskCurrentClip current) { m_currentClip = std::move(current); }
@@ -112,6 +123,7 @@ private:
     struct OpenBox {
         SKXMessageBox box;
         bool answered = false;
+        DeskMessageDetail detail;
     };
 
     int ShowMessageBox(const SKXMessageBox& box);
@@ -148,6 +160,8 @@ private:
     std::string m_deskId;
     std::function<void(HWND)> m_showHook;
     std::vector<OpenBox> m_openBoxes;  // innermost last
+    std::function<DeskMessageDetail()> m_messageDetail;
+    std::function<std::string()> m_notice;
     bool m_bHookInstalled = false;
     std::uint64_t m_serial = 0;
 };

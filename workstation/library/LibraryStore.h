@@ -115,6 +115,7 @@ struct LockResult {
     // refused: the live holder; ok after a takeover: the stale holder.
     std::optional<EditLockHolder> holder;
     bool tookOverStale = false;
+    bool staleCopy = false;  // refused: the clip was saved since the caller read it
     explicit operator bool() const { return outcome == Outcome::ok; }
 };
 
@@ -122,6 +123,7 @@ struct SaveResult {
     Outcome outcome = Outcome::failed;
     std::string message;
     std::int64_t revision = 0;  // the clip's revision after a save
+    bool staleCopy = false;     // refused: the clip was saved since the caller read it
     explicit operator bool() const { return outcome == Outcome::ok; }
 };
 

@@ -506,8 +506,11 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
         CheckStillAtPath();
         const auto revision = ReadRevision(*canonical);
         if (!revision) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
-        if (readRevision && *readRevision != *revision)
-            return Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, *revision));
+        if (readRevision && *readRevision != *revision) {
+            result = Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, *revision));
+            result.staleCopy = true;
+            return result;
+        }
         const auto now = WallClockMs();
         const auto current = ReadLockRow(*canonical);
         std::int64_t token = 0;
@@ -664,8 +667,11 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         const auto now = WallClockMs();
         if (now - holder->heartbeatMs > m_options.lockLease.count())
             return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
-        if (readRevision && *readRevision != *revision)
-            return Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, *revision));
+        if (readRevision && *readRevision != *revision) {
+            result = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, *revision));
+            result.staleCopy = true;
+            return result;
+        }
         const auto next = *revision + 1;
         std::vector<std::string> changed;
         if (bReplaceAll) {

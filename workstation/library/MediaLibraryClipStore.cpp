@@ -50,8 +50,9 @@ std::optional<GUID> MediaLibraryClipStore::GuidFromText(const std::string& text)
     return guid;
 }
 
-HRESULT MediaLibraryClipStore::Fail(HRESULT hr, std::string message) {
-    m_lastMessage = std::move(message);
+HRESULT MediaLibraryClipStore::Fail(HRESULT hr, std::string message, std::string staleClip) {
+    m_lastMessage = message;
+    m_lastFailure = {std::move(message), std::move(staleClip)};
     if (m_failureLog) m_failureLog(m_lastMessage);
     return hr;
 }
@@ -61,9 +62,9 @@ std::string MediaLibraryClipStore::LastMessage() const {
     return m_lastMessage;
 }
 
-std::string MediaLibraryClipStore::TakeLastMessage() {
+MediaLibraryClipStore::Failure MediaLibraryClipStore::TakeLastFailure() {
     std::lock_guard lock(m_mutex);
-    return std::exchange(m_lastMessage, {});
+    return std::exchange(m_lastFailure, {});
 }
 
 void MediaLibraryClipStore::SetFailureLog(std::function<void(const std::string&)> log) {
@@ -121,7 +122,7 @@ HRESULT MediaLibraryClipStore::SaveClip(const SKXClipInfo& info) {
         attributes[std::move(utf8)] = value.Str();
     }
     const auto result = m_library.ReplaceAttributes(guid, attributes, ReadRevision(guid));
-    if (!result) return Fail(ResultOf(result.outcome), result.message);
+    if (!result) return Fail(ResultOf(result.outcome), result.message, result.staleCopy ? guid : std::string());
     m_readRevisions[guid] = result.revision;
     return S_OK;
 }
@@ -131,7 +132,9 @@ HRESULT MediaLibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
     const auto guid = GuidText(guidClip);
     if (dwMode == KXLOCK_UPDATE) {
         const auto result = m_library.AcquireLock(guid, ReadRevision(guid));
-        if (!result) return Fail(result.outcome == Outcome::failed ? E_FAIL : ResultOf(result.outcome), result.message);
+        if (!result)
+            return Fail(result.outcome == Outcome::failed ? E_FAIL : ResultOf(result.outcome), result.message,
+                        result.staleCopy ? guid : std::string());
         return S_OK;
     }
     if (HRESULT hr = CheckExists(guid)) return hr;

@@ -40,8 +40,12 @@ public:
 
     // Why the last refused or failed call was refused or failed.
     std::string LastMessage() const;
-    // The same, once: empty until another call is refused or fails.
-    std::string TakeLastMessage();
+    // The last refusal or failure, once: empty until another call is refused or fails.
+    struct Failure {
+        std::string message;
+        std::string staleClip;  // the clip, when it was refused as saved elsewhere since read
+    };
+    Failure TakeLastFailure();
     // Called with the message of every refused or failed call, under the
     // store's lock (keep it short: a log line).
     void SetFailureLog(std::function<void(const std::string&)> log);
@@ -50,7 +54,7 @@ public:
     static std::optional<GUID> GuidFromText(const std::string& text);
 
 private:
-    HRESULT Fail(HRESULT hr, std::string message);
+    HRESULT Fail(HRESULT hr, std::string message, std::string staleClip = {});
     // S_OK when the library holds the clip, else the failure, recorded.
     HRESULT CheckExists(const std::string& guid);
 
@@ -59,6 +63,7 @@ private:
     LibraryStore& m_library;
     mutable std::mutex m_mutex;
     std::string m_lastMessage;
+    Failure m_lastFailure;
     std::function<void(const std::string&)> m_failureLog;
     std::map<std::string, std::int64_t> m_readRevisions;  // by clip GUID
 };

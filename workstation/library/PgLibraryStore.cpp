@@ -333,8 +333,11 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
         // The clip's row lock puts every grant and save of the clip in line.
         const auto clip = db.Query("SELECT revision FROM clip WHERE guid = $1 FOR UPDATE", PgParams().Add(*canonical));
         if (clip.Rows() == 0) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
-        if (readRevision && *readRevision != clip.Int(0, 0))
-            return Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, clip.Int(0, 0)));
+        if (readRevision && *readRevision != clip.Int(0, 0)) {
+            auto stale = Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, clip.Int(0, 0)));
+            stale.staleCopy = true;
+            return stale;
+        }
         const auto current = ReadLockRow(*canonical);
         const PgParams lease = PgParams().Add(*canonical).Add(m_options.lockLease.count());
         std::int64_t token = 0;
@@ -510,8 +513,11 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
         }
         if (!row->bUnexpired)
             return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
-        if (readRevision && *readRevision != revision)
-            return Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, revision));
+        if (readRevision && *readRevision != revision) {
+            auto stale = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, revision));
+            stale.staleCopy = true;
+            return stale;
+        }
         const auto next = revision + 1;
         const auto changed = WriteValues(guid, staged, bReplaceAll, next, now);
         if (!changed.empty()) PruneHistory(guid, changed);

@@ -925,7 +925,9 @@
       ok.className = 'answer';
       ok.textContent = tr('ok');
       ok.addEventListener('click', () => dispatch({ type: 'answer' }));
-      box.append(caption, text, ok);
+      box.append(caption, text);
+      if (window.tgLibraryDetail) box.append(...window.tgLibraryDetail(modal));
+      box.append(ok);
       layer.replaceChildren(box);
       ok.focus();
     } else {

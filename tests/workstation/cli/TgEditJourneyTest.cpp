@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "workstation/TgEditChild.h"
+#include "workstation/library/Sqlite.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -90,6 +91,7 @@ public:
         m_tgedit.Signal(SIGTERM);
         return m_tgedit.Wait();
     }
+    const std::string& Output() const { return m_tgedit.Output(); }
 
 private:
     test::TgeditChild m_tgedit;
@@ -223,6 +225,62 @@ TEST_F(TgEditJourneyTest, ClosedEditWindowShownAgainWorksWithTheClipAdjustWindow
     EXPECT_EQ(added["log"][4]["in"], 100);
     EXPECT_EQ(added["log"][4]["out"], 200);
     EXPECT_EQ(desk.Stop(), 0);
+}
+
+TEST_F(TgEditJourneyTest, ACopyLoadedBeforeAnotherDesksSaveIsRefusedAndOffersTheReload)
+{
+    test::TgeditChild init({"clips", "--create", "--library", m_library});
+    ASSERT_EQ(init.Wait(), 0);
+    const std::string guid = init.Output().substr(0, 36);
+    DeskClient first(m_library), second(m_library);
+    first.Post({{"type", "drop"}, {"clip", guid}});
+    second.Post({{"type", "drop"}, {"clip", guid}});
+
+    first.Post({{"type", "text"}, {"hwnd", first.Hwnd(6001, "edit")}, {"text", "第一台的标题"}});
+    EXPECT_EQ(first.Post({{"type", "click"}, {"hwnd", first.Hwnd(6018, "button")}})["modal"]["text"], "保存成功");
+    first.Post({{"type", "answer"}});
+
+    second.Post({{"type", "text"}, {"hwnd", second.Hwnd(6001, "edit")}, {"text", "旧副本的标题"}});
+    const json refused = second.Post({{"type", "click"}, {"hwnd", second.Hwnd(6018, "button")}});
+    EXPECT_EQ(refused["modal"]["text"], "素材正在被其他用户编辑，或您没有权限，无法更新。");
+    EXPECT_EQ(refused["modal"]["reloadClip"], guid);
+    EXPECT_NE(refused["modal"]["detail"].get<std::string>().find("saved elsewhere since this workstation read it"),
+              std::string::npos) << refused["modal"];
+    second.Post({{"type", "answer"}});
+    EXPECT_EQ(Show(guid)["tongGao"]["strTongGaoTitle"], "第一台的标题");
+
+    // Reloaded, the second desk sees the first one's title and may save over it.
+    const json reloaded = second.Post({{"type", "drop"}, {"clip", guid}});
+    EXPECT_EQ(DeskClient::Find(reloaded, 6001, "edit")["text"], "第一台的标题");
+    second.Post({{"type", "text"}, {"hwnd", second.Hwnd(6001, "edit")}, {"text", "第二台的标题"}});
+    EXPECT_EQ(second.Post({{"type", "click"}, {"hwnd", second.Hwnd(6018, "button")}})["modal"]["text"], "保存成功");
+    second.Post({{"type", "answer"}});
+    EXPECT_EQ(first.Stop(), 0);
+    EXPECT_EQ(second.Stop(), 0);
+    EXPECT_EQ(Show(guid)["tongGao"]["strTongGaoTitle"], "第二台的标题");
+}
+
+TEST_F(TgEditJourneyTest, AFailedSaveShowsAndLogsTheLibrarysReasonBesideTheModulesText)
+{
+    test::TgeditChild init({"clips", "--create", "--library", m_library});
+    ASSERT_EQ(init.Wait(), 0);
+    const std::string guid = init.Output().substr(0, 36);
+    DeskClient desk(m_library);
+    desk.Post({{"type", "drop"}, {"clip", guid}});
+    // The library cannot take the lock row, as on a full disk.
+    workstation::SqliteDb(m_library, workstation::SqliteDb::Mode::openExisting)
+        .ExecConstant("CREATE TRIGGER full BEFORE INSERT ON clip_lock"
+                      " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    desk.Post({{"type", "text"}, {"hwnd", desk.Hwnd(6001, "edit")}, {"text", "写不进去"}});
+    const json failed = desk.Post({{"type", "click"}, {"hwnd", desk.Hwnd(6018, "button")}});
+    EXPECT_EQ(failed["modal"]["text"], "素材正在被其他用户编辑，或您没有权限，无法更新。");
+    EXPECT_NE(failed["modal"]["detail"].get<std::string>().find("database or disk is full"), std::string::npos)
+        << failed["modal"];
+    EXPECT_FALSE(failed["modal"].contains("reloadClip"));
+    desk.Post({{"type", "answer"}});
+    EXPECT_EQ(desk.Stop(), 0);
+    EXPECT_NE(desk.Output().find("tgedit: locking clip " + guid + " failed"), std::string::npos) << desk.Output();
+    EXPECT_NE(desk.Output().find("database or disk is full"), std::string::npos) << desk.Output();
 }
 
 #else
