@@ -261,6 +261,7 @@ int Contend(Editor& editor, int milliseconds, const std::vector<std::string>& cl
 int Reopen(const std::string& path, int count, const std::string& clip) {
     MediaLibraryOptions options;
     options.createIfMissing = false;
+    options.busyTimeout = std::chrono::seconds(30);  // a loaded machine must not fail the run
     for (int i = 0; i < count; ++i) {
         MediaLibrary library(path, {}, options);
         // One read of the clip, so its revision and its pair come from the same snapshot.
