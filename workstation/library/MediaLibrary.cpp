@@ -27,6 +27,21 @@ using Kind = MediaLibraryError::Kind;
 
 // stat() reads the file's identity without opening it, so it never
 // disturbs the locks SQLite holds on the file.
+// An immutable or append-only journal file cannot take SQLite's writes: a
+// shared-memory index that cannot grow is touched past its end through its
+// mapping (SIGBUS), so such a file is refused before any write. statx reads
+// the flags without opening the file.
+std::optional<std::filesystem::path> UnchangeableJournalFile(const std::filesystem::path& library) {
+    for (const char* suffix : {"-shm", "-wal"}) {
+        const std::filesystem::path file = library.string() + suffix;
+        struct statx info {};
+        if (statx(AT_FDCWD, file.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &info) != 0) continue;
+        const auto flags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+        if (info.stx_attributes_mask & info.stx_attributes & flags) return file;
+    }
+    return std::nullopt;
+}
+
 std::optional<MediaLibrary::FileIdentity> IdentityAt(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -94,6 +109,7 @@ MediaLibrary::MediaLibrary(const std::filesystem::path& path, const DemoSeed& se
 MediaLibrary::~MediaLibrary() {
     if (!m_db || m_bReadOnly) return;
     try {
+        CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE owner_id = ?1");
         release.Bind(1, m_ownerId).Run();
@@ -156,6 +172,7 @@ void MediaLibrary::OpenLibrary() {
 }
 
 void MediaLibrary::OpenConnection() {
+    CheckJournalFiles();
     std::uint64_t size = 0;
     const auto before = IdentityAt(m_path, &size);
     if (!before) throw MediaLibraryError(Kind::invalidPath, std::string("cannot read the file: ") + std::strerror(errno));
@@ -227,14 +244,23 @@ void MediaLibrary::CheckStillAtPath() const {
                                                    " to work on the file now at that path");
 }
 
+void MediaLibrary::CheckJournalFiles() const {
+    if (const auto file = UnchangeableJournalFile(m_path))
+        throw SqliteError(SQLITE_IOERR, "the library's journal file " + file->string() +
+                                            " is marked immutable or append-only, so tgedit cannot use the library"
+                                            " (lsattr shows the mark, chattr -i -a clears it)");
+}
+
 void MediaLibrary::UseConnection(const std::function<void(SqliteDb&)>& work) const {
     std::lock_guard lock(m_mutex);
+    CheckJournalFiles();
     work(*m_db);
 }
 
 std::string MediaLibrary::CheckIntegrity() const {
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         return QuickCheckLibrary(*m_db);
     } catch (const SqliteError& error) {
         return error.what();
@@ -276,6 +302,7 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
 std::vector<ClipInfo> MediaLibrary::ListClips() const {
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         std::vector<ClipInfo> clips;
         SqliteStatement list(*m_db, std::string(kClipColumns) + " ORDER BY rowid");
         while (list.Step()) clips.push_back(ReadClipRow(list));
@@ -301,6 +328,7 @@ std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1");
         get.Bind(1, *canonical);
         if (!get.Step()) return std::nullopt;
@@ -314,6 +342,7 @@ ClipInfo MediaLibrary::AddClip(const ClipRecord& clip) {
     std::lock_guard lock(m_mutex);
     ClipInfo info = clip.info;
     try {
+        CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         InsertClip(*m_db, info, clip.attributes);
@@ -328,6 +357,7 @@ std::vector<ClipInfo> MediaLibrary::AddClips(const std::vector<ClipRecord>& clip
     std::lock_guard lock(m_mutex);
     std::vector<ClipInfo> added;
     try {
+        CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         for (const auto& clip : clips) {
@@ -352,6 +382,7 @@ std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         // One read transaction: the attributes of one save, never half of two.
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         if (!ClipExists(*canonical)) return std::nullopt;
@@ -370,6 +401,7 @@ std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipRecord record;
         {
@@ -392,6 +424,7 @@ std::optional<std::u16string> MediaLibrary::ReadAttribute(std::string_view guid,
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteStatement read(*m_db, "SELECT value FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2");
         read.Bind(1, *canonical).Bind(2, key);
         if (!read.Step()) return std::nullopt;
@@ -406,6 +439,7 @@ std::optional<ClipHistory> MediaLibrary::ReadHistory(std::string_view guid) cons
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipHistory history;
         {
@@ -436,6 +470,7 @@ std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, 
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         {
             SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
@@ -502,6 +537,7 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
     if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         const auto revision = ReadRevision(*canonical);
@@ -558,6 +594,7 @@ bool MediaLibrary::ReleaseLock(std::string_view guid) {
     std::lock_guard lock(m_mutex);
     m_tokens.erase(*canonical);
     try {
+        CheckJournalFiles();
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2");
         release.Bind(1, *canonical).Bind(2, m_ownerId).Run();
         return m_db->Changes() > 0;
@@ -569,6 +606,7 @@ bool MediaLibrary::ReleaseLock(std::string_view guid) {
 int MediaLibrary::RefreshLocks() {
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1");
         renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
         return m_db->Changes();
@@ -582,6 +620,7 @@ std::optional<EditLockHolder> MediaLibrary::LiveLockHolder(std::string_view guid
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         auto holder = ReadLockRow(*canonical);
         if (holder && holder->ownerId != m_ownerId &&
             JudgeEditLock(*holder, m_self, WallClockMs(), m_options.lockLease) != EditLockState::live)
@@ -651,6 +690,7 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
     SaveResult result;
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();

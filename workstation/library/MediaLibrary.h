@@ -164,6 +164,10 @@ private:
     void RegisterSession();
     // Throws MediaLibraryError unless the path still names the opened file.
     void CheckStillAtPath() const;
+    // Throws SqliteError when a journal file cannot be changed: SQLite would
+    // die of SIGBUS writing to its shared memory. Runs before every use of
+    // the connection.
+    void CheckJournalFiles() const;
     void InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
     std::optional<EditLockHolder> ReadLockRow(const std::string& guid) const;
     bool ClipExists(const std::string& guid) const;

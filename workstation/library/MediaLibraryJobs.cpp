@@ -69,6 +69,7 @@ std::vector<MediaJob> MediaLibrary::ListMediaJobs()
 {
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         QueueMissingMediaJobs();
         std::vector<MediaJob> jobs;
@@ -86,6 +87,7 @@ std::optional<MediaJob> MediaLibrary::TakeNextMediaJob()
 {
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         QueueMissingMediaJobs();
         SqliteStatement next(*m_db, std::string(kJobColumns) + " WHERE state = 'queued' ORDER BY id LIMIT 1");
@@ -111,6 +113,7 @@ int MediaLibrary::RequeueRunningMediaJobs()
 {
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteStatement requeue(*m_db,
                                 "UPDATE media_job SET state = 'queued', progress = 0, updated_ms = ?1"
                                 " WHERE state = 'running'");
@@ -125,6 +128,7 @@ void MediaLibrary::UpdateMediaJob(std::int64_t id, MediaJobState state, double p
 {
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteStatement update(*m_db,
                                "UPDATE media_job SET state = ?2, progress = ?3, message = ?4, updated_ms = ?5"
                                " WHERE id = ?1");
@@ -139,6 +143,7 @@ std::optional<MediaJob> MediaLibrary::GetMediaJob(std::int64_t id) const
 {
     std::lock_guard lock(m_mutex);
     try {
+        CheckJournalFiles();
         SqliteStatement read(*m_db, std::string(kJobColumns) + " WHERE id = ?1");
         read.Bind(1, id);
         if (!read.Step())

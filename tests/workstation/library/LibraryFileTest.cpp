@@ -95,3 +95,35 @@ TEST(LibraryFile, AReadOnlyLibraryOpensForReadingWhenReadingIsAllThatIsAsked) {
     EXPECT_EQ(Outcome::failed, lock.outcome);
     EXPECT_NE(std::string::npos, lock.message.find("read-only")) << lock.message;
 }
+
+TEST(LibraryFile, AnUnchangeableJournalFileRefusesSavesWithAClearReason) {
+    for (const char* suffix : {"-shm", "-wal"}) {
+        TempFolder folder;
+        const auto path = folder / "lib.db";
+        MediaLibrary library(path, PlaceholderDemoClips);
+        const auto clip = library.ListClips().front().guid;
+        ASSERT_TRUE(library.AcquireLock(clip));
+        ASSERT_TRUE(library.SaveAttributes(clip, kPair));
+        const std::filesystem::path journal = path.string() + suffix;
+        if (!SetImmutable(journal, true)) GTEST_SKIP() << "cannot make the file immutable here";
+        struct Restore {
+            std::filesystem::path path;
+            ~Restore() { SetImmutable(path, false); }
+        } restore{journal};
+
+        // Enough to outgrow the first block of the shared-memory index, which
+        // an immutable file cannot give: without the check this process dies.
+        const std::u16string big(128 * 1024, u'通');
+        for (int i = 0; i < 100; ++i) {
+            const auto saved = library.SaveAttributes(clip, {{kLogAttributeKey, big + static_cast<char16_t>(u'0' + i % 10)}});
+            ASSERT_EQ(Outcome::failed, saved.outcome) << suffix << " save " << i;
+            EXPECT_NE(std::string::npos, saved.message.find("is marked immutable or append-only")) << saved.message;
+        }
+        // Reading touches the shared memory too: a clear error, not a crash.
+        EXPECT_THROW(library.ListClips(), MediaLibraryError) << suffix;
+        EXPECT_EQ(Outcome::failed, library.AcquireLock(clip).outcome) << suffix;
+        SetImmutable(journal, false);
+        EXPECT_TRUE(library.SaveAttributes(clip, {{kLogAttributeKey, big}})) << suffix;
+        EXPECT_EQ(2, library.GetClip(clip)->revision) << suffix;
+    }
+}
