@@ -6,6 +6,7 @@
 #include "host/KXCommonFun.h"
 #include "host/KXNleEInterface.h"
 #include "host/KXTranslate.h"
+#include "tonggao/DateTimeText.h"
 #include "platform/MessageQueue.h"
 #include "workstation/server/DeskClipList.h"
 #include "workstation/cli/DeskEditModule.h"
@@ -20,6 +21,8 @@
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
 #include "workstation/library/MediaLibrary.h"
+#include "workstation/library/ClipDocuments.h"
+#include "workstation/library/DemoClips.h"
 #include "workstation/library/MediaLibraryClipStore.h"
 
 #include <malloc.h>
@@ -48,6 +51,15 @@ public:
     }
 };
 
+
+bool HoldsUnreadableTongGao(const CKXNleClip& clip)
+{
+    CString stored;
+    if (clip.m_pResItem->GetAttriReservedString(CString::FromUtf8(kBasicInfoAttributeKey), stored) != 0)
+        return false;
+    const ClipDocuments documents = ReadClipDocuments({{kBasicInfoAttributeKey, stored.Str()}}, 0);
+    return documents.hasTongGao && !documents.tongGaoReadable;
+}
 
 CKXNleClip* FetchClip(const GUID& guid)
 {
@@ -132,6 +144,17 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
         session.SetLogWindow(hEditWnd);
         DeskEditModule* pModule = module.get();
         session.SetCurrentClip([pModule] { return pModule->CurrentClip(); });
+        // A clip whose stored TongGao document cannot be read shows empty boxes, and a save
+        // replaces the document: the page warns while it is loaded (the old text stays in the
+        // clip's history). Read once per clip object, not on every answer.
+        session.SetNoticeSource([pModule, checked = std::pair<const CKXNleClip*, std::string>()]() mutable {
+            const CKXNleClip* pClip = pModule->CurrentClip();
+            if (pClip != checked.first) {
+                const bool unreadable = pClip && HoldsUnreadableTongGao(*pClip);
+                checked = {pClip, unreadable ? GuidToText(pClip->GetGUID()).ToUtf8() : std::string()};
+            }
+            return checked.second;
+        });
         session.SetShowHook([pModule, hEditWnd, &clipAdjust](HWND hShown) {
             if (hShown == hEditWnd)
                 pModule->GiveClipAdjust(&clipAdjust);

@@ -321,6 +321,7 @@
     window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
     window.DeskKeys.rowsDrawn();
     window.DeskGuard.stateDrawn();
+    if (window.tgLibraryNotice) window.tgLibraryNotice(state);
   }
 
   // ---- selectors -------------------------------------------------------------------------

@@ -4,10 +4,36 @@
 (() => {
   'use strict';
   const texts = {
-    zh: { reload: '重新载入素材', stale: '此素材在本页载入后已被其他工作站保存；重新载入后再修改。' },
-    en: { reload: 'Reload the clip', stale: 'The clip was saved elsewhere since this page loaded it; reload it, then edit again.' },
+    zh: {
+      reload: '重新载入素材',
+      stale: '此素材在本页载入后已被其他工作站保存；重新载入后再修改。',
+      unreadable: '此素材存储的通稿文档无法读取，框中为空；保存会替换它（原文仍可用 tgedit history / restore 找回）。',
+    },
+    en: {
+      reload: 'Reload the clip',
+      stale: 'The clip was saved elsewhere since this page loaded it; reload it, then edit again.',
+      unreadable: 'The stored TongGao document of this clip cannot be read, so the boxes are empty; a save replaces it (tgedit history / restore can still bring the old text back).',
+    },
   };
   const language = () => (document.documentElement.lang || 'zh').startsWith('en') ? 'en' : 'zh';
+
+  // A warning above the desk while the loaded clip's stored document cannot be read.
+  window.tgLibraryNotice = (state) => {
+    const notice = state.libraryNotice;
+    let banner = document.getElementById('libraryNotice');
+    if (!notice || !notice.unreadableDocument) {
+      if (banner) banner.remove();
+      return;
+    }
+    if (!banner) {
+      banner = document.createElement('div');
+      banner.id = 'libraryNotice';
+      banner.setAttribute('role', 'status');
+      const desk = document.getElementById('desk');
+      desk.parentNode.insertBefore(banner, desk);
+    }
+    banner.textContent = texts[language()].unreadable;
+  };
 
   window.tgLibraryDetail = (modal) => {
     const parts = [];

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "workstation/TgEditChild.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/MediaLibrary.h"
 #include "workstation/library/Sqlite.h"
 
 namespace fs = std::filesystem;
@@ -281,6 +283,25 @@ TEST_F(TgEditJourneyTest, AFailedSaveShowsAndLogsTheLibrarysReasonBesideTheModul
     EXPECT_EQ(desk.Stop(), 0);
     EXPECT_NE(desk.Output().find("tgedit: locking clip " + guid + " failed"), std::string::npos) << desk.Output();
     EXPECT_NE(desk.Output().find("database or disk is full"), std::string::npos) << desk.Output();
+}
+
+TEST_F(TgEditJourneyTest, AClipWhoseStoredDocumentCannotBeReadIsNamedBeforeASaveReplacesIt)
+{
+    test::TgeditChild init({"clips", "--create", "--library", m_library});
+    ASSERT_EQ(init.Wait(), 0);
+    const std::string damaged = init.Output().substr(0, 36);
+    const std::string other = init.Output().substr(init.Output().find('\n') + 1, 36);
+    {
+        workstation::MediaLibrary library(m_library);
+        ASSERT_TRUE(library.AcquireLock(damaged));
+        ASSERT_TRUE(library.SaveAttributes(
+            damaged, {{workstation::kBasicInfoAttributeKey, u"<?xml version=\"1.1\"?><TongGaoData>\xD800</TongGaoData>"}}));
+    }
+    DeskClient desk(m_library);
+    const json dropped = desk.Post({{"type", "drop"}, {"clip", damaged}});
+    EXPECT_EQ(dropped["libraryNotice"]["unreadableDocument"], damaged) << dropped["libraryNotice"];
+    EXPECT_TRUE(desk.Post({{"type", "drop"}, {"clip", other}})["libraryNotice"].is_null());
+    EXPECT_EQ(desk.Stop(), 0);
 }
 
 #else
