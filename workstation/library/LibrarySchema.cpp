@@ -261,9 +261,9 @@ std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::fil
     }
 }
 
-std::string QuickCheckLibrary(SqliteDb& db) {
+std::string CheckLibraryPages(SqliteDb& db, LibraryCheck depth) {
     std::string verdict;
-    SqliteStatement check(db, "PRAGMA quick_check");
+    SqliteStatement check(db, depth == LibraryCheck::quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
     while (check.Step()) {
         if (!verdict.empty()) verdict += "; ";
         verdict += check.ColumnText(0);

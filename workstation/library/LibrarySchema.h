@@ -52,7 +52,10 @@ void CheckLibraryTables(SqliteDb& db);
 // Throws MediaLibraryError.
 std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::filesystem::path& path);
 
-// SQLite's quick check of every page: "ok", or the first problems found.
-std::string QuickCheckLibrary(SqliteDb& db);
+// SQLite's check of every page: "ok", or the first problems found. The quick check does not
+// compare indexes with their tables, so a clip missing from the GUID index passes it; the
+// thorough one, for a check the user asked for, catches that too.
+enum class LibraryCheck { quick, thorough };
+std::string CheckLibraryPages(SqliteDb& db, LibraryCheck depth);
 
 }  // namespace workstation

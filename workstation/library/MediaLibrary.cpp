@@ -218,7 +218,7 @@ void MediaLibrary::RegisterSession() {
     }
     if (!gone.empty()) {
         m_bCheckedOnOpen = true;
-        const auto verdict = QuickCheckLibrary(*m_db);
+        const auto verdict = CheckLibraryPages(*m_db, LibraryCheck::quick);
         if (verdict != "ok")
             throw MediaLibraryError(Kind::damaged, "the database is damaged (" + verdict + ")");
     }
@@ -261,7 +261,7 @@ std::string MediaLibrary::CheckIntegrity() const {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
-        return QuickCheckLibrary(*m_db);
+        return CheckLibraryPages(*m_db, LibraryCheck::thorough);
     } catch (const SqliteError& error) {
         return error.what();
     }
