@@ -82,6 +82,12 @@ void CollectHandles(const json& windows, std::vector<json>& handles) {
 
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// The whole desk state, as a page that knows nothing yet would receive it.
+json WholeState(DeskSession& session)
+{
+    return json::parse(session.Answer(0));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             start = end + 1;
             json body = json::parse(line, nullptr, false);
             if (body.is_discarded()) continue;
-            const json before = session.State();
+            const json before = WholeState(session);
             if (body.is_object() && body.contains("hwnd") && body["hwnd"].is_number_unsigned() && body["hwnd"] < 64) {
                 std::vector<json> handles;
                 CollectHandles(before["windows"], handles);
@@ -113,13 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DeskSession::Verdict verdict = session.Check(*event);
             if (const auto* refusal = std::get_if<EventResult>(&verdict)) {
                 Check(refusal->status >= 400, "a refusal that is no error", Dump(body));
-                Check(Dump(session.State()) == Dump(before), "a refused event changed the desk", Dump(body));
+                Check(Dump(WholeState(session)) == Dump(before), "a refused event changed the desk", Dump(body));
                 continue;
             }
             Check(session.Serial() == before["serial"].get<std::uint64_t>() + 1, "a taken event did not count", Dump(body));
             std::get<DeskSession::Action>(verdict)();
             AfxPumpWaitingMessages();
-            Dump(session.State());
+            Dump(WholeState(session));
         }
     }
     if (::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
