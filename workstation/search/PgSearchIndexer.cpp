@@ -77,14 +77,15 @@ ClipAttributes ReadIndexedAttributes(PgConnection& db, const std::string& guid)
     return attributes;
 }
 
-void InsertRows(PgConnection& db, const std::string& guid, const std::vector<SearchRow>& rows)
+void InsertRows(PgConnection& db, const std::string& guid, const std::vector<const SearchRow*>& rows)
 {
     if (rows.empty())
         return;
     std::vector<std::string> owned;  // the numbers and token texts the views below point into
     owned.reserve(rows.size() * 6);
     std::vector<std::string_view> columns[11];
-    for (const SearchRow& row : rows) {
+    for (const SearchRow* added : rows) {
+        const SearchRow& row = *added;
         const std::string* made[] = {
             &owned.emplace_back(std::to_string(row.entry)), &owned.emplace_back(std::to_string(row.in)),
             &owned.emplace_back(std::to_string(row.out)), &owned.emplace_back(SpacedSearchTokens(row.primary)),
@@ -108,6 +109,59 @@ void InsertRows(PgConnection& db, const std::string& guid, const std::vector<Sea
              " $9::text[], $10::text[], $11::text[], $12::text[]) AS r(entry, field, in_frames, out_frames, in_text,"
              " out_text, primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)",
              params);
+}
+
+// The clip's rows of the documents that changed: its log entries, its story fields, or both.
+std::vector<SearchRow> StoredRows(PgConnection& db, const std::string& guid, bool log, bool story)
+{
+    const PgResult read = db.Query(
+        "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
+        " FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $2 = 1) OR (entry = 0 AND $3 = 1))",
+        PgParams().Add(guid).Add(std::int64_t{log}).Add(std::int64_t{story}));
+    std::vector<SearchRow> rows;
+    rows.reserve(static_cast<std::size_t>(read.Rows()));
+    for (int i = 0; i < read.Rows(); ++i)
+        rows.push_back({read.Int(i, 0), static_cast<int>(read.Int(i, 1)), read.Text(i, 2),
+                        static_cast<int>(read.Int(i, 3)), static_cast<int>(read.Int(i, 4)), read.Text(i, 5),
+                        read.Text(i, 6), read.Text(i, 7), read.Text(i, 8)});
+    return rows;
+}
+
+std::vector<std::string> NumbersText(const std::vector<std::int64_t>& numbers)
+{
+    std::vector<std::string> texts;
+    texts.reserve(numbers.size());
+    for (const std::int64_t number : numbers)
+        texts.push_back(std::to_string(number));
+    return texts;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& texts)
+{
+    return {texts.begin(), texts.end()};
+}
+
+// Each kind of change is one statement over arrays, however many rows it touches.
+void SyncRows(PgConnection& db, const std::string& guid, const std::vector<SearchRow>& wanted,
+              const std::vector<SearchRow>& stored)
+{
+    const SearchRowChanges changes = PlanSearchRowChanges(wanted, stored);
+    if (!changes.renumbered.empty()) {
+        std::vector<std::int64_t> ids, entries;
+        for (const auto& [id, entry] : changes.renumbered) {
+            ids.push_back(id);
+            entries.push_back(entry);
+        }
+        const auto idTexts = NumbersText(ids), entryTexts = NumbersText(entries);
+        db.Query("UPDATE search_entry e SET entry = r.entry::integer FROM unnest($1::text[], $2::text[]) AS r(id, entry)"
+                 " WHERE e.id = r.id::bigint",
+                 PgParams().AddTextArray(Views(idTexts)).AddTextArray(Views(entryTexts)));
+    }
+    if (!changes.removed.empty()) {
+        const auto idTexts = NumbersText(changes.removed);
+        db.Query("DELETE FROM search_entry WHERE id = ANY($1::text[]::bigint[])", PgParams().AddTextArray(Views(idTexts)));
+    }
+    InsertRows(db, guid, changes.added);
 }
 
 std::size_t IndexEveryClip(PgConnection& db)
@@ -160,9 +214,7 @@ void IndexPgClip(PgConnection& db, std::string_view guidView, std::span<const st
             attributes.erase(kBasicInfoAttributeKey);
         // The document that did not change is neither read again nor its rows touched.
         const auto wanted = SearchRowsOf(ReadClipDocuments(attributes, static_cast<std::uint32_t>(clip.Int(0, 1))));
-        db.Query("DELETE FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $2 = 1) OR (entry = 0 AND $3 = 1))",
-                 PgParams().Add(guid).Add(std::int64_t{logChanged}).Add(std::int64_t{storyChanged}));
-        InsertRows(db, guid, wanted);
+        SyncRows(db, guid, wanted, StoredRows(db, guid, logChanged, storyChanged));
     }
     db.Query("INSERT INTO search_clip (clip_guid, revision) VALUES ($1, $2)"
              " ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision",

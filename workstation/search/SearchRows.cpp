@@ -1,5 +1,8 @@
 #include "workstation/search/SearchRows.h"
 
+#include <functional>
+#include <unordered_map>
+
 namespace workstation {
 
 namespace {
@@ -8,6 +11,14 @@ namespace {
 const char* const kStoryFields[] = {"strTongGaoTitle", "strTongGaoID", "strWhere",        "strWhat",
                                     "strWhy",          "strWho",       "strBelongColumn", "strBelongUser",
                                     "strEditor",       "strReporter"};
+
+std::size_t TextHash(const SearchRow& row)
+{
+    std::size_t hash = std::hash<int>()(row.in) ^ (std::hash<int>()(row.out) << 1);
+    for (const std::string* text : {&row.field, &row.inText, &row.outText, &row.primary, &row.secondary})
+        hash = hash * 1000003 ^ std::hash<std::string>()(*text);
+    return hash;
+}
 
 }  // namespace
 
@@ -29,6 +40,31 @@ std::vector<SearchRow> SearchRowsOf(const ClipDocuments& documents)
                 rows.push_back({0, 0, name, 0, 0, "", "", text, ""});
     }
     return rows;
+}
+
+SearchRowChanges PlanSearchRowChanges(const std::vector<SearchRow>& wanted, const std::vector<SearchRow>& stored)
+{
+    std::unordered_multimap<std::size_t, std::size_t> unclaimed;  // text hash -> index into stored
+    unclaimed.reserve(stored.size());
+    for (std::size_t k = 0; k < stored.size(); ++k)
+        unclaimed.emplace(TextHash(stored[k]), k);
+    SearchRowChanges changes;
+    for (const SearchRow& row : wanted) {
+        auto [first, last] = unclaimed.equal_range(TextHash(row));
+        while (first != last && !stored[first->second].SameText(row))
+            ++first;
+        if (first == last) {
+            changes.added.push_back(&row);
+            continue;
+        }
+        const SearchRow& kept = stored[first->second];
+        if (kept.entry != row.entry)
+            changes.renumbered.emplace_back(kept.id, row.entry);
+        unclaimed.erase(first);
+    }
+    for (const auto& [hash, k] : unclaimed)
+        changes.removed.push_back(stored[k].id);
+    return changes;
 }
 
 void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string& primary,

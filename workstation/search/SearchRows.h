@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace workstation {
@@ -31,6 +32,17 @@ struct SearchRow {
 };
 
 std::vector<SearchRow> SearchRowsOf(const ClipDocuments& documents);
+
+// What brings a clip's stored rows to the wanted ones while touching only what changed: a save
+// usually changes one entry of many, and every row written costs the index work. An entry that
+// only moved (one before it was deleted) keeps its row under its new number.
+struct SearchRowChanges {
+    std::vector<std::pair<std::int64_t, int>> renumbered;  // a stored row's id and its new number
+    std::vector<std::int64_t> removed;                     // stored rows' ids
+    std::vector<const SearchRow*> added;                   // wanted rows, pointing into wanted
+};
+
+SearchRowChanges PlanSearchRowChanges(const std::vector<SearchRow>& wanted, const std::vector<SearchRow>& stored);
 
 // Adds the row's texts that hold a match of the query to the hit, with the matches marked.
 void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string& primary,

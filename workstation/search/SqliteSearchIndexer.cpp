@@ -118,40 +118,24 @@ std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
     return rows;
 }
 
-// Brings the clip's rows to the wanted ones, touching only what changed: a save usually
-// changes one entry of many, and every row written costs the full-text index work. An entry
-// that only moved (one before it was deleted) keeps its row under its new number.
 void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow>& wanted,
               const std::vector<SearchRow>& stored)
 {
-    std::vector<bool> kept(stored.size(), false);
-    std::vector<const SearchRow*> added;
+    const SearchRowChanges changes = PlanSearchRowChanges(wanted, stored);
     SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1");
-    for (const SearchRow& row : wanted) {
-        size_t k = 0;
-        while (k < stored.size() && (kept[k] || !stored[k].SameText(row)))
-            ++k;
-        if (k == stored.size()) {
-            added.push_back(&row);
-            continue;
-        }
-        kept[k] = true;
-        if (stored[k].entry != row.entry) {
-            renumber.Bind(1, stored[k].id).Bind(2, row.entry).Run();
-            renumber.Reset();
-        }
+    for (const auto& [id, entry] : changes.renumbered) {
+        renumber.Bind(1, id).Bind(2, entry).Run();
+        renumber.Reset();
     }
     SqliteStatement remove(db, "DELETE FROM search_entry WHERE id = ?1");
-    for (size_t k = 0; k < stored.size(); ++k) {
-        if (!kept[k]) {
-            remove.Bind(1, stored[k].id).Run();
-            remove.Reset();
-        }
+    for (const std::int64_t id : changes.removed) {
+        remove.Bind(1, id).Run();
+        remove.Reset();
     }
     SqliteStatement insert(db,
                            "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
                            " primary_text, secondary_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    for (const SearchRow* row : added) {
+    for (const SearchRow* row : changes.added) {
         insert.Bind(1, guid).Bind(2, row->entry).Bind(3, row->field).Bind(4, row->in).Bind(5, row->out);
         insert.Bind(6, row->inText).Bind(7, row->outText).Bind(8, row->primary).Bind(9, row->secondary).Run();
         insert.Reset();
