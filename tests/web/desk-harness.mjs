@@ -1,7 +1,7 @@
 // What every browser test of the desk shares: a real tgedit on a fresh library file, a real
 // Chromium driven by playwright-core, and small helpers that act as the user does.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, existsSync, openSync, closeSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -86,11 +86,12 @@ function stopChild(child) {
 // test's library, so every test has its own and nothing lands in the user's folders.
 export const runtimeDir = (library) => path.join(path.dirname(library), 'run');
 
-// Starts tgedit on the library and waits for the address it prints.
-export async function startTgedit(t, library, { port = 0, args = [] } = {}) {
+// Starts tgedit on the library and waits for the address it prints. A library that is not a
+// file (a PostgreSQL connection string) needs a runtime folder given.
+export async function startTgedit(t, library, { port = 0, args = [], runtime = runtimeDir(library) } = {}) {
   const child = spawn(tgeditPath(), ['--library', library, '--port', String(port), ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, XDG_RUNTIME_DIR: runtimeDir(library) },
+    env: { ...process.env, XDG_RUNTIME_DIR: runtime },
   });
   const out = watchOutput(child, 'tgedit');
   const m = await out.waitFor(/http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-fA-F]+)/, 30000);
@@ -111,6 +112,34 @@ export async function startTgedit(t, library, { port = 0, args = [] } = {}) {
   };
   t.after(() => desk.stop());
   return desk;
+}
+
+// A throwaway PostgreSQL server in a folder of its own (scripts/throwaway-postgres), stopped
+// and removed when the test ends; the connection string of its database, or null with the test
+// skipped when the server programs are not installed.
+export async function throwawayPostgres(t) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'tgdesk-pg-'));
+  const script = path.join(root, 'scripts', 'throwaway-postgres');
+  // The answer goes through a file: the server lives on and would hold a pipe open.
+  const answer = `${folder}.out`;
+  const fd = openSync(answer, 'w');
+  let conninfo;
+  try {
+    execFileSync(script, ['start', folder], { stdio: ['ignore', fd, 'inherit'] });
+    conninfo = readFileSync(answer, 'utf8').trim().split('\n').pop();
+  } catch (e) {
+    if (e.status === 3) {
+      rmSync(folder, { recursive: true, force: true });
+      t.skip('PostgreSQL 15 server programs are not installed');
+      return null;
+    }
+    throw e;
+  } finally {
+    closeSync(fd);
+    rmSync(answer, { force: true });
+  }
+  t.after(() => execFileSync(script, ['stop', folder]));
+  return conninfo;
 }
 
 // Another editor holding a clip's right to update: `tgedit lock CLIP` until it is stopped.

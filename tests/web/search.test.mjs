@@ -4,8 +4,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, expectValue, expectText,
-  eventually, listRows, chooseTab,
+  eventually, listRows, chooseTab, throwawayPostgres,
 } from './desk-harness.mjs';
+import path from 'node:path';
 
 const hits = (page) => page.locator('#searchResults .hit');
 
@@ -25,10 +26,10 @@ async function expectEntry(page, desk, row, frame) {
   await page.locator(`#screen .win.list[data-ctl="6017"] tbody tr.selected[data-row="${row}"]`).waitFor();
 }
 
-test('a hit chosen in the search box opens its clip on the entry at its in point', async (t) => {
-  const { library } = scratch(t);
+// The same on either store: the library file, or a database of a throwaway PostgreSQL server.
+async function chooseHits(t, library, runtime) {
   const browser = await launchBrowser(t);
-  const desk = await startTgedit(t, library);
+  const desk = await startTgedit(t, library, { runtime });
   const page = await openDesk(browser, desk);
   const questions = [];
   page.on('dialog', (dialog) => {
@@ -63,6 +64,18 @@ test('a hit chosen in the search box opens its clip on the entry at its in point
   await chooseTab(page, '通稿基本信息');
   await expectValue(control(page, 6001), '城市防汛演练在滨江公园举行', 'the stored title is back');
   assert.deepEqual(page.errors, []);
+}
+
+test('a hit chosen in the search box opens its clip on the entry at its in point', async (t) => {
+  const { library } = scratch(t);
+  await chooseHits(t, library);
+});
+
+test('the search box finds the hits of a PostgreSQL library too', async (t) => {
+  const { dir } = scratch(t);
+  const library = await throwawayPostgres(t);
+  if (!library) return;
+  await chooseHits(t, library, path.join(dir, 'run'));
 });
 
 // The answer to this query is drawn: one hit, its match marked.

@@ -24,6 +24,7 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/search/OpenSearchIndex.h"
 
 #include <malloc.h>
 
@@ -194,11 +195,10 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     serverOptions.port = m_options.port;
     serverOptions.webRoot = m_options.webRoot;
     serverOptions.pageFiles = BuiltInPageFiles();
-    // The search index and the media jobs live in the library file; a PostgreSQL library has
-    // neither yet.
+    serverOptions.search = std::make_shared<DeskSearchRoutes>(m_library, OpenSearchIndex(m_library));
+    // The media jobs live in the library file; a PostgreSQL library has none yet.
     std::optional<MediaJobQueue> mediaJobs;
     if (auto* file = dynamic_cast<MediaLibrary*>(&m_library)) {
-        serverOptions.search = std::make_shared<DeskSearchRoutes>(*file);
         mediaJobs.emplace(*file, MediaCache(m_options.mediaCache.empty() ? MediaCache::DefaultFolder(file->Path())
                                                                           : m_options.mediaCache));
         mediaJobs->Start();

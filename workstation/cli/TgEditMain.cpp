@@ -177,7 +177,7 @@ int Run(const TgEditOptions& options)
     case TgEditCommand::search:
         return RunSearchCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::reindex:
-        return RunReindexCommand(*library, options, std::cout, std::cerr);
+        return RunReindexCommand(*library, std::cout, std::cerr);
     case TgEditCommand::exportLog:
         return RunExportCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::importLog:

@@ -1,11 +1,8 @@
 #include "workstation/cli/TgEditSearchCommands.h"
 
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/search/PgSearchIndex.h"
+#include "workstation/search/OpenSearchIndex.h"
 #include "workstation/search/SearchResultsJson.h"
-#include "workstation/search/SqliteSearchIndex.h"
 
-#include <memory>
 #include <ostream>
 
 namespace workstation {
@@ -47,21 +44,13 @@ void PrintHit(const SearchHit& hit, std::ostream& out)
     }
 }
 
-// A library file's index shares the library's connection; a PostgreSQL library's has its own.
-std::unique_ptr<SearchIndex> OpenSearchIndex(const LibraryStore& library, const TgEditOptions& options)
-{
-    if (const auto* file = dynamic_cast<const MediaLibrary*>(&library))
-        return std::make_unique<SqliteSearchIndex>(*file);
-    return std::make_unique<PgSearchIndex>(options.library.string());
-}
-
 }  // namespace
 
 int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                      std::ostream& err)
 {
     try {
-        const SearchResults results = OpenSearchIndex(library, options)->Search(options.query, kMaxPrintedHits);
+        const SearchResults results = OpenSearchIndex(library)->Search(options.query, kMaxPrintedHits);
         if (options.json) {
             out << SearchResultsJson(results).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
             return 0;
@@ -79,11 +68,10 @@ int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, 
     }
 }
 
-int RunReindexCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                      std::ostream& err)
+int RunReindexCommand(const LibraryStore& library, std::ostream& out, std::ostream& err)
 {
     try {
-        const std::size_t clips = OpenSearchIndex(library, options)->Rebuild();
+        const std::size_t clips = OpenSearchIndex(library)->Rebuild();
         out << "indexed the logged text of " << clips << (clips == 1 ? " clip\n" : " clips\n");
         return 0;
     } catch (const std::exception& e) {

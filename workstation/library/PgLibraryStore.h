@@ -62,6 +62,10 @@ public:
     int RefreshLocks() override;
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
 
+    // What the store connects with, for another connection of this process to the same
+    // database (the search index's). It may hold a password: never shown or stored.
+    const std::string& ConnectionText() const { return m_conninfo; }
+
     // The server process of this store's connection (for tests that cut it).
     int ServerProcessId() const;
 

@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <utility>
+
 namespace workstation {
 
 namespace {
@@ -18,11 +20,14 @@ void Send(httplib::Response& res, int status, const nlohmann::json& body)
 
 }  // namespace
 
-DeskSearchRoutes::DeskSearchRoutes(const MediaLibrary& library) : m_library(library), m_index(library) {}
+DeskSearchRoutes::DeskSearchRoutes(const LibraryStore& library, std::unique_ptr<SearchIndex> index)
+    : m_library(library), m_index(std::move(index))
+{
+}
 
 nlohmann::json DeskSearchRoutes::Search(const std::string& typed)
 {
-    return SearchResultsJson(m_index.Search(typed, kMaxHits));
+    return SearchResultsJson(m_index->Search(typed, kMaxHits));
 }
 
 std::optional<nlohmann::json> DeskSearchRoutes::Documents(const std::string& clip)

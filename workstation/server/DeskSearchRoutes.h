@@ -3,15 +3,16 @@
 // page can tell whether the edit window holds edits that a new load would discard):
 //   GET /api/search?q=TEXT        {"hits":[...], "truncated":bool}, at most kMaxHits hits
 //   GET /api/documents?clip=GUID  the clip's stored TongGao fields and log, 404 for no clip
-// Both read on the server's threads through the process's one library connection. The
-// server's guard (host, origin, token) stands before them as before every API route.
+// Both read on the server's threads, through the library and its search index, on either
+// store. The server's guard (host, origin, token) stands before them as before every API route.
 
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/search/SqliteSearchIndex.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/search/SearchIndex.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,8 @@ class DeskSearchRoutes {
 public:
     static constexpr std::size_t kMaxHits = 200;
 
-    // Borrows the library, which must outlive the routes; throws SqliteError.
-    explicit DeskSearchRoutes(const MediaLibrary& library);
+    // Borrows the library, which must outlive the routes; the index is the library's.
+    DeskSearchRoutes(const LibraryStore& library, std::unique_ptr<SearchIndex> index);
 
     void Register(httplib::Server& server);
 
@@ -34,8 +35,8 @@ public:
     std::optional<nlohmann::json> Documents(const std::string& clip);
 
 private:
-    const MediaLibrary& m_library;
-    SqliteSearchIndex m_index;
+    const LibraryStore& m_library;
+    std::unique_ptr<SearchIndex> m_index;
 };
 
 }  // namespace workstation

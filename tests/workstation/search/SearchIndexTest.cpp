@@ -2,9 +2,8 @@
 
 #include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/search/LoggedClips.h"
-#include "workstation/search/PgSearchIndex.h"
+#include "workstation/search/OpenSearchIndex.h"
 #include "workstation/search/PgSearchIndexer.h"
-#include "workstation/search/SqliteSearchIndex.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
 #include <set>
@@ -77,12 +76,7 @@ protected:
         return options;
     }
 
-    std::unique_ptr<SearchIndex> OpenIndex(LibraryStore& library) const
-    {
-        if (OnPostgres())
-            return std::make_unique<PgSearchIndex>(m_location);
-        return std::make_unique<SqliteSearchIndex>(dynamic_cast<MediaLibrary&>(library));
-    }
+    static std::unique_ptr<SearchIndex> OpenIndex(LibraryStore& library) { return OpenSearchIndex(library); }
 
     std::string Guid(const std::string& name) const
     {

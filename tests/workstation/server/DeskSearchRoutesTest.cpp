@@ -1,8 +1,11 @@
-// The desk's search and stored-documents routes on a real library file, behind the server's
-// guard on 127.0.0.1.
+// The desk's search and stored-documents routes behind the server's guard on 127.0.0.1, on a
+// real library of each store: a file, and a database of the test program's PostgreSQL server.
 #include "workstation/RecordingDeskBackend.h"
-#include "workstation/TempFolder.h"
 #include "workstation/library/ClipDocuments.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStoreFixture.h"
+#include "workstation/search/OpenSearchIndex.h"
+#include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServer.h"
@@ -19,15 +22,18 @@ using namespace workstation;
 
 namespace {
 
-class DeskSearchRoutesTest : public testing::Test {
+class DeskSearchRoutesTest : public LibraryStoreFixture {
 protected:
-    DeskSearchRoutesTest()
+    void SetUp() override
     {
+        LibraryStoreFixture::SetUp();
+        if (IsSkipped())
+            return;
         MediaLibraryOptions options;
-        options.writeObserver = MakeSqliteSearchIndexer();
-        m_library = std::make_unique<MediaLibrary>(m_folder / "library.db", DemoLibraryClips, options);
+        options.writeObserver = OnPostgres() ? MakePgSearchIndexer() : MakeSqliteSearchIndexer();
+        m_library = Open(DemoLibraryClips, options);
         DeskServerOptions server;
-        server.search = std::make_shared<DeskSearchRoutes>(*m_library);
+        server.search = std::make_shared<DeskSearchRoutes>(*m_library, OpenSearchIndex(*m_library));
         m_server = std::make_unique<DeskServer>(m_backend, server);
         m_server->Start();
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
@@ -41,16 +47,17 @@ protected:
         return m_client->Get(path, headers);
     }
 
-    TempFolder m_folder;
-    std::unique_ptr<MediaLibrary> m_library;
+    std::unique_ptr<LibraryStore> m_library;
     workstation::test::RecordingDeskBackend m_backend;
     std::unique_ptr<DeskServer> m_server;
     std::unique_ptr<httplib::Client> m_client;
 };
 
+TG_ON_EVERY_STORE(DeskSearchRoutesTest);
+
 }  // namespace
 
-TEST_F(DeskSearchRoutesTest, SearchAnswersTheHitsOfTheTypedText)
+TEST_P(DeskSearchRoutesTest, SearchAnswersTheHitsOfTheTypedText)
 {
     const auto found = Get("/api/search?q=%E5%86%B2%E9%94%8B%E8%88%9F");  // 冲锋舟;
     ASSERT_TRUE(found);
@@ -69,7 +76,7 @@ TEST_F(DeskSearchRoutesTest, SearchAnswersTheHitsOfTheTypedText)
     }
 }
 
-TEST_F(DeskSearchRoutesTest, DocumentsAnswerTheStoredLogAndStory)
+TEST_P(DeskSearchRoutesTest, DocumentsAnswerTheStoredLogAndStory)
 {
     const std::string guid = m_library->ListClips().front().guid;
     const auto stored = Get("/api/documents?clip=" + guid);
@@ -84,7 +91,7 @@ TEST_F(DeskSearchRoutesTest, DocumentsAnswerTheStoredLogAndStory)
     EXPECT_EQ(404, unknown->status);
 }
 
-TEST_F(DeskSearchRoutesTest, BothNeedTheToken)
+TEST_P(DeskSearchRoutesTest, BothNeedTheToken)
 {
     for (const char* path : {"/api/search?q=x", "/api/documents?clip=x"}) {
         const auto refused = Get(path, false);

@@ -1,0 +1,17 @@
+#pragma once
+
+// The search index of whichever store keeps the library.
+
+#include "workstation/search/SearchIndex.h"
+
+#include <memory>
+
+namespace workstation {
+
+class LibraryStore;
+
+// A library file's index shares the library's connection, a PostgreSQL library's has its own;
+// either borrows the library, which must outlive it. Throws SqliteError or PgError.
+std::unique_ptr<SearchIndex> OpenSearchIndex(const LibraryStore& library);
+
+}  // namespace workstation
