@@ -82,10 +82,15 @@ void CollectHandles(const json& windows, std::vector<json>& handles) {
 
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// The whole desk state, as a page that knows nothing yet would receive it.
-json WholeState(DeskSession& session)
-{
-    return json::parse(session.Answer(0));
+// The whole desk state, as a page that knows nothing yet would receive it. The text is compared
+// as it stands: the session writes the same state as the same text.
+std::string WholeState(DeskSession& session) { return session.Answer(0); }
+
+// The windows the state lists, in its order.
+std::vector<json> Handles(const std::string& state) {
+    std::vector<json> handles;
+    CollectHandles(json::parse(state)["windows"], handles);
+    return handles;
 }
 
 }  // namespace
@@ -107,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             start = end + 1;
             json body = json::parse(line, nullptr, false);
             if (body.is_discarded()) continue;
-            const json before = WholeState(session);
+            const std::string before = WholeState(session);
+            const std::uint64_t serial = session.Serial();
             if (body.is_object() && body.contains("hwnd") && body["hwnd"].is_number_unsigned() && body["hwnd"] < 64) {
-                std::vector<json> handles;
-                CollectHandles(before["windows"], handles);
+                const std::vector<json> handles = Handles(before);
                 if (!handles.empty()) body["hwnd"] = handles[body["hwnd"].get<std::size_t>() % handles.size()];
             }
             const auto checked = workstation::ValidateDeskEvent(body);
@@ -119,13 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DeskSession::Verdict verdict = session.Check(*event);
             if (const auto* refusal = std::get_if<EventResult>(&verdict)) {
                 Check(refusal->status >= 400, "a refusal that is no error", Dump(body));
-                Check(Dump(WholeState(session)) == Dump(before), "a refused event changed the desk", Dump(body));
+                Check(WholeState(session) == before, "a refused event changed the desk", Dump(body));
                 continue;
             }
-            Check(session.Serial() == before["serial"].get<std::uint64_t>() + 1, "a taken event did not count", Dump(body));
+            Check(session.Serial() == serial + 1, "a taken event did not count", Dump(body));
             std::get<DeskSession::Action>(verdict)();
             AfxPumpWaitingMessages();
-            Dump(WholeState(session));
+            const std::string after = WholeState(session);
+            Check(json::accept(after), "the state is not JSON", after);
         }
     }
     if (::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
