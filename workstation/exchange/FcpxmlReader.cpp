@@ -27,7 +27,7 @@ private:
     }
     std::optional<Rational> Time(const XmlStart& element, const char* attribute, bool required);
     void CheckRate(const XmlStart& element, const std::string& formatId);
-    void ReadMark(const XmlStart& element, std::vector<FoundEntry>& into);
+    void ReadMark(const XmlStart& element, std::vector<FoundEntry>& into, std::vector<Loss>& losses);
 
     const ClipLog& m_clip;
     const FrameRate m_rate;
@@ -38,7 +38,8 @@ private:
     int m_clipDepth = 0;  // of the asset-clip being read, 0 outside one
     Rational m_clipBase;
     std::vector<FoundEntry> m_markers;
-    std::vector<FoundEntry> m_keywords;
+    std::vector<FoundEntry> m_keywords;  // read only while the clip has no markers
+    std::vector<Loss> m_keywordLosses;
     std::vector<Loss> m_losses;
     std::string m_error;
 };
@@ -78,7 +79,8 @@ void FcpxmlReader::CheckRate(const XmlStart& element, const std::string& formatI
                             " frames a second; times are taken to the nearest frame of the clip"});
 }
 
-void FcpxmlReader::ReadMark(const XmlStart& element, std::vector<FoundEntry>& into)
+void FcpxmlReader::ReadMark(const XmlStart& element, std::vector<FoundEntry>& into,
+                            std::vector<Loss>& losses)
 {
     const auto start = Time(element, "start", true);
     const auto duration = Time(element, "duration", false);
@@ -92,7 +94,7 @@ void FcpxmlReader::ReadMark(const XmlStart& element, std::vector<FoundEntry>& in
         const std::int64_t result =
             NearestFrame(time, relative ? Rational{} : m_clipBase, m_rate, exact);
         if (!exact && !m_rateReported)
-            m_losses.push_back({LossKind::notOnFrame, number,
+            losses.push_back({LossKind::notOnFrame, number,
                                 where + ": a time between two frames, taken to the nearer one"});
         return result;
     };
@@ -140,10 +142,13 @@ void FcpxmlReader::Start(const XmlStart& element)
         else if (ref && m_assetFormats.count(*ref))
             CheckRate(element, m_assetFormats[*ref]);
     } else if (m_clipDepth > 0 && element.depth == m_clipDepth + 1) {
-        if (name == "marker" || name == "chapter-marker")
-            ReadMark(element, m_markers);
-        else if (name == "keyword")
-            ReadMark(element, m_keywords);
+        if (name == "marker" || name == "chapter-marker") {
+            ReadMark(element, m_markers, m_losses);
+            m_keywords.clear();
+            m_keywordLosses.clear();
+        } else if (name == "keyword" && m_markers.empty()) {
+            ReadMark(element, m_keywords, m_keywordLosses);
+        }
     }
 }
 
@@ -164,8 +169,11 @@ Imported FcpxmlReader::Read(std::string_view file)
     if (!m_error.empty())
         return {{}, {}, m_error};
     // Markers carry the texts; a file with keyword ranges only is read from those.
-    return CheckedEntries(m_clip, m_markers.empty() ? std::move(m_keywords) : std::move(m_markers),
-                          std::move(m_losses));
+    if (m_markers.empty()) {
+        m_losses.insert(m_losses.end(), m_keywordLosses.begin(), m_keywordLosses.end());
+        return CheckedEntries(m_clip, std::move(m_keywords), std::move(m_losses));
+    }
+    return CheckedEntries(m_clip, std::move(m_markers), std::move(m_losses));
 }
 
 }  // namespace

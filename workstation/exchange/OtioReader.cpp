@@ -33,20 +33,29 @@ std::string Text(const json& object, const char* name, const std::string& where)
     return value.get<std::string>();
 }
 
+// Reads the clip's markers as the parser completes each one, so that only one marker's tree is
+// ever held, however long the log.
 class OtioReader {
 public:
     OtioReader(const ClipLog& clip, const FrameRate& rate) : m_clip(clip), m_rate(rate) {}
 
-    Imported Read(const json& document);
+    Imported Read(std::string_view text);
 
 private:
+    // What the parser shows the reader; false drops the value from the document's tree.
+    bool Parsed(int depth, json::parse_event_t event, json& parsed);
+    void ReadMarker(const json& marker);
     // A time in the clip's frames; a time between frames or at another rate is reported.
     std::int64_t Frames(const json& time, int number, const std::string& where);
 
     const ClipLog& m_clip;
     const FrameRate m_rate;
     bool m_rateReported = false;
+    bool m_inMarkers = false;  // the parser is inside the document's "markers" list
+    int m_number = 0;
+    std::vector<FoundEntry> m_found;
     std::vector<Loss> m_losses;
+    std::string m_markerError;  // the first marker that could not be read
 };
 
 std::int64_t OtioReader::Frames(const json& time, int number, const std::string& where)
@@ -75,21 +84,13 @@ std::int64_t OtioReader::Frames(const json& time, int number, const std::string&
     return static_cast<std::int64_t>(nearest);
 }
 
-Imported OtioReader::Read(const json& document)
+void OtioReader::ReadMarker(const json& marker)
 {
-    const std::string schema = Text(document, "OTIO_SCHEMA", "the document");
-    if (schema.rfind("Clip.", 0) != 0)
-        throw Malformed("the document is a \"" + schema + "\", not an OpenTimelineIO Clip");
-    std::vector<FoundEntry> found;
-    if (!document.contains("markers") || document.at("markers").is_null())
-        return CheckedEntries(m_clip, {}, std::move(m_losses));
-    const json& markers = document.at("markers");
-    if (!markers.is_array())
-        throw Malformed("\"markers\" is not a list");
-    int number = 0;
-    for (const json& marker : markers) {
-        ++number;
-        const std::string where = "marker " + std::to_string(number);
+    const int number = ++m_number;
+    if (!m_markerError.empty())
+        return;
+    const std::string where = "marker " + std::to_string(number);
+    try {
         if (Text(marker, "OTIO_SCHEMA", where).rfind("Marker.", 0) != 0)
             throw Malformed(where + ": not a Marker");
         const json& range = Member(marker, "marked_range", where);
@@ -99,9 +100,43 @@ Imported OtioReader::Read(const json& document)
         entry.soundBite = Text(marker, "name", where);
         entry.logNote = Text(marker, "comment", where);
         entry.where = where;
-        found.push_back(std::move(entry));
+        m_found.push_back(std::move(entry));
+    } catch (const Malformed& e) {
+        m_markerError = e.what();
     }
-    return CheckedEntries(m_clip, std::move(found), std::move(m_losses));
+}
+
+// The document is depth 0, its "markers" list depth 1 and each marker depth 2.
+bool OtioReader::Parsed(int depth, json::parse_event_t event, json& parsed)
+{
+    using Event = json::parse_event_t;
+    if (depth == 1 && event == Event::key)
+        m_inMarkers = parsed == "markers";
+    if (!m_inMarkers || depth != 2)
+        return true;
+    if (event == Event::object_end || event == Event::array_end || event == Event::value) {
+        ReadMarker(parsed);
+        return false;
+    }
+    return true;
+}
+
+Imported OtioReader::Read(std::string_view text)
+{
+    const json document = json::parse(
+        text, [this](int depth, json::parse_event_t event, json& parsed) {
+            return Parsed(depth, event, parsed);
+        });
+    const std::string schema = Text(document, "OTIO_SCHEMA", "the document");
+    if (schema.rfind("Clip.", 0) != 0)
+        throw Malformed("the document is a \"" + schema + "\", not an OpenTimelineIO Clip");
+    if (!document.contains("markers") || document.at("markers").is_null())
+        return CheckedEntries(m_clip, {}, std::move(m_losses));
+    if (!document.at("markers").is_array())
+        throw Malformed("\"markers\" is not a list");
+    if (!m_markerError.empty())
+        throw Malformed(m_markerError);
+    return CheckedEntries(m_clip, std::move(m_found), std::move(m_losses));
 }
 
 }  // namespace
@@ -116,7 +151,7 @@ Imported ReadOtio(const ClipLog& clip, std::string_view file)
     if (!error.empty())
         return {{}, {}, error};
     try {
-        return OtioReader(clip, *rate).Read(json::parse(text));
+        return OtioReader(clip, *rate).Read(text);
     } catch (const json::exception& e) {
         // Also a number too large for a double: JSON, but not one that can be read.
         return {{}, {}, "not JSON that can be read: " + std::string(e.what())};

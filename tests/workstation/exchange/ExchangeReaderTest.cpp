@@ -94,6 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "<marker start=\"-1s\" duration=\"1s\" value=\"w\"/>"
                   "</asset-clip></event></library></fcpxml>",
                   {{8, 33, "v", ""}}, {LossKind::notOnFrame, LossKind::outsideClip}},
+        LossyCase{"fcpxml_keyword_ranges_only", "fcpxml", kPal25,
+                  "<fcpxml version=\"1.10\"><library><event><asset-clip ref=\"r\">"
+                  "<keyword start=\"1s\" duration=\"1s\" value=\"k\"/></asset-clip></event></library></fcpxml>",
+                  {{25, 50, "k", ""}}, {}},
+        // The keyword ranges beside markers repeat them; only the markers are read.
+        LossyCase{"fcpxml_keyword_before_marker", "fcpxml", kPal25,
+                  "<fcpxml version=\"1.10\"><library><event><asset-clip ref=\"r\">"
+                  "<keyword start=\"1/3s\" duration=\"1s\" value=\"k\"/>"
+                  "<marker start=\"2s\" duration=\"1s\" value=\"m\"/>"
+                  "<keyword start=\"5s\" duration=\"1s\" value=\"l\"/></asset-clip></event></library></fcpxml>",
+                  {{50, 75, "m", ""}}, {}},
         LossyCase{"fcpxml_media_starting_at_an_hour", "fcpxml", kPal25,
                   "<fcpxml version=\"1.10\"><resources><asset id=\"r2\" start=\"3600s\"/></resources>"
                   "<library><event><asset-clip ref=\"r2\" start=\"3600s\">"
@@ -164,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"otio_number_beyond_double", "otio", "{\"OTIO_SCHEMA\": \"Clip.2\", \"x\": 1e99999}", "not JSON that can be read"},
         BadCase{"otio_not_a_clip", "otio", "{\"OTIO_SCHEMA\": \"Timeline.1\"}", "not an OpenTimelineIO Clip"},
         BadCase{"otio_bad_time", "otio", R"({"OTIO_SCHEMA":"Clip.2","markers":[{"OTIO_SCHEMA":"Marker.2","marked_range":{"start_time":{"rate":0,"value":1},"duration":{"rate":25,"value":1}}}]})", "marker 1: a time's rate must be above 0"},
+        BadCase{"otio_marker_not_an_object", "otio", R"({"OTIO_SCHEMA":"Clip.2","markers":[5]})", "marker 1: not a Marker"},
+        BadCase{"otio_marker_list_of_lists", "otio", R"({"OTIO_SCHEMA":"Clip.2","markers":[[{"OTIO_SCHEMA":"Marker.2"}]]})", "marker 1: not a Marker"},
+        BadCase{"otio_markers_not_a_list", "otio", R"({"OTIO_SCHEMA":"Clip.2","markers":{"a":{"OTIO_SCHEMA":"Marker.1"}}})", "\"markers\" is not a list"},
+        BadCase{"otio_second_marker_bad", "otio", R"({"markers":[{"OTIO_SCHEMA":"Marker.2","marked_range":{"start_time":{"rate":25,"value":1},"duration":{"rate":25,"value":1}}},{"OTIO_SCHEMA":"Marker.2"}],"OTIO_SCHEMA":"Clip.2"})", "marker 2: \"marked_range\" is missing"},
+        BadCase{"otio_markers_before_another_schema", "otio", R"({"markers":[{}],"OTIO_SCHEMA":"Timeline.1"})", "not an OpenTimelineIO Clip"},
         BadCase{"otio_latin1", "otio", "{\"name\": \"caf\xE9\"}", "not UTF-8"},
         BadCase{"srt_truncated", "srt", "1\n00:00:01,000 --> 00:00:0", "line 2"},
         BadCase{"srt_negative", "srt", "1\n-00:00:01,000 --> 00:00:02,000\nx\n", "line 2"},
