@@ -9,6 +9,7 @@
 // "--help" and "-h" are taken out: writing the usage takes milliseconds, and would leave the
 // run a tiny fraction of its executions.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(ParseLength(o.length, o.standard).has_value(), "add-clip with an unread length", input);
         }
     }
-    for (const std::string& arg : args) {
+    // A few arguments suffice to try every text as a standard and a length; checking thousands
+    // of them under eleven standards each would leave the run few inputs a second.
+    const std::size_t checked = std::min<std::size_t>(args.size(), 8);
+    for (std::size_t i = 0; i < checked; ++i) {
+        const std::string& arg = args[i];
         CheckStandard(arg);
         // Each standard bit, and no standard at all.
         for (std::uint32_t standard : {0u, 1u, 2u, 4u, 8u, 16u, 32u, 64u, 0x100u, 0x200u, 0x400u})
