@@ -159,6 +159,11 @@ void CWnd::GetClientRect(LPRECT lpRect) const {
         *lpRect = CRect();
         return;
     }
+    // A minimised window shows its caption only.
+    if (pRec->dwStyle & WS_MINIMIZE) {
+        *lpRect = CRect();
+        return;
+    }
     CRect insets = AfxGetNonClientInsets(pRec->dwStyle, pRec->dwExStyle);
     int cx = pRec->rcWindow.Width() - insets.left - insets.right;
     int cy = pRec->rcWindow.Height() - insets.top - insets.bottom;

@@ -159,13 +159,21 @@ PLATFORM_API LONG_PTR GetWindowLong(HWND hWnd, int nIndex);
 PLATFORM_API BOOL IsWindowVisible(HWND hWnd);
 PLATFORM_API BOOL IsWindowEnabled(HWND hWnd);
 PLATFORM_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);
+// SW_MAXIMIZE fills the parent (the screen for a top-level window), SW_MINIMIZE leaves the
+// caption only (a client area of nothing), SW_RESTORE undoes the last of them; each sends
+// WM_SIZE with SIZE_MAXIMIZED, SIZE_MINIMIZED or SIZE_RESTORED.
 PLATFORM_API BOOL ShowWindow(HWND hWnd, int nCmdShow);
+PLATFORM_API BOOL IsIconic(HWND hWnd);
+PLATFORM_API BOOL IsZoomed(HWND hWnd);
 PLATFORM_API BOOL SetWindowText(HWND hWnd, LPCWSTR lpszString);
 PLATFORM_API HWND GetFocus();
 PLATFORM_API HWND SetFocus(HWND hWnd);
 // The root of the tree: top-level windows are its children and its client
 // coordinates are screen coordinates.
 PLATFORM_API HWND GetDesktopWindow();
+// The size of the screen the desktop window covers (1920x1080 until set): what a maximised
+// top-level window fills.
+PLATFORM_API void AfxSetScreenSize(int cx, int cy);
 
 // Headless views of a window for drivers and tests.
 PLATFORM_API CString AfxGetClassName(HWND hWnd);

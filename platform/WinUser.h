@@ -113,7 +113,10 @@ inline int MulDiv(int a, int b, int c) {
 #define SIZE_MAXIMIZED 2
 
 // WM_SYSCOMMAND codes.
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
 
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L

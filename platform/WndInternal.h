@@ -32,6 +32,7 @@ struct SWndRecord {
     DWORD dwStyle = 0;
     DWORD dwExStyle = 0;
     CRect rcWindow;  // in the parent's client coordinates
+    CRect rcRestore;  // the restored window's rectangle while it is maximised
     CString strText;
     int nID = 0;
     HWND hParent = nullptr;

@@ -274,10 +274,81 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
     return bWasDisabled;
 }
 
+namespace {
+
+void SendSize(HWND hWnd, UINT nType) {
+    CRect rcClient;
+    CWnd::FromHandle(hWnd)->GetClientRect(&rcClient);
+    ::SendMessage(hWnd, WM_SIZE, nType, MAKELPARAM(rcClient.Width(), rcClient.Height()));
+}
+
+// Minimised, maximised and restored: the style bits tell the state, the rectangle of the
+// restored window is kept while it is maximised, and every change is a WM_SIZE of its type.
+void Maximize(SWndRecord* pRec) {
+    const bool bWasMinimized = (pRec->dwStyle & WS_MINIMIZE) != 0;
+    if ((pRec->dwStyle & WS_MAXIMIZE) && !bWasMinimized) return;
+    if (!(pRec->dwStyle & WS_MAXIMIZE)) pRec->rcRestore = pRec->rcWindow;
+    pRec->dwStyle = (pRec->dwStyle & ~static_cast<DWORD>(WS_MINIMIZE)) | WS_MAXIMIZE;
+    if (SWndRecord* pParent = AfxLookupWnd(pRec->hParent)) pRec->rcWindow = CRect(0, 0, pParent->rcWindow.Width(), pParent->rcWindow.Height());
+    pRec->bInvalid = true;
+    SendSize(pRec->hWnd, SIZE_MAXIMIZED);
+}
+
+void Minimize(SWndRecord* pRec) {
+    if (pRec->dwStyle & WS_MINIMIZE) return;
+    pRec->dwStyle |= WS_MINIMIZE;
+    HWND hWnd = pRec->hWnd;
+    if (Tree().hFocus && AfxIsWithin(hWnd, Tree().hFocus)) Tree().hFocus = nullptr;
+    ::SendMessage(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+void Restore(SWndRecord* pRec) {
+    if (pRec->dwStyle & WS_MINIMIZE) {
+        // A window minimised from maximised comes back maximised.
+        pRec->dwStyle &= ~static_cast<DWORD>(WS_MINIMIZE);
+        pRec->bInvalid = true;
+        SendSize(pRec->hWnd, (pRec->dwStyle & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+        return;
+    }
+    if (!(pRec->dwStyle & WS_MAXIMIZE)) return;
+    pRec->dwStyle &= ~static_cast<DWORD>(WS_MAXIMIZE);
+    pRec->rcWindow = pRec->rcRestore;
+    pRec->bInvalid = true;
+    SendSize(pRec->hWnd, SIZE_RESTORED);
+}
+
+}  // namespace
+
+BOOL IsIconic(HWND hWnd) {
+    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    return pRec && (pRec->dwStyle & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hWnd) {
+    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    return pRec && (pRec->dwStyle & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+void AfxSetScreenSize(int cx, int cy) {
+    Tree().records.at(reinterpret_cast<uintptr_t>(Tree().hDesktop))->rcWindow = CRect(0, 0, cx, cy);
+}
+
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     SWndRecord* pRec = AfxLookupWnd(hWnd);
     if (!pRec) return FALSE;
     BOOL bWasVisible = (pRec->dwStyle & WS_VISIBLE) != 0;
+    if (nCmdShow == SW_MAXIMIZE || nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED ||
+        nCmdShow == SW_RESTORE) {
+        if (!bWasVisible) ShowWindow(hWnd, SW_SHOW);
+        if ((pRec = AfxLookupWnd(hWnd)) == nullptr) return bWasVisible;
+        if (nCmdShow == SW_MAXIMIZE)
+            Maximize(pRec);
+        else if (nCmdShow == SW_RESTORE)
+            Restore(pRec);
+        else
+            Minimize(pRec);
+        return bWasVisible;
+    }
     BOOL bShow = nCmdShow != SW_HIDE;
     if (bShow == bWasVisible) return bWasVisible;
     if (bShow) {
@@ -357,7 +428,13 @@ LRESULT AfxDefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(pRec->hFont);
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) ::SendMessage(hWnd, WM_CLOSE, 0, 0);
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: ::SendMessage(hWnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ::ShowWindow(hWnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ::ShowWindow(hWnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ::ShowWindow(hWnd, SW_RESTORE); break;
+        default: break;
+        }
         return 0;
     case WM_CLOSE:
         ::DestroyWindow(hWnd);

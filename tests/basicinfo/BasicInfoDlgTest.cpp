@@ -384,19 +384,28 @@ TEST_F(BasicInfoPageTest, ASecondPressStartsFromThePickedTimeAlsoAfterAFailedLoa
     EXPECT_TRUE(SameDate(start, At(2025, 5, 17, 21, 45, 10)));
 }
 
-// The dialog hands back whatever it composed; an impossible date is stored
-// and shown as the invalid value, and the next press starts from now.
+// The dialog hands back whatever it composed; an impossible date, put in by the program or
+// typed by the user, is stored and shown as the invalid value, and the next press starts from
+// now.
 TEST_F(BasicInfoPageTest, AnInvalidPickedTimeIsStoredAndShownUnchanged) {
-    page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
-    PickTime([](HWND hDlg) {
-        testhost::FindControl<ns_KXExWndCtrl::CKXDateCodeEdit>(hDlg, IDC_DATE_EDIT)->SetDate(Parts(2007, 2, 30), 1);
-        ClickOk(hDlg);
-    });
-    EXPECT_EQ(page.GetTongGaoData().odtWhen.status, DateTimeValue::invalid);
-    EXPECT_EQ(Box(IDC_EDIT_WHEN), CString(u"Invalid DateTime"));
-    EXPECT_TRUE(page.IsTimeSet());
-    const DateTimeValue now = Now();
-    EXPECT_LE(SecondsBetween(PickTime(PressEsc), now), 5.0);
+    const std::function<void(HWND)> ways[] = {
+        [](HWND hDlg) {
+            testhost::FindControl<ns_KXExWndCtrl::CKXDateCodeEdit>(hDlg, IDC_DATE_EDIT)->SetDate(Parts(2007, 2, 30), 1);
+        },
+        [](HWND hDlg) { ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2026, 2, 30)); },
+    };
+    for (const auto& putImpossibleDate : ways) {
+        page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
+        PickTime([&](HWND hDlg) {
+            putImpossibleDate(hDlg);
+            ClickOk(hDlg);
+        });
+        EXPECT_EQ(page.GetTongGaoData().odtWhen.status, DateTimeValue::invalid);
+        EXPECT_EQ(Box(IDC_EDIT_WHEN), CString(u"Invalid DateTime"));
+        EXPECT_TRUE(page.IsTimeSet());
+        const DateTimeValue now = Now();
+        EXPECT_LE(SecondsBetween(PickTime(PressEsc), now), 5.0);
+    }
 }
 
 TEST_F(BasicInfoPageTest, BuildingRightAfterClearingGivesTheDefaultRecordWithTheTypedTexts) {

@@ -353,18 +353,23 @@ TEST_F(SetDateTimeDlgTest, EscAndTheCloseBoxEndWithCancel) {
     }
 }
 
-// The stand-in date edit refuses an impossible date from the user; the
-// program can still put one in, and OK then stores the value as invalid.
+// A 30 February typed into the date edit is held there without a date change; OK reads it,
+// stores the value as invalid and still ends the dialog with IDOK. The time edit keeps its
+// seconds, as no date change reached the dialog.
 TEST_F(SetDateTimeDlgTest, AnImpossibleDateIsStoredAsInvalidAndStillEndsWithOk) {
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
+    SDialogView view;
     EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  EXPECT_FALSE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2007, 2, 30));
-                  DateEdit(hDlg)->SetDate(Parts(2007, 2, 30), 1);
+                  ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2026, 2, 30));
+                  view = View(hDlg);
                   testhost::ClickButton(hDlg, IDOK);
               }),
               IDOK);
     EXPECT_EQ(dlg.m_odtDateTime.status, DateTimeValue::invalid);
+    EXPECT_EQ(view.nSlider, 8 * 60 + 15);
+    EXPECT_DOUBLE_EQ(view.dTimeSeconds, 8 * 3600 + 15 * 60 + 42);
+    EXPECT_EQ(view.strDate, CString(u"2026-02-30")) << "shown as typed";
 }
 
 TEST_F(SetDateTimeDlgTest, AnInvalidStartValueOpensAndGivesAnInvalidValue) {

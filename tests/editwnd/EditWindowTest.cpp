@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "EditWindowFixture.h"
 #include "dialogsupport/MessageMapEntries.h"
 #include "host/KXSysCtrlFace.h"
@@ -171,28 +173,59 @@ TEST(EditWindowObject, WhenTheFrameCannotBeMadeCreationFailsAndNoPageExists) {
 
 // ---- Layout and painting -------------------------------------------------
 
+// The tabs fill the client area down to the 40-pixel strip, the basic information page fills
+// the tabs' page area and the save button keeps 5 pixels to the right and bottom edges.
+void ExpectLaidOut(CTGEditWindow& wnd, HWND hBasicPage, const std::string& what) {
+    CRect rcClient;
+    wnd.GetClientRect(&rcClient);
+    ASSERT_GT(rcClient.Height(), 0) << what;
+
+    CRect rcTab = PlaceOf(wnd.GetTabCtrl().GetSafeHwnd());
+    EXPECT_EQ(rcTab, CRect(0, 0, rcClient.right, rcClient.bottom - 40)) << what;
+
+    CRect rcPage;
+    wnd.GetTabCtrl().GetWndClientRect(&rcPage);
+    EXPECT_EQ(PlaceOf(hBasicPage), rcPage) << what;
+
+    CRect rcSave = PlaceOf(wnd.GetSaveButton().GetSafeHwnd());
+    EXPECT_EQ(rcSave.Width(), 40);
+    EXPECT_EQ(rcSave.Height(), 25);
+    EXPECT_EQ(rcClient.right - rcSave.right, 5) << what;
+    EXPECT_EQ(rcClient.bottom - rcSave.bottom, 5) << what;
+    EXPECT_GE(rcSave.top, rcTab.bottom) << "the button lies in the strip below the tabs";
+}
+
 TEST_F(EditWindowTest, EveryResizeLaysTheChildrenOutAgain) {
     const CSize sizes[] = {{800, 600}, {1280, 900}, {320, 200}, {120, 90}, {800, 600}};
     for (const CSize& size : sizes) {
         Wnd().MoveWindow(10, 20, size.cx, size.cy);
-        CRect rcClient;
-        Wnd().GetClientRect(&rcClient);
-        ASSERT_GT(rcClient.Height(), 0);
-
-        CRect rcTab = PlaceOf(Wnd().GetTabCtrl().GetSafeHwnd());
-        EXPECT_EQ(rcTab, CRect(0, 0, rcClient.right, rcClient.bottom - 40)) << size.cx;
-
-        CRect rcPage;
-        Wnd().GetTabCtrl().GetWndClientRect(&rcPage);
-        EXPECT_EQ(PlaceOf(BasicPage()), rcPage) << size.cx;
-
-        CRect rcSave = PlaceOf(Wnd().GetSaveButton().GetSafeHwnd());
-        EXPECT_EQ(rcSave.Width(), 40);
-        EXPECT_EQ(rcSave.Height(), 25);
-        EXPECT_EQ(rcClient.right - rcSave.right, 5) << size.cx;
-        EXPECT_EQ(rcClient.bottom - rcSave.bottom, 5) << size.cx;
-        EXPECT_GE(rcSave.top, rcTab.bottom) << "the button lies in the strip below the tabs";
+        ExpectLaidOut(Wnd(), BasicPage(), std::to_string(size.cx));
     }
+}
+
+// The caption's boxes: maximised over the screen the window is laid out for it; minimised and
+// restored, it is laid out as before.
+TEST_F(EditWindowTest, MaximisingAndRestoringLaysTheChildrenOutForEachSize) {
+    AfxSetScreenSize(1600, 900);
+    Wnd().MoveWindow(10, 20, 700, 500);
+    ::SendMessage(Wnd().GetSafeHwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    CRect rcWindow;
+    Wnd().GetWindowRect(&rcWindow);
+    EXPECT_EQ(rcWindow, CRect(0, 0, 1600, 900));
+    ExpectLaidOut(Wnd(), BasicPage(), "maximised");
+    const CRect rcMaximisedTab = PlaceOf(Wnd().GetTabCtrl().GetSafeHwnd());
+
+    ::SendMessage(Wnd().GetSafeHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(::IsIconic(Wnd().GetSafeHwnd()));
+    ::SendMessage(Wnd().GetSafeHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    ExpectLaidOut(Wnd(), BasicPage(), "back from minimised to maximised");
+    EXPECT_EQ(PlaceOf(Wnd().GetTabCtrl().GetSafeHwnd()), rcMaximisedTab);
+
+    ::SendMessage(Wnd().GetSafeHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Wnd().GetWindowRect(&rcWindow);
+    EXPECT_EQ(rcWindow, CRect(10, 20, 710, 520));
+    ExpectLaidOut(Wnd(), BasicPage(), "restored");
+    AfxSetScreenSize(1920, 1080);
 }
 
 TEST_F(EditWindowTest, PaintFillsTheClientAreaWithTheHostBackground) {

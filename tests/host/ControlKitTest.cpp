@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "host/KXButton.h"
 #include "host/KXDateCodeEdit.h"
 #include "host/KXDialog.h"
@@ -338,8 +341,18 @@ TEST_F(ControlKit, DateEditHoldsTheDateAndNotifiesUserChanges) {
     EXPECT_EQ(m.notify.idFrom, 6022u);
     EXPECT_EQ(m.notify.hwndFrom, edit.m_hWnd);
 
-    EXPECT_FALSE(edit.UserSetDate(2023, 2, 29));
-    EXPECT_FALSE(edit.UserSetDate(2023, 13, 1));
+    // A day the month does not have is held and shown as typed, and reported to nobody.
+    ASSERT_TRUE(edit.UserSetDate(2023, 2, 29));
+    edit.GetDate(got);
+    EXPECT_EQ(std::vector<int>({got.wYear, got.wMonth, got.wDay}), std::vector<int>({2023, 2, 29}));
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2023-02-29"));
+    EXPECT_EQ(parent.Messages().size(), 1u);
+    // What the fields cannot hold is refused and changes nothing.
+    for (const auto& [nYear, nMonth, nDay] : {std::tuple{2023, 13, 1}, std::tuple{2023, 4, 32},
+                                             std::tuple{99, 1, 1}, std::tuple{2023, 0, 10},
+                                             std::tuple{2023, 5, 0}})
+        EXPECT_FALSE(edit.UserSetDate(nYear, nMonth, nDay)) << nYear << "-" << nMonth << "-" << nDay;
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2023-02-29"));
     edit.EnableWindow(FALSE);
     EXPECT_FALSE(edit.UserSetDate(2023, 3, 1));
     EXPECT_EQ(parent.Messages().size(), 1u);

@@ -288,3 +288,71 @@ TEST(PaintTest, AWindowThatAlwaysInvalidatesItselfDoesNotHoldTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SSizeNote {
+    UINT nType;
+    int cx;
+    int cy;
+    bool operator==(const SSizeNote&) const = default;
+};
+
+class CSizeRecordingWnd : public CWnd {
+public:
+    std::vector<SSizeNote> m_sizes;
+    void OnSize(UINT nType, int cx, int cy) { m_sizes.push_back({nType, cx, cy}); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSizeRecordingWnd, CWnd)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+// The caption's boxes: each state change is one WM_SIZE of its type, a maximised window fills
+// the screen, a minimised one has no client area, and restoring goes back one step.
+TEST(WindowStateTest, MaximiseMinimiseAndRestoreSizeTheWindowAndTellIt) {
+    AfxSetScreenSize(1280, 720);
+    CSizeRecordingWnd wnd;
+    LPCWSTR pszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_GLOBALCLASS, LoadCursor(nullptr, IDC_ARROW));
+    ASSERT_TRUE(wnd.CreateEx(0, pszClass, u"frame", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                             100, 50, 400, 300, nullptr, nullptr));
+    wnd.m_sizes.clear();
+    const CRect rcRestored(100, 50, 500, 350);
+    const CRect rcScreen(0, 0, 1280, 720);
+    struct SStep {
+        UINT nCommand;
+        SSizeNote size;
+        CRect rcWindow;
+        bool bZoomed;
+        bool bIconic;
+    };
+    const SStep steps[] = {
+        {SC_MAXIMIZE, {SIZE_MAXIMIZED, 1272, 692}, rcScreen, true, false},
+        {SC_MINIMIZE, {SIZE_MINIMIZED, 0, 0}, rcScreen, true, true},
+        {SC_RESTORE, {SIZE_MAXIMIZED, 1272, 692}, rcScreen, true, false},
+        {SC_RESTORE, {SIZE_RESTORED, 392, 272}, rcRestored, false, false},
+        {SC_MINIMIZE, {SIZE_MINIMIZED, 0, 0}, rcRestored, false, true},
+        {SC_RESTORE, {SIZE_RESTORED, 392, 272}, rcRestored, false, false},
+    };
+    for (const SStep& step : steps) {
+        wnd.m_sizes.clear();
+        ::SendMessage(wnd.m_hWnd, WM_SYSCOMMAND, step.nCommand, 0);
+        EXPECT_EQ(wnd.m_sizes, std::vector<SSizeNote>{step.size}) << std::hex << step.nCommand;
+        CRect rcWindow, rcClient;
+        wnd.GetWindowRect(&rcWindow);
+        wnd.GetClientRect(&rcClient);
+        EXPECT_EQ(rcWindow, step.rcWindow) << std::hex << step.nCommand;
+        EXPECT_EQ(rcClient, CRect(0, 0, step.size.cx, step.size.cy));
+        EXPECT_EQ(::IsZoomed(wnd.m_hWnd) != FALSE, step.bZoomed);
+        EXPECT_EQ(::IsIconic(wnd.m_hWnd) != FALSE, step.bIconic);
+        EXPECT_TRUE(wnd.IsWindowVisible()) << "the window was hidden and these show it";
+    }
+    wnd.m_sizes.clear();
+    ::SendMessage(wnd.m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(wnd.m_sizes.empty()) << "a restored window has nothing to restore";
+    wnd.DestroyWindow();
+    AfxSetScreenSize(1920, 1080);
+}

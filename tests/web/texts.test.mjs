@@ -121,11 +121,12 @@ test('every text the page shows over a journey is for people', async (t) => {
   });
   const date = modalControl(page, 6022);
   await date.click();
-  await page.keyboard.press('Home');
-  await page.keyboard.type('03152026', { delay: 30 });
-  await expectValue(date, '2026-03-15', 'the typed date');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('03/15/2026', { delay: 30 });
+  await expectValue(date, '03/15/2026', 'the typed date');
   assert.deepEqual(dates, [], 'nothing sent while typing');
   const sent = await answered(page, 'date', () => modalControl(page, 6024).click(), 'leave the date box');
+  await expectValue(date, '2026-03-15', 'the date as the date edit shows it');
   assert.equal(dates.length, 1, 'one date sent');
   assert.deepEqual([dates[0].year, dates[0].month, dates[0].day], [2026, 3, 15]);
   assert.equal(sent.modal?.kind, 'dialog');

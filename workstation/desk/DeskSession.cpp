@@ -9,6 +9,7 @@
 #include "platform/MessageQueue.h"
 #include "tonggao/DateTimeText.h"
 #include "workstation/desk/DeskDropPayload.h"
+#include "workstation/desk/DeskFrameEvent.h"
 #include "workstation/desk/DeskHostControls.h"
 #include "host/KXMessageBox.h"
 
@@ -69,7 +70,7 @@ bool IsWindowEvent(const std::string& type)
 {
     return type == "click" || type == "text" || type == "key" || type == "tab" || type == "row" ||
            type == "slider" || type == "time" || type == "date" || type == "close" ||
-           type == "show";
+           type == "show" || type == "frame";
 }
 
 }  // namespace
@@ -330,7 +331,8 @@ DeskSession::Verdict DeskSession::CheckWindowEvent(const DeskEvent& event)
     const std::string wanted = KindFor(event.type);
     if (!wanted.empty() && kind != wanted)
         return Conflict("window " + HandleText(hWnd) + " is a " + kind + ", not a " + wanted);
-    if ((event.type == "close" || event.type == "show") && !WindowTreeJson::IsTopLevel(hWnd))
+    if ((event.type == "close" || event.type == "show" || event.type == "frame") &&
+        !WindowTreeJson::IsTopLevel(hWnd))
         return Conflict("window " + HandleText(hWnd) + " is not a top-level window");
 
     if (auto stale = Stale(event, hWnd))
@@ -359,6 +361,8 @@ DeskSession::Verdict DeskSession::CheckWindowEvent(const DeskEvent& event)
         return Slider(hWnd, event);
     if (event.type == "close")
         return Action([hWnd] { ::PostMessage(hWnd, WM_CLOSE, 0, 0); });
+    if (event.type == "frame")
+        return CheckFrameEvent(hWnd, event);
     if (const DeskControlKind* added = m_tree.FindKind(hWnd); added && added->act) {
         if (added->check)
             if (auto refusal = added->check(hWnd, event))

@@ -2,6 +2,7 @@
 
 #include "platform/CDC.h"
 #include "platform/CDialog.h"
+#include "platform/CFont.h"
 #include "platform/CFrameWnd.h"
 
 #include <cstdint>
@@ -16,6 +17,20 @@ namespace {
 void WriteRect(JsonText& out, const RECT& rect)
 {
     out.BeginArray().Number(rect.left).Number(rect.top).Number(rect.right).Number(rect.bottom).EndArray();
+}
+
+// A dialog's font, as its template names it: the page draws the dialog in that face where
+// the machine has it.
+void DescribeFont(HWND hWnd, JsonText& out)
+{
+    LOGFONT font{};
+    const auto hFont = reinterpret_cast<HFONT>(::SendMessage(hWnd, WM_GETFONT, 0, 0));
+    if (!hFont || ::GetObject(hFont, sizeof font, &font) == 0)
+        return;
+    out.Key("font").BeginObject()
+        .Key("face").String(std::u16string_view(font.lfFaceName))
+        .Key("height").Number(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight)
+        .EndObject();
 }
 
 void DescribeSlider(HWND hWnd, JsonText& out)
@@ -162,6 +177,8 @@ void WindowTreeJson::WriteWindow(JsonText& out, HWND hWnd, std::vector<HWND>& co
         out.Key("multiline").Bool((style & ES_MULTILINE) != 0);
     } else if (kind == "slider") {
         DescribeSlider(hWnd, out);
+    } else if (kind == "dialog" && IsTopLevel(hWnd)) {
+        DescribeFont(hWnd, out);
     } else if (added) {
         if (added->describe)
             added->describe(hWnd, out);

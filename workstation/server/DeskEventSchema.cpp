@@ -49,6 +49,10 @@ constexpr std::int64_t kLastScrollCode = 8;  // SB_LINELEFT 0 ... SB_ENDSCROLL 8
 
 const FieldRule kHwnd{"hwnd", FieldKind::Integer, true, 0, kHandleMax};
 const FieldRule kClip{"clip", FieldKind::Guid};
+// A window's frame stays big enough to hold its caption's boxes.
+constexpr std::int64_t kLargestFrame = 16384;
+const FieldRule kFrameWidth{"width", FieldKind::Integer, true, 120, kLargestFrame};
+const FieldRule kFrameHeight{"height", FieldKind::Integer, true, 60, kLargestFrame};
 
 // What any event may name about what it was made against: the revision the page had drawn,
 // the run of tgedit it was drawn from, the clip the edit window showed ("" none) and, for
@@ -70,11 +74,19 @@ const std::vector<EventRule> kEventRules = {
                     {"pos", FieldKind::Integer, true, kInt32Min, kInt32Max},
                     {"code", FieldKind::Integer, false, 0, kLastScrollCode}}},
     {"time", "", {kHwnd, {"seconds", FieldKind::Integer, true, 0, kLastSecondOfDay}}},
+    // A day the month does not have (a 30 February) is a date the user typed: the date edit
+    // holds it as typed and the dialog stores it as no date.
     {"date", "", {kHwnd,
                   {"year", FieldKind::Integer, true, 100, 9999},
                   {"month", FieldKind::Integer, true, 1, 12},
                   {"day", FieldKind::Integer, true, 1, 31}}},
     {"close", "", {kHwnd}},
+    // A top-level window's frame: its size by the border (the window's outer size), maximised
+    // over the page's area for windows (its size), minimised, restored.
+    {"frame", "size", {kHwnd, kFrameWidth, kFrameHeight}},
+    {"frame", "maximize", {kHwnd, kFrameWidth, kFrameHeight}},
+    {"frame", "minimize", {kHwnd}},
+    {"frame", "restore", {kHwnd}},
     {"show", "", {kHwnd}},
     {"drop", "", {kClip}},
     {"view", "", {kClip}},
@@ -175,24 +187,6 @@ std::optional<std::string> CheckField(const FieldRule& rule, const json& value)
     return "field " + name + " has an unknown kind";
 }
 
-bool IsLeapYear(std::int64_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-std::optional<std::string> CheckCalendarDate(const json& fields)
-{
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const auto year = fields.at("year").get<std::int64_t>();
-    const auto month = fields.at("month").get<std::int64_t>();
-    const auto day = fields.at("day").get<std::int64_t>();
-    const int last = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-    if (day > last)
-        return "no day " + std::to_string(day) + " in month " + std::to_string(month) +
-               " of " + std::to_string(year);
-    return std::nullopt;
-}
-
 const EventRule* FindRule(std::string_view type, std::string_view action)
 {
     for (const EventRule& rule : kEventRules)
@@ -260,10 +254,6 @@ std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const json& body)
             return SchemaError{std::move(*error)};
         fields[name] = *it;
     }
-    if (type == "date")
-        if (auto error = CheckCalendarDate(fields))
-            return SchemaError{std::move(*error)};
-
     return DeskEvent{type, action, std::move(fields)};
 }
 

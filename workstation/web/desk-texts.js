@@ -44,9 +44,9 @@ window.DeskTexts = (() => {
       zh: '消息框已经关闭，无需再回答。', en: 'The message box is already closed.' }],
     [/message box is open/, {
       zh: '请先回答打开的消息框，再继续操作。', en: 'Answer the open message box first, then go on.' }],
-    [/"year"|no day|"month"|"day"/, {
-      zh: '这个日期不完整或不存在，请输入完整的年月日（年份 100 到 9999）。',
-      en: 'That date is incomplete or does not exist: enter a whole date (year 100 to 9999).' }],
+    [/"year"|"month"|"day"/, {
+      zh: '这个日期不完整，请输入完整的年月日（年份 100 到 9999）。',
+      en: 'That date is incomplete: enter a whole date (year 100 to 9999).' }],
     [/open the storyboard window/, {
       zh: '请先打开故事板窗口，再创建故事板。', en: 'Open the storyboard window first, then create the storyboard.' }],
     [/no storyboard/, { zh: '当前没有故事板，请先创建故事板。', en: 'There is no storyboard: create one first.' }],

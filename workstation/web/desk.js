@@ -35,7 +35,7 @@
       closed: '编辑窗口已关闭。', reopen: '重新打开', ok: '确定', view: '查看',
       noRecords: '故事板还没有收到条目', noWindows: 'tgedit 没有打开编辑窗口（未载入编辑模块）',
       pages: '页面', pagesTitle: '连接到这个编辑台的页面数',
-      invalidEntry: '入点不在出点之前：请重新标记这一条', dateIncomplete: '请输入完整的日期：年份在 100 到 9999 之间',
+      invalidEntry: '入点不在出点之前：请重新标记这一条', dateIncomplete: '请按 年-月-日 输入日期，例如 2026-03-15；年份在 100 到 9999 之间',
       timeFormat: '时间格式应为 时:分:秒，例如 10:20:30',
     },
     en: {
@@ -53,7 +53,7 @@
       noWindows: 'tgedit shows no edit window (no edit module loaded)',
       pages: 'Pages', pagesTitle: 'Pages connected to this desk',
       invalidEntry: 'The in point is not before the out point: mark this entry again',
-      dateIncomplete: 'Enter a whole date, with a year from 100 to 9999',
+      dateIncomplete: 'Enter a date as year-month-day, for example 2026-03-15, with a year from 100 to 9999',
       timeFormat: 'A time reads hours:minutes:seconds, for example 10:20:30',
     },
   };
@@ -64,6 +64,7 @@
     document.documentElement.lang = lang;
     for (const el of document.querySelectorAll('[data-t]')) el.textContent = tr(el.dataset.t);
     fillStandards();
+    window.DeskPanels.translate();
     clipsKey = '';
     if (state) renderClips();
   }
@@ -512,6 +513,14 @@
     }
   }
 
+  // The part of the edit area a maximised window fills: the area's width, down to the bottom
+  // of the browser's window.
+  function screenArea() {
+    const screen = $('screen');
+    const top = screen.getBoundingClientRect().top;
+    return { width: screen.clientWidth - 16, height: Math.max(300, window.innerHeight - Math.max(0, top) - 16) };
+  }
+
   function syncWindow(w, container, index, top) {
     let n = nodes.get(w.hwnd);
     if (!n || n.kind !== w.kind || n.top !== top || n.multiline !== !!w.multiline) {
@@ -559,7 +568,9 @@
     kids.className = 'client';
     el.append(caption, kids);
     // Dropping on the window itself is the host's drop; the edit area catches it as well.
-    return { el, ctl: title, kids, kind: w.kind, top: true, multiline: !!w.multiline };
+    const n = { el, ctl: title, kids, kind: w.kind, top: true, multiline: !!w.multiline };
+    window.DeskFrame.attach(n, caption, close);
+    return n;
   }
 
   // Text on a window's painted background: light on a dark face, dark on a light one.
@@ -573,8 +584,11 @@
 
   function updateTopWindow(n, w) {
     const c = w.client || [0, 0, width(w.rect), height(w.rect)];
-    n.kids.style.width = `${width(c)}px`;
-    n.kids.style.height = `${height(c)}px`;
+    if (!window.DeskFrame.sizing(n)) {
+      n.kids.style.width = `${width(c)}px`;
+      n.kids.style.height = `${height(c)}px`;
+    }
+    window.DeskFrame.update(n, w);
     paint(n.kids, w.background);
     n.ctl.textContent = w.text || '';
     n.el.classList.toggle('disabled', !w.enabled);
@@ -586,6 +600,7 @@
     tagWindow(el, w);
     const hwnd = w.hwnd;
     let ctl = null;
+    let extras = [];
     switch (w.kind) {
       case 'button':
         ctl = document.createElement('button');
@@ -633,14 +648,15 @@
         // Enter takes a changed time; on an unchanged one it is the dialog's Enter.
         ctl.addEventListener('keydown', (e) => { if (e.key === 'Enter' && timeEdited(hwnd, ctl)) e.stopPropagation(); });
         break;
-      case 'dateedit':
-        ctl = document.createElement('input');
-        ctl.type = 'date';
-        // The browser reports each field as it is typed: the date goes out once the user is
-        // done with it, on leaving the box or on Enter.
+      case 'dateedit': {
+        const date = window.DeskDate.create(() => dateEdited(hwnd, ctl));
+        ctl = date.box;
+        extras = date.extras;
+        // The date goes out once the user is done with it, on leaving the box or on Enter.
         ctl.addEventListener('blur', () => dateEdited(hwnd, ctl));
         ctl.addEventListener('keydown', (e) => { if (e.key === 'Enter' && dateEdited(hwnd, ctl)) e.stopPropagation(); });
         break;
+      }
       default:
         ctl = document.createElement('div');
         break;
@@ -648,7 +664,7 @@
     ctl.classList.add('ctl');
     const kids = document.createElement('div');
     kids.className = 'kids';
-    el.append(ctl, kids);
+    el.append(ctl, ...extras, kids);
     return { el, ctl, kids, kind: w.kind, top: false, multiline: !!w.multiline };
   }
 
@@ -863,19 +879,20 @@
     return true;
   }
 
-  const pad = (v, n = 2) => String(v).padStart(n, '0');
-  const dateText = (d) => `${pad(d.year, 4)}-${pad(d.month)}-${pad(d.day)}`;
+  const dateText = (d) => window.DeskDate.text(d);
 
-  // Gives whether the date went out (an unchanged date leaves Enter to the dialog).
+  // Gives whether the date went out (an unchanged date leaves Enter to the dialog). A day the
+  // month does not have goes out as typed: the dialog stores it as no date.
   function dateEdited(hwnd, ctl) {
     const w = nodes.get(hwnd)?.w;
-    const m = /^(\d{4,})-(\d{2})-(\d{2})$/.exec(ctl.value);
-    if (!m || Number(m[1]) < 100 || Number(m[1]) > 9999) {
-      if (ctl.value || ctl.validity.badInput) showPassing(tr('dateIncomplete'));
+    const date = window.DeskDate.parse(ctl.value);
+    if (!date) {
+      const typed = ctl.value.trim() !== '';
+      if (typed) showPassing(tr('dateIncomplete'));
       if (w && w.date) ctl.value = dateText(w.date);
-      return !!ctl.value;
+      return typed;
     }
-    const date = { year: Number(m[1]), month: Number(m[2]), day: Number(m[3]) };
+    ctl.value = dateText(date);
     if (w && w.date && w.date.year === date.year && w.date.month === date.month && w.date.day === date.day) return false;
     dispatch({ type: 'date', hwnd, ...date });
     return true;
@@ -1168,6 +1185,8 @@
   setUpAdjust();
   setUpStoryboard();
   window.DeskGuard.install({ lang: () => lang });
+  window.DeskFrame.install({ dispatch, lang: () => lang, area: screenArea });
+  window.DeskPanels.install({ lang: () => lang });
   window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });
   document.addEventListener('keydown', deskKey);
   translatePage();

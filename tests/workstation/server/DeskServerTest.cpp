@@ -251,7 +251,7 @@ TEST_F(DeskServerTest, UnknownEventsAndWrongFieldsAre422AndChangeNothing)
         {{"type", "click"}, {"hwnd", "1"}},
         {{"type", "drop"}, {"clip", "not-a-guid"}},
         {{"type", "adjust"}, {"action", "seek"}},
-        {{"type", "date"}, {"hwnd", 3}, {"year", 2023}, {"month", 2}, {"day", 29}},
+        {{"type", "date"}, {"hwnd", 3}, {"year", 2023}, {"month", 2}, {"day", 32}},
     };
     for (const json& body : bodies) {
         auto res = PostEvent(body.dump());
