@@ -7,6 +7,7 @@
 #include "workstation/library/MediaLibrary.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,32 @@ TEST(TgEditHistory, CheckReadsEveryPage)
     const Ran check = Tgedit({"check"}, path);
     EXPECT_EQ(0, check.status) << check.output;
     EXPECT_NE(std::string::npos, check.output.find(": ok")) << check.output;
+}
+
+// An index that lacks one of its table's rows, made as a damaged file would have it: a partial
+// index that leaves the clip out, then declared as a whole one. SQLite's quick check passes it.
+void DropClipFromAnIndex(const std::filesystem::path& path, const std::string& clip)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+    const std::string make = "CREATE INDEX clip_name_probe ON clip(name) WHERE guid <> '" + clip + "';"
+                             "PRAGMA writable_schema = ON;"
+                             "UPDATE sqlite_schema SET sql = 'CREATE INDEX clip_name_probe ON clip(name)'"
+                             " WHERE name = 'clip_name_probe';"
+                             "PRAGMA writable_schema = OFF;";
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, make.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST(TgEditHistory, CheckFindsAClipMissingFromAnIndex)
+{
+    TempFolder folder;
+    const auto path = folder / "library.db";
+    const std::string clip = NewsClip(path);
+    DropClipFromAnIndex(path, clip);
+    const Ran check = Tgedit({"check"}, path);
+    EXPECT_NE(0, check.status) << check.output;
+    EXPECT_NE(std::string::npos, check.output.find("missing from index clip_name_probe")) << check.output;
 }
 
 TEST(TgEditHistory, AReadOnlyLibraryIsListedAndShownButNotChanged)
