@@ -184,10 +184,14 @@ void DeskSession::OfferParts()
     const HWND hStoryFrame = m_pStoryBoard ? m_pStoryBoard->FrameWindow() : nullptr;
     {
         // The storyboard frame is shown as the storyboard, not as a window of the desk.
-        JsonText windows;
+        std::vector<DeskWindowText> windows;
         std::vector<HWND> contentWindows;
-        m_tree.WriteTopLevelWindows(windows, hStoryFrame, contentWindows);
-        m_parts.Offer("windows", windows.Take());
+        m_tree.ListTopLevelWindows(hStoryFrame, windows, contentWindows);
+        JsonText tree;
+        WindowTreeJson::WriteTree(tree, windows);
+        m_parts.OfferShaped("windows", WindowTreeJson::TreeShape(windows), tree.Take());
+        for (DeskWindowText& window : windows)
+            m_parts.OfferDetail("window:" + HandleText(window.hWnd), "windows", std::move(window.self));
         for (HWND hWnd : contentWindows) {
             const DeskControlKind* kind = m_tree.FindKind(hWnd);
             m_parts.Offer("lists:" + HandleText(hWnd), std::to_string(kind->contentRevision(hWnd)),

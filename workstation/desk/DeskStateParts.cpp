@@ -59,6 +59,23 @@ void DeskStateParts::Offer(const std::string& name, const std::string& key,
     Changed(part);
 }
 
+void DeskStateParts::OfferShaped(const std::string& name, const std::string& shape, std::string text)
+{
+    Part& part = Take(name);
+    part.text = std::move(text);
+    if (part.revision != 0 && part.key == shape)
+        return;
+    part.key = shape;
+    Changed(part);
+}
+
+void DeskStateParts::OfferDetail(const std::string& name, const std::string& cover, std::string text)
+{
+    Part& part = Take(name);
+    part.cover = cover;
+    Offer(name, std::move(text));
+}
+
 void DeskStateParts::EndRound()
 {
     bool removed = false;
@@ -85,12 +102,13 @@ void DeskStateParts::Write(JsonText& out, std::uint64_t since) const
 {
     out.Key("revisions").BeginObject();
     for (const auto& [name, part] : m_parts)
-        out.Key(name).Number(static_cast<std::int64_t>(part.revision));
+        if (part.cover.empty())
+            out.Key(name).Number(static_cast<std::int64_t>(part.revision));
     out.EndObject();
 
     std::string_view openGroup;
     for (const auto& [name, part] : m_parts) {
-        if (part.revision <= since)
+        if (part.revision <= since || (!part.cover.empty() && RevisionOf(part.cover) > since))
             continue;
         const auto [group, key] = SplitName(name);
         if (key.empty()) {

@@ -7,6 +7,11 @@
 // A round offers every part once, on the UI thread: a part is offered as text, or with a key
 // and a writer, where the writer runs only when the key differs from the last round's (a list
 // of 100,000 rows is read only when it changed). A part not offered in a round is gone.
+//
+// A large part made of many small ones (the window tree of its windows) is offered shaped:
+// its revision follows its shape alone (which window holds which), and each small one is
+// offered as a detail of it. An answer that carries the large part leaves its details out;
+// one that does not carries the details changed since, so a keystroke sends one window.
 
 #include "workstation/server/JsonText.h"
 
@@ -22,19 +27,26 @@ public:
     void BeginRound();
     void Offer(const std::string& name, std::string text);
     void Offer(const std::string& name, const std::string& key, const std::function<void(JsonText&)>& write);
+    // The part's text is always the one offered; its revision changes with the shape only.
+    void OfferShaped(const std::string& name, const std::string& shape, std::string text);
+    // A part inside the part `cover`: written only when the cover is not, and not named in
+    // "revisions" (it is gone with its place in the cover).
+    void OfferDetail(const std::string& name, const std::string& cover, std::string text);
     void EndRound();
 
     std::uint64_t Revision() const { return m_revision; }
     std::uint64_t RevisionOf(const std::string& name) const;
 
-    // Writes "revisions":{every part's revision} and then, for each part changed after since,
-    // "name":text; the parts named "group:key" go into one object "group":{"key":text,...}.
+    // Writes "revisions":{every part's revision but the details} and then, for each part
+    // changed after since, "name":text; the parts named "group:key" go into one object
+    // "group":{"key":text,...}.
     void Write(JsonText& out, std::uint64_t since) const;
 
 private:
     struct Part {
         std::string key;
         std::string text;
+        std::string cover;
         std::uint64_t revision = 0;
         std::uint64_t round = 0;
     };

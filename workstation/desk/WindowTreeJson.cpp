@@ -142,7 +142,7 @@ std::string WindowTreeJson::KindOf(HWND hWnd) const
     return "other";
 }
 
-void WindowTreeJson::WriteWindow(JsonText& out, HWND hWnd, std::vector<HWND>& contentWindows) const
+std::string WindowTreeJson::SelfText(HWND hWnd, std::vector<HWND>& contentWindows) const
 {
     const auto style = static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE));
     const DeskControlKind* added = FindKind(hWnd);
@@ -154,6 +154,7 @@ void WindowTreeJson::WriteWindow(JsonText& out, HWND hWnd, std::vector<HWND>& co
     if (IsTopLevel(hWnd))
         pWnd->GetWindowRect(&rect);
 
+    JsonText out;
     out.BeginObject();
     out.Key("hwnd").Number(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(hWnd)));
     out.Key("class").String(ClassOf(hWnd));
@@ -185,23 +186,81 @@ void WindowTreeJson::WriteWindow(JsonText& out, HWND hWnd, std::vector<HWND>& co
         if (added->content)
             contentWindows.push_back(hWnd);
     }
-
-    out.Key("children").BeginArray();
-    for (HWND hChild = ::GetWindow(hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
-        if (!m_excluded.count(hChild))
-            WriteWindow(out, hChild, contentWindows);
-    out.EndArray();
     out.EndObject();
+    return out.Take();
 }
 
-void WindowTreeJson::WriteTopLevelWindows(JsonText& out, HWND hSkip, std::vector<HWND>& contentWindows) const
+void WindowTreeJson::ListWindow(HWND hWnd, std::vector<DeskWindowText>& windows, std::vector<HWND>& contentWindows) const
 {
-    out.BeginArray();
+    const std::size_t at = windows.size();
+    windows.push_back({hWnd, SelfText(hWnd, contentWindows), 0});
+    for (HWND hChild = ::GetWindow(hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT)) {
+        if (m_excluded.count(hChild))
+            continue;
+        ++windows[at].children;
+        ListWindow(hChild, windows, contentWindows);
+    }
+}
+
+void WindowTreeJson::ListTopLevelWindows(HWND hSkip, std::vector<DeskWindowText>& windows,
+                                         std::vector<HWND>& contentWindows) const
+{
     for (HWND hWnd = ::GetWindow(GetDesktopWindow(), GW_CHILD); hWnd;
          hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
         if (hWnd != hSkip && !m_excluded.count(hWnd))
-            WriteWindow(out, hWnd, contentWindows);
-    out.EndArray();
+            ListWindow(hWnd, windows, contentWindows);
+}
+
+namespace {
+
+// Appends the window at `at` with its children nested; returns the index after its last one.
+std::size_t AppendNested(std::string& text, const std::vector<DeskWindowText>& windows, std::size_t at)
+{
+    const DeskWindowText& window = windows[at];
+    // The window's own object, reopened for its children.
+    const std::string_view self(window.self.data(), window.self.size() - 1);
+    text += self;
+    text += self.size() > 1 ? ",\"children\":[" : "\"children\":[";
+    std::size_t next = at + 1;
+    for (std::size_t i = 0; i < window.children; ++i) {
+        if (i > 0)
+            text += ',';
+        next = AppendNested(text, windows, next);
+    }
+    text += "]}";
+    return next;
+}
+
+}  // namespace
+
+void WindowTreeJson::WriteTree(JsonText& out, const std::vector<DeskWindowText>& windows)
+{
+    std::size_t bytes = 2;
+    for (const DeskWindowText& window : windows)
+        bytes += window.self.size() + 16;
+    std::string text;
+    text.reserve(bytes);
+    text += '[';
+    for (std::size_t at = 0; at < windows.size();) {
+        if (at > 0)
+            text += ',';
+        at = AppendNested(text, windows, at);
+    }
+    text += ']';
+    out.Raw(text);
+}
+
+std::string WindowTreeJson::TreeShape(const std::vector<DeskWindowText>& windows)
+{
+    std::string shape;
+    shape.reserve(windows.size() * 12);
+    for (const DeskWindowText& window : windows) {
+        shape += std::to_string(reinterpret_cast<std::uintptr_t>(window.hWnd));
+        shape += ':';
+        shape += std::to_string(window.children);
+        shape += ' ';
+    }
+    return shape;
 }
 
 }  // namespace workstation

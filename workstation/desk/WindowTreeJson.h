@@ -47,16 +47,28 @@ struct DeskControlKind {
     std::function<void(HWND, const DeskEvent&)> act;
 };
 
+// One window as the desk shows it: its own members as a JSON object without its children, and
+// the number of children that follow it in a depth-first list.
+struct DeskWindowText {
+    HWND hWnd = nullptr;
+    std::string self;
+    std::size_t children = 0;
+};
+
 class WindowTreeJson {
 public:
     void AddControlKind(DeskControlKind kind);
     // Windows of the host's own that the desk shows otherwise (or not at all).
     void Exclude(HWND hWnd);
 
-    // Writes the array of the top-level windows (children of the desktop) that are neither
-    // excluded nor hSkip, in tree order; adds the windows whose kind keeps content of its own
-    // to contentWindows.
-    void WriteTopLevelWindows(JsonText& out, HWND hSkip, std::vector<HWND>& contentWindows) const;
+    // Lists the top-level windows (children of the desktop) that are neither excluded nor
+    // hSkip, each followed by its children, depth first; adds the windows whose kind keeps
+    // content of its own to contentWindows.
+    void ListTopLevelWindows(HWND hSkip, std::vector<DeskWindowText>& windows, std::vector<HWND>& contentWindows) const;
+    // The array of top-level windows of such a list, each with its "children" nested in it.
+    static void WriteTree(JsonText& out, const std::vector<DeskWindowText>& windows);
+    // The shape of such a list (which window holds which), as text that differs when it does.
+    static std::string TreeShape(const std::vector<DeskWindowText>& windows);
 
     // "button", "edit", "static", "slider", "dialog", "frame", an added kind, or "other".
     std::string KindOf(HWND hWnd) const;
@@ -79,7 +91,8 @@ public:
     static nlohmann::json Background(HWND hWnd);
 
 private:
-    void WriteWindow(JsonText& out, HWND hWnd, std::vector<HWND>& contentWindows) const;
+    void ListWindow(HWND hWnd, std::vector<DeskWindowText>& windows, std::vector<HWND>& contentWindows) const;
+    std::string SelfText(HWND hWnd, std::vector<HWND>& contentWindows) const;
 
     std::vector<DeskControlKind> m_kinds;
     std::set<HWND> m_excluded;

@@ -731,16 +731,31 @@ TEST_F(DeskUiTest, BusyUiThreadIsAnswered503)
 namespace {
 
 // What the page does with an answer (workstation/web/desk-sync.js): a whole one replaces its
-// copy; a partial one replaces the parts it carries, merges the lists it carries, and drops
+// copy; a partial one replaces the parts it carries, puts the windows it names in "window"
+// in place of the copy's (each keeping its children), merges the lists it carries, and drops
 // the lists the revisions no longer name.
+void PatchWindows(json& windows, const json& changed)
+{
+    for (json& w : windows) {
+        PatchWindows(w["children"], changed);
+        if (const std::string hwnd = std::to_string(w["hwnd"].get<std::uint64_t>()); changed.contains(hwnd)) {
+            json children = std::move(w["children"]);
+            w = changed[hwnd];
+            w["children"] = std::move(children);
+        }
+    }
+}
+
 json MergeAnswer(const json& copy, const json& answer)
 {
     if (answer["since"] == 0 || answer["desk"] != copy["desk"])
         return answer;
     json merged = copy;
     for (const auto& [key, value] : answer.items())
-        if (key != "lists")
+        if (key != "lists" && key != "window")
             merged[key] = value;
+    if (answer.contains("window"))
+        PatchWindows(merged["windows"], answer["window"]);
     json lists = json::object();
     if (copy.contains("lists"))
         lists = copy["lists"];
@@ -775,11 +790,11 @@ TEST_F(DeskUiTest, PartialAnswersAndThePagesCopyMakeTheWholeState)
         std::vector<std::string> absent;  // parts the answer must leave out
     };
     const std::vector<Case> cases = {
-        {{{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "市政厅"}}, {"lists", "log", "storyboard", "messages", "clipAdjust"}},
-        {{{"type", "tab"}, {"hwnd", Hwnd(6040)}, {"index", 1}}, {"lists", "log", "messages"}},
-        {{{"type", "row"}, {"hwnd", Hwnd(6017)}, {"row", 1}}, {"messages", "storyboard"}},
-        {{{"type", "time"}, {"hwnd", Hwnd(6024)}, {"seconds", 37230}}, {"lists", "log"}},
-        {{{"type", "slider"}, {"hwnd", Hwnd(6026)}, {"pos", 620}}, {"lists", "messages"}},
+        {{{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "市政厅"}}, {"windows", "lists", "log", "storyboard", "messages", "clipAdjust"}},
+        {{{"type", "tab"}, {"hwnd", Hwnd(6040)}, {"index", 1}}, {"windows", "lists", "log", "messages"}},
+        {{{"type", "row"}, {"hwnd", Hwnd(6017)}, {"row", 1}}, {"windows", "messages", "storyboard"}},
+        {{{"type", "time"}, {"hwnd", Hwnd(6024)}, {"seconds", 37230}}, {"windows", "lists", "log"}},
+        {{{"type", "slider"}, {"hwnd", Hwnd(6026)}, {"pos", 620}}, {"windows", "lists", "messages"}},
         {{{"type", "view"}, {"clip", clip}}, {"lists", "log", "windows"}},
         {{{"type", "adjust"}, {"action", "markIn"}}, {"lists", "windows"}},
         {{{"type", "drop"}, {"clip", clip}}, {"lists", "log"}},
@@ -871,7 +886,10 @@ TEST_F(DeskUiTest, AWaitingPageHearsOfAnotherPagesChangeAndBothAreCounted)
         got = json::parse(res->body);
     }
     EXPECT_GT(got["revision"], before["revision"]);
-    EXPECT_EQ((*FindWindow(got["windows"], 6001))["text"], "乙页");
+    ASSERT_TRUE(got.contains("window")) << got.dump();
+    EXPECT_EQ(got["window"].size(), 1u) << "only the box that changed comes: " << got["window"].dump();
+    EXPECT_EQ(got["window"].value(std::to_string(Hwnd(6001).get<std::uint64_t>()), json())["text"], "乙页");
     EXPECT_EQ(got["pages"], 2);
     EXPECT_FALSE(got.contains("lists")) << "only what changed comes";
+    EXPECT_FALSE(got.contains("windows")) << "no window was made or destroyed";
 }
