@@ -142,6 +142,17 @@ std::vector<SDrawOp> AfxGetWindowDrawing(HWND hWnd) {
     return pRec ? pRec->drawing : std::vector<SDrawOp>();
 }
 
+BOOL AfxGetWindowFirstFill(HWND hWnd, COLORREF& color) {
+    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    if (!pRec) return FALSE;
+    for (const SDrawOp& op : pRec->drawing) {
+        if (op.kind != EDrawOp::fill) continue;
+        color = op.color;
+        return TRUE;
+    }
+    return FALSE;
+}
+
 int AfxGetPaintCount(HWND hWnd) {
     SWndRecord* pRec = AfxLookupWnd(hWnd);
     return pRec ? pRec->nPaintCount : 0;

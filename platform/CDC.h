@@ -86,6 +86,9 @@ public:
 
 // What a window's contexts drew since its last paint began.
 PLATFORM_API std::vector<SDrawOp> AfxGetWindowDrawing(HWND hWnd);
+// The colour of the first fill drawn since its last paint began, without copying the drawing;
+// FALSE when nothing was filled.
+PLATFORM_API BOOL AfxGetWindowFirstFill(HWND hWnd, COLORREF& color);
 // How many times a paint context was opened for the window.
 PLATFORM_API int AfxGetPaintCount(HWND hWnd);
 // Whether the window waits to be painted.

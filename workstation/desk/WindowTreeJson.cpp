@@ -74,17 +74,16 @@ std::string WindowTreeJson::ClassOf(HWND hWnd)
     return AfxGetClassName(hWnd).ToUtf8();
 }
 
-json WindowTreeJson::Background(HWND hWnd)
+void WindowTreeJson::WriteBackground(JsonText& out, HWND hWnd)
 {
-    for (const SDrawOp& op : AfxGetWindowDrawing(hWnd)) {
-        if (op.kind != EDrawOp::fill)
-            continue;
-        char text[8];
-        std::snprintf(text, sizeof(text), "#%02x%02x%02x", GetRValue(op.color),
-                      GetGValue(op.color), GetBValue(op.color));
-        return text;
+    COLORREF color = 0;
+    if (!AfxGetWindowFirstFill(hWnd, color)) {
+        out.Null();
+        return;
     }
-    return nullptr;
+    char text[8];
+    std::snprintf(text, sizeof(text), "#%02x%02x%02x", GetRValue(color), GetGValue(color), GetBValue(color));
+    out.String(std::string_view(text, 7));
 }
 
 const DeskControlKind* WindowTreeJson::FindKind(HWND hWnd) const
@@ -118,7 +117,12 @@ bool WindowTreeJson::Shows(HWND hWnd) const
 
 std::string WindowTreeJson::KindOf(HWND hWnd) const
 {
-    if (const DeskControlKind* added = FindKind(hWnd))
+    return KindOf(hWnd, FindKind(hWnd));
+}
+
+std::string WindowTreeJson::KindOf(HWND hWnd, const DeskControlKind* added) const
+{
+    if (added)
         return added->kind;
     // Window class names compare without regard to ASCII case.
     CString name = AfxGetClassName(hWnd);
@@ -146,7 +150,7 @@ std::string WindowTreeJson::SelfText(HWND hWnd, std::vector<HWND>& contentWindow
 {
     const auto style = static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE));
     const DeskControlKind* added = FindKind(hWnd);
-    const std::string kind = KindOf(hWnd);
+    const std::string kind = KindOf(hWnd, added);
     CRect rect = AfxGetWindowPlacementRect(hWnd);
     CRect client;
     CWnd* pWnd = CWnd::FromHandle(hWnd);
@@ -155,6 +159,7 @@ std::string WindowTreeJson::SelfText(HWND hWnd, std::vector<HWND>& contentWindow
         pWnd->GetWindowRect(&rect);
 
     JsonText out;
+    out.Reserve(256);
     out.BeginObject();
     out.Key("hwnd").Number(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(hWnd)));
     out.Key("class").String(ClassOf(hWnd));
@@ -169,10 +174,7 @@ std::string WindowTreeJson::SelfText(HWND hWnd, std::vector<HWND>& contentWindow
     out.Key("visible").Bool(::IsWindowVisible(hWnd) != FALSE);
     out.Key("enabled").Bool(::IsWindowEnabled(hWnd) != FALSE);
     out.Key("background");
-    if (const auto background = Background(hWnd); background.is_string())
-        out.String(background.get<std::string>());
-    else
-        out.Null();
+    WriteBackground(out, hWnd);
     if (kind == "edit") {
         out.Key("readOnly").Bool((style & ES_READONLY) != 0);
         out.Key("multiline").Bool((style & ES_MULTILINE) != 0);

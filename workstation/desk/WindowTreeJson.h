@@ -88,11 +88,12 @@ public:
     static nlohmann::json HandleJson(HWND hWnd);
     static HWND HandleFromJson(const nlohmann::json& value);
     // "#rrggbb" of the first fill the window's last paint drew, or null.
-    static nlohmann::json Background(HWND hWnd);
+    static void WriteBackground(JsonText& out, HWND hWnd);
 
 private:
     void ListWindow(HWND hWnd, std::vector<DeskWindowText>& windows, std::vector<HWND>& contentWindows) const;
     std::string SelfText(HWND hWnd, std::vector<HWND>& contentWindows) const;
+    std::string KindOf(HWND hWnd, const DeskControlKind* added) const;
 
     std::vector<DeskControlKind> m_kinds;
     std::set<HWND> m_excluded;

@@ -1,0 +1,163 @@
+#pragma once
+// What the desk's benchmarks send, as the page sends it, to any desk that offers Client(),
+// Token() and Clip(entries, which): a keystroke's text event into the edit window's title box
+// and the drop of a clip with a long log; and their bare peer, the same POST to a cpp-httplib
+// server of the benchmark's own on 127.0.0.1 with nothing behind its one route.
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace bench {
+
+using nlohmann::json;
+
+class BareServer {
+public:
+    BareServer()
+    {
+        m_server.set_tcp_nodelay(true);
+        m_server.Post("/api/event", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(R"({"ok":true,"bytes":)" + std::to_string(req.body.size()) + "}", "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~BareServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+// The edit box with that id in a whole desk state, or null.
+inline const json* FindEditBox(const json& windows, int id)
+{
+    for (const json& w : windows) {
+        if (w["id"] == id && w["kind"] == "edit")
+            return &w;
+        if (const json* found = FindEditBox(w["children"], id))
+            return found;
+    }
+    return nullptr;
+}
+
+// A keystroke's event as the page sends it: the box's new text, the text it was before, and
+// the desk, revision and clip the page had drawn.
+inline json TextEvent(const json& drawn, const json& box, const std::string& was, const std::string& text)
+{
+    return {{"type", "text"}, {"hwnd", box}, {"text", text}, {"was", was},
+            {"desk", drawn["desk"]}, {"since", drawn["revision"]},
+            {"loaded", drawn["clip"].is_string() ? drawn["clip"].get<std::string>() : ""}};
+}
+
+inline const std::string kTitle = "市政厅记者会";
+inline constexpr int kTitleBox = 6001;
+
+inline void BareCppHttplibPost(benchmark::State& state)
+{
+    static BareServer server;
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    const json drawn = {{"desk", "0123456789abcdef"}, {"revision", 12345}, {"clip", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}};
+    int n = 0;
+    for (auto _ : state) {
+        const std::string text = kTitle + std::to_string(n++ % 2);
+        const std::string body = TextEvent(drawn, 4096, text, text).dump();
+        auto res = client.Post("/api/event", body, "application/json");
+        if (!res || res->status != 200) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+}
+
+// Typing into the title box, one keystroke an event, each answer merged as the page does it
+// (only the revision is needed here: the next event is made against it). Argument: the log
+// entries of the clip on the edit window, 0 for none (the desk as tgedit starts).
+template <class Desk>
+void TypeIntoTitle(benchmark::State& state, const Desk& desk)
+{
+    auto client = desk.Client();
+    const int entries = static_cast<int>(state.range(0));
+    if (entries > 0) {
+        auto dropped = client.Post("/api/event", desk.Token(),
+                                   json{{"type", "drop"}, {"clip", desk.Clip(entries, 0)}}.dump(), "application/json");
+        if (!dropped || dropped->status != 200) {
+            state.SkipWithError("drop failed");
+            return;
+        }
+    }
+    auto current = client.Get("/api/state", desk.Token());
+    json drawn = current ? json::parse(current->body) : json();
+    const json* box = current ? FindEditBox(drawn["windows"], kTitleBox) : nullptr;
+    if (!box) {
+        state.SkipWithError("no title box on the edit window");
+        return;
+    }
+    const json hwnd = (*box)["hwnd"];
+    std::string was = (*box)["text"];
+    std::size_t bytes = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const std::string text = kTitle + std::to_string(n++ % 2);
+        auto res = client.Post("/api/event", desk.Token(), TextEvent(drawn, hwnd, was, text).dump(), "application/json");
+        if (!res || res->status != 200) {
+            state.SkipWithError(res ? res->body.c_str() : "event failed");
+            break;
+        }
+        bytes = res->body.size();
+        // The page's copy moves on to the answer's revision.
+        const auto at = res->body.find("\"revision\":");
+        drawn["revision"] = std::stoull(res->body.substr(at + 11));
+        was = text;
+    }
+    state.counters["answerBytes"] = static_cast<double>(bytes);
+}
+
+// Drops of the two clips of a log size, the one after the other, so that each drop loads a
+// clip from the library into both pages of the edit window; the answer is whole, as for a page
+// that has just opened. Argument: the log entries.
+template <class Desk>
+void DropLongLogClips(benchmark::State& state, const Desk& desk)
+{
+    auto client = desk.Client();
+    const int entries = static_cast<int>(state.range(0));
+    const std::string bodies[] = {json{{"type", "drop"}, {"clip", desk.Clip(entries, 0)}}.dump(),
+                                  json{{"type", "drop"}, {"clip", desk.Clip(entries, 1)}}.dump()};
+    std::size_t rows = 0;
+    int n = 0;
+    for (auto _ : state) {
+        auto res = client.Post("/api/event", desk.Token(), bodies[n++ % 2], "application/json");
+        if (!res || res->status != 200) {
+            state.SkipWithError("drop failed");
+            break;
+        }
+        state.PauseTiming();
+        const json answer = json::parse(res->body);
+        rows = answer.contains("log") ? answer["log"].size() : 0;
+        const bool boxOpen = answer.contains("modal") && !answer["modal"].is_null();
+        state.ResumeTiming();
+        if (boxOpen || rows != static_cast<std::size_t>(entries)) {
+            state.SkipWithError(boxOpen ? "the drop opened a message box" : "the log was not loaded");
+            break;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+}  // namespace bench
