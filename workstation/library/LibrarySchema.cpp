@@ -140,11 +140,73 @@ CREATE TABLE lock_break (
 )sql");
 }
 
+// Attribute values live in attribute_value, referenced from clip_attribute and from the
+// history: a save writes the new value once and the history keeps a reference to the value it
+// replaced instead of a copy of megabytes. A value that neither holds any more is deleted by
+// the triggers. The ids of existing values are the attributes' own; those of history values
+// follow them.
+void CreateVersion5(SqliteDb& db) {
+    db.ExecConstant(R"sql(
+CREATE TABLE attribute_value (
+    id    INTEGER PRIMARY KEY,
+    value BLOB NOT NULL
+);
+CREATE TEMP TABLE history_offset AS SELECT coalesce(max(id), 0) AS base FROM clip_attribute;
+INSERT INTO attribute_value (id, value) SELECT id, value FROM clip_attribute;
+INSERT INTO attribute_value (id, value)
+    SELECT (SELECT base FROM history_offset) + id, value FROM clip_attribute_history WHERE value IS NOT NULL;
+CREATE TABLE clip_attribute_v5 (
+    id        INTEGER PRIMARY KEY,
+    clip_guid TEXT NOT NULL REFERENCES clip(guid) ON DELETE CASCADE,
+    key       TEXT NOT NULL,
+    value_id  INTEGER NOT NULL REFERENCES attribute_value(id),
+    UNIQUE (clip_guid, key)
+);
+INSERT INTO clip_attribute_v5 (id, clip_guid, key, value_id) SELECT id, clip_guid, key, id FROM clip_attribute;
+CREATE TABLE clip_attribute_history_v5 (
+    id          INTEGER PRIMARY KEY,
+    clip_guid   TEXT NOT NULL REFERENCES clip(guid) ON DELETE CASCADE,
+    key         TEXT NOT NULL,
+    replaced_in INTEGER NOT NULL,
+    value_id    INTEGER REFERENCES attribute_value(id),
+    replaced_ms INTEGER NOT NULL
+);
+INSERT INTO clip_attribute_history_v5 (id, clip_guid, key, replaced_in, value_id, replaced_ms)
+    SELECT id, clip_guid, key, replaced_in,
+           CASE WHEN value IS NULL THEN NULL ELSE (SELECT base FROM history_offset) + id END, replaced_ms
+    FROM clip_attribute_history;
+DROP TABLE history_offset;
+DROP TABLE clip_attribute_history;
+DROP TABLE clip_attribute;
+ALTER TABLE clip_attribute_v5 RENAME TO clip_attribute;
+ALTER TABLE clip_attribute_history_v5 RENAME TO clip_attribute_history;
+CREATE INDEX clip_attribute_history_by_key ON clip_attribute_history (clip_guid, key, replaced_in);
+CREATE INDEX clip_attribute_by_value ON clip_attribute (value_id);
+CREATE INDEX clip_attribute_history_by_value ON clip_attribute_history (value_id);
+CREATE TRIGGER attribute_value_replaced AFTER UPDATE OF value_id ON clip_attribute BEGIN
+    DELETE FROM attribute_value WHERE id = old.value_id
+        AND NOT EXISTS (SELECT 1 FROM clip_attribute WHERE value_id = old.value_id)
+        AND NOT EXISTS (SELECT 1 FROM clip_attribute_history WHERE value_id = old.value_id);
+END;
+CREATE TRIGGER attribute_value_removed AFTER DELETE ON clip_attribute BEGIN
+    DELETE FROM attribute_value WHERE id = old.value_id
+        AND NOT EXISTS (SELECT 1 FROM clip_attribute WHERE value_id = old.value_id)
+        AND NOT EXISTS (SELECT 1 FROM clip_attribute_history WHERE value_id = old.value_id);
+END;
+CREATE TRIGGER attribute_value_forgotten AFTER DELETE ON clip_attribute_history BEGIN
+    DELETE FROM attribute_value WHERE id = old.value_id
+        AND NOT EXISTS (SELECT 1 FROM clip_attribute WHERE value_id = old.value_id)
+        AND NOT EXISTS (SELECT 1 FROM clip_attribute_history WHERE value_id = old.value_id);
+END;
+)sql");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
     LibrarySchemaStep{3, "media files of clips, media jobs", CreateVersion3},
     LibrarySchemaStep{4, "fencing tokens of edit locks, broken locks", CreateVersion4},
+    LibrarySchemaStep{5, "attribute values referenced by the attributes and their history", CreateVersion5},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma) {

@@ -67,6 +67,19 @@ constexpr const char* kClipColumns =
     "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
     " media_file FROM clip";
 
+// The attributes (key, value) of clip_attribute AS a, each with its stored value.
+constexpr const char* kAttributeValues =
+    "SELECT a.key, v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id";
+
+// A value is stored once; attributes and their history refer to it by id.
+std::int64_t StoreAttributeValue(SqliteDb& db, const std::u16string& value) {
+    SqliteStatement store(db, "INSERT INTO attribute_value (value) VALUES (?1) RETURNING id");
+    store.BindBlobView(1, Utf16LeBytes(value));
+    store.Step();
+    return store.ColumnInt(0);
+}
+
+
 // Removes the half-built file of a creation that did not finish.
 class TemporaryFile {
 public:
@@ -281,10 +294,10 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
         insert.Bind(1, info.guid).Bind(2, info.name).Bind(3, info.lengthFrames).Bind(4, info.videoStandard);
         insert.Bind(5, info.audioChannels).Bind(6, info.mediaClasses).Bind(7, now).Bind(8, info.mediaFile).Run();
         SqliteStatement attribute(db,
-                                  "INSERT INTO clip_attribute (clip_guid, key, value) VALUES (?1, ?2, ?3)"
-                                  " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value");
+                                  "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
+                                  " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id");
         for (const auto& item : attributes) {
-            attribute.Bind(1, info.guid).Bind(2, item.key).BindBlobView(3, Utf16LeBytes(item.value)).Run();
+            attribute.Bind(1, info.guid).Bind(2, item.key).Bind(3, StoreAttributeValue(db, item.value)).Run();
             attribute.Reset();
         }
         if (m_options.writeObserver) {
@@ -387,7 +400,7 @@ std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         if (!ClipExists(*canonical)) return std::nullopt;
         ClipAttributes attributes;
-        SqliteStatement read(*m_db, "SELECT key, value FROM clip_attribute WHERE clip_guid = ?1");
+        SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
         read.Bind(1, *canonical);
         while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
         return attributes;
@@ -410,7 +423,7 @@ std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
             if (!get.Step()) return std::nullopt;
             record.info = ReadClipRow(get);
         }
-        SqliteStatement read(*m_db, "SELECT key, value FROM clip_attribute WHERE clip_guid = ?1 ORDER BY key");
+        SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1 ORDER BY a.key");
         read.Bind(1, *canonical);
         while (read.Step()) record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1))});
         return record;
@@ -425,7 +438,8 @@ std::optional<std::u16string> MediaLibrary::ReadAttribute(std::string_view guid,
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
-        SqliteStatement read(*m_db, "SELECT value FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2");
+        SqliteStatement read(*m_db, "SELECT v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
+                                    " WHERE a.clip_guid = ?1 AND a.key = ?2");
         read.Bind(1, *canonical).Bind(2, key);
         if (!read.Step()) return std::nullopt;
         return FromUtf16LeBytes(read.ColumnBytes(0));
@@ -479,14 +493,15 @@ std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, 
         }
         ClipAttributes attributes;
         {
-            SqliteStatement read(*m_db, "SELECT key, value FROM clip_attribute WHERE clip_guid = ?1");
+            SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
             read.Bind(1, *canonical);
             while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
         }
         // A key's value at that revision is the one the first later save
         // replaced, or, when no later save changed it, the current one.
         SqliteStatement older(*m_db,
-                              "SELECT h.key, h.value FROM clip_attribute_history AS h WHERE h.clip_guid = ?1"
+                              "SELECT h.key, v.value FROM clip_attribute_history AS h"
+                              " LEFT JOIN attribute_value AS v ON v.id = h.value_id WHERE h.clip_guid = ?1"
                               " AND h.replaced_in = (SELECT min(replaced_in) FROM clip_attribute_history"
                               " WHERE clip_guid = ?1 AND key = h.key AND replaced_in > ?2)");
         older.Bind(1, *canonical).Bind(2, revision);
@@ -654,16 +669,16 @@ SaveResult MediaLibrary::ReplaceAttributes(std::string_view guid, const ClipAttr
     return Save(*canonical, all, true, readRevision);
 }
 
-// Keeps the value that a save at revision replaces, unless it equals the
-// new one; true when it differs (an absent key counts as NULL and differs
-// from every value).
+// Keeps a reference to the value that a save at revision replaces, unless
+// it equals the new one; true when it differs (an absent key counts as NULL
+// and differs from every value).
 bool MediaLibrary::KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
                                      std::int64_t revision, std::int64_t now) {
     SqliteStatement keep(*m_db,
-                         "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
-                         " SELECT ?1, ?2, ?3, old.value, ?4 FROM"
-                         " (SELECT (SELECT value FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2) AS value) AS old"
-                         " WHERE old.value IS NOT ?5");
+                         "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms)"
+                         " SELECT ?1, ?2, ?3, old.id, ?4 FROM"
+                         " (SELECT (SELECT value_id FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2) AS id) AS old"
+                         " WHERE (SELECT value FROM attribute_value WHERE id = old.id) IS NOT ?5");
     keep.Bind(1, guid).Bind(2, key).Bind(3, revision).Bind(4, now);
     if (value) keep.BindBlobView(5, Utf16LeBytes(*value));
     keep.Run();
@@ -725,22 +740,26 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
             for (const auto& key : stored) {
                 const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
                 if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
+                PruneHistory(guid, key);
                 remove.Bind(1, guid).Bind(2, key).Run();
                 remove.Reset();
                 changed.push_back(key);
             }
         }
         SqliteStatement write(*m_db,
-                              "INSERT INTO clip_attribute (clip_guid, key, value) VALUES (?1, ?2, ?3)"
-                              " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value");
+                              "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
+                              " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id");
         for (const auto& attribute : staged) {
             // An unchanged value is neither written again nor kept twice.
             if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
-            write.Bind(1, guid).Bind(2, attribute.key).BindBlobView(3, Utf16LeBytes(*attribute.value)).Run();
+            // The oldest value goes first, so the new one takes the pages it freed in this
+            // transaction: SQLite zeroes freed pages, and pages freed and filled again in one
+            // transaction are written once.
+            PruneHistory(guid, attribute.key);
+            write.Bind(1, guid).Bind(2, attribute.key).Bind(3, StoreAttributeValue(*m_db, *attribute.value)).Run();
             write.Reset();
             changed.emplace_back(attribute.key);
         }
-        for (const auto& key : changed) PruneHistory(guid, key);
         SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1");
         count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
         SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1");

@@ -96,7 +96,8 @@ std::u16string FromUtf16Le(const std::vector<std::uint8_t>& bytes)
 
 ClipAttributes ReadIndexedAttributes(SqliteDb& db, const std::string& guid)
 {
-    SqliteStatement read(db, "SELECT key, value FROM clip_attribute WHERE clip_guid = ?1 AND key IN (?2, ?3)");
+    SqliteStatement read(db, "SELECT a.key, v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
+                             " WHERE a.clip_guid = ?1 AND a.key IN (?2, ?3)");
     read.Bind(1, guid).Bind(2, kBasicInfoAttributeKey).Bind(3, kLogAttributeKey);
     ClipAttributes attributes;
     while (read.Step())

@@ -222,3 +222,95 @@ TEST(LibraryUpgrade, TheFullPageCheckRunsOnlyAfterAWriterDiedWithTheLibraryOpen)
     EXPECT_TRUE(MediaLibrary(path).CheckedAfterUncleanClose()) << "the killed writer left its session";
     EXPECT_FALSE(MediaLibrary(path).CheckedAfterUncleanClose()) << "checked once, not every time";
 }
+
+namespace {
+
+// A version 4 library, as the steps up to 4 build it, with one clip saved three times: the
+// history holds the two values each save replaced (NULL: the key was added by that save).
+void WriteVersion4LibraryWithHistory(const std::filesystem::path& path) {
+    SqliteDb db(path, SqliteDb::Mode::create);
+    for (const auto& step : LibrarySchemaSteps())
+        if (step.version <= 4) step.apply(db);
+    db.ExecConstant("PRAGMA user_version = 4");
+    db.ExecConstant(
+        "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
+        " created_ms, modified_ms, history_from) VALUES ('11111111-2222-4333-8444-555555555555', '有历史', 250, 1, 2, 1,"
+        " 3, 5, 6, 0)");
+    const auto attribute = [&](const std::string& key, const std::u16string& value) {
+        SqliteStatement insert(db, "INSERT INTO clip_attribute (clip_guid, key, value) VALUES"
+                                   " ('11111111-2222-4333-8444-555555555555', ?1, ?2)");
+        insert.Bind(1, key).BindBlob(2, Utf16Le(value)).Run();
+    };
+    attribute(kBasicInfoAttributeKey, u"通稿 3");
+    attribute(kLogAttributeKey, u"场记 2");
+    const auto replaced = [&](const std::string& key, int revision, const std::u16string* value) {
+        SqliteStatement insert(db, "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
+                                   " VALUES ('11111111-2222-4333-8444-555555555555', ?1, ?2, ?3, 9)");
+        insert.Bind(1, key).Bind(2, revision);
+        if (value) insert.BindBlob(3, Utf16Le(*value));
+        insert.Run();
+    };
+    const std::u16string info0 = u"通稿 0", info1 = u"通稿 1", info2 = u"通稿 2", log1 = u"场记 1";
+    replaced(kBasicInfoAttributeKey, 1, &info0);
+    replaced(kLogAttributeKey, 1, nullptr);
+    replaced(kBasicInfoAttributeKey, 2, &info1);
+    replaced(kLogAttributeKey, 2, &log1);
+    replaced(kBasicInfoAttributeKey, 3, &info2);
+}
+
+std::int64_t CountRows(const std::filesystem::path& path, const char* query) { return Pragma(path, query); }
+
+// Values that neither an attribute nor its history refers to.
+constexpr const char* kUnheldValues =
+    "SELECT count(*) FROM attribute_value WHERE id NOT IN (SELECT value_id FROM clip_attribute)"
+    " AND id NOT IN (SELECT value_id FROM clip_attribute_history WHERE value_id IS NOT NULL)";
+
+}  // namespace
+
+TEST(LibraryUpgrade, AVersion4LibraryKeepsEveryRevisionWhenItsValuesMoveToTheirOwnTable) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    WriteVersion4LibraryWithHistory(path);
+    const std::string clip = "11111111-2222-4333-8444-555555555555";
+    const std::vector<ClipAttributes> revisions = {
+        {{kBasicInfoAttributeKey, u"通稿 0"}},
+        {{kBasicInfoAttributeKey, u"通稿 1"}, {kLogAttributeKey, u"场记 1"}},
+        {{kBasicInfoAttributeKey, u"通稿 2"}, {kLogAttributeKey, u"场记 2"}},
+        {{kBasicInfoAttributeKey, u"通稿 3"}, {kLogAttributeKey, u"场记 2"}},
+    };
+    {
+        MediaLibrary library(path);
+        EXPECT_EQ(path.string() + ".v4.backup", library.UpgradeBackup().string());
+        for (std::size_t i = 0; i < revisions.size(); ++i)
+            EXPECT_EQ(revisions[i], *library.AttributesAt(clip, static_cast<std::int64_t>(i))) << "revision " << i;
+        EXPECT_EQ(revisions.back(), *library.ReadAttributes(clip));
+        EXPECT_EQ(3u, library.ReadHistory(clip)->saves.size());
+        EXPECT_EQ("ok", library.CheckIntegrity());
+    }
+    EXPECT_EQ(2 + 4, CountRows(path, "SELECT count(*) FROM attribute_value")) << "each value once";
+    EXPECT_EQ(0, CountRows(path, kUnheldValues));
+    EXPECT_EQ(4, Pragma(folder / "lib.db.v4.backup", "PRAGMA user_version"));
+}
+
+TEST(LibraryUpgrade, ASaveKeepsAReferenceToTheReplacedValueAndAValueNothingHoldsIsDeleted) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    MediaLibraryOptions options;
+    options.historyDepth = 2;
+    MediaLibrary library(path, PlaceholderDemoClips, options);
+    const std::string clip = library.ListClips().front().guid;
+    ASSERT_TRUE(library.AcquireLock(clip));
+    const std::int64_t before = CountRows(path, "SELECT count(*) FROM attribute_value");
+    const std::u16string log(100000, u'记');
+    for (int i = 0; i < 6; ++i) {
+        // The log changes every time, the document only in the first save.
+        ASSERT_TRUE(library.SaveAttributes(clip, {{kLogAttributeKey, log + static_cast<char16_t>(u'0' + i)},
+                                                  {kBasicInfoAttributeKey, u"通稿"}}));
+    }
+    EXPECT_EQ(0, CountRows(path, kUnheldValues)) << "nothing is left that no attribute or history holds";
+    EXPECT_EQ(0, CountRows(path, "SELECT count(*) FROM (SELECT value FROM attribute_value GROUP BY value HAVING count(*) > 1)"))
+        << "no value is stored twice";
+    EXPECT_LE(CountRows(path, "SELECT count(*) FROM attribute_value"), before + 2 + 1)
+        << "the current log, two replaced logs and the replaced document at most";
+    EXPECT_EQ(log + u'4', library.AttributesAt(clip, library.ReadHistory(clip)->revision - 1)->at(kLogAttributeKey));
+}
