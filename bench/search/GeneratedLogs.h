@@ -21,6 +21,9 @@ constexpr int kEntriesPerClip = 20;
 constexpr const char16_t* kPlanted = u"堤坝";
 constexpr const char* kQuery = "堤坝";
 constexpr int kPlantEvery = 200;
+// Two of the commonest characters, which seldom stand together: a query whose characters are
+// found almost everywhere.
+constexpr const char* kCommonPair = "的是";
 
 // Common characters of news copy; words are two or three of them, drawn with a skew so some
 // words are frequent and most are rare, as in real text.

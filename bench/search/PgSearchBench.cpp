@@ -1,8 +1,8 @@
 // The search index of a PostgreSQL library, on the generated library of GeneratedLogs.h
 // (200,000 entries), each library in a database of a throwaway server of its own:
-//   - a two-character Chinese query through the GIN index of the lexemes and the phrase's
-//     LIKE, against a scan with strpos over the same rows (the index's own copy of the texts),
-//     each counting the rows that hold it;
+//   - two-character Chinese queries (the planted one, and two common characters) through the
+//     GIN index of the lexemes and the phrase's LIKE, against a scan with strpos over the same
+//     rows (the index's own copy of the texts), each counting the rows that hold it;
 //   - the whole search as the desk asks it (first 200 hits, matches marked), also for a single
 //     character found almost everywhere;
 //   - a save of one clip with the index kept in step, against the same save on a library
@@ -15,6 +15,8 @@
 #include "workstation/library/Postgres.h"
 #include "workstation/search/PgSearchIndex.h"
 #include "workstation/search/PgSearchIndexer.h"
+#include "workstation/search/PgSearchText.h"
+#include "workstation/search/SearchQuery.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,18 +114,21 @@ void CountRows(benchmark::State& state, const char* sql, const PgParams& params)
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-void PgQueryThroughIndex(benchmark::State& state)
+// The index's candidates for the query, each phrase then found by its LIKE, as the desk's
+// search asks.
+void PgQueryThroughIndex(benchmark::State& state, const char* typed)
 {
+    const SearchQuery query = ParseSearchQuery(typed);
     CountRows(state,
               "SELECT count(*) FROM search_entry WHERE lexemes @@ $1::tsquery"
               " AND (primary_tokens LIKE $2 OR secondary_tokens LIKE $2)",
-              PgParams().Add("'堤' & '坝'").Add("% 堤 坝 %"));
+              PgParams().Add(SearchTsQuery(query)).Add(SearchPhrasePattern(query.phrases.at(0))));
 }
 
-void PgQueryByStrposScan(benchmark::State& state)
+void PgQueryByStrposScan(benchmark::State& state, const char* typed)
 {
     CountRows(state, "SELECT count(*) FROM search_entry WHERE strpos(primary_text, $1) > 0 OR strpos(secondary_text, $1) > 0",
-              PgParams().Add(kQuery));
+              PgParams().Add(typed));
 }
 
 void PgSearchAsTheDeskAsks(benchmark::State& state)
@@ -193,8 +198,11 @@ void PgIndexSize(benchmark::State& state)
     state.counters["search_tables_MB"] = table / 1e6;
 }
 
-BENCHMARK(PgQueryThroughIndex)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(PgQueryByStrposScan)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The planted query, and two characters found almost everywhere that seldom stand together.
+BENCHMARK_CAPTURE(PgQueryThroughIndex, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PgQueryByStrposScan, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PgQueryThroughIndex, common, kCommonPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PgQueryByStrposScan, common, kCommonPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgSearchAsTheDeskAsks)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgSearchACommonCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgSaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

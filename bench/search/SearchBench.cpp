@@ -1,7 +1,7 @@
 // The search index on a library of 10,000 clips with 20 logged entries each (200,000 entries)
 // and a story per clip, made by the generator of GeneratedLogs.h:
-//   - a two-character Chinese query through the index, against a scan with instr over the
-//     same rows (the index's own copy of the texts), each counting the rows that hold it;
+//   - two-character Chinese queries (the planted one, and two common characters) through the
+//     index, against a scan with instr over the same rows (the index's own copy of the texts), each counting the rows that hold it;
 //   - the whole search as the desk asks it (first 200 hits, matches marked), also for a single
 //     character found almost everywhere;
 //   - a save of one clip (story and log, one entry's note changed; and a save that changes every
@@ -12,6 +12,7 @@
 
 #include "bench/search/GeneratedLogs.h"
 #include "workstation/library/Sqlite.h"
+#include "workstation/search/SearchQuery.h"
 #include "workstation/search/SqliteSearchIndex.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
@@ -82,18 +83,19 @@ std::int64_t CountRows(MediaLibrary& library, const char* sql, const std::string
     return rows;
 }
 
-void QueryThroughIndex(benchmark::State& state)
+void QueryThroughIndex(benchmark::State& state, const char* typed)
 {
     MediaLibrary& library = Libraries().Indexed();
+    const std::string match = SearchMatchExpression(ParseSearchQuery(typed));
     std::int64_t rows = 0;
     for (auto _ : state) {
-        rows = CountRows(library, "SELECT count(*) FROM search_fts WHERE search_fts MATCH ?1", "\"堤 坝\"");
+        rows = CountRows(library, "SELECT count(*) FROM search_fts WHERE search_fts MATCH ?1", match);
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-void QueryByInstrScan(benchmark::State& state)
+void QueryByInstrScan(benchmark::State& state, const char* typed)
 {
     MediaLibrary& library = Libraries().Indexed();
     std::int64_t rows = 0;
@@ -101,7 +103,7 @@ void QueryByInstrScan(benchmark::State& state)
         rows = CountRows(library,
                          "SELECT count(*) FROM search_entry"
                          " WHERE instr(primary_text, ?1) > 0 OR instr(secondary_text, ?1) > 0",
-                         kQuery);
+                         typed);
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = static_cast<double>(rows);
@@ -192,8 +194,11 @@ void IndexSize(benchmark::State& state)
     state.counters["library_MB"] = file / 1e6;
 }
 
-BENCHMARK(QueryThroughIndex)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(QueryByInstrScan)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The planted query, and two characters found almost everywhere that seldom stand together.
+BENCHMARK_CAPTURE(QueryThroughIndex, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(QueryByInstrScan, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(QueryThroughIndex, common, kCommonPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(QueryByInstrScan, common, kCommonPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SearchAsTheDeskAsks)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SearchACommonCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

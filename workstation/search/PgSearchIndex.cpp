@@ -10,8 +10,8 @@ namespace workstation {
 
 namespace {
 
-// The GIN index finds the rows that hold every token; each phrase must then stand, its tokens
-// adjacent and in order, within one of the row's texts.
+// The GIN index finds the rows where every phrase may stand; each phrase must then stand, its
+// tokens adjacent and in order, within one of the row's texts.
 constexpr const char* kFindSql =
     "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
     " e.primary_text, e.secondary_text"
@@ -38,6 +38,10 @@ SearchHit ReadHit(const PgResult& row, const SearchQuery& query)
 
 PgSearchIndex::PgSearchIndex(const std::string& conninfo) : m_db(std::make_unique<PgConnection>(conninfo))
 {
+    // The connection keeps its statements prepared, and a plan made once for any query would
+    // not know how many rows the query's lexemes find: few (take them, then sort by clip) or
+    // nearly all (walk the clips in order until the limit). Each search is planned for its own.
+    m_db->ExecConstant("SET plan_cache_mode = force_custom_plan");
     PreparePgSearchTables(*m_db);
 }
 

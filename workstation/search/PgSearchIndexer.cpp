@@ -14,7 +14,7 @@ namespace workstation {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 1;
+constexpr std::int64_t kSearchTablesVersion = 2;
 
 // Every workstation that opens the library may find the tables missing or out of step; they
 // take turns under this transaction-scoped advisory lock.
@@ -23,7 +23,7 @@ constexpr const char* kTakeTurn = "SELECT pg_advisory_xact_lock(7450142251106469
 constexpr const char* kCreateSql = R"sql(
 DROP TABLE IF EXISTS search_entry, search_clip, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (1);
+INSERT INTO search_version (version) VALUES (2);
 CREATE TABLE search_clip (
     clip_guid text PRIMARY KEY,
     revision  bigint NOT NULL
@@ -44,8 +44,13 @@ CREATE TABLE search_entry (
     lexemes          tsvector NOT NULL
 );
 CREATE INDEX search_entry_by_clip ON search_entry (clip_guid);
-CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes);
 )sql";
+
+// Made after the rows: a GIN index built from all of them at once takes about two thirds of
+// the room of one grown by as many single inserts.
+constexpr const char* kIndexLexemesSql = "CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes)";
+
+static_assert(kSearchTablesVersion == 2, "the table text carries this version");
 
 std::int64_t StoredVersion(PgConnection& db)
 {
@@ -164,12 +169,15 @@ void SyncRows(PgConnection& db, const std::string& guid, const std::vector<Searc
     InsertRows(db, guid, changes.added);
 }
 
-std::size_t IndexEveryClip(PgConnection& db)
+// Creates the tables anew and fills them from every clip; the number of clips.
+std::size_t CreateAndFill(PgConnection& db)
 {
+    db.ExecConstant(kCreateSql);
     const PgResult all = db.Query("SELECT guid FROM clip ORDER BY position");
     const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
     for (int i = 0; i < all.Rows(); ++i)
         IndexPgClip(db, all.Text(i, 0), both);
+    db.ExecConstant(kIndexLexemesSql);
     return static_cast<std::size_t>(all.Rows());
 }
 
@@ -183,8 +191,7 @@ void PreparePgSearchTables(PgConnection& db)
     db.Query(kTakeTurn);
     // Looked at again in turn: another workstation may have done it meanwhile.
     if (StoredVersion(db) != kSearchTablesVersion) {
-        db.ExecConstant(kCreateSql);
-        IndexEveryClip(db);
+        CreateAndFill(db);
     } else {
         const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
         for (const std::string& guid : ClipsOutOfStep(db))
@@ -225,8 +232,7 @@ std::size_t RebuildPgSearchTables(PgConnection& db)
 {
     PgTransaction transaction(db);
     db.Query(kTakeTurn);
-    db.ExecConstant(kCreateSql);
-    const std::size_t count = IndexEveryClip(db);
+    const std::size_t count = CreateAndFill(db);
     transaction.Commit();
     return count;
 }

@@ -7,10 +7,13 @@
 //
 // Each row keeps its texts' tokens (SearchTokenizer's, the same as the SQLite index's) twice:
 // as a space-framed sequence (" 堤 坝 abc ") that a phrase matches with LIKE '% 堤 坝 %', and
-// as a tsvector of the distinct tokens under a GIN index, which finds the rows holding every
-// token of the query without the server parsing any text itself. The server's own parsers and
-// pg_trgm class characters by the database's locale, and under the C locale they drop every
-// Chinese character; tokens written as tsvector lexemes are taken byte for byte.
+// as a tsvector under a GIN index, which finds the rows that may hold the query without the
+// server parsing any text itself. Its lexemes are the tokens each with the class (one of 64) of
+// the token after it, so that a phrase of two characters is one lexeme to look up, found only
+// in the rows where they may stand together, not in every row that holds both somewhere. The
+// server's own parsers and pg_trgm class characters by the database's locale, and under the C
+// locale they drop every Chinese character; lexemes written as tsvector text are taken byte
+// for byte.
 
 #include "workstation/library/ClipWriteObserver.h"
 

@@ -2,6 +2,7 @@
 
 #include "workstation/search/SearchTokenizer.h"
 
+#include <cstdint>
 #include <set>
 
 namespace workstation {
@@ -22,15 +23,36 @@ std::string_view LexemeHead(std::string_view token)
     return token.substr(0, end);
 }
 
-std::string QuotedLexeme(std::string_view token)
+std::string QuotedLexeme(std::string_view lexeme)
 {
     std::string quoted = "'";
-    for (char c : LexemeHead(token)) {
+    for (char c : lexeme) {
         if (c == '\'' || c == '\\')
             quoted += '\\';
         quoted += c;
     }
     return quoted + "'";
+}
+
+// One of 64 classes a token falls in, as one letter, digit, '-' or '+'.
+char TokenClass(std::string_view token)
+{
+    static constexpr char kClasses[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-+";
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : token)
+        hash = (hash ^ c) * 16777619u;
+    return kClasses[hash % 64];
+}
+
+// A token as a lexeme: its head, a space and the class of the token after it (nothing after
+// the last token of a text).
+std::string PairLexeme(std::string_view token, const std::string* next)
+{
+    std::string lexeme(LexemeHead(token));
+    lexeme += ' ';
+    if (next)
+        lexeme += TokenClass(*next);
+    return lexeme;
 }
 
 }  // namespace
@@ -46,14 +68,16 @@ std::string SpacedSearchTokens(std::string_view text)
 std::string SearchLexemes(const std::vector<std::string_view>& texts)
 {
     std::set<std::string> distinct;
-    for (std::string_view text : texts)
-        for (SearchToken& token : TokenizeSearchText(text))
-            distinct.insert(std::move(token.text));
+    for (std::string_view text : texts) {
+        const std::vector<SearchToken> tokens = TokenizeSearchText(text);
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            distinct.insert(PairLexeme(tokens[i].text, i + 1 < tokens.size() ? &tokens[i + 1].text : nullptr));
+    }
     std::string lexemes;
-    for (const std::string& token : distinct) {
+    for (const std::string& lexeme : distinct) {
         if (!lexemes.empty())
             lexemes += ' ';
-        lexemes += QuotedLexeme(token);
+        lexemes += QuotedLexeme(lexeme);
     }
     return lexemes;
 }
@@ -75,12 +99,16 @@ std::string SearchPhrasePattern(const SearchPhrase& phrase)
 std::string SearchTsQuery(const SearchQuery& query)
 {
     std::string text;
+    auto add = [&](const std::string& term) {
+        if (!text.empty())
+            text += " & ";
+        text += term;
+    };
     for (const SearchPhrase& phrase : query.phrases) {
-        for (const std::string& token : phrase) {
-            if (!text.empty())
-                text += " & ";
-            text += QuotedLexeme(token);
-        }
+        if (phrase.size() == 1)
+            add(QuotedLexeme(PairLexeme(phrase[0], nullptr)) + ":*");
+        for (std::size_t i = 0; i + 1 < phrase.size(); ++i)
+            add(QuotedLexeme(PairLexeme(phrase[i], &phrase[i + 1])));
     }
     return text;
 }

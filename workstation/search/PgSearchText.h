@@ -1,10 +1,10 @@
 #pragma once
 
-// How the PostgreSQL index writes tokens: a text's tokens as one space-framed sequence, the
-// distinct tokens of a row as tsvector text, a phrase as a LIKE pattern over the sequence, and
-// a query's tokens as tsquery text. The texts travel as parameters; quotes, backslashes and
-// LIKE's wildcards are escaped all the same, though tokens hold only letters, digits, marks and
-// CJK characters.
+// How the PostgreSQL index writes tokens: a text's tokens as one space-framed sequence, a row's
+// lexemes as tsvector text (each token, a space and the class of the token after it), a phrase
+// as a LIKE pattern over the sequence, and a query as tsquery text over those lexemes. The
+// texts travel as parameters; quotes, backslashes and LIKE's wildcards are escaped all the
+// same, though tokens hold only letters, digits, marks and CJK characters.
 
 #include "workstation/search/SearchQuery.h"
 
@@ -17,13 +17,17 @@ namespace workstation {
 // " 堤 坝 abc " for "堤坝 ABC"; " " for a text without tokens.
 std::string SpacedSearchTokens(std::string_view text);
 
-// The tsvector text of the distinct tokens of the texts.
+// The tsvector text of the distinct lexemes of the texts: '堤 K' for 堤 before 坝 (K being
+// 坝's class), '坝 ' for a text's last token.
 std::string SearchLexemes(const std::vector<std::string_view>& texts);
 
 // '% 堤 坝 %' for the phrase 堤 坝.
 std::string SearchPhrasePattern(const SearchPhrase& phrase);
 
-// Every token of every phrase, joined by &.
+// What the rows of every phrase hold, joined by &: a phrase of one token is its lexeme with
+// any class after it or none ('坝 ':*); a longer one is the lexemes of its tokens but the last,
+// each with the class of the next. Only the LIKE tells whether the tokens of two classes
+// that look alike stand there.
 std::string SearchTsQuery(const SearchQuery& query);
 
 }  // namespace workstation

@@ -10,7 +10,8 @@ TEST(PgSearchText, TokensAreFramedByOneSpaceEach)
 {
     EXPECT_EQ(" 堤 坝 abc 4k ", SpacedSearchTokens("堤坝，ABC\n４Ｋ"));
     EXPECT_EQ(" ", SpacedSearchTokens("。。"));
-    EXPECT_EQ("'abc' '坝' '堤'", SearchLexemes({"堤坝 abc", "ABC 堤"}));
+    // Each token with the class of the one after it in its own text (坝's is K, abc's b, 堤's I).
+    EXPECT_EQ("'abc ' 'abc I' '坝 b' '堤 ' '堤 K'", SearchLexemes({"堤坝 abc", "ABC 堤"}));
 }
 
 // Tokens never hold these signs; should one arrive, it stays a plain character.
@@ -21,11 +22,12 @@ TEST(PgSearchText, SignsAreEscapedInPatternsAndLexemes)
         const char* pattern;
         const char* tsQuery;
     } const cases[] = {
-        {{"堤", "坝"}, "% 堤 坝 %", "'堤' & '坝'"},
-        {{"50%"}, "% 50\\% %", "'50%'"},
-        {{"a_b"}, "% a\\_b %", "'a_b'"},
-        {{"a\\b"}, "% a\\\\b %", "'a\\\\b'"},
-        {{"it's"}, "% it's %", "'it\\'s'"},
+        {{"堤", "坝"}, "% 堤 坝 %", "'堤 K'"},
+        {{"堤", "坝", "abc"}, "% 堤 坝 abc %", "'堤 K' & '坝 b'"},
+        {{"50%"}, "% 50\\% %", "'50% ':*"},
+        {{"a_b"}, "% a\\_b %", "'a_b ':*"},
+        {{"a\\b"}, "% a\\\\b %", "'a\\\\b ':*"},
+        {{"it's"}, "% it's %", "'it\\'s ':*"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.pattern, SearchPhrasePattern(c.phrase)) << c.pattern;
@@ -39,5 +41,5 @@ TEST(PgSearchText, AVeryLongTokenIsKeptByItsHeadAtACharacterBoundary)
     for (int i = 0; i < 600; ++i)
         word += "é";  // two bytes each: the cut falls inside one
     const std::string lexeme = SearchTsQuery({{{word}}});
-    EXPECT_EQ("'" + word.substr(0, 1023) + "'", lexeme);
+    EXPECT_EQ("'" + word.substr(0, 1023) + " ':*", lexeme);
 }

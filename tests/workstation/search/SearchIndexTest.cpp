@@ -119,6 +119,7 @@ TEST_P(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
         {"演练", {"防汛演练#1:soundBite", "防汛演练#0:strTongGaoTitle", "街采#1:soundBite"}},
         {"踏实了", {"街采#1:soundBite"}},
         {"练演", {}},
+        {"锋我", {}},  // 我 looks like 舟 to the PostgreSQL index's lexemes
         {"冲锋舟", {"防汛演练#2:logNote"}},
         {"汛期 用得", {"防汛演练#1:soundBite"}},
         {"演练 街采", {"街采#1:soundBite", "街采#1:logNote"}},
