@@ -8,6 +8,8 @@
 #include "workstation/search/SearchRows.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 namespace workstation {
@@ -82,38 +84,73 @@ ClipAttributes ReadIndexedAttributes(PgConnection& db, const std::string& guid)
     return attributes;
 }
 
-void InsertRows(PgConnection& db, const std::string& guid, const std::vector<const SearchRow*>& rows)
+// The rows' values as text arrays, one per column, for the statements to unnest: entry, field,
+// in_frames, out_frames, in_text, out_text, primary_text, secondary_text, primary_tokens,
+// secondary_tokens, lexemes.
+class RowArrays {
+public:
+    explicit RowArrays(std::span<const SearchRow* const> rows)
+    {
+        m_owned.reserve(rows.size() * 6);  // never moved: the views point into them
+        for (const SearchRow* row : rows) {
+            const std::string* made[] = {
+                &m_owned.emplace_back(std::to_string(row->entry)), &m_owned.emplace_back(std::to_string(row->in)),
+                &m_owned.emplace_back(std::to_string(row->out)), &m_owned.emplace_back(SpacedSearchTokens(row->primary)),
+                &m_owned.emplace_back(SpacedSearchTokens(row->secondary)),
+                &m_owned.emplace_back(SearchLexemes({row->primary, row->secondary}))};
+            const std::string_view values[] = {*made[0],     row->field,     *made[1], *made[2], row->inText, row->outText,
+                                               row->primary, row->secondary, *made[3], *made[4], *made[5]};
+            for (std::size_t c = 0; c < std::size(values); ++c)
+                m_columns[c].push_back(values[c]);
+        }
+    }
+
+    PgParams& AddTo(PgParams& params) const
+    {
+        for (const auto& column : m_columns)
+            params.AddTextArray(column);
+        return params;
+    }
+
+private:
+    std::vector<std::string> m_owned;
+    std::vector<std::string_view> m_columns[11];
+};
+
+constexpr const char* kUnnestedColumns =
+    "$2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[], $8::text[], $9::text[], $10::text[],"
+    " $11::text[], $12::text[]) AS r(key, entry, field, in_frames, out_frames, in_text, out_text, primary_text,"
+    " secondary_text, primary_tokens, secondary_tokens, lexemes)";
+
+void InsertRows(PgConnection& db, const std::string& guid, std::span<const SearchRow* const> rows)
 {
     if (rows.empty())
         return;
-    std::vector<std::string> owned;  // the numbers and token texts the views below point into
-    owned.reserve(rows.size() * 6);
-    std::vector<std::string_view> columns[11];
-    for (const SearchRow* added : rows) {
-        const SearchRow& row = *added;
-        const std::string* made[] = {
-            &owned.emplace_back(std::to_string(row.entry)), &owned.emplace_back(std::to_string(row.in)),
-            &owned.emplace_back(std::to_string(row.out)), &owned.emplace_back(SpacedSearchTokens(row.primary)),
-            &owned.emplace_back(SpacedSearchTokens(row.secondary))};
-        const std::string lexemes = SearchLexemes({row.primary, row.secondary});
-        const std::string_view values[] = {*made[0],    row.field, *made[1],      *made[2], row.inText, row.outText,
-                                           row.primary, row.secondary, *made[3], *made[4], {}};
-        for (int c = 0; c < 10; ++c)
-            columns[c].push_back(values[c]);
-        columns[10].push_back(owned.emplace_back(lexemes));
-    }
     PgParams params;
-    params.Add(guid);
-    for (const auto& column : columns)
-        params.AddTextArray(column);
-    db.Query("INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
-             " primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)"
-             " SELECT $1, r.entry::integer, r.field, r.in_frames::integer, r.out_frames::integer, r.in_text, r.out_text,"
-             " r.primary_text, r.secondary_text, r.primary_tokens, r.secondary_tokens, r.lexemes::tsvector"
-             " FROM unnest($2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[], $8::text[],"
-             " $9::text[], $10::text[], $11::text[], $12::text[]) AS r(entry, field, in_frames, out_frames, in_text,"
-             " out_text, primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)",
-             params);
+    params.AddTextArray(std::vector<std::string_view>(rows.size(), guid));
+    db.Query(std::string("INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
+                         " primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)"
+                         " SELECT r.key, r.entry::integer, r.field, r.in_frames::integer, r.out_frames::integer,"
+                         " r.in_text, r.out_text, r.primary_text, r.secondary_text, r.primary_tokens,"
+                         " r.secondary_tokens, r.lexemes::tsvector FROM unnest($1::text[], ") +
+                 kUnnestedColumns,
+             RowArrays(rows).AddTo(params));
+}
+
+// Writes the rows over the stored rows of the ids, one for one.
+void RewriteRows(PgConnection& db, const std::vector<std::string>& ids, std::span<const SearchRow* const> rows)
+{
+    if (rows.empty())
+        return;
+    PgParams params;
+    params.AddTextArray({ids.begin(), ids.end()});
+    db.Query(std::string("UPDATE search_entry e SET entry = r.entry::integer, field = r.field,"
+                         " in_frames = r.in_frames::integer, out_frames = r.out_frames::integer, in_text = r.in_text,"
+                         " out_text = r.out_text, primary_text = r.primary_text, secondary_text = r.secondary_text,"
+                         " primary_tokens = r.primary_tokens, secondary_tokens = r.secondary_tokens,"
+                         " lexemes = r.lexemes::tsvector FROM unnest($1::text[], ") +
+                 kUnnestedColumns + " WHERE e.id = r.key::bigint",
+             RowArrays(rows).AddTo(params));
 }
 
 // The clip's rows of the documents that changed: its log entries, its story fields, or both.
@@ -146,7 +183,10 @@ std::vector<std::string_view> Views(const std::vector<std::string>& texts)
     return {texts.begin(), texts.end()};
 }
 
-// Each kind of change is one statement over arrays, however many rows it touches.
+// Each kind of change is one statement over arrays, however many rows it touches. A changed
+// entry's row is written over rather than replaced by a new one: the clip's entry in the
+// index by clip then stays the same, and the server clears the versions it replaced from
+// there as its pages fill, so reading a clip's rows stays quick however often it is saved.
 void SyncRows(PgConnection& db, const std::string& guid, const std::vector<SearchRow>& wanted,
               const std::vector<SearchRow>& stored)
 {
@@ -162,11 +202,16 @@ void SyncRows(PgConnection& db, const std::string& guid, const std::vector<Searc
                  " WHERE e.id = r.id::bigint",
                  PgParams().AddTextArray(Views(idTexts)).AddTextArray(Views(entryTexts)));
     }
-    if (!changes.removed.empty()) {
-        const auto idTexts = NumbersText(changes.removed);
-        db.Query("DELETE FROM search_entry WHERE id = ANY($1::text[]::bigint[])", PgParams().AddTextArray(Views(idTexts)));
+    const std::size_t rewritten = std::min(changes.removed.size(), changes.added.size());
+    const auto removedIds = NumbersText(changes.removed);
+    const std::span<const SearchRow* const> added(changes.added);
+    RewriteRows(db, {removedIds.begin(), removedIds.begin() + static_cast<std::ptrdiff_t>(rewritten)},
+                added.first(rewritten));
+    if (removedIds.size() > rewritten) {
+        const std::vector<std::string_view> gone(removedIds.begin() + static_cast<std::ptrdiff_t>(rewritten), removedIds.end());
+        db.Query("DELETE FROM search_entry WHERE id = ANY($1::text[]::bigint[])", PgParams().AddTextArray(gone));
     }
-    InsertRows(db, guid, changes.added);
+    InsertRows(db, guid, added.subspan(rewritten));
 }
 
 // Creates the tables anew and fills them from every clip; the number of clips.

@@ -7,6 +7,8 @@
 #include "workstation/search/SearchTokenizer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,28 +121,71 @@ std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
     return rows;
 }
 
+// FTS5 writes what a statement gave it to the file as the statement ends (its own small
+// segment, merged later), so the rows go in a few statements of many rows each, not one each.
+constexpr std::size_t kRowsPerStatement = 500;
+
+// "(?1, ?2, ..., ?9), (?1, ?10, ...)": count rows of the clip (?1) and width values each.
+std::string RowPlaceholders(std::size_t count, int width)
+{
+    std::string text;
+    int next = 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += i == 0 ? "(?1" : ", (?1";
+        for (int c = 0; c < width; ++c)
+            text += ", ?" + std::to_string(next++);
+        text += ')';
+    }
+    return text;
+}
+
+void RemoveRows(SqliteDb& db, std::span<const std::int64_t> ids)
+{
+    for (std::size_t start = 0; start < ids.size(); start += kRowsPerStatement) {
+        const auto chunk = ids.subspan(start, std::min(kRowsPerStatement, ids.size() - start));
+        std::string sql = "DELETE FROM search_entry WHERE id IN (";
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+            sql += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+        SqliteStatement remove(db, sql + ")");
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+            remove.Bind(static_cast<int>(i + 1), chunk[i]);
+        remove.Run();
+    }
+}
+
+void AddRows(SqliteDb& db, const std::string& guid, std::span<const SearchRow* const> rows)
+{
+    constexpr int kWidth = 8;
+    for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
+        const auto chunk = rows.subspan(start, std::min(kRowsPerStatement, rows.size() - start));
+        SqliteStatement insert(db, "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
+                                   " out_text, primary_text, secondary_text) VALUES " +
+                                       RowPlaceholders(chunk.size(), kWidth));
+        insert.Bind(1, guid);
+        int next = 2;
+        for (const SearchRow* row : chunk) {
+            insert.Bind(next, row->entry).Bind(next + 1, row->field).Bind(next + 2, row->in).Bind(next + 3, row->out);
+            insert.Bind(next + 4, row->inText).Bind(next + 5, row->outText).Bind(next + 6, row->primary);
+            insert.Bind(next + 7, row->secondary);
+            next += kWidth;
+        }
+        insert.Run();
+    }
+}
+
 void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow>& wanted,
               const std::vector<SearchRow>& stored)
 {
     const SearchRowChanges changes = PlanSearchRowChanges(wanted, stored);
-    SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1");
-    for (const auto& [id, entry] : changes.renumbered) {
-        renumber.Bind(1, id).Bind(2, entry).Run();
-        renumber.Reset();
+    if (!changes.renumbered.empty()) {
+        SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1");
+        for (const auto& [id, entry] : changes.renumbered) {
+            renumber.Bind(1, id).Bind(2, entry).Run();
+            renumber.Reset();
+        }
     }
-    SqliteStatement remove(db, "DELETE FROM search_entry WHERE id = ?1");
-    for (const std::int64_t id : changes.removed) {
-        remove.Bind(1, id).Run();
-        remove.Reset();
-    }
-    SqliteStatement insert(db,
-                           "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
-                           " primary_text, secondary_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    for (const SearchRow* row : changes.added) {
-        insert.Bind(1, guid).Bind(2, row->entry).Bind(3, row->field).Bind(4, row->in).Bind(5, row->out);
-        insert.Bind(6, row->inText).Bind(7, row->outText).Bind(8, row->primary).Bind(9, row->secondary).Run();
-        insert.Reset();
-    }
+    RemoveRows(db, changes.removed);
+    AddRows(db, guid, changes.added);
 }
 
 void CreateTables(SqliteDb& db)

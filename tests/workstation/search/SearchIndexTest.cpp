@@ -247,3 +247,24 @@ TEST_P(SearchIndexTest, ASaveOnAnotherWorkstationIsFoundHereAndItsRemovedTermsAr
     other->AddClip(LoggedClip("新闻", {{0, 1, u"", u"暴雨预警"}}));
     EXPECT_EQ((Hits{"新闻#1:logNote"}), Found(*m_index, "暴雨"));
 }
+
+// More entries than one statement of the index writes, all changed by the second save.
+TEST_P(SearchIndexTest, EveryEntryOfALongLogIsFoundAfterEachSave)
+{
+    auto log = [](const std::u16string& note) {
+        std::vector<LoggedEntry> entries;
+        for (unsigned i = 1; i <= 1200; ++i) {
+            const std::string number = std::to_string(i);
+            entries.push_back({i * 10, i * 10 + 5, u"", note + std::u16string(number.begin(), number.end())});
+        }
+        return entries;
+    };
+    SaveLog("街采", log(u"记录"));
+    EXPECT_EQ((Hits{"街采#1:logNote"}), Found(*m_index, "记录1"));
+    EXPECT_EQ((Hits{"街采#1200:logNote"}), Found(*m_index, "记录1200"));
+
+    SaveLog("街采", log(u"改过"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "记录1200"));
+    EXPECT_EQ((Hits{"街采#777:logNote"}), Found(*m_index, "改过777"));
+    EXPECT_EQ((Hits{"街采#1200:logNote"}), Found(*m_index, "改过1200"));
+}
