@@ -284,12 +284,16 @@ void SendSize(HWND hWnd, UINT nType) {
 
 // Minimised, maximised and restored: the style bits tell the state, the rectangle of the
 // restored window is kept while it is maximised, and every change is a WM_SIZE of its type.
+// A maximised window fills its parent; maximised again after the screen changed size, it
+// fills the new size.
 void Maximize(SWndRecord* pRec) {
+    SWndRecord* pParent = AfxLookupWnd(pRec->hParent);
+    const CRect rcFull = pParent ? CRect(0, 0, pParent->rcWindow.Width(), pParent->rcWindow.Height()) : pRec->rcWindow;
     const bool bWasMinimized = (pRec->dwStyle & WS_MINIMIZE) != 0;
-    if ((pRec->dwStyle & WS_MAXIMIZE) && !bWasMinimized) return;
+    if ((pRec->dwStyle & WS_MAXIMIZE) && !bWasMinimized && pRec->rcWindow == rcFull) return;
     if (!(pRec->dwStyle & WS_MAXIMIZE)) pRec->rcRestore = pRec->rcWindow;
     pRec->dwStyle = (pRec->dwStyle & ~static_cast<DWORD>(WS_MINIMIZE)) | WS_MAXIMIZE;
-    if (SWndRecord* pParent = AfxLookupWnd(pRec->hParent)) pRec->rcWindow = CRect(0, 0, pParent->rcWindow.Width(), pParent->rcWindow.Height());
+    pRec->rcWindow = rcFull;
     pRec->bInvalid = true;
     SendSize(pRec->hWnd, SIZE_MAXIMIZED);
 }

@@ -353,6 +353,19 @@ TEST(WindowStateTest, MaximiseMinimiseAndRestoreSizeTheWindowAndTellIt) {
     wnd.m_sizes.clear();
     ::SendMessage(wnd.m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_TRUE(wnd.m_sizes.empty()) << "a restored window has nothing to restore";
+
+    // Maximised again on a screen of another size, it fills that; on the same, nothing happens.
+    ::SendMessage(wnd.m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    wnd.m_sizes.clear();
+    ::SendMessage(wnd.m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(wnd.m_sizes.empty());
+    AfxSetScreenSize(1024, 600);
+    ::SendMessage(wnd.m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_EQ(wnd.m_sizes, (std::vector<SSizeNote>{{SIZE_MAXIMIZED, 1016, 572}}));
+    ::SendMessage(wnd.m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    CRect rcWindow;
+    wnd.GetWindowRect(&rcWindow);
+    EXPECT_EQ(rcWindow, rcRestored) << "the restored place is the one before the first maximise";
     wnd.DestroyWindow();
     AfxSetScreenSize(1920, 1080);
 }

@@ -97,10 +97,23 @@ test('the edit window sizes by its border, maximises, restores and minimises', a
   await editWindowWhen(page, 'maximised', (w) => styleHas(w, WS_MAXIMIZE) && size(w.rect)[0] > size(sized.rect)[0]);
   const maximized = editWindowOf(await page.evaluate(() => window.tgDesk.state()));
   expectModuleLayout(maximized, soundbite, 'maximised');
-  const screenWidth = await page.locator('#screen').evaluate((el) => el.clientWidth);
+  const areaWidth = () => page.locator('#editarea').evaluate((el) => {
+    const style = getComputedStyle(el);
+    return el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  });
+  const screenWidth = await areaWidth();
   assert.equal(size(maximized.rect)[0], screenWidth - 16, 'the window is as wide as the edit area');
   await expectDrawnSize(page, 6018, maximized, 'the page draws it maximised');
   await screenshot(page, 'frame-maximized');
+  // A narrower browser window narrows the edit area, and the maximised window follows it.
+  await page.setViewportSize({ width: 1360, height: 860 });
+  const narrower = await areaWidth();
+  assert.ok(narrower < screenWidth, 'the edit area is narrower');
+  await eventually('the maximised window follows the edit area', async () => {
+    const w = editWindowOf(await page.evaluate(() => window.tgDesk.state()));
+    const want = (await areaWidth()) - 16;
+    return { ok: styleHas(w, WS_MAXIMIZE) && size(w.rect)[0] === want, value: { rect: w.rect, want } };
+  });
   await page.locator(`${EDIT_WINDOW} > .caption .maxBox`).click();
   const restored = await editWindowWhen(page, 'restored', (w) => !styleHas(w, WS_MAXIMIZE));
   assert.deepEqual(restored.rect, sized.rect, 'back at the size and place before');

@@ -134,3 +134,25 @@ test('play, shuttle and pause leave the position on the frame shown', async (t) 
   assert.ok(third < second, `J went backwards (${third} < ${second})`);
   assert.deepEqual(page.errors, []);
 });
+
+test('the viewer takes the height its separator gives it, also after a reload', async (t) => {
+  const { desk, guids } = await deskWithMedia(t, ['p25_2ch.mov']);
+  const browser = await launchBrowser(t);
+  const page = await openDesk(browser, desk, { editWindow: false });
+  await showClip(page, guids[0]);
+  const height = async () => Math.round((await page.locator('#viewerVideo').boundingBox()).height);
+  const expectHeight = (want, what) => eventually(what, async () => {
+    const value = await height();
+    return { ok: value === want, value };
+  });
+  const separator = page.locator('#adjust + .separator[data-size="viewer"]');
+  await separator.focus();
+  const start = Number(await separator.getAttribute('aria-valuenow'));
+  await expectHeight(start, 'the picture as high as its separator says');
+  for (const key of ['ArrowUp', 'ArrowUp', 'Shift+ArrowUp']) await page.keyboard.press(key);
+  await expectHeight(start - 70, 'a lower picture');
+  await page.reload();
+  await showClip(page, guids[0]);
+  await expectHeight(start - 70, 'the picture keeps its height');
+  assert.deepEqual(page.errors, []);
+});

@@ -142,6 +142,7 @@
     n.frame.minBox = minBox;
     n.frame.maxBox = maxBox;
     setUpSizing(n);
+    framed.add(n);
   }
 
   function update(n, w) {
@@ -168,7 +169,26 @@
   // Whether the page draws a border the user is dragging (its size is the page's until then).
   const sizing = (n) => !!(n.frame && n.frame.sizing);
 
-  function install(context) { ctx = { ...ctx, ...context }; }
+  // A maximised window follows the edit area when the browser's window changes size.
+  const framed = new Set();
+  let resizeTimer = 0;
+  function followArea() {
+    for (const n of [...framed]) {
+      if (!n.el.isConnected) { framed.delete(n); continue; }
+      const w = n.w;
+      if (!w || !has(w, WS.MAXIMIZE) || has(w, WS.MINIMIZE)) continue;
+      const { width, height } = ctx.area();
+      if (Math.floor(width) !== w.rect[2] - w.rect[0] || Math.floor(height) !== w.rect[3] - w.rect[1]) maximize(w.hwnd);
+    }
+  }
+
+  function install(context) {
+    ctx = { ...ctx, ...context };
+    window.addEventListener('resize', () => {
+      clearTimeout(resizeTimer);
+      resizeTimer = setTimeout(followArea, 250);
+    });
+  }
 
   window.DeskFrame = { install, attach, update, sizing, fontStack };
 })();

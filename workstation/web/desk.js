@@ -516,9 +516,12 @@
   // The part of the edit area a maximised window fills: the area's width, down to the bottom
   // of the browser's window.
   function screenArea() {
-    const screen = $('screen');
-    const top = screen.getBoundingClientRect().top;
-    return { width: screen.clientWidth - 16, height: Math.max(300, window.innerHeight - Math.max(0, top) - 16) };
+    // The area's own width: the screen inside it may be held wider by the windows it shows.
+    const area = $('editarea');
+    const style = getComputedStyle(area);
+    const width = area.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const top = $('screen').getBoundingClientRect().top;
+    return { width: width - 16, height: Math.max(300, window.innerHeight - Math.max(0, top) - 16) };
   }
 
   function syncWindow(w, container, index, top) {

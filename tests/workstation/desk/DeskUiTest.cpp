@@ -523,6 +523,45 @@ TEST_F(DeskUiTest, CloseHidesAndShowBringsBack)
     EXPECT_EQ(m_journal.Lines(), std::vector<std::string>{"close"});
 }
 
+// The caption's boxes and the sizing border, as the page sends them: each answer shows the
+// window's new place and client area; what the frame cannot do now is refused.
+TEST_F(DeskUiTest, FrameIsSizedMaximisedMinimisedAndRestored)
+{
+    const json frame = WindowTreeJson::HandleJson(m_hFrame);
+    struct Step {
+        json event;
+        int status;
+        json rect;
+        json client;
+    };
+    const auto frameEvent = [&](const char* action, json extra = json::object()) {
+        json event = {{"type", "frame"}, {"action", action}, {"hwnd", frame}};
+        event.update(extra);
+        return event;
+    };
+    const json sized = {20, 30, 660, 510}, sizedClient = {0, 0, 632, 452};
+    const Step steps[] = {
+        {frameEvent("size", {{"width", 640}, {"height", 480}}), 200, sized, sizedClient},
+        {frameEvent("restore"), 409, nullptr, nullptr},
+        {frameEvent("maximize", {{"width", 1000}, {"height", 700}}), 200, {0, 0, 1000, 700}, {0, 0, 992, 672}},
+        {frameEvent("size", {{"width", 300}, {"height", 300}}), 409, nullptr, nullptr},
+        {frameEvent("restore"), 200, sized, sizedClient},
+        {frameEvent("minimize"), 200, sized, {0, 0, 0, 0}},
+        {frameEvent("restore"), 200, sized, sizedClient},
+        {{{"type", "frame"}, {"action", "minimize"}, {"hwnd", Hwnd(6001)}}, 409, nullptr, nullptr},
+    };
+    for (const Step& step : steps) {
+        const Answer answer = Post(step.event);
+        ASSERT_EQ(answer.status, step.status) << step.event.dump() << " " << answer.body;
+        if (step.status != 200)
+            continue;
+        const json state = State();
+        const json& window = state["windows"][0];
+        EXPECT_EQ(window["rect"], step.rect) << step.event.dump();
+        EXPECT_EQ(window["client"], step.client) << step.event.dump();
+    }
+}
+
 TEST_F(DeskUiTest, StandardAndLanguageAreTheHosts)
 {
     const Answer standard = Post({{"type", "standard"}, {"value", 0x400}});
