@@ -161,6 +161,9 @@ public:
     virtual bool ReleaseLock(std::string_view guid) = 0;
     virtual int RefreshLocks() = 0;
     virtual std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const = 0;
+    // Every lock LiveLockHolder would name, one per locked clip: for a desk that shows who
+    // edits which clip.
+    virtual std::vector<EditLockHolder> LiveLocks() const = 0;
 };
 
 }  // namespace workstation

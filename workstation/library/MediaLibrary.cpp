@@ -646,6 +646,26 @@ std::optional<EditLockHolder> MediaLibrary::LiveLockHolder(std::string_view guid
     }
 }
 
+std::vector<EditLockHolder> MediaLibrary::LiveLocks() const {
+    std::lock_guard lock(m_mutex);
+    try {
+        CheckJournalFiles();
+        std::vector<std::string> locked;
+        SqliteStatement list(*m_db, "SELECT clip_guid FROM clip_lock ORDER BY clip_guid");
+        while (list.Step()) locked.push_back(list.ColumnText(0));
+        std::vector<EditLockHolder> live;
+        for (const auto& guid : locked) {
+            auto holder = ReadLockRow(guid);
+            if (holder && (holder->ownerId == m_ownerId ||
+                           JudgeEditLock(*holder, m_self, WallClockMs(), m_options.lockLease) == EditLockState::live))
+                live.push_back(std::move(*holder));
+        }
+        return live;
+    } catch (const SqliteError& error) {
+        throw MediaLibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
+    }
+}
+
 SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
                                         std::optional<std::int64_t> readRevision) {
     const auto canonical = NormalizeClipGuid(guid);

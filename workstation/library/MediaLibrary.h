@@ -135,6 +135,7 @@ public:
     int RefreshLocks() override;
     // The live lock on a clip, whoever holds it; stale locks count as none.
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
+    std::vector<EditLockHolder> LiveLocks() const override;
 
     // Runs work on this library's connection, one call at a time with every other, for a
     // component that keeps tables of its own in the library file (the search index), since

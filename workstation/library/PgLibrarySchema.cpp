@@ -76,8 +76,40 @@ CREATE TABLE lock_break (
 );
 )sql";
 
+// Every workstation on the library listens on one channel: after a commit
+// that added or saved a clip, or took, handed over or gave back its edit
+// lock, the server tells them the clip, its revision and what happened. A
+// lease that is only renewed says nothing. The payload names what to read
+// again; listeners never take data from it.
+constexpr const char* kVersion2 = R"sql(
+CREATE FUNCTION tgedit_notify_clip() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'DELETE' THEN
+        PERFORM pg_notify('tgedit_library', json_build_object('clip', OLD.guid, 'revision', OLD.revision,
+                                                              'what', 'remove')::text);
+    ELSE
+        PERFORM pg_notify('tgedit_library', json_build_object('clip', NEW.guid, 'revision', NEW.revision,
+                          'what', CASE TG_OP WHEN 'INSERT' THEN 'add' ELSE 'save' END)::text);
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER clip_notify AFTER INSERT OR DELETE OR UPDATE OF name, length_frames, video_standard, audio_channels,
+    media_classes, revision, media_file ON clip FOR EACH ROW EXECUTE FUNCTION tgedit_notify_clip();
+CREATE FUNCTION tgedit_notify_lock() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    locked_clip text := CASE TG_OP WHEN 'DELETE' THEN OLD.clip_guid ELSE NEW.clip_guid END;
+BEGIN
+    PERFORM pg_notify('tgedit_library', json_build_object('clip', locked_clip,
+                      'revision', (SELECT c.revision FROM clip c WHERE c.guid = locked_clip),
+                      'what', CASE TG_OP WHEN 'DELETE' THEN 'unlock' ELSE 'lock' END)::text);
+    RETURN NULL;
+END $$;
+CREATE TRIGGER clip_lock_notify AFTER INSERT OR DELETE OR UPDATE OF token, owner_id ON clip_lock
+    FOR EACH ROW EXECUTE FUNCTION tgedit_notify_lock();
+)sql";
+
 // Index i brings a library from version i + 1 to version i + 2.
-constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{};
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2};
 
 constexpr const char* kLibraryTables[] = {"tgedit_library", "clip", "clip_attribute", "clip_attribute_history", "clip_lock",
                                           "lock_break"};

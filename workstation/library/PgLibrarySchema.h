@@ -15,6 +15,7 @@
 // user), taken_at and expires_at by the server's clock, and a fencing token
 // drawn from the sequence lease_token, which grows with every grant.
 // lock_break records each lock broken by hand: whose, by whom and when.
+// Triggers tell every listener of a change (kPgLibraryChannel).
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,9 @@ namespace workstation {
 class PgConnection;
 
 inline constexpr const char* kPgLibraryApplication = "TongGao media library";
-inline constexpr std::int32_t kPgLibrarySchemaVersion = 1;
+inline constexpr std::int32_t kPgLibrarySchemaVersion = 2;
+// The channel on which the library tells its workstations of each change.
+inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 
 // Makes sure the connection's schema is a library of this version, creating
 // it when the schema is empty and bMayCreate; fillNew runs in the creating

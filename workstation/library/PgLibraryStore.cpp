@@ -422,6 +422,23 @@ std::optional<EditLockHolder> PgLibraryStore::LiveLockHolder(std::string_view gu
     }
 }
 
+std::vector<EditLockHolder> PgLibraryStore::LiveLocks() const {
+    std::lock_guard lock(m_mutex);
+    try {
+        // One snapshot, so that a lock handed over meanwhile is named once.
+        PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
+        const auto locked = Db().Query("SELECT clip_guid FROM clip_lock ORDER BY clip_guid");
+        std::vector<EditLockHolder> live;
+        for (int i = 0; i < locked.Rows(); ++i) {
+            auto row = ReadLockRow(locked.Text(i, 0));
+            if (row && (row->holder.ownerId == m_ownerId || IsLive(*row))) live.push_back(std::move(row->holder));
+        }
+        return live;
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
+    }
+}
+
 SaveResult PgLibraryStore::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
                                           std::optional<std::int64_t> readRevision) {
     const auto canonical = NormalizeClipGuid(guid);

@@ -61,9 +61,10 @@ public:
     bool ReleaseLock(std::string_view guid) override;
     int RefreshLocks() override;
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
+    std::vector<EditLockHolder> LiveLocks() const override;
 
     // What the store connects with, for another connection of this process to the same
-    // database (the search index's). It may hold a password: never shown or stored.
+    // database (the search index's, the change listener's). It may hold a password: never shown or stored.
     const std::string& ConnectionText() const { return m_conninfo; }
 
     // The server process of this store's connection (for tests that cut it).

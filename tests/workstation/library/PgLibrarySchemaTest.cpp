@@ -52,7 +52,7 @@ TEST(PgLibrarySchema, AnEmptyDatabaseBecomesALibraryOnceAndIsKeptAfter) {
     EXPECT_EQ(1, fills);
     EXPECT_EQ(created, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
-    EXPECT_NE(std::string::npos, created.find("|TongGao media library 1")) << created;
+    EXPECT_NE(std::string::npos, created.find("|TongGao media library 2")) << created;
     // The fencing tokens of the lease table grow with every grant.
     const auto first = db.Query("SELECT nextval('lease_token')").Int(0, 0);
     EXPECT_LT(first, db.Query("SELECT nextval('lease_token')").Int(0, 0));
@@ -97,7 +97,7 @@ TEST(PgLibrarySchema, ANewerSchemaIsNamedInTheMessage) {
         PreparePgLibrarySchema(db);
         FAIL() << "opened";
     } catch (const MediaLibraryError& error) {
-        EXPECT_STREQ("the media library has schema version 99, this program reads version 1 (it was made by a newer tgedit)",
+        EXPECT_STREQ("the media library has schema version 99, this program reads version 2 (it was made by a newer tgedit)",
                      error.what());
     }
 }
