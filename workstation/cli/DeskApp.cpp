@@ -11,6 +11,8 @@
 #include "workstation/server/DeskClipList.h"
 #include "workstation/cli/DeskEditModule.h"
 #include "workstation/desk/DeskHostControls.h"
+#include "workstation/desk/DeskLibraryPresence.h"
+#include "workstation/library/LibraryWatch.h"
 #include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskSearchRoutes.h"
@@ -181,6 +183,14 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     DeskClipList clips(m_library);
     DeskUiBackend backend(dispatcher, session, [&clips] { return clips.Clips(); });
     backend.SetClipsText([&clips](const DeskClipsQuery& query) { return clips.Text(query); });
+    // Other workstations' saves and locks show on this desk soon after.
+    DeskLibraryPresence presence(m_library, [&backend] { backend.Republish(); });
+    session.SetLibrarySource([&presence, &store, &module] {
+        const CKXNleClip* pClip = module ? module->CurrentClip() : nullptr;
+        const std::string guid = pClip ? MediaLibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
+        return presence.PartText(guid, guid.empty() ? std::nullopt : store.RevisionRead(guid));
+    });
+    const auto watch = WatchLibrary(m_library, [&presence](const LibraryChange& change) { presence.Heard(change); });
     std::optional<DeskAddressFile> addressFile;
     std::optional<DeskAddress> remembered;
     if (!m_options.addressFolder.empty()) {

@@ -209,6 +209,7 @@ void DeskSession::OfferParts()
             notice.BeginObject().Key("unreadableDocument").String(unreadable).EndObject();
         m_parts.Offer("libraryNotice", notice.Take());
     }
+    m_parts.Offer("library", m_library ? m_library() : std::string("null"));
     m_parts.Offer("log", LogEntriesKey(m_hLogWnd), [&](JsonText& out) { WriteLogEntries(m_hLogWnd, out); });
     if (m_pStoryBoard) {
         m_parts.Offer("storyboard", std::to_string(m_pStoryBoard->Revision()),

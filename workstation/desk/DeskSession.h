@@ -14,7 +14,8 @@
 //   "language", "videoStandard", "clip" (the edit window's clip, GUID text or null),
 //   "pages" (how many pages are connected): small, in every answer
 //   the parts: "windows" (the window tree without the lists' rows), "lists" {hwnd: {"columns",
-//   "rows", "sel"}} (one part per list), "modal", "clipAdjust", "log", "storyboard", "messages"
+//   "rows", "sel"}} (one part per list), "modal", "clipAdjust", "log", "storyboard", "messages",
+//   "library" (the other workstations: DeskLibraryPresence.h)
 //
 // An event may name what it was made against (DeskEventSchema): "since" (the revision the page
 // had drawn; the answer then holds only what changed after it), "loaded" (the clip the page
@@ -93,6 +94,8 @@ public:
     // The clip whose stored TongGao document cannot be read, while it is loaded (empty when
     // none): part "libraryNotice" of the state, {"unreadableDocument": GUID} or null.
     void SetNoticeSource(std::function<std::string()> source) { m_notice = std::move(source); }
+    // Part "library" of the state, as JSON text (DeskLibraryPresence); null without it.
+    void SetLibrarySource(std::function<std::string()> source) { m_library = std::move(source); }
     // Without it a drop fetches the clip to see that it exists.
     void SetClipCheck(DeskClipCheck check) { m_checkClip = std::move(check); }
     void SetCurrentClip(DeskCurrentClip current) { m_currentClip = std::move(current); }
@@ -162,6 +165,7 @@ private:
     std::vector<OpenBox> m_openBoxes;  // innermost last
     std::function<DeskMessageDetail()> m_messageDetail;
     std::function<std::string()> m_notice;
+    std::function<std::string()> m_library;
     bool m_bHookInstalled = false;
     std::uint64_t m_serial = 0;
 };

@@ -62,6 +62,14 @@ void DeskUiBackend::EndWaits()
     m_changed.notify_all();
 }
 
+void DeskUiBackend::Republish()
+{
+    m_dispatcher.Post([this] {
+        m_session.Answer(m_session.Revision(), PagesConnected());
+        Published(m_session.Revision());
+    });
+}
+
 void DeskUiBackend::Published(std::uint64_t revision)
 {
     std::lock_guard lock(m_mutex);

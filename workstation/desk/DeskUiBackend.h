@@ -39,6 +39,9 @@ public:
     // Ends every waiting state request at once and lets none wait any more (before the
     // server stops, which waits for the requests in progress).
     void EndWaits();
+    // Something the windows do not show changed (the library, on another workstation): the
+    // state is made again on the UI thread, so that waiting pages hear of it. From any thread.
+    void Republish();
 
     nlohmann::json State() override;
     nlohmann::json Clips() override;

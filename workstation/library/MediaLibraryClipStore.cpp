@@ -78,6 +78,11 @@ std::optional<std::int64_t> MediaLibraryClipStore::ReadRevision(const std::strin
     return it->second;
 }
 
+std::optional<std::int64_t> MediaLibraryClipStore::RevisionRead(const std::string& guid) const {
+    std::lock_guard lock(m_mutex);
+    return ReadRevision(guid);
+}
+
 HRESULT MediaLibraryClipStore::CheckExists(const std::string& guid) {
     try {
         if (m_library.GetClip(guid)) return S_OK;

@@ -50,6 +50,9 @@ public:
     // store's lock (keep it short: a log line).
     void SetFailureLog(std::function<void(const std::string&)> log);
 
+    // The revision of the clip that GetClip or SaveClip met last; none before either.
+    std::optional<std::int64_t> RevisionRead(const std::string& guid) const;
+
     static std::string GuidText(const GUID& guid);
     static std::optional<GUID> GuidFromText(const std::string& text);
 

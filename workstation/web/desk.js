@@ -323,6 +323,7 @@
     window.DeskKeys.rowsDrawn();
     window.DeskGuard.stateDrawn();
     if (window.tgLibraryNotice) window.tgLibraryNotice(state);
+    if (window.DeskPresence) window.DeskPresence.render({ state, lang, loadClips });
   }
 
   // ---- selectors -------------------------------------------------------------------------

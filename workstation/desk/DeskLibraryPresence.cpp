@@ -1,0 +1,161 @@
+#include "workstation/desk/DeskLibraryPresence.h"
+
+#include "workstation/server/JsonText.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace workstation {
+
+namespace {
+
+// The revisions heard of clips the edit window does not hold yet are kept up to this many.
+constexpr std::size_t kMostStored = 1024;
+
+void Merge(LibraryChange& into, const LibraryChange& change)
+{
+    if (into.everything || change.everything) {
+        into = {true, {}};
+        return;
+    }
+    std::set<std::string> clips(into.clips.begin(), into.clips.end());
+    clips.insert(change.clips.begin(), change.clips.end());
+    into.clips.assign(clips.begin(), clips.end());
+}
+
+}  // namespace
+
+DeskLibraryPresence::DeskLibraryPresence(const LibraryStore& library, std::function<void()> onChanged)
+    : m_library(library), m_onChanged(std::move(onChanged)), m_thread([this] { Run(); })
+{
+}
+
+DeskLibraryPresence::~DeskLibraryPresence()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void DeskLibraryPresence::Heard(const LibraryChange& change)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_pending)
+            m_pending = LibraryChange{};
+        Merge(*m_pending, change);
+    }
+    m_wake.notify_all();
+}
+
+void DeskLibraryPresence::Run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_bStop) {
+        const bool showsLocks = !m_holders.empty();
+        const bool woken = m_wake.wait_for(lock, kLockRecheck, [this] { return m_bStop || m_pending; });
+        if (m_bStop)
+            return;
+        if (!woken && !showsLocks)
+            continue;
+        const LibraryChange change = woken ? *std::exchange(m_pending, std::nullopt) : LibraryChange{};
+        lock.unlock();
+        bool changed = true;
+        try {
+            if (woken)
+                Read(change);
+            else
+                changed = ReadHolders();
+        } catch (const std::exception&) {
+            // The library is away for now: everything is read again at the next look.
+            changed = false;
+            Heard({true, {}});
+        }
+        lock.lock();
+        if (!changed)
+            continue;
+        ++m_changes;
+        lock.unlock();
+        m_onChanged();
+        lock.lock();
+    }
+}
+
+// The holders of other workstations' live locks, all at once; whether they differ from those shown.
+bool DeskLibraryPresence::ReadHolders()
+{
+    std::map<std::string, EditLockHolder> holders;
+    for (EditLockHolder& holder : m_library.LiveLocks())
+        if (holder.ownerId != m_library.OwnerId())
+            holders.emplace(holder.clipGuid, std::move(holder));
+    std::lock_guard lock(m_mutex);
+    const auto same = [](const auto& a, const auto& b) {
+        return a.first == b.first && a.second.ownerId == b.second.ownerId && a.second.token == b.second.token;
+    };
+    const bool changed = !std::equal(holders.begin(), holders.end(), m_holders.begin(), m_holders.end(), same);
+    m_holders = std::move(holders);
+    return changed;
+}
+
+void DeskLibraryPresence::Read(const LibraryChange& change)
+{
+    std::string loaded;
+    {
+        std::lock_guard lock(m_mutex);
+        loaded = m_loaded;
+    }
+    if (change.everything) {
+        ReadHolders();
+        const std::optional<ClipInfo> clip = loaded.empty() ? std::nullopt : m_library.GetClip(loaded);
+        std::lock_guard lock(m_mutex);
+        m_stored.clear();
+        if (clip)
+            m_stored[loaded] = clip->revision;
+        return;
+    }
+    for (const std::string& guid : change.clips) {
+        std::optional<EditLockHolder> holder = m_library.LiveLockHolder(guid);
+        const std::optional<ClipInfo> clip = m_library.GetClip(guid);
+        std::lock_guard lock(m_mutex);
+        if (holder && holder->ownerId != m_library.OwnerId())
+            m_holders[guid] = std::move(*holder);
+        else
+            m_holders.erase(guid);
+        if (m_stored.size() >= kMostStored)
+            m_stored.clear();
+        if (clip)
+            m_stored[guid] = clip->revision;
+    }
+}
+
+std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::optional<std::int64_t> readRevision)
+{
+    std::lock_guard lock(m_mutex);
+    m_loaded = loadedClip;
+    JsonText out;
+    out.BeginObject().Key("changes").Number(static_cast<std::int64_t>(m_changes)).Key("holders").BeginObject();
+    for (const auto& [guid, holder] : m_holders)
+        out.Key(guid).BeginObject()
+            .Key("workstation").String(holder.process.hostName)
+            .Key("user").String(holder.user)
+            .EndObject();
+    out.EndObject().Key("loaded");
+    if (loadedClip.empty() || !readRevision) {
+        out.Null();
+    } else {
+        const auto stored = m_stored.find(loadedClip);
+        out.BeginObject()
+            .Key("clip").String(loadedClip)
+            .Key("read").Number(*readRevision)
+            .Key("stored").Number(stored == m_stored.end() ? *readRevision : std::max(stored->second, *readRevision))
+            .EndObject();
+    }
+    out.EndObject();
+    return out.Take();
+}
+
+}  // namespace workstation

@@ -1,0 +1,65 @@
+#pragma once
+// What the desk shows of the other workstations on its library, as the part "library" of the
+// desk state:
+//   {"changes": N,           grows with every change heard (the page reads the clip list again)
+//    "holders": {GUID: {"workstation", "user"}},   clips whose right to update another
+//                            workstation holds now
+//    "loaded": {"clip", "read", "stored"} or null: the edit window's clip, the revision the
+//                            window read and the library's revision as last heard (the page loads
+//                            the clip again when the library moved on and nothing is edited here)}
+//
+// Changes come from the library's watch; the reads they cause run on a thread of this object's
+// own, never on the UI thread, and the desk is told (onChanged) once they are in. While another
+// workstation's lock is shown it is looked at again every few seconds: a lease that runs out
+// tells no one.
+
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/LibraryWatch.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace workstation {
+
+class DeskLibraryPresence {
+public:
+    static constexpr std::chrono::seconds kLockRecheck{2};
+
+    // Borrows the library, which must outlive this object.
+    DeskLibraryPresence(const LibraryStore& library, std::function<void()> onChanged);
+    ~DeskLibraryPresence();
+    DeskLibraryPresence(const DeskLibraryPresence&) = delete;
+    DeskLibraryPresence& operator=(const DeskLibraryPresence&) = delete;
+
+    // From any thread (the watch's).
+    void Heard(const LibraryChange& change);
+
+    // The part's text for the edit window's clip (empty: none) read at readRevision.
+    std::string PartText(const std::string& loadedClip, std::optional<std::int64_t> readRevision);
+
+private:
+    void Run();
+    void Read(const LibraryChange& change);
+    bool ReadHolders();
+
+    const LibraryStore& m_library;
+    std::function<void()> m_onChanged;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_bStop = false;
+    std::optional<LibraryChange> m_pending;
+    std::map<std::string, EditLockHolder> m_holders;  // by clip, of other workstations only
+    std::map<std::string, std::int64_t> m_stored;     // clip -> revision heard
+    std::string m_loaded;
+    std::uint64_t m_changes = 0;
+    std::thread m_thread;
+};
+
+}  // namespace workstation
