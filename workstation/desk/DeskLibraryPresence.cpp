@@ -65,17 +65,24 @@ void DeskLibraryPresence::Run()
         const LibraryChange change = woken ? *std::exchange(m_pending, std::nullopt) : LibraryChange{};
         lock.unlock();
         bool changed = true;
+        bool failed = false;
         try {
             if (woken)
                 Read(change);
             else
                 changed = ReadHolders();
         } catch (const std::exception&) {
-            // The library is away for now: everything is read again at the next look.
-            changed = false;
-            Heard({true, {}});
+            failed = true;
         }
         lock.lock();
+        if (failed) {
+            // The library is away for now: everything is read again after a pause.
+            m_wake.wait_for(lock, kLockRecheck, [this] { return m_bStop; });
+            if (!m_pending)
+                m_pending = LibraryChange{};
+            Merge(*m_pending, {true, {}});
+            continue;
+        }
         if (!changed)
             continue;
         ++m_changes;

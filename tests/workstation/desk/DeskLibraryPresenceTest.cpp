@@ -1,0 +1,125 @@
+// What the desk shows of other workstations, read from a real library through another store
+// on it: the holder of a clip, gone when it gives the clip back or its lease runs out unheard,
+// and the library's revision of the edit window's clip.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "workstation/TempFolder.h"
+#include "workstation/desk/DeskLibraryPresence.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/MediaLibrary.h"
+
+using namespace workstation;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The part as it is after the presence told the desk of its next change.
+class PartWatcher {
+public:
+    std::function<void()> Handler() {
+        return [this] {
+            std::lock_guard lock(m_mutex);
+            ++m_told;
+            m_changed.notify_all();
+        };
+    }
+
+    // Waits (a generous while) for a part that satisfies want; the last part seen.
+    nlohmann::json WaitFor(DeskLibraryPresence& presence, const std::string& loaded, std::optional<std::int64_t> read,
+                           const std::function<bool(const nlohmann::json&)>& want) {
+        nlohmann::json part = nlohmann::json::parse(presence.PartText(loaded, read));
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!want(part) && std::chrono::steady_clock::now() < until) {
+            std::unique_lock lock(m_mutex);
+            const int told = m_told;
+            m_changed.wait_for(lock, 200ms, [&] { return m_told != told; });
+            lock.unlock();
+            part = nlohmann::json::parse(presence.PartText(loaded, read));
+        }
+        return part;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_told = 0;
+};
+
+MediaLibraryOptions WithLease(std::chrono::milliseconds lease) {
+    MediaLibraryOptions options;
+    options.lockLease = lease;
+    return options;
+}
+
+}  // namespace
+
+TEST(DeskLibraryPresence, NamesTheHolderUntilItGivesTheClipBackOrItsLeaseRunsOut) {
+    TempFolder folder;
+    const auto file = folder / "lib.db";
+    MediaLibrary here(file, PlaceholderDemoClips, WithLease(1500ms));
+    MediaLibrary there(file, {}, WithLease(1500ms));
+    const auto clips = here.ListClips();
+    PartWatcher watcher;
+    DeskLibraryPresence presence(here, watcher.Handler());
+    const auto holds = [](const std::string& guid) {
+        return [guid](const nlohmann::json& part) { return part["holders"].contains(guid); };
+    };
+    const auto free = [](const std::string& guid) {
+        return [guid](const nlohmann::json& part) { return !part["holders"].contains(guid); };
+    };
+
+    // Taken and given back, each change told.
+    ASSERT_TRUE(there.AcquireLock(clips[0].guid));
+    presence.Heard({false, {clips[0].guid}});
+    auto part = watcher.WaitFor(presence, "", std::nullopt, holds(clips[0].guid));
+    ASSERT_TRUE(part["holders"].contains(clips[0].guid)) << part.dump();
+    EXPECT_FALSE(part["holders"][clips[0].guid]["workstation"].get<std::string>().empty());
+    EXPECT_FALSE(part["holders"][clips[0].guid]["user"].get<std::string>().empty());
+    ASSERT_TRUE(there.ReleaseLock(clips[0].guid));
+    presence.Heard({false, {clips[0].guid}});
+    part = watcher.WaitFor(presence, "", std::nullopt, free(clips[0].guid));
+    EXPECT_FALSE(part["holders"].contains(clips[0].guid)) << part.dump();
+
+    // This desk's own lock is no other workstation's.
+    ASSERT_TRUE(here.AcquireLock(clips[1].guid));
+    ASSERT_TRUE(there.AcquireLock(clips[0].guid));
+    presence.Heard({true, {}});
+    part = watcher.WaitFor(presence, "", std::nullopt, holds(clips[0].guid));
+    EXPECT_EQ(1u, part["holders"].size()) << part.dump();
+
+    // A holder that stops renewing tells no one: its lease running out clears it all the same.
+    part = watcher.WaitFor(presence, "", std::nullopt, free(clips[0].guid));
+    EXPECT_FALSE(part["holders"].contains(clips[0].guid)) << part.dump();
+}
+
+TEST(DeskLibraryPresence, GivesTheLibrarysRevisionOfTheLoadedClip) {
+    TempFolder folder;
+    const auto file = folder / "lib.db";
+    MediaLibrary here(file, PlaceholderDemoClips);
+    MediaLibrary there(file);
+    const auto clip = here.ListClips().front().guid;
+    PartWatcher watcher;
+    DeskLibraryPresence presence(here, watcher.Handler());
+    EXPECT_TRUE(nlohmann::json::parse(presence.PartText("", std::nullopt))["loaded"].is_null());
+    auto part = nlohmann::json::parse(presence.PartText(clip, 0));
+    EXPECT_EQ(clip, part["loaded"]["clip"]);
+    EXPECT_EQ(0, part["loaded"]["stored"]);
+
+    ASSERT_TRUE(there.AcquireLock(clip));
+    ASSERT_TRUE(there.SaveAttributes(clip, {{kLogAttributeKey, u"there"}}));
+    const auto changes = part["changes"].get<std::int64_t>();
+    presence.Heard({false, {clip}});
+    part = watcher.WaitFor(presence, clip, 0, [](const nlohmann::json& p) { return p["loaded"]["stored"] == 1; });
+    EXPECT_EQ(1, part["loaded"]["stored"]) << part.dump();
+    EXPECT_EQ(0, part["loaded"]["read"]);
+    EXPECT_GT(part["changes"].get<std::int64_t>(), changes);
+    // Once this desk has read the new revision, its copy is the library's.
+    EXPECT_EQ(1, nlohmann::json::parse(presence.PartText(clip, 1))["loaded"]["stored"]);
+}
