@@ -110,6 +110,11 @@ DeskApp::DeskApp(LibraryStore& library, DeskAppOptions options)
 
 int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, std::ostream& err)
 {
+    // The answers of a long log's drop are megabytes, made on the UI thread and freed on a
+    // server thread. With the allocator's sliding threshold such blocks soon come from the
+    // threads' arenas, which keep them: tgedit grew by half a mebibyte a drop. Above a fixed
+    // threshold every such block is mapped on its own and goes back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     MediaLibraryClipStore store(m_library);
     // The module shows its own fixed text for a refused or failed save; the library's reason
     // goes to the log and beside that text on the page.
