@@ -5,20 +5,10 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, modalControl, expectValue,
-  dropClip, longClip, answered, messageBox, answerMessageBox,
+  dropClip, longClip, answered, messageBox, answerMessageBox, findWindow,
 } from './desk-harness.mjs';
 
-function dateEditOf(state) {
-  const find = (list) => {
-    for (const w of list || []) {
-      if (w.kind === 'dateedit') return w;
-      const found = find(w.children);
-      if (found) return found;
-    }
-    return null;
-  };
-  return find(state.windows);
-}
+const dateEditOf = (state) => findWindow(state.windows, (w) => w.kind === 'dateedit');
 
 async function typeDate(page, text) {
   const box = modalControl(page, 6022);

@@ -261,17 +261,19 @@ export async function answered(page, match, act, what = String(match)) {
   return { ...copy, ...answer, lists: copy.lists };
 }
 
+// The first window of the tree (a state's windows, or a window's children) that `pred` accepts.
+export function findWindow(list, pred) {
+  for (const w of list || []) {
+    if (pred(w)) return w;
+    const found = findWindow(w.children, pred);
+    if (found) return found;
+  }
+  return null;
+}
+
 // The text of the edit window's box with that control id in a state of tgedit.
 export function boxText(state, id) {
-  const find = (list) => {
-    for (const w of list || []) {
-      if (w.id === id && w.kind === 'edit') return w;
-      const found = find(w.children);
-      if (found) return found;
-    }
-    return null;
-  };
-  return find(state.windows)?.text;
+  return findWindow(state.windows, (w) => w.id === id && w.kind === 'edit')?.text;
 }
 
 // The open message box: waits for it and gives its text.

@@ -6,20 +6,11 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, eventually, chooseTab,
-  EDIT_WINDOW,
+  EDIT_WINDOW, findWindow,
 } from './desk-harness.mjs';
 
 const WS_MAXIMIZE = 0x01000000;
 const WS_MINIMIZE = 0x20000000;
-
-function findIn(list, pred) {
-  for (const w of list || []) {
-    if (pred(w)) return w;
-    const found = findIn(w.children, pred);
-    if (found) return found;
-  }
-  return null;
-}
 
 const editWindowOf = (state) => (state.windows || []).find((w) => w.class === 'CTGEditWindow');
 const size = (r) => [r[2] - r[0], r[3] - r[1]];
@@ -39,9 +30,9 @@ async function editWindowWhen(page, what, want) {
 // area; the log page moves none of its own controls.
 function expectModuleLayout(w, soundbiteBefore, what) {
   const [cw, ch] = size(w.client);
-  const tab = findIn(w.children, (c) => c.kind === 'tab');
+  const tab = findWindow(w.children, (c) => c.kind === 'tab');
   assert.deepEqual(tab.rect, [0, 0, cw, ch - 40], `${what}: the tabs`);
-  const save = findIn(w.children, (c) => c.id === 6018 && c.kind === 'button');
+  const save = findWindow(w.children, (c) => c.id === 6018 && c.kind === 'button');
   assert.deepEqual(save.rect, [cw - 45, ch - 30, cw - 5, ch - 5], `${what}: the save button's 5-pixel margins`);
   // Both pages lie in the tabs' page area, one above the other.
   const pages = w.children.filter((c) => c.kind === 'dialog');
@@ -49,7 +40,7 @@ function expectModuleLayout(w, soundbiteBefore, what) {
   const [x0, y0, x1, y1] = pages[0].rect;
   assert.ok(x0 >= 0 && y0 > 0 && x1 <= cw && y1 <= ch - 40 && x1 - x0 > cw - 20, `${what}: the page area ${pages[0].rect}`);
   assert.deepEqual(pages[1].rect, pages[0].rect, `${what}: the two pages`);
-  const soundbite = findIn(w.children, (c) => c.id === 6011 && c.kind === 'edit');
+  const soundbite = findWindow(w.children, (c) => c.id === 6011 && c.kind === 'edit');
   assert.deepEqual(soundbite.rect, soundbiteBefore, `${what}: the soundbite box stays where its page put it`);
 }
 
@@ -73,7 +64,7 @@ test('the edit window sizes by its border, maximises, restores and minimises', a
   const page = await openDesk(browser, desk);
   await chooseTab(page, '场记和同期声');
   const first = editWindowOf(await page.evaluate(() => window.tgDesk.state()));
-  const soundbite = findIn(first.children, (c) => c.id === 6011 && c.kind === 'edit').rect;
+  const soundbite = findWindow(first.children, (c) => c.id === 6011 && c.kind === 'edit').rect;
   const [w0, h0] = size(first.client);
 
   // Dragging the bottom-right corner by 200 x 150 pixels.
