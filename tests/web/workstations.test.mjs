@@ -1,12 +1,11 @@
-// Two workstations on one PostgreSQL library, each a tgedit with its own page: what one does
-// shows on the other's page soon after, and a desk whose listening connection was cut reads the
-// library again when it is back.
+// Two workstations on one library, each a tgedit with its own page: what one does shows on the
+// other's page soon after (on PostgreSQL and on one SQLite file), and a desk whose listening
+// connection to PostgreSQL was cut reads the library again when it is back.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { hostname } from 'node:os';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { tmpdir } from 'node:os';
+import { hostname, tmpdir } from 'node:os';
 import path from 'node:path';
 import {
   startTgedit, throwawayPostgres, holdLock, launchBrowser, openDesk, screenshot, control, expectValue, expectText,
