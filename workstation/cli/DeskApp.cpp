@@ -15,6 +15,7 @@
 #include "workstation/library/LibraryWatch.h"
 #include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskMediaRoutes.h"
+#include "workstation/server/DeskMediaUpload.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServer.h"
 #include "workstation/desk/DeskSession.h"
@@ -218,6 +219,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
                                                                           : m_options.mediaCache));
         mediaJobs->Start();
         serverOptions.media = std::make_shared<DeskMediaRoutes>(*file, *mediaJobs);
+        serverOptions.upload = std::make_shared<DeskMediaUpload>(*file, *mediaJobs);
     }
     serverOptions.exchange = std::make_shared<DeskExchangeRoutes>(m_library);
     std::unique_ptr<DeskServer> server;

@@ -49,13 +49,14 @@ MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional
     MediaImportPlan plan;
     MediaProbeResult probe = ProbeMediaFile(file);
     if (!probe.facts) {
-        plan.error = file.string() + ": " + probe.error;
+        plan.reason = probe.error;
+        plan.error = file.string() + ": " + plan.reason;
         return plan;
     }
     plan.facts = *probe.facts;
-    const auto chosen = StandardFor(plan.facts, standard, plan.error);
+    const auto chosen = StandardFor(plan.facts, standard, plan.reason);
     if (!chosen) {
-        plan.error = file.string() + ": " + plan.error;
+        plan.error = file.string() + ": " + plan.reason;
         return plan;
     }
     std::error_code ec;

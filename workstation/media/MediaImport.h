@@ -16,6 +16,7 @@ struct MediaImportPlan {
     std::optional<ClipRecord> clip;  // ready for MediaLibrary::AddClip
     MediaFacts facts;
     std::string error;               // why the file gives no clip, when clip is empty
+    std::string reason;              // the same without the file's path
 };
 
 // The clip's standard comes from the picture's frame rate unless one is given; a rate of no

@@ -59,6 +59,8 @@ const char* ReasonPhrase(int status)
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
     default: return "Error";
     }
@@ -109,8 +111,11 @@ long DeskConnection::Read(char* data, std::size_t size)
     }
     while (true) {
         const ssize_t got = recv(m_fd, data, size, 0);
-        if (got > 0)
+        if (got > 0) {
+            if (m_streamsBody)
+                m_readDeadline = Clock::now() + m_limits.readTimeout;
             return got;
+        }
         if (got == 0 || (errno != EAGAIN && errno != EINTR))
             return -1;
         if (errno == EAGAIN && !PollFor(m_fd, POLLIN, MillisecondsUntil(m_readDeadline)))
@@ -340,6 +345,8 @@ void DeskConnectionGate::Impl::Examine(Connection connection)
         refusal = scan.refusal;
     else if (scan.head.HasBody())
         refusal = m_mayHaveBody(scan.head);
+    connection->m_streamsBody = scan.kind == HeadScan::Kind::Complete && !m_limits.streamedBodyPath.empty() &&
+                                scan.head.path == m_limits.streamedBodyPath;
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection->Fd(), nullptr);
     if (refusal) {
         SendRefusal(connection->Fd(), *refusal);

@@ -30,6 +30,9 @@ struct DeskConnectionLimits {
     std::chrono::milliseconds readTimeout{10000};
     std::chrono::milliseconds writeTimeout{10000};
     std::size_t workers = 16;
+    // Requests to this path (an upload) may take as long as their body keeps coming: every read
+    // that brings bytes starts the read timeout again. Empty: none.
+    std::string streamedBodyPath;
 };
 
 // One accepted connection while a worker serves it: the socket and what has been read from it
@@ -64,6 +67,7 @@ private:
     std::size_t m_consumed = 0;
     std::chrono::steady_clock::time_point m_headDeadline{};
     std::uint64_t m_serial = 0;
+    bool m_streamsBody = false;
     int m_fd;
     const DeskConnectionLimits& m_limits;
     std::chrono::steady_clock::time_point m_readDeadline{};

@@ -8,6 +8,8 @@ namespace workstation {
 
 namespace {
 
+thread_local DeskConnection* t_serving = nullptr;
+
 void AddressOf(const sockaddr_in& addr, std::string& ip, int& port)
 {
     char text[INET_ADDRSTRLEN] = {};
@@ -53,8 +55,12 @@ bool DeskHttpServer::Serve(DeskConnection& connection)
 {
     ConnectionStream stream(connection);
     bool closed = false;
+    t_serving = &connection;
     const bool served = process_request(stream, false, closed, nullptr);
+    t_serving = nullptr;
     return served && !closed;
 }
+
+DeskConnection* DeskHttpServer::Serving() { return t_serving; }
 
 }  // namespace workstation

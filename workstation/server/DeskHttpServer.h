@@ -14,6 +14,12 @@ public:
     // may carry another request.
     bool Serve(DeskConnection& connection);
 
+    // The connection whose request this thread is serving, or nullptr. A route registered with
+    // a content reader that it leaves unused may read the body from it itself, past the
+    // library's bound on bodies: the library reads the head a byte at a time, so the body
+    // starts at the connection's next byte.
+    static DeskConnection* Serving();
+
     // Answers that stream (a chunked content provider) end when serving ends; the library
     // takes serving to have ended when it has no listening socket.
     void MarkServing(int listenFd) { svr_sock_ = listenFd; }

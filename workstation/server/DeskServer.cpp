@@ -5,6 +5,7 @@
 #include "workstation/server/DeskRequestGuard.h"
 #include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskMediaRoutes.h"
+#include "workstation/server/DeskMediaUpload.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServerProof.h"
 #include "workstation/server/DeskStaticFiles.h"
@@ -201,6 +202,8 @@ void DeskServer::Impl::Start()
                               " is out of range (1 to 65535, or 0 for any free port)");
     const int sock = ListenOnLoopback(m_options.port);
     m_port = PortOf(sock);
+    if (m_options.upload)
+        m_options.limits.streamedBodyPath = DeskMediaUpload::kPath;
     m_guard.emplace(m_port, m_token);
     Configure();
     m_server.MarkServing(sock);
@@ -229,13 +232,15 @@ std::optional<HeadRefusal> DeskServer::Impl::BodyRefusal(const RequestHead& head
         return HeadRefusal{refusal->status, refusal->error};
     if (!DeskRequestGuard::NeedsToken(head.path))
         return HeadRefusal{400, "only the API takes a request body"};
+    if (m_options.upload && head.path == DeskMediaUpload::kPath)
+        return m_options.upload->RefusalOf(head);
     return std::nullopt;
 }
 
 void DeskServer::Impl::Configure()
 {
     // One byte over the limit reaches ReadBody, which answers it; a declared length beyond
-    // that is refused before anything is read.
+    // that is refused before anything is read. An upload reads its body itself, to its own bound.
     m_server.set_payload_max_length(m_options.maxBodyBytes + 1);
     // The page's address carries the token; no request the page makes may repeat it.
     m_server.set_default_headers({{"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}});
@@ -274,6 +279,8 @@ void DeskServer::Impl::Configure()
         m_options.exchange->Register(m_server);
     if (m_options.media)
         m_options.media->Register(m_server, m_token);
+    if (m_options.upload)
+        m_options.upload->Register(m_server);
     const auto noEndpoint = [](const httplib::Request&, httplib::Response& res) {
         SendError(res, 404, "no such endpoint");
     };

@@ -19,6 +19,7 @@ namespace workstation {
 
 class DeskExchangeRoutes;
 class DeskMediaRoutes;
+class DeskMediaUpload;
 class DeskSearchRoutes;
 
 // Binding failed: the port is in use, out of range, or the address cannot be bound.
@@ -37,6 +38,7 @@ struct DeskServerOptions {
     std::shared_ptr<DeskSearchRoutes> search;  // none: no search routes
     std::shared_ptr<DeskExchangeRoutes> exchange;  // none: no export and import routes
     std::shared_ptr<DeskMediaRoutes> media;    // none: no media routes
+    std::shared_ptr<DeskMediaUpload> upload;   // none: no upload of media files; its own bound
 };
 
 class DeskServer {

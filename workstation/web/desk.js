@@ -1173,7 +1173,7 @@
   // ---- start -----------------------------------------------------------------------------
 
   // For trying events by hand from the browser's console: tgDesk.dispatch({type: ...}).
-  window.tgDesk = { dispatch: (event) => dispatch(event), state: () => state };
+  window.tgDesk = { dispatch: (event) => dispatch(event), state: () => state, loadClips: () => loadClips() };
   const restart = window.TgDeskRestart.create({
     state: () => state, dispatch, findWindow, lang: () => lang,
     // Typing made against a desk that is gone is the restart's to keep, not to send.

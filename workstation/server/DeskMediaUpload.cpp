@@ -1,0 +1,239 @@
+#include "workstation/server/DeskMediaUpload.h"
+
+#include "workstation/library/VideoStandardText.h"
+#include "workstation/media/MediaImport.h"
+#include "workstation/server/DeskHttpServer.h"
+#include "workstation/server/DeskToken.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace workstation {
+
+namespace {
+
+using nlohmann::json;
+
+void Send(httplib::Response& res, int status, const json& body)
+{
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
+// The file's own name, without the folders a browser may put before it.
+std::string BaseName(const std::string& name)
+{
+    const std::size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string ClipNameOf(const std::string& baseName)
+{
+    const std::size_t dot = baseName.rfind('.');
+    return dot == std::string::npos || dot == 0 ? baseName : baseName.substr(0, dot);
+}
+
+// ".mov" for "Interview.MOV": short letters and digits only, so the media reader sees the kind
+// of file it was; nothing else of the name reaches the file system.
+std::string ExtensionOf(const std::string& baseName)
+{
+    const std::size_t dot = baseName.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return "";
+    std::string extension = baseName.substr(dot + 1);
+    if (extension.empty() || extension.size() > 10)
+        return "";
+    for (char& c : extension) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return "";
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return "." + extension;
+}
+
+// The upload as it comes in: a file of its own, removed unless it is kept.
+class UploadFile {
+public:
+    explicit UploadFile(std::filesystem::path path) : m_path(std::move(path))
+    {
+        m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            m_error = std::strerror(errno);
+    }
+    ~UploadFile()
+    {
+        Close();
+        if (!m_kept)
+            unlink(m_path.c_str());
+    }
+    UploadFile(const UploadFile&) = delete;
+    UploadFile& operator=(const UploadFile&) = delete;
+
+    bool Write(const char* data, std::size_t length)
+    {
+        while (length > 0 && m_error.empty()) {
+            const ssize_t n = write(m_fd, data, length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_error = std::strerror(n < 0 ? errno : EIO);
+                return false;
+            }
+            data += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        return m_error.empty();
+    }
+
+    // Closes the file and gives it its lasting name.
+    bool KeepAs(const std::filesystem::path& lasting)
+    {
+        if (m_error.empty() && close(m_fd) != 0)
+            m_error = std::strerror(errno);
+        m_fd = -1;
+        if (m_error.empty() && rename(m_path.c_str(), lasting.c_str()) != 0)
+            m_error = std::strerror(errno);
+        m_kept = m_error.empty();
+        return m_kept;
+    }
+
+    const std::filesystem::path& Path() const { return m_path; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    void Close()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+    std::filesystem::path m_path;
+    int m_fd = -1;
+    std::string m_error;
+    bool m_kept = false;
+};
+
+json ClipJson(const ClipInfo& clip)
+{
+    return {{"guid", clip.guid},
+            {"name", clip.name},
+            {"lengthText", FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
+            {"standard", clip.videoStandard},
+            {"standardName", VideoStandardName(clip.videoStandard)},
+            {"channels", clip.audioChannels}};
+}
+
+}  // namespace
+
+DeskMediaUpload::DeskMediaUpload(LibraryStore& library, MediaJobQueue& jobs, std::uint64_t maxBytes)
+    : m_library(library), m_jobs(jobs), m_maxBytes(maxBytes)
+{
+}
+
+std::filesystem::path DeskMediaUpload::Folder() const { return m_jobs.Cache().Folder() / "uploads"; }
+
+std::optional<HeadRefusal> DeskMediaUpload::RefusalOf(const RequestHead& head) const
+{
+    if (!head.Values("Transfer-Encoding").empty())
+        return HeadRefusal{411, "an upload must give its length (Content-Length)"};
+    for (std::string_view length : head.Values("Content-Length")) {
+        std::uint64_t declared = 0;
+        const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), declared);
+        if (error == std::errc::result_out_of_range ||
+            (error == std::errc() && end == length.data() + length.size() && declared > m_maxBytes))
+            return HeadRefusal{413, "an upload may be at most " + std::to_string(m_maxBytes) + " bytes"};
+    }
+    return std::nullopt;
+}
+
+bool DeskMediaUpload::ReadBody(std::uint64_t length, const Sink& sink)
+{
+    DeskConnection* connection = DeskHttpServer::Serving();
+    if (!connection)
+        return false;
+    std::array<char, 1 << 16> buffer;
+    bool sinking = true;
+    while (length > 0) {
+        const long got = connection->Read(buffer.data(), static_cast<std::size_t>(
+                                                              std::min<std::uint64_t>(length, buffer.size())));
+        if (got <= 0)
+            return false;
+        // A sink that fails (a full disk) still lets the rest be read, so the answer reaches a
+        // client that is still sending.
+        sinking = sinking && sink(buffer.data(), static_cast<std::size_t>(got));
+        length -= static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+void DeskMediaUpload::Register(httplib::Server& server)
+{
+    // A content reader keeps the library from reading the body; ReadBody reads it.
+    server.Post(kPath, [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
+        const std::uint64_t length = req.get_header_value<std::uint64_t>("Content-Length");
+        const auto refuse = [&](int status, const std::string& error) {
+            if (!ReadBody(length, [](const char*, std::size_t) { return true; }))
+                res.set_header("Connection", "close");
+            Send(res, status, {{"error", error}});
+        };
+        const std::string baseName = BaseName(req.get_param_value("name"));
+        if (baseName.empty()) {
+            refuse(400, "the upload names no file (?name=FILE)");
+            return;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(Folder(), ec);
+        const std::string id = MakeDeskToken();
+        const std::string extension = ExtensionOf(baseName);
+        // A leading dot marks a file still coming in.
+        UploadFile upload(Folder() / ("." + id + extension));
+        if (!upload.Error().empty()) {
+            refuse(500, "cannot write to the media cache " + Folder().string() + ": " + upload.Error());
+            return;
+        }
+        if (!ReadBody(length, [&](const char* data, std::size_t size) { return upload.Write(data, size); })) {
+            res.set_header("Connection", "close");
+            Send(res, 400, {{"error", "the upload of " + baseName + " was cut off"}});
+            return;
+        }
+        if (!upload.Error().empty()) {
+            Send(res, 500, {{"error", "cannot write " + baseName + " to the media cache " + Folder().string() +
+                                          ": " + upload.Error()}});
+            return;
+        }
+        MediaImportPlan plan = PlanMediaImport(upload.Path(), std::nullopt);
+        if (!plan.clip) {
+            Send(res, 422, {{"error", baseName + ": " + plan.reason}});
+            return;
+        }
+        const std::filesystem::path lasting = Folder() / (id + extension);
+        if (!upload.KeepAs(lasting)) {
+            Send(res, 500, {{"error", "cannot keep " + baseName + " in the media cache: " + upload.Error()}});
+            return;
+        }
+        plan.clip->info.name = ClipNameOf(baseName);
+        plan.clip->info.mediaFile = std::filesystem::absolute(lasting).string();
+        try {
+            const ClipInfo clip = m_library.AddClip(*plan.clip);
+            m_jobs.Wake();
+            Send(res, 200, {{"clip", ClipJson(clip)}});
+        } catch (const MediaLibraryError& e) {
+            std::filesystem::remove(lasting, ec);
+            const bool bad = e.GetKind() == MediaLibraryError::Kind::invalidClip;
+            Send(res, bad ? 422 : 500, {{"error", "cannot add " + baseName + ": " + e.what()}});
+        }
+    });
+}
+
+}  // namespace workstation

@@ -1,0 +1,57 @@
+#pragma once
+// A media file the page hands over (its import button, or files dropped on the media library):
+//   POST /api/media/upload?name=FILE   body: the file's bytes
+//        {clip:{guid, name, lengthText, standard, standardName, channels}}
+// The body goes straight to a temporary file in the media cache, a buffer at a time, so a
+// camera file never sits in memory whole. Once it is all there it is read as `tgedit import`
+// reads a file; a file that gives a clip is kept under a name of the server's own making in the
+// cache's uploads folder and added to the library, and its media jobs start. A file that gives
+// none is deleted and answered 422 with the reason, named by the name the page gave; nothing
+// is added. The name only names the clip: no part of it becomes part of a path.
+// The page sends the file with its length; a body without one (chunked) is refused (411).
+// Errors answer {"error": text}: 400 (no name, body cut off), 411, 413 (over the bound, refused
+// with the head), 422 (not usable media), 500 (the cache cannot be written).
+
+#include "workstation/library/LibraryStore.h"
+#include "workstation/media/MediaJobQueue.h"
+#include "workstation/server/DeskRequestHead.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace workstation {
+
+class DeskMediaUpload {
+public:
+    static constexpr const char* kPath = "/api/media/upload";
+    static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{64} << 30;
+
+    // Borrows the library and the queue, which must outlive the route.
+    DeskMediaUpload(LibraryStore& library, MediaJobQueue& jobs, std::uint64_t maxBytes = kDefaultMaxBytes);
+
+    // The server must be a DeskHttpServer: the route reads its body from the connection.
+    void Register(httplib::Server& server);
+    std::uint64_t MaxBytes() const { return m_maxBytes; }
+    // Why an upload with this head may not send its body, before a byte of it is read.
+    std::optional<HeadRefusal> RefusalOf(const RequestHead& head) const;
+    // Where uploaded files are kept.
+    std::filesystem::path Folder() const;
+
+private:
+    using Sink = std::function<bool(const char*, std::size_t)>;
+    // Reads the declared length into the sink; false when the body was cut off.
+    static bool ReadBody(std::uint64_t length, const Sink& sink);
+
+    LibraryStore& m_library;
+    MediaJobQueue& m_jobs;
+    std::uint64_t m_maxBytes;
+};
+
+}  // namespace workstation
