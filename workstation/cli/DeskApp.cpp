@@ -109,6 +109,19 @@ DeskApp::DeskApp(LibraryStore& library, DeskAppOptions options)
 {
 }
 
+// The workstations of a PostgreSQL library share its media jobs, so the files the jobs make
+// must be where every workstation finds them: there is no default folder beside the library.
+std::optional<std::filesystem::path> DeskApp::MediaCacheFolder(std::ostream& err) const
+{
+    if (!m_options.mediaCache.empty())
+        return m_options.mediaCache;
+    if (dynamic_cast<MediaLibrary*>(&m_library))
+        return MediaCache::DefaultFolder(m_library.Path());
+    err << "tgedit: no proxies, thumbnails or waveforms for the clips: a PostgreSQL library needs "
+           "--media-cache DIR, a folder every workstation of the library reaches\n";
+    return std::nullopt;
+}
+
 int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, std::ostream& err)
 {
     // The answers of a long log's drop are megabytes, made on the UI thread and freed on a
@@ -212,14 +225,12 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     serverOptions.webRoot = m_options.webRoot;
     serverOptions.pageFiles = BuiltInPageFiles();
     serverOptions.search = std::make_shared<DeskSearchRoutes>(m_library, OpenSearchIndex(m_library));
-    // The media jobs live in the library file; a PostgreSQL library has none yet.
     std::optional<MediaJobQueue> mediaJobs;
-    if (auto* file = dynamic_cast<MediaLibrary*>(&m_library)) {
-        mediaJobs.emplace(*file, MediaCache(m_options.mediaCache.empty() ? MediaCache::DefaultFolder(file->Path())
-                                                                          : m_options.mediaCache));
+    if (auto cache = MediaCacheFolder(err)) {
+        mediaJobs.emplace(m_library, MediaCache(*cache));
         mediaJobs->Start();
-        serverOptions.media = std::make_shared<DeskMediaRoutes>(*file, *mediaJobs);
-        serverOptions.upload = std::make_shared<DeskMediaUpload>(*file, *mediaJobs);
+        serverOptions.media = std::make_shared<DeskMediaRoutes>(m_library, *mediaJobs);
+        serverOptions.upload = std::make_shared<DeskMediaUpload>(m_library, *mediaJobs);
     }
     serverOptions.exchange = std::make_shared<DeskExchangeRoutes>(m_library);
     std::unique_ptr<DeskServer> server;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <iosfwd>
 #include <string>
 
@@ -21,7 +22,8 @@ struct DeskAppOptions {
     // Where the desk's port and token are remembered between runs (DeskAddressFile); empty:
     // nothing is remembered and every start has a new token.
     std::filesystem::path addressFolder;
-    // Where the clips' proxies, thumbnails and peaks are kept; empty: beside the library.
+    // Where the clips' proxies, thumbnails and peaks are kept; empty: beside a library file
+    // (a PostgreSQL library then has none).
     std::filesystem::path mediaCache;
 };
 
@@ -35,6 +37,8 @@ public:
     int Run(const std::function<void()>& waitForStop, std::ostream& out, std::ostream& err);
 
 private:
+    std::optional<std::filesystem::path> MediaCacheFolder(std::ostream& err) const;
+
     LibraryStore& m_library;
     DeskAppOptions m_options;
 };

@@ -121,7 +121,7 @@ std::unique_ptr<LibraryStore> OpenLibrary(const TgEditOptions& options)
     }
 }
 
-// Media jobs and the page check live in the library file.
+// The page check lives in the library file.
 MediaLibrary* LibraryFile(LibraryStore& library, const char* command)
 {
     auto* file = dynamic_cast<MediaLibrary*>(&library);
@@ -183,13 +183,9 @@ int Run(const TgEditOptions& options)
     case TgEditCommand::importLog:
         return RunImportLogCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::importMedia:
-        if (auto* file = LibraryFile(*library, "import"))
-            return RunImportCommand(*file, options, std::cout, std::cerr);
-        return kExitFailed;
+        return RunImportCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::jobs:
-        if (auto* file = LibraryFile(*library, "jobs"))
-            return RunJobsCommand(*file, options, std::cout, std::cerr);
-        return kExitFailed;
+        return RunJobsCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::history:
         return RunHistoryCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::restore:

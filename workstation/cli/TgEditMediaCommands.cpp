@@ -9,7 +9,7 @@
 
 namespace workstation {
 
-int RunImportCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                      std::ostream& err)
 {
     const std::optional<std::uint32_t> standard =
@@ -42,7 +42,7 @@ int RunImportCommand(MediaLibrary& library, const TgEditOptions& options, std::o
     return 0;
 }
 
-int RunJobsCommand(MediaLibrary& library, const TgEditOptions&, std::ostream& out, std::ostream& err)
+int RunJobsCommand(LibraryStore& library, const TgEditOptions&, std::ostream& out, std::ostream& err)
 {
     try {
         std::map<std::string, std::string> names;

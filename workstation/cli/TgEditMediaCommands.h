@@ -3,15 +3,15 @@
 // the desk does on them in the background. Each returns the exit status: 0 done, 1 failed.
 
 #include "workstation/cli/TgEditOptions.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <iosfwd>
 
 namespace workstation {
 
-int RunImportCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                      std::ostream& err);
-int RunJobsCommand(MediaLibrary& library, const TgEditOptions& options, std::ostream& out,
+int RunJobsCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                    std::ostream& err);
 
 }  // namespace workstation

@@ -31,6 +31,7 @@
 
 #include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/EditLock.h"
+#include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
@@ -164,6 +165,20 @@ public:
     // Every lock LiveLockHolder would name, one per locked clip: for a desk that shows who
     // edits which clip.
     virtual std::vector<EditLockHolder> LiveLocks() const = 0;
+
+    // Adds every clip or, on failure, none.
+    virtual std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) = 0;
+
+    // Media jobs. Every clip with a media file has one job of each kind; the ones missing are
+    // queued when the jobs are listed or taken. A job is taken by one program at a time, even
+    // when several workstations share the library.
+    virtual std::vector<MediaJob> ListMediaJobs() = 0;
+    // Marks the oldest queued job running and gives it back; nullopt when none is queued.
+    virtual std::optional<MediaJob> TakeNextMediaJob() = 0;
+    // Jobs left running by a program that was stopped are queued again; their number.
+    virtual int RequeueRunningMediaJobs() = 0;
+    virtual void UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message) = 0;
+    virtual std::optional<MediaJob> GetMediaJob(std::int64_t id) const = 0;
 };
 
 }  // namespace workstation

@@ -88,17 +88,15 @@ public:
     // Adds a clip and gives it back with its GUID. Throws MediaLibraryError.
     ClipInfo AddClip(const ClipRecord& clip) override;
     // Adds every clip or, on failure, none. Throws MediaLibraryError.
-    std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips);
+    std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) override;
 
-    // Media jobs (MediaLibraryJobs.cpp). Every clip with a media file has one job of each kind;
-    // the ones missing are queued. Throw MediaLibraryError.
-    std::vector<MediaJob> ListMediaJobs();
-    // Marks the oldest queued job running and gives it back; nullopt when none is queued.
-    std::optional<MediaJob> TakeNextMediaJob();
-    // Jobs left running by a program that was stopped are queued again; their number.
-    int RequeueRunningMediaJobs();
-    void UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message);
-    std::optional<MediaJob> GetMediaJob(std::int64_t id) const;
+    // Media jobs (MediaLibraryJobs.cpp). Throw MediaLibraryError.
+    std::vector<MediaJob> ListMediaJobs() override;
+    std::optional<MediaJob> TakeNextMediaJob() override;
+    // Every job left running: the file is one workstation's.
+    int RequeueRunningMediaJobs() override;
+    void UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message) override;
+    std::optional<MediaJob> GetMediaJob(std::int64_t id) const override;
 
     // The clip and all its attributes as one save left them; nullopt when
     // the clip is unknown.

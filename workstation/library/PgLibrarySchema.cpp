@@ -108,11 +108,32 @@ CREATE TRIGGER clip_lock_notify AFTER INSERT OR DELETE OR UPDATE OF token, owner
     FOR EACH ROW EXECUTE FUNCTION tgedit_notify_lock();
 )sql";
 
+// The pictures and sounds made from a clip's media file (proxy, thumbnails, waveform peaks),
+// one job row per clip and kind. A running job names the process that took it, so that a
+// workstation queues again only what a program of its own left running when it stopped.
+constexpr const char* kVersion3 = R"sql(
+CREATE TABLE media_job (
+    id            bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    clip_guid     text NOT NULL REFERENCES clip (guid) ON DELETE CASCADE,
+    kind          text NOT NULL CHECK (kind IN ('proxy', 'thumbnails', 'peaks')),
+    state         text NOT NULL CHECK (state IN ('queued', 'running', 'done', 'failed', 'cancelled')),
+    progress      bigint NOT NULL DEFAULT 0,
+    message       text NOT NULL DEFAULT '',
+    created_ms    bigint NOT NULL,
+    updated_ms    bigint NOT NULL,
+    workstation   text NOT NULL DEFAULT '',
+    boot_id       text NOT NULL DEFAULT '',
+    pid           bigint NOT NULL DEFAULT 0,
+    process_start bigint NOT NULL DEFAULT 0,
+    UNIQUE (clip_guid, kind)
+);
+)sql";
+
 // Index i brings a library from version i + 1 to version i + 2.
-constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2};
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3};
 
 constexpr const char* kLibraryTables[] = {"tgedit_library", "clip", "clip_attribute", "clip_attribute_history", "clip_lock",
-                                          "lock_break"};
+                                          "lock_break", "media_job"};
 
 bool HasVersionTable(PgConnection& connection) {
     return connection.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0);

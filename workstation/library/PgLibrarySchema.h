@@ -16,6 +16,7 @@
 // drawn from the sequence lease_token, which grows with every grant.
 // lock_break records each lock broken by hand: whose, by whom and when.
 // Triggers tell every listener of a change (kPgLibraryChannel).
+// media_job (version 3) holds the media jobs of clips with a media file.
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +26,7 @@ namespace workstation {
 class PgConnection;
 
 inline constexpr const char* kPgLibraryApplication = "TongGao media library";
-inline constexpr std::int32_t kPgLibrarySchemaVersion = 2;
+inline constexpr std::int32_t kPgLibrarySchemaVersion = 3;
 // The channel on which the library tells its workstations of each change.
 inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 

@@ -63,6 +63,18 @@ public:
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
     std::vector<EditLockHolder> LiveLocks() const override;
 
+    std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) override;
+
+    // Media jobs (PgLibraryStoreMedia.cpp). A running job names the process that took it;
+    // another workstation's running job is queued again only once it has not moved for
+    // kMediaJobStaleMs, as that workstation cannot be asked.
+    static constexpr std::int64_t kMediaJobStaleMs = 10 * 60 * 1000;
+    std::vector<MediaJob> ListMediaJobs() override;
+    std::optional<MediaJob> TakeNextMediaJob() override;
+    int RequeueRunningMediaJobs() override;
+    void UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message) override;
+    std::optional<MediaJob> GetMediaJob(std::int64_t id) const override;
+
     // What the store connects with, for another connection of this process to the same
     // database (the search index's, the change listener's). It may hold a password: never shown or stored.
     const std::string& ConnectionText() const { return m_conninfo; }
@@ -80,6 +92,7 @@ private:
     std::unique_ptr<PgConnection> Connect() const;
     PgConnection& Db() const;
     void InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
+    void QueueMissingMediaJobs() const;
     std::optional<LockRow> ReadLockRow(const std::string& guid) const;
     bool IsLive(const LockRow& row) const;
     SaveResult Save(const std::string& guid, const std::vector<Staged>& staged, bool bReplaceAll,

@@ -23,7 +23,7 @@ void RemoveTemporaries(const std::filesystem::path& folder)
 
 }  // namespace
 
-MediaJobQueue::MediaJobQueue(MediaLibrary& library, MediaCache cache) : m_library(library), m_cache(std::move(cache)) {}
+MediaJobQueue::MediaJobQueue(LibraryStore& library, MediaCache cache) : m_library(library), m_cache(std::move(cache)) {}
 
 MediaJobQueue::~MediaJobQueue() { Stop(); }
 

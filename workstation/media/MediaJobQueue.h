@@ -5,7 +5,7 @@
 // Progress is written to the library at most once a second; the page reads it, with the time
 // left, from Jobs().
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaCache.h"
 
 #include <atomic>
@@ -27,7 +27,7 @@ struct MediaJobStatus {
 class MediaJobQueue {
 public:
     // The library must outlive the queue.
-    MediaJobQueue(MediaLibrary& library, MediaCache cache);
+    MediaJobQueue(LibraryStore& library, MediaCache cache);
     ~MediaJobQueue();
     MediaJobQueue(const MediaJobQueue&) = delete;
     MediaJobQueue& operator=(const MediaJobQueue&) = delete;
@@ -49,7 +49,7 @@ private:
     void RunJob(const MediaJob& job);
     void ReportProgress(const MediaJob& job, double percent);
 
-    MediaLibrary& m_library;
+    LibraryStore& m_library;
     MediaCache m_cache;
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -74,7 +74,7 @@ std::string HttpDate(std::time_t time)
 
 }  // namespace
 
-DeskMediaRoutes::DeskMediaRoutes(const MediaLibrary& library, MediaJobQueue& jobs)
+DeskMediaRoutes::DeskMediaRoutes(const LibraryStore& library, MediaJobQueue& jobs)
     : m_library(library), m_jobs(jobs)
 {
 }

@@ -9,7 +9,7 @@
 // A file is found only from a clip the library knows, by its GUID, and a kind of this list;
 // nothing of the request becomes part of a path.
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaJobQueue.h"
 
 #include <nlohmann/json.hpp>
@@ -28,7 +28,7 @@ namespace workstation {
 class DeskMediaRoutes {
 public:
     // Borrows the library and the queue, which must outlive the routes.
-    DeskMediaRoutes(const MediaLibrary& library, MediaJobQueue& jobs);
+    DeskMediaRoutes(const LibraryStore& library, MediaJobQueue& jobs);
 
     // token: the server's, which the media files ask for as the API does.
     void Register(httplib::Server& server, const std::string& token);
@@ -39,7 +39,7 @@ public:
 private:
     void ServeFile(const httplib::Request& req, httplib::Response& res) const;
 
-    const MediaLibrary& m_library;
+    const LibraryStore& m_library;
     MediaJobQueue& m_jobs;
     std::string m_token;
 };

@@ -52,7 +52,8 @@ TEST(PgLibrarySchema, AnEmptyDatabaseBecomesALibraryOnceAndIsKeptAfter) {
     EXPECT_EQ(1, fills);
     EXPECT_EQ(created, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
-    EXPECT_NE(std::string::npos, created.find("|TongGao media library 2")) << created;
+    EXPECT_NE(std::string::npos, created.find("|TongGao media library " + std::to_string(kPgLibrarySchemaVersion)))
+        << created;
     // The fencing tokens of the lease table grow with every grant.
     const auto first = db.Query("SELECT nextval('lease_token')").Int(0, 0);
     EXPECT_LT(first, db.Query("SELECT nextval('lease_token')").Int(0, 0));
@@ -97,9 +98,26 @@ TEST(PgLibrarySchema, ANewerSchemaIsNamedInTheMessage) {
         PreparePgLibrarySchema(db);
         FAIL() << "opened";
     } catch (const MediaLibraryError& error) {
-        EXPECT_STREQ("the media library has schema version 99, this program reads version 2 (it was made by a newer tgedit)",
-                     error.what());
+        EXPECT_EQ("the media library has schema version 99, this program reads version " +
+                      std::to_string(kPgLibrarySchemaVersion) + " (it was made by a newer tgedit)",
+                  std::string(error.what()));
     }
+}
+
+// A library from before clips had media jobs gains their table and keeps its clips.
+TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs) {
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    PreparePgLibrarySchema(db, true, [&] {
+        db.Query("INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+                 " created_ms, modified_ms, media_file) VALUES ($1, 'old', 1, 1, 0, 1, 0, 0, '/media/old.mov')",
+                 PgParams().Add("00000000-0000-0000-0000-000000000001"));
+    });
+    const auto current = SchemaPicture(db);
+    db.ExecConstant("DROP TABLE media_job; UPDATE tgedit_library SET schema_version = 2");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
 }
 
 TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary) {

@@ -3,6 +3,7 @@
 
 #include "workstation/RecordingDeskBackend.h"
 #include "workstation/TempFolder.h"
+#include "workstation/library/MediaLibrary.h"
 #include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskServer.h"
 

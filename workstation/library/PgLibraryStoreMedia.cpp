@@ -1,0 +1,182 @@
+// Clips from media files and their media jobs on the PostgreSQL store: a row per clip and kind
+// in media_job. Several workstations take jobs from the same table; a job is taken with its
+// row locked and skipped by the others, so each is done once.
+
+#include <initializer_list>
+
+#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/Postgres.h"
+
+namespace workstation {
+
+namespace {
+
+using Kind = MediaLibraryError::Kind;
+
+constexpr const char* kJobColumns =
+    "SELECT id, clip_guid, kind, state, progress, message, updated_ms FROM media_job";
+constexpr const char* kNowMs = "(extract(epoch FROM clock_timestamp()) * 1000)::bigint";
+
+template <typename Enum>
+Enum FromName(const std::string& name, const char* (*nameOf)(Enum), std::initializer_list<Enum> values)
+{
+    for (Enum value : values)
+        if (name == nameOf(value))
+            return value;
+    return *values.begin();
+}
+
+MediaJob JobFromRow(const PgResult& row, int index)
+{
+    MediaJob job;
+    job.id = row.Int(index, 0);
+    job.clipGuid = row.Text(index, 1);
+    job.kind = FromName(row.Text(index, 2), MediaJobKindName,
+                        {MediaJobKind::proxy, MediaJobKind::thumbnails, MediaJobKind::peaks});
+    job.state = FromName(row.Text(index, 3), MediaJobStateName,
+                         {MediaJobState::queued, MediaJobState::running, MediaJobState::done, MediaJobState::failed,
+                          MediaJobState::cancelled});
+    job.progress = static_cast<double>(row.Int(index, 4));
+    job.message = row.Text(index, 5);
+    job.updatedMs = row.Int(index, 6);
+    return job;
+}
+
+MediaLibraryError JobError(const char* what, const std::exception& error)
+{
+    return MediaLibraryError(Kind::storage, std::string("cannot ") + what + " the media jobs: " + error.what());
+}
+
+}  // namespace
+
+std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& clips)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<ClipInfo> added;
+    try {
+        PgTransaction transaction(Db());
+        for (const ClipRecord& clip : clips) {
+            added.push_back(clip.info);
+            InsertClip(added.back(), clip.attributes);
+            if (m_options.writeObserver) {
+                std::vector<std::string> keys;
+                for (const auto& attribute : clip.attributes) keys.push_back(attribute.key);
+                m_options.writeObserver->OnPgClipWritten(Db(), added.back().guid, keys);
+            }
+        }
+        transaction.Commit();
+    } catch (const PgError& error) {
+        throw MediaLibraryError(Kind::storage, std::string("adding the clips failed: ") + error.what());
+    }
+    return added;
+}
+
+// Called with the mutex held, in a transaction. Two workstations queueing at once insert the
+// same rows; the second one's are left out.
+void PgLibraryStore::QueueMissingMediaJobs() const
+{
+    Db().Query(std::string("INSERT INTO media_job (clip_guid, kind, state, created_ms, updated_ms)"
+                           " SELECT clip.guid, kinds.kind, 'queued', ") + kNowMs + ", " + kNowMs +
+               " FROM clip, (VALUES ('proxy', 1), ('thumbnails', 2), ('peaks', 3)) AS kinds (kind, rank)"
+               " WHERE clip.media_file <> '' AND NOT EXISTS (SELECT 1 FROM media_job"
+               "  WHERE media_job.clip_guid = clip.guid AND media_job.kind = kinds.kind)"
+               " ORDER BY clip.position, kinds.rank ON CONFLICT (clip_guid, kind) DO NOTHING");
+}
+
+std::vector<MediaJob> PgLibraryStore::ListMediaJobs()
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        PgTransaction transaction(Db());
+        QueueMissingMediaJobs();
+        std::vector<MediaJob> jobs;
+        Db().Stream(std::string(kJobColumns) + " ORDER BY id", {},
+                    [&](const PgResult& row) { jobs.push_back(JobFromRow(row, 0)); });
+        transaction.Commit();
+        return jobs;
+    } catch (const PgError& error) {
+        throw JobError("list", error);
+    }
+}
+
+std::optional<MediaJob> PgLibraryStore::TakeNextMediaJob()
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        PgTransaction transaction(Db());
+        QueueMissingMediaJobs();
+        const auto taken = Db().Query(
+            std::string("UPDATE media_job SET state = 'running', progress = 0, message = '', updated_ms = ") + kNowMs +
+                ", workstation = $1, boot_id = $2, pid = $3, process_start = $4"
+                " WHERE id = (SELECT id FROM media_job WHERE state = 'queued' ORDER BY id LIMIT 1"
+                "  FOR UPDATE SKIP LOCKED)"
+                " RETURNING id, clip_guid, kind, state, progress, message, updated_ms",
+            PgParams().Add(m_self.hostName).Add(m_self.bootId).Add(m_self.pid).Add(m_self.startTicks));
+        transaction.Commit();
+        if (taken.Rows() == 0)
+            return std::nullopt;
+        return JobFromRow(taken, 0);
+    } catch (const PgError& error) {
+        throw JobError("take", error);
+    }
+}
+
+// What this machine left running (its process is gone), and what has not moved for so long
+// that the workstation running it must have gone.
+int PgLibraryStore::RequeueRunningMediaJobs()
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        PgTransaction transaction(Db());
+        const auto running = Db().Query(
+            std::string("SELECT id, workstation = $1 AND boot_id = $2, pid, process_start, updated_ms < ") + kNowMs +
+                " - $3 FROM media_job WHERE state = 'running' FOR UPDATE",
+            PgParams().Add(m_self.hostName).Add(m_self.bootId).Add(kMediaJobStaleMs));
+        int requeued = 0;
+        for (int i = 0; i < running.Rows(); ++i) {
+            const bool ours = running.Bool(i, 1);
+            const bool stale = running.Bool(i, 4);
+            if (!stale && !(ours && LocalProcessState(running.Int(i, 2), running.Int(i, 3)) == ProcessState::gone))
+                continue;
+            Db().Query(std::string("UPDATE media_job SET state = 'queued', progress = 0, updated_ms = ") + kNowMs +
+                           " WHERE id = $1",
+                       PgParams().Add(running.Int(i, 0)));
+            ++requeued;
+        }
+        transaction.Commit();
+        return requeued;
+    } catch (const PgError& error) {
+        throw JobError("queue", error);
+    }
+}
+
+void PgLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        Db().Query(std::string("UPDATE media_job SET state = $2, progress = $3, message = $4, updated_ms = ") + kNowMs +
+                       " WHERE id = $1",
+                   PgParams()
+                       .Add(id)
+                       .Add(MediaJobStateName(state))
+                       .Add(static_cast<std::int64_t>(progress))
+                       .Add(message));
+    } catch (const PgError& error) {
+        throw JobError("update", error);
+    }
+}
+
+std::optional<MediaJob> PgLibraryStore::GetMediaJob(std::int64_t id) const
+{
+    std::lock_guard lock(m_mutex);
+    try {
+        const auto row = Db().Query(std::string(kJobColumns) + " WHERE id = $1", PgParams().Add(id));
+        if (row.Rows() == 0)
+            return std::nullopt;
+        return JobFromRow(row, 0);
+    } catch (const PgError& error) {
+        throw JobError("read", error);
+    }
+}
+
+}  // namespace workstation
