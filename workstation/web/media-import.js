@@ -63,7 +63,13 @@
     const line = note(file);
     const show = (state, text) => { line.dataset.state = state; line.textContent = text; };
     show('sending', `${tr('sending')} ${file.name}`);
-    try { await window.DeskProof.page.ensure(); } catch { /* the desk's status line says why */ }
+    // The token goes only to a server that has shown it holds it.
+    try {
+      await window.DeskProof.page.ensure();
+    } catch {
+      show('failed', `${tr('failed')} ${file.name}: ${tr('lost')}`);
+      return;
+    }
     const answer = await send(file, (part) => {
       show(part < 1 ? 'sending' : 'reading',
         part < 1 ? `${tr('sending')} ${file.name} ${Math.floor(part * 100)}%` : `${tr('reading')} ${file.name}…`);
