@@ -16,14 +16,14 @@ namespace workstation {
 
 namespace {
 
-constexpr int kSearchTablesVersion = 1;
+constexpr int kSearchTablesVersion = 2;
 
 // search_entry is the index's own copy of the texts, one row per log entry (soundbite and
 // note) or story field; search_fts indexes it as external content, kept in step by the
 // triggers. search_clip remembers which revision of each clip the rows show.
 constexpr const char* kCreateSql = R"sql(
 CREATE TABLE search_version (version INTEGER NOT NULL);
-INSERT INTO search_version (version) VALUES (1);
+INSERT INTO search_version (version) VALUES (2);
 CREATE TABLE search_clip (
     clip_guid TEXT PRIMARY KEY NOT NULL,
     revision  INTEGER NOT NULL
@@ -53,18 +53,25 @@ CREATE TRIGGER search_entry_removed AFTER DELETE ON search_entry BEGIN
     INSERT INTO search_fts (search_fts, rowid, primary_text, secondary_text)
     VALUES ('delete', old.id, old.primary_text, old.secondary_text);
 END;
+CREATE TRIGGER search_entry_rewritten AFTER UPDATE OF primary_text, secondary_text ON search_entry BEGIN
+    INSERT INTO search_fts (search_fts, rowid, primary_text, secondary_text)
+    VALUES ('delete', old.id, old.primary_text, old.secondary_text);
+    INSERT INTO search_fts (rowid, primary_text, secondary_text)
+    VALUES (new.id, new.primary_text, new.secondary_text);
+END;
 )sql";
 
 constexpr const char* kDropSql = R"sql(
 DROP TRIGGER IF EXISTS search_entry_added;
 DROP TRIGGER IF EXISTS search_entry_removed;
+DROP TRIGGER IF EXISTS search_entry_rewritten;
 DROP TABLE IF EXISTS search_fts;
 DROP TABLE IF EXISTS search_entry;
 DROP TABLE IF EXISTS search_clip;
 DROP TABLE IF EXISTS search_version;
 )sql";
 
-static_assert(kSearchTablesVersion == 1, "the table text carries this version");
+static_assert(kSearchTablesVersion == 2, "the table text carries this version");
 
 int StoredVersion(SqliteDb& db)
 {
@@ -122,31 +129,63 @@ std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
 }
 
 // FTS5 writes what a statement gave it to the file as the statement ends (its own small
-// segment, merged later), so the rows go in a few statements of many rows each, not one each.
+// segment, merged later), so the rows go in a few statements of many rows each, not one each;
+// a changed entry's row is written over, which changes the full-text index in one statement.
 constexpr std::size_t kRowsPerStatement = 500;
 
-// "(?1, ?2, ..., ?9), (?1, ?10, ...)": count rows of the clip (?1) and width values each.
-std::string RowPlaceholders(std::size_t count, int width)
+// count groups of width numbered parameters, "(?1, ?2, ...), (...)"; with the clip, each group
+// starts with ?1, the one parameter they share, and the others count on from ?2.
+std::string RowPlaceholders(std::size_t count, int width, bool withClip)
 {
     std::string text;
-    int next = 2;
+    int next = withClip ? 2 : 1;
     for (std::size_t i = 0; i < count; ++i) {
-        text += i == 0 ? "(?1" : ", (?1";
+        text += i == 0 ? "(" : ", (";
+        if (withClip)
+            text += "?1, ";
         for (int c = 0; c < width; ++c)
-            text += ", ?" + std::to_string(next++);
+            text += (c == 0 ? "?" : ", ?") + std::to_string(next++);
         text += ')';
     }
     return text;
+}
+
+// Binds the row's values from parameter first on: entry, field, in, out, timecodes, texts.
+void BindRow(SqliteStatement& statement, int first, const SearchRow& row)
+{
+    statement.Bind(first, row.entry).Bind(first + 1, row.field).Bind(first + 2, row.in).Bind(first + 3, row.out);
+    statement.Bind(first + 4, row.inText).Bind(first + 5, row.outText).Bind(first + 6, row.primary);
+    statement.Bind(first + 7, row.secondary);
+}
+
+constexpr int kRowWidth = 8;
+
+// Writes the rows over the stored rows of the ids, one for one, in statements of many rows.
+void RewriteRows(SqliteDb& db, std::span<const std::int64_t> ids, std::span<const SearchRow* const> rows)
+{
+    for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
+        const std::size_t count = std::min(kRowsPerStatement, rows.size() - start);
+        // Each VALUES row: the id, then the row's values.
+        SqliteStatement rewrite(db, "UPDATE search_entry SET entry = v.column2, field = v.column3, in_frames = v.column4,"
+                                    " out_frames = v.column5, in_text = v.column6, out_text = v.column7,"
+                                    " primary_text = v.column8, secondary_text = v.column9 FROM (VALUES " +
+                                        RowPlaceholders(count, kRowWidth + 1, false) +
+                                        ") AS v WHERE search_entry.id = v.column1");
+        int next = 1;
+        for (std::size_t i = start; i < start + count; ++i) {
+            rewrite.Bind(next, ids[i]);
+            BindRow(rewrite, next + 1, *rows[i]);
+            next += kRowWidth + 1;
+        }
+        rewrite.Run();
+    }
 }
 
 void RemoveRows(SqliteDb& db, std::span<const std::int64_t> ids)
 {
     for (std::size_t start = 0; start < ids.size(); start += kRowsPerStatement) {
         const auto chunk = ids.subspan(start, std::min(kRowsPerStatement, ids.size() - start));
-        std::string sql = "DELETE FROM search_entry WHERE id IN (";
-        for (std::size_t i = 0; i < chunk.size(); ++i)
-            sql += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
-        SqliteStatement remove(db, sql + ")");
+        SqliteStatement remove(db, "DELETE FROM search_entry WHERE id IN (" + RowPlaceholders(chunk.size(), 1, false) + ")");
         for (std::size_t i = 0; i < chunk.size(); ++i)
             remove.Bind(static_cast<int>(i + 1), chunk[i]);
         remove.Run();
@@ -155,19 +194,16 @@ void RemoveRows(SqliteDb& db, std::span<const std::int64_t> ids)
 
 void AddRows(SqliteDb& db, const std::string& guid, std::span<const SearchRow* const> rows)
 {
-    constexpr int kWidth = 8;
     for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
         const auto chunk = rows.subspan(start, std::min(kRowsPerStatement, rows.size() - start));
         SqliteStatement insert(db, "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
                                    " out_text, primary_text, secondary_text) VALUES " +
-                                       RowPlaceholders(chunk.size(), kWidth));
+                                       RowPlaceholders(chunk.size(), kRowWidth, true));
         insert.Bind(1, guid);
         int next = 2;
         for (const SearchRow* row : chunk) {
-            insert.Bind(next, row->entry).Bind(next + 1, row->field).Bind(next + 2, row->in).Bind(next + 3, row->out);
-            insert.Bind(next + 4, row->inText).Bind(next + 5, row->outText).Bind(next + 6, row->primary);
-            insert.Bind(next + 7, row->secondary);
-            next += kWidth;
+            BindRow(insert, next, *row);
+            next += kRowWidth;
         }
         insert.Run();
     }
@@ -184,8 +220,12 @@ void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow
             renumber.Reset();
         }
     }
-    RemoveRows(db, changes.removed);
-    AddRows(db, guid, changes.added);
+    const std::size_t rewritten = std::min(changes.removed.size(), changes.added.size());
+    const std::span<const std::int64_t> removed(changes.removed);
+    const std::span<const SearchRow* const> added(changes.added);
+    RewriteRows(db, removed.first(rewritten), added.first(rewritten));
+    RemoveRows(db, removed.subspan(rewritten));
+    AddRows(db, guid, added.subspan(rewritten));
 }
 
 void CreateTables(SqliteDb& db)

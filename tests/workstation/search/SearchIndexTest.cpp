@@ -4,6 +4,7 @@
 #include "workstation/search/LoggedClips.h"
 #include "workstation/search/OpenSearchIndex.h"
 #include "workstation/search/PgSearchIndexer.h"
+#include "workstation/search/SearchTokenizer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
 #include <set>
@@ -267,4 +268,20 @@ TEST_P(SearchIndexTest, EveryEntryOfALongLogIsFoundAfterEachSave)
     EXPECT_EQ(Hits{}, Found(*m_index, "记录1200"));
     EXPECT_EQ((Hits{"街采#777:logNote"}), Found(*m_index, "改过777"));
     EXPECT_EQ((Hits{"街采#1200:logNote"}), Found(*m_index, "改过1200"));
+}
+
+// Tables of another version (an older tgedit's) are made anew from the clips as the library opens.
+TEST_P(SearchIndexTest, IndexTablesOfAnotherVersionAreBuiltAgainOnOpen)
+{
+    const char* outdate = "UPDATE search_version SET version = 1; DELETE FROM search_entry;";
+    if (OnPostgres()) {
+        PgConnection(m_location).ExecConstant(outdate);
+    } else {
+        SqliteDb file(m_location, SqliteDb::Mode::openExisting);
+        RegisterSearchTokenizer(file.Handle());
+        file.ExecConstant(outdate);
+    }
+    EXPECT_EQ(Hits{}, Found(*m_index, "冲锋舟"));
+    const auto reopenedLibrary = Open({}, Indexed());
+    EXPECT_EQ((Hits{"防汛演练#2:logNote"}), Found(*OpenIndex(*reopenedLibrary), "冲锋舟"));
 }
