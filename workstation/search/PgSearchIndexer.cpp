@@ -16,7 +16,7 @@ namespace workstation {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 2;
+constexpr std::int64_t kSearchTablesVersion = 3;
 
 // Every workstation that opens the library may find the tables missing or out of step; they
 // take turns under this transaction-scoped advisory lock.
@@ -25,7 +25,7 @@ constexpr const char* kTakeTurn = "SELECT pg_advisory_xact_lock(7450142251106469
 constexpr const char* kCreateSql = R"sql(
 DROP TABLE IF EXISTS search_entry, search_clip, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (2);
+INSERT INTO search_version (version) VALUES (3);
 CREATE TABLE search_clip (
     clip_guid text PRIMARY KEY,
     revision  bigint NOT NULL
@@ -45,14 +45,14 @@ CREATE TABLE search_entry (
     secondary_tokens text NOT NULL,
     lexemes          tsvector NOT NULL
 );
-CREATE INDEX search_entry_by_clip ON search_entry (clip_guid);
+CREATE INDEX search_entry_by_clip ON search_entry (clip_guid, id);
 )sql";
 
 // Made after the rows: a GIN index built from all of them at once takes about two thirds of
 // the room of one grown by as many single inserts.
 constexpr const char* kIndexLexemesSql = "CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes)";
 
-static_assert(kSearchTablesVersion == 2, "the table text carries this version");
+static_assert(kSearchTablesVersion == 3, "the table text carries this version");
 
 std::int64_t StoredVersion(PgConnection& db)
 {
@@ -72,16 +72,6 @@ std::vector<std::string> ClipsOutOfStep(PgConnection& db)
     for (int i = 0; i < stale.Rows(); ++i)
         guids.push_back(stale.Text(i, 0));
     return guids;
-}
-
-ClipAttributes ReadIndexedAttributes(PgConnection& db, const std::string& guid)
-{
-    const PgResult rows = db.Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key IN ($2, $3)",
-                                   PgParams().Add(guid).Add(kBasicInfoAttributeKey).Add(kLogAttributeKey));
-    ClipAttributes attributes;
-    for (int i = 0; i < rows.Rows(); ++i)
-        attributes[rows.Text(i, 0)] = FromUtf16LeBytes(rows.BytesView(i, 1));
-    return attributes;
 }
 
 // The rows' values as text arrays, one per column, for the statements to unnest: entry, field,
@@ -154,11 +144,13 @@ void RewriteRows(PgConnection& db, const std::vector<std::string>& ids, std::spa
 }
 
 // The clip's rows of the documents that changed: its log entries, its story fields, or both.
+// Read in the order of the index by clip, so that the server walks the index itself and marks
+// there the versions that every save leaves behind as gone, rather than visit them all again.
 std::vector<SearchRow> StoredRows(PgConnection& db, const std::string& guid, bool log, bool story)
 {
     const PgResult read = db.Query(
         "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
-        " FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $2 = 1) OR (entry = 0 AND $3 = 1))",
+        " FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $2 = 1) OR (entry = 0 AND $3 = 1)) ORDER BY id",
         PgParams().Add(guid).Add(std::int64_t{log}).Add(std::int64_t{story}));
     std::vector<SearchRow> rows;
     rows.reserve(static_cast<std::size_t>(read.Rows()));
@@ -248,29 +240,38 @@ void PreparePgSearchTables(PgConnection& db)
 void IndexPgClip(PgConnection& db, std::string_view guidView, std::span<const std::string> changedKeys)
 {
     const std::string guid(guidView);
-    // The clip's row lock puts this in line with the clip's saves on other workstations.
-    const PgResult clip = db.Query("SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE", PgParams().Add(guid));
+    auto changed = [&](const char* key) { return std::find(changedKeys.begin(), changedKeys.end(), key) != changedKeys.end(); };
+    const bool logChanged = changed(kLogAttributeKey);
+    const bool storyChanged = changed(kBasicInfoAttributeKey);
+    std::vector<std::string_view> keys;
+    if (logChanged)
+        keys.push_back(kLogAttributeKey);
+    if (storyChanged)
+        keys.push_back(kBasicInfoAttributeKey);
+    // One round trip takes the clip's row lock (which puts this in line with the clip's saves on
+    // other workstations), notes the revision the rows will show and reads the documents that
+    // changed; the one that did not is neither read again nor its rows touched.
+    const PgResult clip = db.Query(
+        "WITH c AS (SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE),"
+        " seen AS (INSERT INTO search_clip (clip_guid, revision) SELECT $1, revision FROM c"
+        "  ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision)"
+        " SELECT c.video_standard, a.key, a.value FROM c"
+        " LEFT JOIN clip_attribute a ON a.clip_guid = $1 AND a.key = ANY($2::text[])",
+        PgParams().Add(guid).AddTextArray(keys));
     if (clip.Rows() == 0) {
         db.Query("DELETE FROM search_entry WHERE clip_guid = $1", PgParams().Add(guid));
         db.Query("DELETE FROM search_clip WHERE clip_guid = $1", PgParams().Add(guid));
         return;
     }
-    auto changed = [&](const char* key) { return std::find(changedKeys.begin(), changedKeys.end(), key) != changedKeys.end(); };
-    const bool logChanged = changed(kLogAttributeKey);
-    const bool storyChanged = changed(kBasicInfoAttributeKey);
-    if (logChanged || storyChanged) {
-        ClipAttributes attributes = ReadIndexedAttributes(db, guid);
-        if (!logChanged)
-            attributes.erase(kLogAttributeKey);
-        if (!storyChanged)
-            attributes.erase(kBasicInfoAttributeKey);
-        // The document that did not change is neither read again nor its rows touched.
-        const auto wanted = SearchRowsOf(ReadClipDocuments(attributes, static_cast<std::uint32_t>(clip.Int(0, 1))));
-        SyncRows(db, guid, wanted, StoredRows(db, guid, logChanged, storyChanged));
+    if (keys.empty())
+        return;
+    ClipAttributes attributes;
+    for (int i = 0; i < clip.Rows(); ++i) {
+        if (!clip.IsNull(i, 1))
+            attributes[clip.Text(i, 1)] = FromUtf16LeBytes(clip.BytesView(i, 2));
     }
-    db.Query("INSERT INTO search_clip (clip_guid, revision) VALUES ($1, $2)"
-             " ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision",
-             PgParams().Add(guid).Add(clip.Int(0, 0)));
+    const auto wanted = SearchRowsOf(ReadClipDocuments(attributes, static_cast<std::uint32_t>(clip.Int(0, 0))));
+    SyncRows(db, guid, wanted, StoredRows(db, guid, logChanged, storyChanged));
 }
 
 std::size_t RebuildPgSearchTables(PgConnection& db)
