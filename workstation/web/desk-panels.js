@@ -54,15 +54,15 @@
   }
 
   function make({ size, after, vertical, grow }) {
-    const spec = SIZES[size];
+    const limits = SIZES[size];
     const sep = document.createElement('div');
     sep.className = `separator ${vertical ? 'vertical' : 'horizontal'}`;
     sep.dataset.size = size;
     sep.tabIndex = 0;
     sep.setAttribute('role', 'separator');
     sep.setAttribute('aria-orientation', vertical ? 'vertical' : 'horizontal');
-    sep.setAttribute('aria-valuemin', String(spec.min));
-    sep.setAttribute('aria-valuemax', String(spec.max));
+    sep.setAttribute('aria-valuemin', String(limits.min));
+    sep.setAttribute('aria-valuemax', String(limits.max));
     sep.setAttribute('aria-controls', after);
 
     sep.addEventListener('keydown', (e) => {
@@ -72,8 +72,8 @@
       let next = null;
       if (e.key === back) next = sizes[size] - grow * step;
       else if (e.key === forth) next = sizes[size] + grow * step;
-      else if (e.key === 'Home') next = spec.min;
-      else if (e.key === 'End') next = spec.max;
+      else if (e.key === 'Home') next = limits.min;
+      else if (e.key === 'End') next = limits.max;
       if (next === null) return;
       // The keys move the separator, not the clip adjust window's position.
       e.preventDefault();
@@ -114,9 +114,9 @@
     lang = context.lang;
     const saved = remembered();
     for (const name of Object.keys(SIZES)) apply(name, Number(saved[name]) || SIZES[name].start);
-    for (const spec of SEPARATORS) {
-      const panel = document.getElementById(spec.after);
-      if (panel) panel.after(make(spec));
+    for (const place of SEPARATORS) {
+      const panel = document.getElementById(place.after);
+      if (panel) panel.after(make(place));
     }
     for (const name of Object.keys(SIZES)) apply(name, sizes[name]);
     translate();
