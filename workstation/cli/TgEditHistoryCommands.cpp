@@ -58,6 +58,9 @@ int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options,
     if (history->oldestRestorable != history->revision)
         out << " to " << history->revision;
     out << "\n";
+    for (const LockBreak& broken : library.ReadLockBreaks(clip->guid))
+        out << "lock broken " << LocalTime(broken.brokenMs) << ": the lock of " << broken.holder
+            << " by " << broken.brokenBy << "\n";
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "workstation/cli/TgEditHistoryCommands.h"
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/cli/TgEditSearchCommands.h"
+#include "workstation/cli/TgEditUnlockCommand.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
@@ -194,6 +195,10 @@ int Run(const TgEditOptions& options)
         if (auto* file = LibraryFile(*library, "check"))
             return RunCheckCommand(*file, std::cout, std::cerr);
         return kExitFailed;
+    case TgEditCommand::unlock:
+        return RunUnlockCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::copyLibrary:
+        break;
     }
     return kExitFailed;
 }

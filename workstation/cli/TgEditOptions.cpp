@@ -26,6 +26,8 @@ const std::map<std::string, TgEditCommand> kCommands = {
     {"history", TgEditCommand::history},
     {"restore", TgEditCommand::restore},
     {"check", TgEditCommand::check},
+    {"unlock", TgEditCommand::unlock},
+    {"copy-library", TgEditCommand::copyLibrary},
 };
 
 std::optional<std::uint32_t> ParseUnsigned(const std::string& text, std::uint32_t max)
@@ -188,6 +190,10 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
     } else if (name == "--json" && (command == TgEditCommand::show || command == TgEditCommand::search) &&
                name == arg) {
         m_options.json = true;
+    } else if (name == "--force" && command == TgEditCommand::unlock && name == arg) {
+        m_options.force = true;
+    } else if (name == "--replace" && command == TgEditCommand::copyLibrary && name == arg) {
+        m_options.replace = true;
     } else if (!TakeExchangeOption(name, arg, i)) {
         Fail("unknown option " + name);
         return false;
@@ -238,7 +244,8 @@ void Parser::CheckComplete()
 {
     const auto command = m_options.command;
     const bool takesClip = command == TgEditCommand::show || command == TgEditCommand::lock ||
-                           command == TgEditCommand::history || command == TgEditCommand::restore;
+                           command == TgEditCommand::history || command == TgEditCommand::restore ||
+                           command == TgEditCommand::unlock;
     if (takesClip) {
         if (m_positional.empty())
             Fail("name the clip (its GUID or its name)");
@@ -278,6 +285,15 @@ void Parser::CheckComplete()
             m_options.version = *version;
         } else {
             Fail("the revision to restore is a number, not \"" + m_positional[1] + "\"");
+        }
+        return;
+    }
+    if (command == TgEditCommand::copyLibrary) {
+        if (m_positional.size() != 2) {
+            Fail("copy-library takes the library to copy and the library to copy it to");
+        } else {
+            m_options.copyFrom = m_positional[0];
+            m_options.copyTo = m_positional[1];
         }
         return;
     }
@@ -380,6 +396,8 @@ std::string TgEditUsage(TgEditCommand command)
                "  history CLIP       list the saves of a clip that can be brought back\n"
                "  restore CLIP REV   bring back a clip's attributes as revision REV left them\n"
                "  check              check every page of the library file\n"
+               "  unlock CLIP        name who holds a clip's right to update; --force breaks it\n"
+               "  copy-library FROM TO  copy a whole library, file or PostgreSQL, and verify it\n"
                "\n"
                "Only tgedit serving, or a command given --create, makes a library that does not\n"
                "exist; the other commands refuse a missing file.\n";
@@ -445,6 +463,23 @@ std::string TgEditUsage(TgEditCommand command)
                "Brings back the clip's attributes (TongGao information, log, ...) as the save\n"
                "that made REVISION left them. The restore is a save of its own: what it\n"
                "replaces stays in the history. Refused while another editor holds the clip.\n";
+    case TgEditCommand::unlock:
+        return "usage: tgedit unlock CLIP [--force] [--library FILE]\n"
+               "\n"
+               "Names the workstation, process and user that hold the clip's right to update.\n"
+               "--force breaks that lock, for an editor who is away or a workstation that is\n"
+               "gone: the holder's next save is refused, and tgedit history CLIP shows who\n"
+               "broke which lock when.\n";
+    case TgEditCommand::copyLibrary:
+        return "usage: tgedit copy-library FROM TO [--replace]\n"
+               "\n"
+               "Copies every clip of the library FROM into the library TO, each a library file\n"
+               "or a PostgreSQL connection string (postgresql://...): names, attributes byte\n"
+               "for byte, revisions, the history of saves and the locks broken. Edit locks are\n"
+               "not copied, and media jobs and the search index are made anew in TO. The copy\n"
+               "is one transaction on TO, compared with FROM before it commits: on any failure\n"
+               "TO is left as it was. TO is made when it does not exist; a TO that holds clips\n"
+               "is refused unless --replace is given, which removes them.\n";
     case TgEditCommand::check:
         return "usage: tgedit check [--library FILE]\n"
                "\n"

@@ -10,7 +10,7 @@
 namespace workstation {
 
 enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex, exportLog, importLog,
-                            importMedia, jobs, history, restore, check };
+                            importMedia, jobs, history, restore, check, unlock, copyLibrary };
 
 struct TgEditOptions {
     TgEditCommand command = TgEditCommand::serve;
@@ -26,8 +26,13 @@ struct TgEditOptions {
     std::uint32_t standard = 1;
     std::uint32_t channels = 2;
     std::uint32_t classes = 1;
-    // show, lock, history, restore
+    // show, lock, history, restore, unlock
     std::string clip;
+    bool force = false;                 // unlock: break the lock, not only name its holder
+    // copy-library
+    std::string copyFrom;
+    std::string copyTo;
+    bool replace = false;               // a target that holds clips loses them to the copy
     std::int64_t version = -1;          // restore: the revision to bring back
     bool json = false;                  // show, search
     // search

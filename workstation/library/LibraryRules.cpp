@@ -108,6 +108,13 @@ std::string DescribeLockHolder(const EditLockHolder& holder) {
     return text + ")";
 }
 
+std::string DescribeLockBreaker(const ProcessIdentity& process, const std::string& user) {
+    EditLockHolder breaker;
+    breaker.process = process;
+    breaker.user = user;
+    return DescribeLockHolder(breaker);
+}
+
 std::string CurrentUserName() {
     if (const char* user = std::getenv("USER"); user && *user) return user;
     if (const passwd* entry = getpwuid(geteuid())) return entry->pw_name;

@@ -47,6 +47,8 @@ std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::in
 std::string LeaseRanOutMessage(const std::string& guid);
 // "workstation HOST (process PID, user NAME)"
 std::string DescribeLockHolder(const EditLockHolder& holder);
+// Who breaks a lock, worded as DescribeLockHolder words a holder.
+std::string DescribeLockBreaker(const ProcessIdentity& process, const std::string& user);
 
 // The login name of this process's user.
 std::string CurrentUserName();

@@ -120,6 +120,15 @@ struct LockResult {
     explicit operator bool() const { return outcome == Outcome::ok; }
 };
 
+// A lock broken by hand (tgedit unlock --force).
+struct LockBreak {
+    std::string clipGuid;
+    std::int64_t token = 0;  // of the grant that was broken
+    std::string holder;      // whose lock it was, as DescribeLockHolder words it
+    std::string brokenBy;    // who broke it, worded the same way
+    std::int64_t brokenMs = 0;
+};
+
 struct SaveResult {
     Outcome outcome = Outcome::failed;
     std::string message;
@@ -165,6 +174,12 @@ public:
     // Every lock LiveLockHolder would name, one per locked clip: for a desk that shows who
     // edits which clip.
     virtual std::vector<EditLockHolder> LiveLocks() const = 0;
+    // Removes the lock on a clip, live or stale, whoever holds it, and records whose lock it
+    // was, who broke it and when. ok: holder is the lock broken, none when there was none.
+    // The holder's next save is refused: its token is no longer the clip's.
+    virtual LockResult BreakLock(std::string_view guid) = 0;
+    // The locks broken on a clip, newest first; empty for an unknown clip.
+    virtual std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const = 0;
 
     // Adds every clip or, on failure, none.
     virtual std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) = 0;

@@ -666,6 +666,52 @@ std::vector<EditLockHolder> MediaLibrary::LiveLocks() const {
     }
 }
 
+LockResult MediaLibrary::BreakLock(std::string_view guid) {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
+    std::lock_guard lock(m_mutex);
+    try {
+        CheckJournalFiles();
+        SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
+        CheckStillAtPath();
+        if (!ReadRevision(*canonical)) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
+        auto result = Answer<LockResult>(Outcome::ok, {});
+        result.holder = ReadLockRow(*canonical);
+        if (!result.holder) return result;
+        SqliteStatement remove(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1");
+        remove.Bind(1, *canonical).Run();
+        SqliteStatement record(*m_db,
+                               "INSERT INTO lock_break (clip_guid, token, holder, broken_by, broken_ms)"
+                               " VALUES (?1, ?2, ?3, ?4, ?5)");
+        record.Bind(1, *canonical).Bind(2, result.holder->token).Bind(3, DescribeLockHolder(*result.holder));
+        record.Bind(4, DescribeLockBreaker(m_self, m_user)).Bind(5, WallClockMs()).Run();
+        transaction.Commit();
+        m_tokens.erase(*canonical);
+        return result;
+    } catch (const std::exception& error) {
+        return Answer<LockResult>(Outcome::failed, StorageMessage("breaking the lock of", *canonical, error));
+    }
+}
+
+std::vector<LockBreak> MediaLibrary::ReadLockBreaks(std::string_view guid) const {
+    const auto canonical = NormalizeClipGuid(guid);
+    if (!canonical) return {};
+    std::lock_guard lock(m_mutex);
+    try {
+        CheckJournalFiles();
+        SqliteStatement read(*m_db,
+                             "SELECT token, holder, broken_by, broken_ms FROM lock_break WHERE clip_guid = ?1"
+                             " ORDER BY id DESC");
+        read.Bind(1, *canonical);
+        std::vector<LockBreak> breaks;
+        while (read.Step())
+            breaks.push_back({*canonical, read.ColumnInt(0), read.ColumnText(1), read.ColumnText(2), read.ColumnInt(3)});
+        return breaks;
+    } catch (const SqliteError& error) {
+        throw MediaLibraryError(Kind::storage, StorageMessage("reading the broken locks of", *canonical, error));
+    }
+}
+
 SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
                                         std::optional<std::int64_t> readRevision) {
     const auto canonical = NormalizeClipGuid(guid);

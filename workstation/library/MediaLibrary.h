@@ -134,6 +134,8 @@ public:
     // The live lock on a clip, whoever holds it; stale locks count as none.
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
     std::vector<EditLockHolder> LiveLocks() const override;
+    LockResult BreakLock(std::string_view guid) override;
+    std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const override;
 
     // Runs work on this library's connection, one call at a time with every other, for a
     // component that keeps tables of its own in the library file (the search index), since

@@ -62,6 +62,8 @@ public:
     int RefreshLocks() override;
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
     std::vector<EditLockHolder> LiveLocks() const override;
+    LockResult BreakLock(std::string_view guid) override;
+    std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const override;
 
     std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) override;
 

@@ -226,3 +226,59 @@ TEST_P(EditLockTest, TheLockOfAKilledHolderIsTakenOver) {
     EXPECT_EQ(pid, result.holder->process.pid);
     EXPECT_TRUE(library.SaveAttributes(m_clip, kNewPair));
 }
+
+TEST_P(EditLockTest, ABrokenLockIsRecordedAndItsHolderCanNoLongerSave) {
+    auto holderOpen = Open(), breakerOpen = Open(), nextOpen = Open();
+    LibraryStore &holder = *holderOpen, &breaker = *breakerOpen, &next = *nextOpen;
+    ASSERT_TRUE(holder.AcquireLock(m_clip));
+    const auto token = holder.LiveLockHolder(m_clip)->token;
+    const auto before = WallClockMs();
+
+    const auto broken = breaker.BreakLock(m_clip);
+    ASSERT_EQ(Outcome::ok, broken.outcome) << broken.message;
+    ASSERT_TRUE(broken.holder);
+    EXPECT_EQ(holder.OwnerId(), broken.holder->ownerId);
+    EXPECT_EQ(token, broken.holder->token);
+    EXPECT_FALSE(breaker.LiveLockHolder(m_clip));
+
+    // Nobody holds the clip: the old holder's save is refused and writes nothing.
+    EXPECT_EQ(Outcome::refused, holder.SaveAttributes(m_clip, kNewPair).outcome);
+    ExpectOldPair();
+    // Another editor takes the clip; the old holder stays refused, its work is kept.
+    ASSERT_TRUE(next.AcquireLock(m_clip));
+    EXPECT_GT(next.LiveLockHolder(m_clip)->token, token);
+    EXPECT_EQ(Outcome::refused, holder.SaveAttributes(m_clip, kNewPair).outcome);
+    EXPECT_EQ(Outcome::refused, holder.AcquireLock(m_clip).outcome);
+    ExpectOldPair();
+
+    const auto breaks = Open()->ReadLockBreaks(m_clip);
+    ASSERT_EQ(1u, breaks.size());
+    const std::string process = "process " + std::to_string(holder.Process().pid);
+    EXPECT_EQ(token, breaks[0].token);
+    EXPECT_NE(std::string::npos, breaks[0].holder.find("workstation " + holder.Process().hostName)) << breaks[0].holder;
+    EXPECT_NE(std::string::npos, breaks[0].holder.find(process)) << breaks[0].holder;
+    EXPECT_NE(std::string::npos, breaks[0].brokenBy.find(process)) << breaks[0].brokenBy;
+    EXPECT_NE(std::string::npos, breaks[0].brokenBy.find("user ")) << breaks[0].brokenBy;
+    EXPECT_GE(breaks[0].brokenMs, before - 5000) << "taken by the store's clock";
+    EXPECT_LE(breaks[0].brokenMs, WallClockMs() + 5000);
+}
+
+TEST_P(EditLockTest, BreakingWhereThereIsNoLockRecordsNothing) {
+    auto library = Open();
+    const struct {
+        const char* what;
+        std::string clip;
+        Outcome outcome;
+    } cases[] = {
+        {"a clip nobody holds", m_clip, Outcome::ok},
+        {"an unknown clip", "00000000-0000-0000-0000-000000000000", Outcome::notFound},
+        {"not a clip GUID", "no such clip", Outcome::notFound},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const auto broken = library->BreakLock(test.clip);
+        EXPECT_EQ(test.outcome, broken.outcome) << broken.message;
+        EXPECT_FALSE(broken.holder);
+        EXPECT_TRUE(library->ReadLockBreaks(test.clip).empty());
+    }
+}
