@@ -7,6 +7,7 @@
 #include "workstation/library/PgLibraryStore.h"
 #include "workstation/library/Postgres.h"
 #include "workstation/cli/TgEditCommands.h"
+#include "workstation/cli/TgEditCopyLibraryCommand.h"
 #include "workstation/cli/TgEditExchangeCommands.h"
 #include "workstation/cli/TgEditMediaCommands.h"
 #include "workstation/cli/TgEditHistoryCommands.h"
@@ -160,6 +161,8 @@ int Serve(const TgEditOptions& options, LibraryStore& library)
 
 int Run(const TgEditOptions& options)
 {
+    if (options.command == TgEditCommand::copyLibrary)
+        return RunCopyLibraryCommand(options, std::cout, std::cerr);
     const auto library = OpenLibrary(options);
     if (!library)
         return kExitFailed;

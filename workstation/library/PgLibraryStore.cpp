@@ -116,6 +116,11 @@ int PgLibraryStore::ServerProcessId() const {
     return Db().ServerProcessId();
 }
 
+void PgLibraryStore::UseConnection(const std::function<void(PgConnection&)>& work) const {
+    std::lock_guard lock(m_mutex);
+    work(Db());
+}
+
 void PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) const {
     CheckNewClip(info, attributes);
     info.revision = 0;

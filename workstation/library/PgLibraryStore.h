@@ -19,6 +19,7 @@
 // with the connection answers failed (a save that fails while committing
 // says that its outcome is unknown).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,9 @@ public:
 
     // The server process of this store's connection (for tests that cut it).
     int ServerProcessId() const;
+    // Runs work on this store's connection, one call at a time with every other, for work on
+    // the whole library (a copy). Exceptions from work pass through.
+    void UseConnection(const std::function<void(PgConnection&)>& work) const;
 
 private:
     struct Staged {

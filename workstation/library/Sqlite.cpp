@@ -81,6 +81,11 @@ SqliteStatement& SqliteStatement::Bind(int index, std::string_view text) {
     return *this;
 }
 
+SqliteStatement& SqliteStatement::BindNull(int index) {
+    Check(m_db, sqlite3_bind_null(m_stmt.get(), index));
+    return *this;
+}
+
 SqliteStatement& SqliteStatement::BindBlob(int index, const std::vector<std::uint8_t>& bytes) {
     // A null pointer would bind SQL NULL; an empty value must stay an empty blob.
     if (bytes.empty()) {

@@ -64,6 +64,7 @@ public:
     // Parameters are numbered from 1, as in SQL's "?1".
     SqliteStatement& Bind(int index, std::int64_t value);
     SqliteStatement& Bind(int index, std::string_view text);
+    SqliteStatement& BindNull(int index);
     SqliteStatement& BindBlob(int index, const std::vector<std::uint8_t>& bytes);
     // Binds without a copy: the bytes must outlive the next Step or Reset.
     SqliteStatement& BindBlobView(int index, std::span<const std::uint8_t> bytes);

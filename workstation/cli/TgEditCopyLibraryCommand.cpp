@@ -1,0 +1,91 @@
+#include "workstation/cli/TgEditCopyLibraryCommand.h"
+
+#include "workstation/library/LibraryCopy.h"
+#include "workstation/library/OpenLibraryStore.h"
+#include "workstation/library/Postgres.h"
+#include "workstation/search/OpenSearchIndex.h"
+#include "workstation/search/PgSearchIndexer.h"
+#include "workstation/search/SqliteSearchIndexer.h"
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <system_error>
+
+namespace workstation {
+
+namespace {
+
+std::unique_ptr<LibraryStore> OpenSide(const std::string& location, bool bTarget, std::ostream& err)
+{
+    try {
+        MediaLibraryOptions options;
+        options.createIfMissing = bTarget;
+        options.allowReadOnly = !bTarget;
+        if (bTarget)
+            options.writeObserver =
+                IsPostgresConnectionText(location) ? MakePgSearchIndexer() : MakeSqliteSearchIndexer();
+        return OpenLibraryStore(location, {}, std::move(options));
+    } catch (const std::exception& e) {
+        err << "tgedit: cannot open the library to copy " << (bTarget ? "to" : "from") << ", "
+            << location << ": " << e.what() << "\n";
+        return nullptr;
+    }
+}
+
+// A library file made by this copy goes again when the copy fails: the user is left with
+// what was there before, nothing.
+void RemoveMadeFile(std::unique_ptr<LibraryStore>& target, const std::string& location)
+{
+    if (!target->WasCreated() || IsPostgresConnectionText(location))
+        return;
+    target.reset();
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(location + suffix, ignored);
+}
+
+void PrintProgress(const LibraryCopyProgress& progress, std::ostream& err)
+{
+    err << "copying " << progress.table << ": " << progress.done << " of " << progress.total << " rows\n";
+}
+
+}  // namespace
+
+int RunCopyLibraryCommand(const TgEditOptions& options, std::ostream& out, std::ostream& err)
+{
+    const auto from = OpenSide(options.copyFrom, false, err);
+    if (!from)
+        return 1;
+    auto to = OpenSide(options.copyTo, true, err);
+    if (!to)
+        return 1;
+    LibraryCopyOptions copy;
+    copy.replace = options.replace;
+    copy.onProgress = [&err](const LibraryCopyProgress& progress) { PrintProgress(progress, err); };
+    std::vector<CopiedTable> copied;
+    try {
+        copied = CopyLibrary(*from, *to, copy);
+    } catch (const LibraryCopyError& e) {
+        err << "tgedit: cannot copy " << from->Path().string() << " to " << to->Path().string() << ": "
+            << e.what() << "\n";
+        RemoveMadeFile(to, options.copyTo);
+        return 1;
+    }
+    out << "copied " << from->Path().string() << " to " << to->Path().string()
+        << "; the copy read back equals the source:\n";
+    for (const CopiedTable& table : copied)
+        out << "  " << table.table << ": " << table.rows << " rows, sha256 " << table.sha256 << "\n";
+    try {
+        const std::size_t clips = OpenSearchIndex(*to)->Rebuild();
+        out << "indexed the logged text of " << clips << (clips == 1 ? " clip\n" : " clips\n");
+    } catch (const std::exception& e) {
+        err << "tgedit: the copy is complete, but its search index could not be built (tgedit reindex "
+               "builds it): "
+            << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace workstation
