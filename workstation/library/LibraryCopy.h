@@ -3,7 +3,8 @@
 // Copies a whole library into another, of either store: every clip with its attributes byte for
 // byte, its revision, times and media file, the values its saves replaced, and the locks broken
 // by hand. Edit locks are not copied (they belong to the sessions of the source), nor what is
-// derived from clips (media jobs, the search index): the target makes those anew.
+// derived from clips: a library file queues its media jobs anew, and the search index is built
+// again after the copy (tgedit copy-library does so).
 //
 // The source is read in one snapshot and the target written in one transaction, which is then
 // read back and compared with the source, table by table, by a SHA-256 of every row in order;
