@@ -3,7 +3,7 @@
 // Copies a whole library into another, of either store: every clip with its attributes byte for
 // byte, its revision, times and media file, the values its saves replaced, and the locks broken
 // by hand. Edit locks are not copied (they belong to the sessions of the source), nor what is
-// derived from clips: a library file queues its media jobs anew, and the search index is built
+// derived from clips: media jobs are queued anew as they are listed, and the search index is built
 // again after the copy (tgedit copy-library does so).
 //
 // The source is read in one snapshot and the target written in one transaction, which is then
