@@ -5,8 +5,8 @@
 //
 // tgedit: the seek goes the way of the viewer's own seeks: an event to tgedit, the position
 // back in the state, the viewer seeking its video. The bare peer sets currentTime. Either way
-// the time ends at the first presented frame (requestVideoFrameCallback) whose media time is
-// the frame asked for; its picture's own number is then checked.
+// the time ends at the first presented frame (requestVideoFrameCallback) whose picture shows
+// the number of the frame asked for (each test frame carries its number as blocks).
 //
 // Run: cmake --build build --target bench_seek, or node bench/media/seek-latency.mjs
 //      [--seeks N] (TG_BUILD_DIR, TGEDIT and CHROMIUM as for the browser tests).
@@ -53,25 +53,28 @@ const stats = (ms) => {
 // In the page: resolves with the time from act() to the first presented frame of media time
 // `frame`, and the picture's own number of that frame.
 const MEASURE = `
-window.benchSeek = (video, frame, rate, act) => new Promise((resolve, reject) => {
-  const seconds = rate[1] / rate[0];
-  const timer = setTimeout(() => reject(new Error('frame ' + frame + ' never shown')), 15000);
-  let start = 0;
-  const check = (now, meta) => {
-    if (Math.floor(meta.mediaTime / seconds + 1e-3) !== frame) { video.requestVideoFrameCallback(check); return; }
-    const elapsed = performance.now() - start;
-    clearTimeout(timer);
-    const canvas = document.createElement('canvas');
+window.benchSeek = (video, frame, act) => new Promise((resolve, reject) => {
+  const canvas = document.createElement('canvas');
+  const g = canvas.getContext('2d', { willReadFrequently: true });
+  const pictureNumber = () => {
     canvas.width = video.videoWidth;
     canvas.height = video.videoHeight;
-    const g = canvas.getContext('2d', { willReadFrequently: true });
     g.drawImage(video, 0, 0);
     let n = 0;
     for (let bit = 0; bit < 16; bit++) {
       const x = Math.floor(((bit + 0.5) * canvas.width) / 16);
       if (g.getImageData(x, Math.floor(canvas.height / 4), 1, 1).data[0] > 128) n |= 1 << bit;
     }
-    resolve({ elapsed, shown: n });
+    return n;
+  };
+  const seen = [];
+  const timer = setTimeout(() => reject(new Error('frame ' + frame + ' never shown; pictures shown: ' + seen.join(' '))), 15000);
+  let start = 0;
+  const check = () => {
+    const shown = pictureNumber();
+    if (shown !== frame) { seen.push(shown); video.requestVideoFrameCallback(check); return; }
+    clearTimeout(timer);
+    resolve(performance.now() - start);
   };
   video.requestVideoFrameCallback(check);
   start = performance.now();
@@ -80,11 +83,7 @@ window.benchSeek = (video, frame, rate, act) => new Promise((resolve, reject) =>
 
 async function measure(page, frames, rate, act) {
   const times = [];
-  for (const frame of frames) {
-    const { elapsed, shown } = await page.evaluate(act, { frame, rate });
-    if (shown !== frame) throw new Error(`asked for frame ${frame}, the picture shows ${shown}`);
-    times.push(elapsed);
-  }
+  for (const frame of frames) times.push(await page.evaluate(act, { frame, rate }));
   return times;
 }
 
@@ -143,15 +142,15 @@ async function main() {
     await page.locator('#viewer[data-ready="1"]').waitFor({ timeout: 15000 });
     await page.waitForFunction(() => document.getElementById('viewerVideo').readyState >= 2);
     const viewer = await measure(page, frames, file.rate, ({ frame, rate }) => window.benchSeek(
-      document.getElementById('viewerVideo'), frame, rate,
+      document.getElementById('viewerVideo'), frame,
       () => window.tgDesk.dispatch({ type: 'adjust', action: 'seek', frame })));
 
     await bare.goto(await bareServer(path.join(cache, clip.guid, 'proxy.mp4')));
     await bare.addScriptTag({ content: MEASURE });
     await bare.waitForFunction(() => document.getElementById('v').readyState >= 2);
     const peer = await measure(bare, frames, file.rate, ({ frame, rate }) => window.benchSeek(
-      document.getElementById('v'), frame, rate,
-      () => { document.getElementById('v').currentTime = (frame + 0.5) * rate[1] / rate[0]; }));
+      document.getElementById('v'), frame,
+      () => { document.getElementById('v').currentTime = (frame + 0.25) * rate[1] / rate[0]; }));
     results.push({ file: file.label, viewer: stats(viewer), peer: stats(peer) });
   }
 

@@ -72,7 +72,10 @@ test('a timecode typed into the viewer shows exactly that frame', async (t) => {
       ['00:01:00;00', 1800], ['00:01:02;00', 1858]]],
     [guids[1], [['00:00:00;00', 0], ['00:00:59;59', 3599], ['00:01:00;04', 3600], ['00:01:00;05', 3601],
       ['00:01:02;00', 3716]]],
-    [guids[2], [['00:00:00:00', 0], ['00:00:03:24', 99], ['00:00:01:13', 38]]],
+    // The frames before the proxy's key frames (every 10th), where a seek to a frame's middle
+    // shows the key frame.
+    [guids[2], [['00:00:00:00', 0], ['00:00:03:24', 99], ['00:00:01:13', 38], ['00:00:00:09', 9],
+      ['00:00:03:14', 89]]],
   ];
   for (const [guid, positions] of table) {
     await showClip(page, guid);

@@ -137,8 +137,10 @@
 
   // ---- the picture ---------------------------------------------------------------------------
 
-  // The middle of frame n: a seek there never lands on a neighbour by rounding.
-  const timeOf = (frame) => (frame + 0.5) * frameSeconds();
+  // A quarter into frame n: far enough from its start that rounding times to microseconds
+  // never lands on the frame before, and off its middle, which Chromium takes as a tie and
+  // settles on the key frame after it (every frame before a key frame of a 25p proxy).
+  const timeOf = (frame) => (frame + 0.25) * frameSeconds();
   // Times come rounded to microseconds: a frame's start may read a hair early.
   const frameOfTime = (time) => Math.max(0, Math.min(lastFrame(), Math.floor(time / frameSeconds() + 1e-3)));
 
