@@ -130,32 +130,50 @@ PgLibraryStore& ListedLibrary()
     return library;
 }
 
+// The saved clip and its library, made once for every repetition.
+struct SavedClip {
+    PgLibraryStore library{Server().NewDatabase("save")};
+    std::string guid;
+    SavedClip()
+    {
+        ClipRecord clip;
+        clip.info.name = "长日志";
+        clip.info.videoStandard = kStandardPal25;
+        clip.info.lengthFrames = 250 * 60 * 60;
+        clip.attributes = Pair(1);
+        guid = library.AddClip(clip).guid;
+    }
+};
+
 void PgLibrarySave(benchmark::State& state)
 {
-    MediaLibraryOptions options;
-    PgLibraryStore library(Server().NewDatabase("save"), {}, options);
-    ClipRecord clip;
-    clip.info.name = "长日志";
-    clip.info.videoStandard = kStandardPal25;
-    clip.info.lengthFrames = 250 * 60 * 60;
-    clip.attributes = Pair(1);
-    const std::string guid = library.AddClip(clip).guid;
-    if (!library.AcquireLock(guid))
+    static SavedClip saved;
+    if (!saved.library.AcquireLock(saved.guid))
         state.SkipWithError("no lock");
     const std::vector<ClipAttribute> pairs[2] = {Pair(0), Pair(1)};
     int turn = 0;
     for (auto _ : state) {
-        const auto result = library.SaveAttributes(guid, pairs[turn++ % 2]);
+        const auto result = saved.library.SaveAttributes(saved.guid, pairs[turn++ % 2]);
         if (!result)
             state.SkipWithError(result.message.c_str());
     }
 }
 
+const Bare& BareSaveDatabase()
+{
+    static const Bare db(Server().NewDatabase("bare_save"));
+    static const bool created = [] {
+        db.Exec("CREATE TABLE attribute (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, clip text NOT NULL,"
+                " key text NOT NULL, value bytea NOT NULL, UNIQUE (clip, key))");
+        return true;
+    }();
+    (void)created;
+    return db;
+}
+
 void BarePgSave(benchmark::State& state)
 {
-    const Bare db(Server().NewDatabase("bare_save"));
-    db.Exec("CREATE TABLE attribute (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, clip text NOT NULL,"
-            " key text NOT NULL, value bytea NOT NULL, UNIQUE (clip, key))");
+    const Bare& db = BareSaveDatabase();
     const std::vector<ClipAttribute> pairs[2] = {Pair(0), Pair(1)};
     const char* sql = "INSERT INTO attribute (clip, key, value) VALUES ('clip', $1, $2)"
                       " ON CONFLICT (clip, key) DO UPDATE SET value = excluded.value";
@@ -190,7 +208,7 @@ void PgLibraryList(benchmark::State& state)
 void BarePgList(benchmark::State& state)
 {
     ListedLibrary();
-    const Bare db(ListedConninfo());
+    static const Bare db(ListedConninfo());
     const char* sql = "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
                       " modified_ms, media_file FROM clip ORDER BY position";
     int clips = 0;
