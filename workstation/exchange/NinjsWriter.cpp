@@ -1,5 +1,6 @@
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
+#include "workstation/exchange/JsonLongList.h"
 #include "workstation/exchange/StoryJson.h"
 
 namespace workstation::exchange {
@@ -35,12 +36,12 @@ Exported WriteNinjs(const ClipLog& clip)
     if (!story.why.empty())
         document["ednote"] = story.why;
     const auto rate = FrameRateOf(clip.standard);
-    nlohmann::json associations = nlohmann::json::object();
-    int number = 0;
-    for (const Entry& entry : clip.entries) {
-        ++number;
-        associations["part" + std::to_string(number)] = {
-            {"uri", "urn:tgedit:story:" + guid + ":part" + std::to_string(number)},
+    // Parts in the log's order, part1, part2, ...
+    auto part = [&](std::size_t index, std::string& name) -> nlohmann::json {
+        const Entry& entry = clip.entries[index];
+        name = "part" + std::to_string(index + 1);
+        return {
+            {"uri", "urn:tgedit:story:" + guid + ":" + name},
             {"type", "video"},
             {"representationtype", "partial"},
             {"headline", entry.soundBite},
@@ -49,14 +50,14 @@ Exported WriteNinjs(const ClipLog& clip)
              {{"in", FrameLabel(clip.standard, entry.in)},
               {"out", FrameLabel(clip.standard, entry.out)}}},
         };
-    }
-    document["associations"] = associations;
+    };
+    document["associations"] = nlohmann::json::object();
     if (rate)
         document["renditions"] = {
             {"original",
              {{"href", "tgedit:clip/" + clip.guid},
               {"duration", static_cast<double>(clip.lengthFrames) / RateValue(*rate)}}}};
-    result.text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    result.text = DumpWithLongList(document, "associations", clip.entries.size(), part, 2) + "\n";
     return result;
 }
 

@@ -1,6 +1,9 @@
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
+#include "workstation/exchange/JsonLongList.h"
 #include "workstation/exchange/StoryJson.h"
+
+#include <algorithm>
 
 namespace workstation::exchange {
 
@@ -26,24 +29,21 @@ Exported WriteOtio(const ClipLog& clip)
     const FrameRate frameRate = FrameRateOf(clip.standard).value_or(FrameRate{25, 25, 1, false});
     // 30000/1001 as the nearest double, never the rounded 29.97.
     const double rate = RateValue(frameRate);
-    nlohmann::json markers = nlohmann::json::array();
-    int number = 0;
-    for (const Entry& entry : clip.entries) {
-        ++number;
-        std::int64_t duration = static_cast<std::int64_t>(entry.out) - entry.in;
-        if (duration < 0) {
-            result.losses.push_back({LossKind::durationLost, number,
-                                     "entry " + std::to_string(number) +
+    for (std::size_t i = 0; i < clip.entries.size(); ++i)
+        if (clip.entries[i].out < clip.entries[i].in)
+            result.losses.push_back({LossKind::durationLost, static_cast<int>(i + 1),
+                                     "entry " + std::to_string(i + 1) +
                                          ": it ends before it starts; written with no duration"});
-            duration = 0;
-        }
-        markers.push_back({{"OTIO_SCHEMA", "Marker.2"},
-                           {"metadata", nlohmann::json::object()},
-                           {"name", entry.soundBite},
-                           {"color", entry.soundBite.empty() ? "BLUE" : "GREEN"},
-                           {"marked_range", Range(rate, entry.in, duration)},
-                           {"comment", entry.logNote}});
-    }
+    auto marker = [&](std::size_t index, std::string&) -> nlohmann::json {
+        const Entry& entry = clip.entries[index];
+        const std::int64_t duration = std::max<std::int64_t>(0, static_cast<std::int64_t>(entry.out) - entry.in);
+        return {{"OTIO_SCHEMA", "Marker.2"},
+                {"metadata", nlohmann::json::object()},
+                {"name", entry.soundBite},
+                {"color", entry.soundBite.empty() ? "BLUE" : "GREEN"},
+                {"marked_range", Range(rate, entry.in, duration)},
+                {"comment", entry.logNote}};
+    };
     nlohmann::json own = {{"clipGuid", clip.guid},
                           {"videoStandard", clip.standard},
                           {"rate", RateText(frameRate)}};
@@ -55,7 +55,7 @@ Exported WriteOtio(const ClipLog& clip)
         {"name", clip.name},
         {"source_range", Range(rate, 0, clip.lengthFrames)},
         {"effects", nlohmann::json::array()},
-        {"markers", markers},
+        {"markers", nlohmann::json::array()},
         {"enabled", true},
         {"media_references",
          {{"DEFAULT_MEDIA",
@@ -65,7 +65,7 @@ Exported WriteOtio(const ClipLog& clip)
             {"available_range", Range(rate, 0, clip.lengthFrames)},
             {"available_image_bounds", nullptr}}}}},
         {"active_media_reference_key", "DEFAULT_MEDIA"}};
-    result.text = document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    result.text = DumpWithLongList(document, "markers", clip.entries.size(), marker, 4) + "\n";
     return result;
 }
 
