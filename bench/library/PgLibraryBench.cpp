@@ -23,11 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/PgBenchServer.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/PgLibraryStore.h"
 #include "workstation/library/Postgres.h"
 
 using namespace workstation;
+using workstation::bench::BenchServer;
 
 namespace {
 
@@ -50,37 +52,6 @@ std::vector<ClipAttribute> Pair(int variant)
     info += u"</strTongGaoTitle><strReporter>张强</strReporter></TongGaoData>";
     return {{kBasicInfoAttributeKey, info}, {kLogAttributeKey, log}};
 }
-
-class BenchServer {
-public:
-    BenchServer()
-    {
-        std::string folder = (std::filesystem::temp_directory_path() / "tg-pg-bench-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            std::abort();
-        m_folder = folder;
-        FILE* out = popen((Script() + " start " + m_folder.string()).c_str(), "r");
-        char line[1024] = {};
-        if (!out || !fgets(line, sizeof line, out) || pclose(out) != 0) {
-            std::fprintf(stderr, "cannot start a PostgreSQL server\n");
-            std::abort();
-        }
-        m_admin = std::string(line, std::strcspn(line, "\n"));
-    }
-    ~BenchServer() { std::system((Script() + " stop " + m_folder.string()).c_str()); }
-
-    std::string NewDatabase(const std::string& name)
-    {
-        PgConnection(m_admin).ExecConstant(("CREATE DATABASE " + name).c_str());
-        return "host=" + m_folder.string() + " port=5432 user=tgedit dbname=" + name;
-    }
-
-private:
-    static std::string Script() { return std::string(TG_SOURCE_DIR) + "/scripts/throwaway-postgres"; }
-
-    std::filesystem::path m_folder;
-    std::string m_admin;
-};
 
 BenchServer& Server()
 {

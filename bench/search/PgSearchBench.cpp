@@ -10,6 +10,7 @@
 //   - the index's size against the text it indexes (counters of PgIndexSize).
 // Building the libraries takes a few minutes before the first measurement.
 
+#include "bench/PgBenchServer.h"
 #include "bench/search/GeneratedLogs.h"
 #include "workstation/library/PgLibraryStore.h"
 #include "workstation/library/Postgres.h"
@@ -33,39 +34,6 @@ namespace {
 using namespace workstation;
 using namespace workstation::testing;
 using namespace workstation::bench;
-
-// A server started by scripts/throwaway-postgres in a fresh folder, stopped at the end.
-class BenchServer {
-public:
-    BenchServer()
-    {
-        std::string folder = (std::filesystem::temp_directory_path() / "tg-pg-bench-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            std::abort();
-        m_folder = folder;
-        const std::string start = Script() + " start " + m_folder.string();
-        FILE* out = popen(start.c_str(), "r");
-        char line[1024] = {};
-        if (!out || !fgets(line, sizeof line, out) || pclose(out) != 0) {
-            std::fprintf(stderr, "cannot start a PostgreSQL server\n");
-            std::abort();
-        }
-        m_admin = std::string(line, std::strcspn(line, "\n"));
-    }
-    ~BenchServer() { std::system((Script() + " stop " + m_folder.string()).c_str()); }
-
-    std::string NewDatabase(const std::string& name)
-    {
-        PgConnection(m_admin).ExecConstant(("CREATE DATABASE " + name).c_str());
-        return "host=" + m_folder.string() + " port=5432 user=tgedit dbname=" + name;
-    }
-
-private:
-    static std::string Script() { return std::string(TG_SOURCE_DIR) + "/scripts/throwaway-postgres"; }
-
-    std::filesystem::path m_folder;
-    std::string m_admin;
-};
 
 class BenchLibraries {
 public:
