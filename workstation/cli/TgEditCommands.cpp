@@ -10,7 +10,7 @@
 namespace workstation {
 
 std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string& clip,
-                                 std::string& error)
+                                 std::ostream& err)
 {
     if (const auto guid = NormalizeClipGuid(clip)) {
         if (auto info = library.GetClip(*guid))
@@ -21,13 +21,13 @@ std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string&
         if (info.name != clip)
             continue;
         if (found) {
-            error = "more than one clip is named \"" + clip + "\"; give its GUID";
+            err << "tgedit: more than one clip is named \"" << clip << "\"; give its GUID\n";
             return std::nullopt;
         }
         found = info;
     }
     if (!found)
-        error = "no clip \"" + clip + "\" in " + library.Path().string();
+        err << "tgedit: no clip \"" << clip << "\" in " << library.Path().string() << "\n";
     return found;
 }
 
@@ -122,12 +122,9 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
 int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                    std::ostream& err)
 {
-    std::string error;
-    const auto clip = FindClip(library, options.clip, error);
-    if (!clip) {
-        err << "tgedit: " << error << "\n";
+    const auto clip = FindClip(library, options.clip, err);
+    if (!clip)
         return 1;
-    }
     const ClipDocuments documents =
         ReadClipDocuments(library.ReadAttributes(clip->guid).value_or(ClipAttributes{}),
                           clip->videoStandard);
@@ -146,12 +143,9 @@ int RunLockCommand(LibraryStore& library, const TgEditOptions& options,
                    std::chrono::milliseconds refreshInterval, const StopWaiter& waitForStop,
                    std::ostream& out, std::ostream& err)
 {
-    std::string error;
-    const auto clip = FindClip(library, options.clip, error);
-    if (!clip) {
-        err << "tgedit: " << error << "\n";
+    const auto clip = FindClip(library, options.clip, err);
+    if (!clip)
         return 1;
-    }
     const LockResult lock = library.AcquireLock(clip->guid);
     if (!lock) {
         err << "tgedit: cannot take the right to update \"" << clip->name << "\": " << lock.message

@@ -13,10 +13,10 @@
 
 namespace workstation {
 
-// A clip by GUID (either case) or by exact name; std::nullopt with the reason in error when
-// there is none or the name is not unique.
+// A clip by GUID (either case) or by exact name; std::nullopt, with the reason written to err,
+// when there is none or the name is not unique.
 std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string& clip,
-                                 std::string& error);
+                                 std::ostream& err);
 
 int RunClipsCommand(const LibraryStore& library, std::ostream& out);
 int RunAddClipCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,

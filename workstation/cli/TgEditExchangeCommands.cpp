@@ -140,12 +140,10 @@ int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, 
             << FormatIds(false) << "\n";
         return 1;
     }
-    std::string error;
-    const auto clip = FindClip(library, options.clip, error);
-    if (!clip) {
-        err << "tgedit: " << error << "\n";
+    const auto clip = FindClip(library, options.clip, err);
+    if (!clip)
         return 1;
-    }
+    std::string error;
     const Exported exported =
         WriteFormat(*format, ReadClipLog(library, *clip), {options.byteOrderMark}, error);
     if (!error.empty()) {
@@ -177,12 +175,10 @@ int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std
             << " (" << FormatIds(true) << ")\n";
         return 1;
     }
-    std::string error;
-    const auto clip = FindClip(library, options.clip, error);
-    if (!clip) {
-        err << "tgedit: " << error << "\n";
+    const auto clip = FindClip(library, options.clip, err);
+    if (!clip)
         return 1;
-    }
+    std::string error;
     std::string file;
     if (!ReadFileWhole(options.file, file, error)) {
         err << "tgedit: " << error << "\n";

@@ -34,12 +34,9 @@ std::string LocalTime(std::int64_t ms)
 int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err)
 {
-    std::string error;
-    const auto clip = FindClip(library, options.clip, error);
-    if (!clip) {
-        err << "tgedit: " << error << "\n";
+    const auto clip = FindClip(library, options.clip, err);
+    if (!clip)
         return 1;
-    }
     const auto history = library.ReadHistory(clip->guid);
     if (!history) {
         err << "tgedit: no clip " << clip->guid << "\n";
@@ -67,12 +64,9 @@ int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options,
 int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err)
 {
-    std::string error;
-    const auto clip = FindClip(library, options.clip, error);
-    if (!clip) {
-        err << "tgedit: " << error << "\n";
+    const auto clip = FindClip(library, options.clip, err);
+    if (!clip)
         return 1;
-    }
     const auto attributes = library.AttributesAt(clip->guid, options.version);
     if (!attributes) {
         const auto history = library.ReadHistory(clip->guid);

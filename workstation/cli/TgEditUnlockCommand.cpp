@@ -27,12 +27,9 @@ int NameTheHolder(const LibraryStore& library, const ClipInfo& clip, std::ostrea
 int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                      std::ostream& err)
 {
-    std::string error;
-    const auto clip = FindClip(library, options.clip, error);
-    if (!clip) {
-        err << "tgedit: " << error << "\n";
+    const auto clip = FindClip(library, options.clip, err);
+    if (!clip)
         return 1;
-    }
     if (!options.force)
         return NameTheHolder(library, *clip, out, err);
     const LockResult broken = library.BreakLock(clip->guid);
