@@ -3,9 +3,10 @@
 // viewer keys act again; Tab stays inside a modal layer.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, expectValue, expectCount,
-  expectText, listRows, longClip, answered, messageBox,
+  expectText, listRows, longClip, answered, messageBox, eventually, dropClip, tgeditPath,
 } from './desk-harness.mjs';
 
 const PANELS = ['#bar', '#library', '#adjust', '#editarea', '#storyboard', '#messagesPanel'];
@@ -20,16 +21,23 @@ test('the desk at 1024 x 600 and a clip loaded, logged and saved from the keyboa
   const page = await openDesk(browser, desk);
   await page.setViewportSize({ width: 1024, height: 600 });
 
-  for (const panel of PANELS) {
-    const box = await page.locator(panel).boundingBox();
-    assert.ok(box && box.x >= 0 && box.x + box.width <= 1024, `${panel} inside the width: ${JSON.stringify(box)}`);
-  }
-  const edit = await page.locator('#screen .win.top').first().boundingBox();
-  assert.ok(edit.x >= 0 && edit.x + edit.width <= 1024, `the edit window is not cut off: ${JSON.stringify(edit)}`);
-  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 1024), 'no sideways scrolling');
-  const libraryBox = await page.locator('#library').boundingBox();
-  const table = await page.locator('#clips').boundingBox();
-  assert.ok(table.x + table.width <= libraryBox.x + libraryBox.width, `the clip table fits its panel: ${JSON.stringify(table)}`);
+  // The panels settle into the narrower layout after the resize: wait until they fit.
+  await eventually('the desk fits 1024 x 600', async () => {
+    const width = (box) => box && box.x >= 0 && box.x + box.width <= 1024;
+    const misfits = [];
+    for (const panel of PANELS) {
+      const box = await page.locator(panel).boundingBox();
+      if (!width(box)) misfits.push(`${panel} ${JSON.stringify(box)}`);
+    }
+    const edit = await page.locator('#screen .win.top').first().boundingBox();
+    if (!width(edit)) misfits.push(`the edit window ${JSON.stringify(edit)}`);
+    if (!(await page.evaluate(() => document.documentElement.scrollWidth <= 1024))) misfits.push('sideways scrolling');
+    const libraryBox = await page.locator('#library').boundingBox();
+    const table = await page.locator('#clips').boundingBox();
+    if (!(table && libraryBox && table.x + table.width <= libraryBox.x + libraryBox.width))
+      misfits.push(`the clip table ${JSON.stringify(table)} in its panel ${JSON.stringify(libraryBox)}`);
+    return { ok: misfits.length === 0, why: misfits.join('; ') };
+  });
   await screenshot(page, 'desk-1024x600');
 
   // Library rows take the focus; arrows move it and Enter loads the row as a drop does.
@@ -90,4 +98,30 @@ test('the desk at 1024 x 600 and a clip loaded, logged and saved from the keyboa
   await page.keyboard.press('Escape');
   await page.locator('#modal').waitFor({ state: 'hidden' });
   assert.deepEqual(page.errors, [], 'no script errors');
+});
+
+test('a focused library row keeps the focus and its marks when another workstation adds a clip', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const clip = await longClip(desk);
+  const page = await openDesk(browser, desk);
+  await dropClip(page, clip);
+  const row = page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`);
+  await row.focus();
+  const before = await page.locator('#clips tbody tr').count();
+  execFileSync(tgeditPath(), ['add-clip', '--name', '另一台工作站的素材', '--length', '00:00:20:00', '--library', library]);
+  await expectCount(page.locator('#clips tbody tr'), before + 1, 'the new clip is listed');
+  await eventually('the rows drawn anew keep the focus, their keys and marks', async () => {
+    const value = await page.evaluate((guid) => {
+      const rows = [...document.querySelectorAll('#clips tbody tr[data-clip]')];
+      const row = rows.find((r) => r.dataset.clip === guid);
+      return {
+        focused: document.activeElement === row,
+        focusable: rows.every((r) => r.tabIndex === 0),
+        edited: row.textContent.includes('编辑中'),
+      };
+    }, clip.guid);
+    return { ok: value.focused && value.focusable && value.edited, value };
+  });
 });

@@ -17,6 +17,7 @@ window.DeskKeys = (() => {
   const TEXT_BOX = 'input:not([type=button]):not([type=range]):not([type=checkbox]), textarea, [contenteditable]';
 
   function rowsDrawn() {
+    if (!desk) return;
     // A row drawn anew under the user's focus keeps it.
     const lost = rowFocused && (!document.activeElement || document.activeElement === document.body);
     for (const row of rows()) {

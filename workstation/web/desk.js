@@ -319,8 +319,6 @@
     renderMessages();
     renderModal();
     renderClips();
-    window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
-    window.DeskKeys.rowsDrawn();
     window.DeskGuard.stateDrawn();
     if (window.tgLibraryNotice) window.tgLibraryNotice(state);
     if (window.DeskPresence) window.DeskPresence.render({ state, lang, loadClips });
@@ -381,6 +379,13 @@
 
   let clipsKey = null;
   function renderClips() {
+    drawClipRows();
+    // The rows' marks, focus and keys, also on rows just drawn anew by a late clip list.
+    if (state) window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
+    window.DeskKeys.rowsDrawn();
+  }
+
+  function drawClipRows() {
     const current = state && state.clipAdjust ? state.clipAdjust.clip : null;
     if (clipsKey && clipsKey.clips === clips && clipsKey.current === current) return;
     clipsKey = { clips, current };
