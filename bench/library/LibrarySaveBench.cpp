@@ -19,31 +19,15 @@
 #include <unistd.h>
 
 #include "host/KXNleEInterface.h"
+#include "bench/library/SavedPair.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/MediaLibrary.h"
 #include "workstation/library/MediaLibraryClipStore.h"
 
 using namespace workstation;
+using workstation::bench::SavedPair;
 
 namespace {
-
-constexpr int kLogEntries = 10000;
-
-// A log of kLogEntries entries in the content string's shape, and a TongGao document; the
-// variant digit changes one character of each so that every save writes new values.
-std::vector<ClipAttribute> Pair(int variant) {
-    std::u16string log;
-    log.reserve(kLogEntries * 48);
-    for (int i = 0; i < kLogEntries; ++i) {
-        log += u"00:00:01:00|00:00:02:00|同期声：市民说新线路很方便|场记 近景 ";
-        log += static_cast<char16_t>(u'0' + (i + variant) % 10);
-        log += u';';
-    }
-    std::u16string info = u"<?xml version=\"1.0\"?><TongGaoData><strTongGaoTitle>城市防汛演练";
-    info += static_cast<char16_t>(u'0' + variant);
-    info += u"</strTongGaoTitle><strReporter>张强</strReporter></TongGaoData>";
-    return {{kBasicInfoAttributeKey, info}, {kLogAttributeKey, log}};
-}
 
 struct Folder {
     std::filesystem::path path;
@@ -63,7 +47,7 @@ std::string NewClip(MediaLibrary& library) {
     clip.info.name = "长日志";
     clip.info.videoStandard = kStandardPal25;
     clip.info.lengthFrames = 250 * 60 * 60;
-    clip.attributes = Pair(1);
+    clip.attributes = SavedPair(1);
     return library.AddClip(clip).guid;
 }
 
@@ -71,7 +55,7 @@ void LibrarySave(benchmark::State& state) {
     Folder folder;
     MediaLibrary library(folder.path / "lib.db");
     const std::string clip = NewClip(library);
-    const std::vector<ClipAttribute> pairs[2] = {Pair(0), Pair(1)};
+    const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
     if (!library.AcquireLock(clip)) state.SkipWithError("no lock");
     int turn = 0;
     for (auto _ : state) {
@@ -90,7 +74,7 @@ void LibrarySaveAsModule(benchmark::State& state) {
     const GUID guid = *MediaLibraryClipStore::GuidFromText(clip);
     CKXNleClip* pClip = nullptr;
     if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK) state.SkipWithError("no clip");
-    const std::vector<ClipAttribute> pairs[2] = {Pair(0), Pair(1)};
+    const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
     const CString keys[2] = {CString::FromUtf8(kBasicInfoAttributeKey), CString::FromUtf8(kLogAttributeKey)};
     const CString values[2][2] = {{CString(pairs[0][0].value), CString(pairs[0][1].value)},
                                   {CString(pairs[1][0].value), CString(pairs[1][1].value)}};
@@ -125,7 +109,7 @@ void BareSqliteSave(benchmark::State& state) {
                        "INSERT INTO attribute (clip, key, value) VALUES ('clip', ?1, ?2)"
                        " ON CONFLICT (clip, key) DO UPDATE SET value = excluded.value",
                        -1, &write, nullptr);
-    const std::vector<ClipAttribute> pairs[2] = {Pair(0), Pair(1)};
+    const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
     int turn = 0;
     for (auto _ : state) {
         Exec(db, "BEGIN IMMEDIATE");

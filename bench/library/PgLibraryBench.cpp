@@ -24,34 +24,18 @@
 #include <vector>
 
 #include "bench/PgBenchServer.h"
+#include "bench/library/SavedPair.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/PgLibraryStore.h"
 #include "workstation/library/Postgres.h"
 
 using namespace workstation;
+using workstation::bench::SavedPair;
 using workstation::bench::BenchServer;
 
 namespace {
 
-constexpr int kLogEntries = 10000;
 constexpr int kListedClips = 100000;
-
-// A log of kLogEntries entries in the content string's shape, and a TongGao document; the
-// variant digit changes one character of each.
-std::vector<ClipAttribute> Pair(int variant)
-{
-    std::u16string log;
-    log.reserve(kLogEntries * 48);
-    for (int i = 0; i < kLogEntries; ++i) {
-        log += u"00:00:01:00|00:00:02:00|同期声：市民说新线路很方便|场记 近景 ";
-        log += static_cast<char16_t>(u'0' + (i + variant) % 10);
-        log += u';';
-    }
-    std::u16string info = u"<?xml version=\"1.0\"?><TongGaoData><strTongGaoTitle>城市防汛演练";
-    info += static_cast<char16_t>(u'0' + variant);
-    info += u"</strTongGaoTitle><strReporter>张强</strReporter></TongGaoData>";
-    return {{kBasicInfoAttributeKey, info}, {kLogAttributeKey, log}};
-}
 
 BenchServer& Server()
 {
@@ -111,7 +95,7 @@ struct SavedClip {
         clip.info.name = "长日志";
         clip.info.videoStandard = kStandardPal25;
         clip.info.lengthFrames = 250 * 60 * 60;
-        clip.attributes = Pair(1);
+        clip.attributes = SavedPair(1);
         guid = library.AddClip(clip).guid;
     }
 };
@@ -121,7 +105,7 @@ void PgLibrarySave(benchmark::State& state)
     static SavedClip saved;
     if (!saved.library.AcquireLock(saved.guid))
         state.SkipWithError("no lock");
-    const std::vector<ClipAttribute> pairs[2] = {Pair(0), Pair(1)};
+    const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
     int turn = 0;
     for (auto _ : state) {
         const auto result = saved.library.SaveAttributes(saved.guid, pairs[turn++ % 2]);
@@ -145,7 +129,7 @@ const Bare& BareSaveDatabase()
 void BarePgSave(benchmark::State& state)
 {
     const Bare& db = BareSaveDatabase();
-    const std::vector<ClipAttribute> pairs[2] = {Pair(0), Pair(1)};
+    const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
     const char* sql = "INSERT INTO attribute (clip, key, value) VALUES ('clip', $1, $2)"
                       " ON CONFLICT (clip, key) DO UPDATE SET value = excluded.value";
     int turn = 0;
