@@ -133,18 +133,20 @@ std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
 // a changed entry's row is written over, which changes the full-text index in one statement.
 constexpr std::size_t kRowsPerStatement = 500;
 
-// count groups of width numbered parameters, "(?1, ?2, ...), (...)"; with the clip, each group
-// starts with ?1, the one parameter they share, and the others count on from ?2.
+// count groups of width parameters, "(?, ?, ...), (...)", numbered in order; with the clip,
+// each group starts with ?1, the one parameter they share. The others are plain "?": SQLite
+// looks each numbered parameter up in a list of them as it compiles, so thousands of "?NNN" in
+// one statement cost time that grows with their square.
 std::string RowPlaceholders(std::size_t count, int width, bool withClip)
 {
     std::string text;
-    int next = withClip ? 2 : 1;
+    text.reserve(count * (static_cast<std::size_t>(width) * 3 + 8));
     for (std::size_t i = 0; i < count; ++i) {
         text += i == 0 ? "(" : ", (";
         if (withClip)
             text += "?1, ";
         for (int c = 0; c < width; ++c)
-            text += (c == 0 ? "?" : ", ?") + std::to_string(next++);
+            text += c == 0 ? "?" : ", ?";
         text += ')';
     }
     return text;
