@@ -2,6 +2,8 @@
 
 #include "platform/MessageQueue.h"
 
+#include <atomic>
+
 namespace workstation {
 
 namespace {
@@ -15,6 +17,17 @@ constexpr auto kPageLinger = std::chrono::seconds(4);
 constexpr auto kPageCheck = std::chrono::seconds(1);
 // Page names are the page's own random text; more are not kept.
 constexpr std::size_t kMaxPages = 256;
+// The UI thread takes tens of microseconds for an event. A server thread that waits this long
+// awake for its answer is on with it at once, instead of after the wake-up of a sleeping
+// thread, which costs as much again; beyond that it sleeps.
+constexpr auto kAwakeWait = std::chrono::milliseconds(1);
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // Whether the UI thread has more queued than a quit.
 bool WorkQueued()
@@ -29,13 +42,22 @@ struct DeskUiBackend::Slot {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<EventResult> result;
+    std::atomic<bool> ready{false};  // result is set
     bool taken = false;  // checked and acted on; the answer waits for the UI thread to be idle
 
     void Fulfil(EventResult value)
     {
         std::lock_guard lock(mutex);
         result = std::move(value);
+        ready.store(true, std::memory_order_release);
         done.notify_all();
+    }
+
+    void WaitAwake() const
+    {
+        const auto until = Clock::now() + kAwakeWait;
+        while (!ready.load(std::memory_order_acquire) && Clock::now() < until)
+            CpuRelax();
     }
 };
 
@@ -133,6 +155,7 @@ void DeskUiBackend::AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t sin
 
 EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what)
 {
+    slot->WaitAwake();
     std::unique_lock lock(slot->mutex);
     if (!slot->done.wait_for(lock, m_timeout, [&] { return slot->result.has_value(); }))
         throw DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);

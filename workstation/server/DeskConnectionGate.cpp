@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -29,7 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint64_t kListenKey = 0;
 constexpr std::uint64_t kWakeKey = 1;
 constexpr std::size_t kReadChunk = 4096;
 constexpr auto kSweepInterval = std::chrono::milliseconds(50);
@@ -154,6 +151,12 @@ bool DeskConnection::WaitWritable() const
     return PollFor(m_fd, POLLOUT, static_cast<int>(m_limits.writeTimeout.count()));
 }
 
+// The gate thread accepts connections and closes those whose time is up; it never touches a
+// request. Every connection waiting for its head is in one epoll set, armed for one event at a
+// time, and the idle workers wait on that set themselves: the kernel wakes the worker that
+// waited last, which reads what came, serves the request once its head is whole, and arms the
+// connection again. No thread hands a request to another, and the next request of a page finds
+// the worker that served the last one, its caches still warm.
 class DeskConnectionGate::Impl {
 public:
     Impl(int listenFd, DeskConnectionLimits limits, DeskRequestServer serve,
@@ -174,16 +177,19 @@ public:
 private:
     using Connection = std::unique_ptr<DeskConnection>;
 
-    void Loop();
+    void Guard();
     void AcceptAll();
     void Admit(int fd);
-    void OnReadable(std::uint64_t serial);
-    void Examine(Connection connection);
-    void TakeBack();
     void SweepExpired();
-    bool CloseOldestWaiting();
-    void Forget(std::uint64_t serial);
+    bool CloseOldestWaitingLocked();
+    void ForgetLocked(std::map<std::uint64_t, Connection>::iterator found);
     void Work();
+    Connection TakeWaiting(std::uint64_t serial);
+    void OnReadable(Connection connection);
+    void Examine(Connection connection);
+    bool MarkBusy(const DeskConnection& connection);
+    void WaitForHead(Connection connection);
+    void Close(Connection connection);
 
     int m_listen;
     DeskConnectionLimits m_limits;
@@ -191,23 +197,20 @@ private:
     DeskBodyPermission m_mayHaveBody;
 
     int m_epoll = -1;
-    int m_wake = -1;
+    int m_wake = -1;  // readable from Stop() on: wakes the gate thread and every worker
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::thread m_gateThread;
     std::vector<std::thread> m_workers;
-
-    // The gate thread's own: connections waiting for a whole head, by serial.
-    std::map<std::uint64_t, Connection> m_waiting;
-    std::uint64_t m_nextSerial = 2;
-    Clock::time_point m_lastSweep{};
+    std::uint64_t m_nextSerial = 2;  // the gate thread's own
     std::atomic<std::size_t> m_open{0};
 
-    std::mutex m_mutex;  // guards the three below
-    std::condition_variable m_ready;
-    std::deque<Connection> m_heads;     // whole heads, for the workers
-    std::vector<Connection> m_returned; // served, to wait for their next head
-    std::set<int> m_busy;               // sockets the workers are serving
+    // Guards the two below, and every change of the epoll set: a connection leaves the set
+    // before it is closed, so an event can never reach a descriptor the number of which was
+    // given to a newer connection in between.
+    std::mutex m_mutex;
+    std::map<std::uint64_t, Connection> m_waiting;  // for a whole head, by serial
+    std::set<int> m_busy;                           // sockets the workers are serving
 };
 
 void DeskConnectionGate::Impl::Start()
@@ -218,14 +221,13 @@ void DeskConnectionGate::Impl::Start()
     m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_epoll < 0 || m_wake < 0)
         throw std::system_error(errno, std::generic_category(), "epoll");
-    epoll_event listenEvent{EPOLLIN, {.u64 = kListenKey}};
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &listenEvent);
+    // Level-triggered and never read: once written, every waiting worker hears of it.
     epoll_event wakeEvent{EPOLLIN, {.u64 = kWakeKey}};
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wakeEvent);
     m_running = true;
     for (std::size_t i = 0; i < std::max<std::size_t>(1, m_limits.workers); ++i)
         m_workers.emplace_back([this] { Work(); });
-    m_gateThread = std::thread([this] { Loop(); });
+    m_gateThread = std::thread([this] { Guard(); });
 }
 
 void DeskConnectionGate::Impl::Stop()
@@ -240,37 +242,32 @@ void DeskConnectionGate::Impl::Stop()
         for (int fd : m_busy)
             shutdown(fd, SHUT_RDWR);
     }
-    m_ready.notify_all();
-    [[maybe_unused]] const ssize_t woken = write(m_wake, "\1\0\0\0\0\0\0\0", 8);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t woken = write(m_wake, &one, sizeof(one));
     m_gateThread.join();
     for (auto& worker : m_workers)
         worker.join();
     m_workers.clear();
     m_waiting.clear();
-    m_heads.clear();
-    m_returned.clear();
     close(m_listen);
     close(m_epoll);
     close(m_wake);
 }
 
-void DeskConnectionGate::Impl::Loop()
+void DeskConnectionGate::Impl::Guard()
 {
-    std::vector<epoll_event> events(256);
+    pollfd watched[2] = {{m_listen, POLLIN, 0}, {m_wake, POLLIN, 0}};
+    Clock::time_point lastSweep = Clock::now();
     while (!m_stopping) {
-        const int n = epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()),
-                                 static_cast<int>(kSweepInterval.count()));
-        for (int i = 0; i < n && !m_stopping; ++i) {
-            const std::uint64_t key = events[static_cast<std::size_t>(i)].data.u64;
-            if (key == kListenKey)
-                AcceptAll();
-            else if (key == kWakeKey)
-                TakeBack();
-            else
-                OnReadable(key);
-        }
-        if (Clock::now() - m_lastSweep >= kSweepInterval)
+        const int n = poll(watched, 2, static_cast<int>(kSweepInterval.count()));
+        if (m_stopping)
+            break;
+        if (n > 0 && (watched[0].revents & POLLIN))
+            AcceptAll();
+        if (Clock::now() - lastSweep >= kSweepInterval) {
+            lastSweep = Clock::now();
             SweepExpired();
+        }
     }
 }
 
@@ -285,131 +282,57 @@ void DeskConnectionGate::Impl::AcceptAll()
         if (errno == EINTR || errno == ECONNABORTED)
             continue;
         // Out of descriptors: make room, or leave the rest in the queue until there is some.
-        if ((errno == EMFILE || errno == ENFILE) && CloseOldestWaiting())
-            continue;
+        if (errno == EMFILE || errno == ENFILE) {
+            std::lock_guard lock(m_mutex);
+            if (CloseOldestWaitingLocked())
+                continue;
+        }
         return;
     }
 }
 
 void DeskConnectionGate::Impl::Admit(int fd)
 {
-    if (m_open >= m_limits.maxConnections && !CloseOldestWaiting()) {
-        close(fd);
-        return;
-    }
     int yes = 1;
     // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
     auto connection = std::make_unique<DeskConnection>(fd, m_limits);
     connection->m_serial = m_nextSerial++;
-    connection->m_headDeadline = Clock::now() + m_limits.headTimeout;
-    epoll_event event{EPOLLIN, {.u64 = connection->m_serial}};
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
+    std::lock_guard lock(m_mutex);
+    if (m_open >= m_limits.maxConnections && !CloseOldestWaitingLocked())
+        return;  // the connection closes
     ++m_open;
+    connection->m_headDeadline = Clock::now() + m_limits.headTimeout;
+    epoll_event event{EPOLLIN | EPOLLONESHOT, {.u64 = connection->m_serial}};
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
     m_waiting.emplace(connection->m_serial, std::move(connection));
-}
-
-void DeskConnectionGate::Impl::OnReadable(std::uint64_t serial)
-{
-    const auto found = m_waiting.find(serial);
-    if (found == m_waiting.end())
-        return;
-    DeskConnection& connection = *found->second;
-    std::string& buffer = connection.m_buffer;
-    // The head is refused as soon as it passes its bound, so the buffer stays within a chunk
-    // of it; a connection that has sent nothing holds no buffer at all.
-    char chunk[kReadChunk];
-    const ssize_t got = recv(connection.Fd(), chunk, sizeof(chunk), 0);
-    if (got <= 0) {
-        if (got == 0 || (errno != EAGAIN && errno != EINTR))
-            Forget(serial);
-        return;
-    }
-    buffer.append(chunk, static_cast<std::size_t>(got));
-    Connection taken = std::move(found->second);
-    m_waiting.erase(found);
-    Examine(std::move(taken));
-}
-
-// Decides on a connection out of the waiting table: back into it while its head is incomplete,
-// closed after a refusal, or given to the workers.
-void DeskConnectionGate::Impl::Examine(Connection connection)
-{
-    const HeadScan scan = ScanRequestHead(connection->m_buffer, m_limits.head);
-    std::optional<HeadRefusal> refusal;
-    if (scan.kind == HeadScan::Kind::Incomplete) {
-        m_waiting.emplace(connection->m_serial, std::move(connection));
-        return;
-    }
-    if (scan.kind == HeadScan::Kind::Refused)
-        refusal = scan.refusal;
-    else if (scan.head.HasBody())
-        refusal = m_mayHaveBody(scan.head);
-    connection->m_streamsBody = scan.kind == HeadScan::Kind::Complete && !m_limits.streamedBodyPath.empty() &&
-                                scan.head.path == m_limits.streamedBodyPath;
-    epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection->Fd(), nullptr);
-    if (refusal) {
-        SendRefusal(connection->Fd(), *refusal);
-        --m_open;
-        return;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_busy.insert(connection->Fd());
-        m_heads.push_back(std::move(connection));
-    }
-    m_ready.notify_one();
-}
-
-void DeskConnectionGate::Impl::TakeBack()
-{
-    std::uint64_t count;
-    [[maybe_unused]] const ssize_t drained = read(m_wake, &count, sizeof(count));
-    std::vector<Connection> returned;
-    {
-        std::lock_guard lock(m_mutex);
-        returned.swap(m_returned);
-    }
-    for (auto& connection : returned) {
-        connection->m_headDeadline = Clock::now() + m_limits.headTimeout;
-        epoll_event event{EPOLLIN, {.u64 = connection->m_serial}};
-        epoll_ctl(m_epoll, EPOLL_CTL_ADD, connection->Fd(), &event);
-        // The client may have sent its next request along with the last one.
-        if (connection->m_buffer.empty())
-            m_waiting.emplace(connection->m_serial, std::move(connection));
-        else
-            Examine(std::move(connection));
-    }
 }
 
 void DeskConnectionGate::Impl::SweepExpired()
 {
     const auto now = Clock::now();
-    m_lastSweep = now;
+    std::lock_guard lock(m_mutex);
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         const auto next = std::next(it);
         if (it->second->m_headDeadline <= now)
-            Forget(it->first);
+            ForgetLocked(it);
         it = next;
     }
 }
 
-bool DeskConnectionGate::Impl::CloseOldestWaiting()
+bool DeskConnectionGate::Impl::CloseOldestWaitingLocked()
 {
     const auto oldest = std::min_element(m_waiting.begin(), m_waiting.end(), [](const auto& a, const auto& b) {
         return a.second->m_headDeadline < b.second->m_headDeadline;
     });
     if (oldest == m_waiting.end())
         return false;
-    Forget(oldest->first);
+    ForgetLocked(oldest);
     return true;
 }
 
-void DeskConnectionGate::Impl::Forget(std::uint64_t serial)
+void DeskConnectionGate::Impl::ForgetLocked(std::map<std::uint64_t, Connection>::iterator found)
 {
-    const auto found = m_waiting.find(serial);
-    if (found == m_waiting.end())
-        return;
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, found->second->Fd(), nullptr);
     m_waiting.erase(found);
     --m_open;
@@ -417,15 +340,72 @@ void DeskConnectionGate::Impl::Forget(std::uint64_t serial)
 
 void DeskConnectionGate::Impl::Work()
 {
-    while (true) {
-        Connection connection;
-        {
-            std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [this] { return m_stopping || !m_heads.empty(); });
-            if (m_stopping)
-                return;
-            connection = std::move(m_heads.front());
-            m_heads.pop_front();
+    while (!m_stopping) {
+        epoll_event event{};
+        // One event at a time: what a worker takes, it serves itself.
+        const int n = epoll_wait(m_epoll, &event, 1, -1);
+        if (n <= 0 || event.data.u64 == kWakeKey)
+            continue;
+        if (Connection connection = TakeWaiting(event.data.u64))
+            OnReadable(std::move(connection));
+    }
+}
+
+// The connection out of the waiting table, or nullptr when it was closed for its time since
+// the event came.
+DeskConnectionGate::Impl::Connection DeskConnectionGate::Impl::TakeWaiting(std::uint64_t serial)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_waiting.find(serial);
+    if (found == m_waiting.end())
+        return nullptr;
+    Connection connection = std::move(found->second);
+    m_waiting.erase(found);
+    return connection;
+}
+
+void DeskConnectionGate::Impl::OnReadable(Connection connection)
+{
+    std::string& buffer = connection->m_buffer;
+    // The head is refused as soon as it passes its bound, so the buffer stays within a chunk
+    // of it; a connection that has sent nothing holds no buffer at all.
+    char chunk[kReadChunk];
+    const ssize_t got = recv(connection->Fd(), chunk, sizeof(chunk), 0);
+    if (got <= 0) {
+        if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            Close(std::move(connection));
+        else
+            WaitForHead(std::move(connection));
+        return;
+    }
+    buffer.append(chunk, static_cast<std::size_t>(got));
+    Examine(std::move(connection));
+}
+
+// Decides on a connection that has brought something: back to wait while its head is
+// incomplete, closed after a refusal, or served by this worker.
+void DeskConnectionGate::Impl::Examine(Connection connection)
+{
+    while (connection) {
+        const HeadScan scan = ScanRequestHead(connection->m_buffer, m_limits.head);
+        if (scan.kind == HeadScan::Kind::Incomplete) {
+            WaitForHead(std::move(connection));
+            return;
+        }
+        std::optional<HeadRefusal> refusal;
+        if (scan.kind == HeadScan::Kind::Refused)
+            refusal = scan.refusal;
+        else if (scan.head.HasBody())
+            refusal = m_mayHaveBody(scan.head);
+        if (refusal) {
+            SendRefusal(connection->Fd(), *refusal);
+            Close(std::move(connection));
+            return;
+        }
+        connection->m_streamsBody = !m_limits.streamedBodyPath.empty() && scan.head.path == m_limits.streamedBodyPath;
+        if (!MarkBusy(*connection)) {
+            Close(std::move(connection));
+            return;
         }
         connection->StartRequest();
         const bool keep = m_serve(*connection) && !m_stopping;
@@ -433,17 +413,47 @@ void DeskConnectionGate::Impl::Work()
         {
             std::lock_guard lock(m_mutex);
             m_busy.erase(connection->Fd());
-            if (keep)
-                m_returned.push_back(std::move(connection));
         }
-        if (keep) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t woken = write(m_wake, &one, sizeof(one));
-        } else {
-            connection.reset();
-            --m_open;
+        if (!keep) {
+            Close(std::move(connection));
+            return;
         }
+        connection->m_headDeadline = Clock::now() + m_limits.headTimeout;
+        // The client may have sent its next request along with the last one.
+        if (connection->m_buffer.empty())
+            WaitForHead(std::move(connection));
     }
+}
+
+// False once the gate stops: the connection is not served.
+bool DeskConnectionGate::Impl::MarkBusy(const DeskConnection& connection)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return false;
+    m_busy.insert(connection.Fd());
+    return true;
+}
+
+// Back into the waiting table, armed for its next event; its head deadline stays as it was.
+void DeskConnectionGate::Impl::WaitForHead(Connection connection)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopping) {
+        --m_open;
+        return;
+    }
+    epoll_event event{EPOLLIN | EPOLLONESHOT, {.u64 = connection->m_serial}};
+    epoll_ctl(m_epoll, EPOLL_CTL_MOD, connection->Fd(), &event);
+    m_waiting.emplace(connection->m_serial, std::move(connection));
+}
+
+void DeskConnectionGate::Impl::Close(Connection connection)
+{
+    // This worker holds the connection, so no other has its descriptor's number.
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, connection->Fd(), nullptr);
+    connection.reset();
+    --m_open;
 }
 
 DeskConnectionGate::DeskConnectionGate(int listenFd, DeskConnectionLimits limits,

@@ -1,11 +1,11 @@
 #pragma once
 // The desk server's door: it accepts every connection on its own thread and keeps it, without a
-// thread of its own, until a whole request head has come. Only then is the connection given to
-// one of a few workers, which serves that one request and hands the connection back to wait for
-// the next. A connection that sends its head too slowly, too long a head, or nothing for too
-// long is closed; when the number of connections reaches its bound, the one that has waited
-// longest is closed to make room. So connections that crawl or idle cost a descriptor and a
-// small buffer each, and never a worker that the page's own requests need.
+// thread of its own, until a whole request head has come. Only then does one of a few workers
+// serve that one request, and the connection waits again for the next. A connection that sends
+// its head too slowly, too long a head, or nothing for too long is closed; when the number of
+// connections reaches its bound, the one that has waited longest is closed to make room. So
+// connections that crawl or idle cost a descriptor and a small buffer each, and never a worker
+// that the page's own requests need.
 
 #include "workstation/server/DeskRequestHead.h"
 
