@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <list>
+
 namespace workstation {
 
 namespace {
@@ -62,13 +64,70 @@ void SqliteDb::BackupTo(const std::filesystem::path& target) {
     Check(copy.Handle(), finished);
 }
 
-void SqliteStatement::Finalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+// The statements of a connection not in use, the most recently used first. A statement in use
+// is out of the list, so the same text used twice at once gets a second statement.
+class SqliteDb::StatementCache {
+public:
+    static constexpr std::size_t kMaxKept = 32;
 
-SqliteStatement::SqliteStatement(const SqliteDb& db, std::string_view sql) : m_db(db.Handle()) {
+    ~StatementCache() {
+        for (auto& [sql, stmt] : m_kept) sqlite3_finalize(stmt);
+    }
+
+    sqlite3_stmt* Take(std::string_view sql) {
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+            if (it->first == sql) {
+                sqlite3_stmt* stmt = it->second;
+                m_kept.erase(it);
+                return stmt;
+            }
+        }
+        return nullptr;
+    }
+
+    void GiveBack(sqlite3_stmt* stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        m_kept.emplace_front(sqlite3_sql(stmt), stmt);
+        if (m_kept.size() > kMaxKept) {
+            sqlite3_finalize(m_kept.back().second);
+            m_kept.pop_back();
+        }
+    }
+
+private:
+    std::list<std::pair<std::string, sqlite3_stmt*>> m_kept;
+};
+
+void SqliteDb::CacheDeleter::operator()(StatementCache* cache) const { delete cache; }
+
+void SqliteStatement::Finalizer::operator()(sqlite3_stmt* stmt) const {
+    if (cache)
+        cache->GiveBack(stmt);
+    else
+        sqlite3_finalize(stmt);
+}
+
+SqliteStatement::SqliteStatement(const SqliteDb& db, std::string_view sql) : m_db(db.Handle()), m_stmt(nullptr, Finalizer{}) {
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
     m_stmt.reset(raw);
     Check(m_db, rc);
+}
+
+SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql, Kept)
+    : m_db(db.Handle()), m_stmt(nullptr, Finalizer{}) {
+    if (!db.m_cache) db.m_cache.reset(new SqliteDb::StatementCache);
+    sqlite3_stmt* raw = db.m_cache->Take(sql);
+    if (!raw) {
+        const int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &raw, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            Check(m_db, rc);
+        }
+    }
+    m_stmt = std::unique_ptr<sqlite3_stmt, Finalizer>(raw, Finalizer{db.m_cache.get()});
 }
 
 SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {

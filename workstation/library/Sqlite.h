@@ -50,16 +50,29 @@ public:
     void BackupTo(const std::filesystem::path& target);
     sqlite3* Handle() const { return m_db.get(); }
 
+    class StatementCache;
+
 private:
+    friend class SqliteStatement;
     struct Closer {
         void operator()(sqlite3* db) const;
     };
+    struct CacheDeleter {
+        void operator()(StatementCache* cache) const;
+    };
     std::unique_ptr<sqlite3, Closer> m_db;
+    // Declared after m_db, so its statements are finalized before the connection closes.
+    std::unique_ptr<StatementCache, CacheDeleter> m_cache;
 };
 
 class SqliteStatement {
 public:
     SqliteStatement(const SqliteDb& db, std::string_view sql);
+    // For SQL run again and again (every save): the compiled statement is kept by the connection
+    // when this object goes, reset, and handed out again for the same text. Compiling a statement
+    // that fires triggers can cost more than running it.
+    enum class Kept { kept };
+    SqliteStatement(SqliteDb& db, std::string_view sql, Kept);
 
     // Parameters are numbered from 1, as in SQL's "?1".
     SqliteStatement& Bind(int index, std::int64_t value);
@@ -84,6 +97,7 @@ public:
 
 private:
     struct Finalizer {
+        SqliteDb::StatementCache* cache;  // where a kept statement goes back to; none: finalized
         void operator()(sqlite3_stmt* stmt) const;
     };
     sqlite3* m_db;

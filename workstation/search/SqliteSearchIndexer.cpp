@@ -105,8 +105,10 @@ std::u16string FromUtf16Le(const std::vector<std::uint8_t>& bytes)
 
 ClipAttributes ReadIndexedAttributes(SqliteDb& db, const std::string& guid)
 {
-    SqliteStatement read(db, "SELECT a.key, v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
-                             " WHERE a.clip_guid = ?1 AND a.key IN (?2, ?3)");
+    SqliteStatement read(db,
+                         "SELECT a.key, v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
+                         " WHERE a.clip_guid = ?1 AND a.key IN (?2, ?3)",
+                         SqliteStatement::Kept::kept);
     read.Bind(1, guid).Bind(2, kBasicInfoAttributeKey).Bind(3, kLogAttributeKey);
     ClipAttributes attributes;
     while (read.Step())
@@ -118,7 +120,8 @@ std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
 {
     SqliteStatement read(db,
                          "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
-                         " FROM search_entry WHERE clip_guid = ?1");
+                         " FROM search_entry WHERE clip_guid = ?1",
+                         SqliteStatement::Kept::kept);
     read.Bind(1, guid);
     std::vector<SearchRow> rows;
     while (read.Step())
@@ -172,7 +175,8 @@ void RewriteRows(SqliteDb& db, std::span<const std::int64_t> ids, std::span<cons
                                     " out_frames = v.column5, in_text = v.column6, out_text = v.column7,"
                                     " primary_text = v.column8, secondary_text = v.column9 FROM (VALUES " +
                                         RowPlaceholders(count, kRowWidth + 1, false) +
-                                        ") AS v WHERE search_entry.id = v.column1");
+                                        ") AS v WHERE search_entry.id = v.column1",
+                                SqliteStatement::Kept::kept);
         int next = 1;
         for (std::size_t i = start; i < start + count; ++i) {
             rewrite.Bind(next, ids[i]);
@@ -187,7 +191,8 @@ void RemoveRows(SqliteDb& db, std::span<const std::int64_t> ids)
 {
     for (std::size_t start = 0; start < ids.size(); start += kRowsPerStatement) {
         const auto chunk = ids.subspan(start, std::min(kRowsPerStatement, ids.size() - start));
-        SqliteStatement remove(db, "DELETE FROM search_entry WHERE id IN (" + RowPlaceholders(chunk.size(), 1, false) + ")");
+        SqliteStatement remove(db, "DELETE FROM search_entry WHERE id IN (" + RowPlaceholders(chunk.size(), 1, false) + ")",
+                               SqliteStatement::Kept::kept);
         for (std::size_t i = 0; i < chunk.size(); ++i)
             remove.Bind(static_cast<int>(i + 1), chunk[i]);
         remove.Run();
@@ -200,7 +205,8 @@ void AddRows(SqliteDb& db, const std::string& guid, std::span<const SearchRow* c
         const auto chunk = rows.subspan(start, std::min(kRowsPerStatement, rows.size() - start));
         SqliteStatement insert(db, "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
                                    " out_text, primary_text, secondary_text) VALUES " +
-                                       RowPlaceholders(chunk.size(), kRowWidth, true));
+                                       RowPlaceholders(chunk.size(), kRowWidth, true),
+                               SqliteStatement::Kept::kept);
         insert.Bind(1, guid);
         int next = 2;
         for (const SearchRow* row : chunk) {
@@ -216,7 +222,7 @@ void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow
 {
     const SearchRowChanges changes = PlanSearchRowChanges(wanted, stored);
     if (!changes.renumbered.empty()) {
-        SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1");
+        SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1", SqliteStatement::Kept::kept);
         for (const auto& [id, entry] : changes.renumbered) {
             renumber.Bind(1, id).Bind(2, entry).Run();
             renumber.Reset();
@@ -277,7 +283,7 @@ void IndexClip(SqliteDb& db, std::string_view guid)
 void IndexClip(SqliteDb& db, std::string_view guidView, std::span<const std::string> changedKeys)
 {
     const std::string guid(guidView);
-    SqliteStatement clip(db, "SELECT revision, video_standard FROM clip WHERE guid = ?1");
+    SqliteStatement clip(db, "SELECT revision, video_standard FROM clip WHERE guid = ?1", SqliteStatement::Kept::kept);
     clip.Bind(1, guid);
     if (!clip.Step()) {
         SqliteStatement forget(db, "DELETE FROM search_entry WHERE clip_guid = ?1");
@@ -302,7 +308,8 @@ void IndexClip(SqliteDb& db, std::string_view guidView, std::span<const std::str
         std::erase_if(stored, [&](const SearchRow& row) { return row.entry > 0 ? !logChanged : !storyChanged; });
         SyncRows(db, guid, SearchRowsOf(ReadClipDocuments(attributes, standard)), stored);
     }
-    SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)");
+    SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)",
+                         SqliteStatement::Kept::kept);
     seen.Bind(1, guid).Bind(2, revision).Run();
 }
 
