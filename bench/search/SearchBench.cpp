@@ -4,9 +4,9 @@
 //     index, against a scan with instr over the same rows (the index's own copy of the texts), each counting the rows that hold it;
 //   - the whole search as the desk asks it (first 200 hits, matches marked), also for a single
 //     character found almost everywhere;
-//   - a save of one clip (story and log, one entry's note changed; and a save that changes every
-//     entry) with the index kept in step, against the same saves on a library without the
-//     index (the bare peer: its own file, its own transaction);
+//   - a save of one clip (story and log: one entry's note changed; every entry changed; every
+//     entry's timecodes moved) with the index kept in step, against the same saves on a
+//     library without the index (the bare peer: its own file, its own transaction);
 //   - the index's size against the text it indexes (counters of IndexSize).
 // The libraries are made once, in a temporary folder on disk, before the first measurement.
 
@@ -133,9 +133,14 @@ void SearchACommonCharacter(benchmark::State& state)
     state.counters["truncated"] = truncated ? 1 : 0;
 }
 
+// What each save of SaveClip changes: one entry's note (what an editor usually changes), every
+// entry's texts and timecodes, or only every entry's timecodes (the clip's head trimmed, the
+// log moved along with it).
+enum class Change { oneNote, everyEntry, everyTimecode };
+
 // Saves one clip again and again as the edit window does, both its story and its log, each
-// save a change: one entry's note (what an editor usually changes), or every entry.
-void SaveClip(benchmark::State& state, MediaLibrary& library, bool everyEntry)
+// save a change.
+void SaveClip(benchmark::State& state, MediaLibrary& library, Change change)
 {
     const std::string guid = library.ListClips()[kClips / 2].guid;
     const auto stored = library.ReadAttributes(guid);
@@ -146,8 +151,15 @@ void SaveClip(benchmark::State& state, MediaLibrary& library, bool everyEntry)
     const std::u16string story = stored->at(kBasicInfoAttributeKey);
     Generator generator(7);
     std::vector<LoggedEntry> first = GeneratedLog(generator, 1, 1);
-    std::vector<LoggedEntry> second = everyEntry ? GeneratedLog(generator, 1, 2) : first;
-    second[7].logNote += u"补拍";
+    std::vector<LoggedEntry> second = change == Change::everyEntry ? GeneratedLog(generator, 1, 2) : first;
+    if (change == Change::everyTimecode) {
+        for (LoggedEntry& entry : second) {
+            entry.in += 50;
+            entry.out += 50;
+        }
+    } else {
+        second[7].logNote += u"补拍";
+    }
     const std::u16string logs[] = {LogAttribute(first), LogAttribute(second)};
     int turn = 0;
     for (auto _ : state) {
@@ -158,10 +170,18 @@ void SaveClip(benchmark::State& state, MediaLibrary& library, bool everyEntry)
     library.ReleaseLock(guid);
 }
 
-void SaveWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed(), false); }
-void SaveWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare(), false); }
-void SaveEveryEntryWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed(), true); }
-void SaveEveryEntryWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare(), true); }
+void SaveWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed(), Change::oneNote); }
+void SaveWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare(), Change::oneNote); }
+void SaveEveryEntryWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed(), Change::everyEntry); }
+void SaveEveryEntryWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare(), Change::everyEntry); }
+void SaveEveryTimecodeWithTheIndex(benchmark::State& state)
+{
+    SaveClip(state, Libraries().Indexed(), Change::everyTimecode);
+}
+void SaveEveryTimecodeWithoutAnIndex(benchmark::State& state)
+{
+    SaveClip(state, Libraries().Bare(), Change::everyTimecode);
+}
 
 // Bytes of the index's own tables against the bytes of UTF-8 text they index.
 void IndexSize(benchmark::State& state)
@@ -205,6 +225,8 @@ BENCHMARK(SaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repo
 BENCHMARK(SaveWithoutAnIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SaveEveryEntryWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SaveEveryEntryWithoutAnIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SaveEveryTimecodeWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SaveEveryTimecodeWithoutAnIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(IndexSize)->Iterations(1);
 
 }  // namespace

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace workstation {
@@ -155,36 +158,100 @@ std::string RowPlaceholders(std::size_t count, int width, bool withClip)
     return text;
 }
 
-// Binds the row's values from parameter first on: entry, field, in, out, timecodes, texts.
-void BindRow(SqliteStatement& statement, int first, const SearchRow& row)
-{
-    statement.Bind(first, row.entry).Bind(first + 1, row.field).Bind(first + 2, row.in).Bind(first + 3, row.out);
-    statement.Bind(first + 4, row.inText).Bind(first + 5, row.outText).Bind(first + 6, row.primary);
-    statement.Bind(first + 7, row.secondary);
-}
+// A stored row's id and the wanted row written over it.
+using Rewrite = std::pair<std::int64_t, const SearchRow*>;
 
+// The columns a rewrite sets, after the id: entry, field, in, out and timecodes, then the texts.
+// A rewrite that leaves the texts out does not fire the index's triggers.
+constexpr int kTimesWidth = 6;
 constexpr int kRowWidth = 8;
 
-// Writes the rows over the stored rows of the ids, one for one, in statements of many rows.
-void RewriteRows(SqliteDb& db, std::span<const std::int64_t> ids, std::span<const SearchRow* const> rows)
+constexpr const char* kSetTimes = "UPDATE search_entry SET entry = v.column2, field = v.column3, in_frames = v.column4,"
+                                  " out_frames = v.column5, in_text = v.column6, out_text = v.column7";
+constexpr const char* kSetTexts = ", primary_text = v.column8, secondary_text = v.column9";
+
+// Binds the row's values from parameter first on, texts too when width says so.
+void BindRow(SqliteStatement& statement, int first, const SearchRow& row, int width = kRowWidth)
 {
-    for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
-        const std::size_t count = std::min(kRowsPerStatement, rows.size() - start);
+    statement.Bind(first, row.entry).Bind(first + 1, row.field).Bind(first + 2, row.in).Bind(first + 3, row.out);
+    statement.Bind(first + 4, row.inText).Bind(first + 5, row.outText);
+    if (width == kRowWidth)
+        statement.Bind(first + 6, row.primary).Bind(first + 7, row.secondary);
+}
+
+// Writes the rows over the stored rows of the ids, in statements of many rows; with the texts,
+// or (rows whose texts are the stored ones) without.
+void RewriteRows(SqliteDb& db, std::span<const Rewrite> rewrites, bool withTexts)
+{
+    const int width = withTexts ? kRowWidth : kTimesWidth;
+    for (std::size_t start = 0; start < rewrites.size(); start += kRowsPerStatement) {
+        const auto chunk = rewrites.subspan(start, std::min(kRowsPerStatement, rewrites.size() - start));
         // Each VALUES row: the id, then the row's values.
-        SqliteStatement rewrite(db, "UPDATE search_entry SET entry = v.column2, field = v.column3, in_frames = v.column4,"
-                                    " out_frames = v.column5, in_text = v.column6, out_text = v.column7,"
-                                    " primary_text = v.column8, secondary_text = v.column9 FROM (VALUES " +
-                                        RowPlaceholders(count, kRowWidth + 1, false) +
-                                        ") AS v WHERE search_entry.id = v.column1",
+        SqliteStatement rewrite(db,
+                                std::string(kSetTimes) + (withTexts ? kSetTexts : "") + " FROM (VALUES " +
+                                    RowPlaceholders(chunk.size(), width + 1, false) +
+                                    ") AS v WHERE search_entry.id = v.column1",
                                 SqliteStatement::Kept::kept);
         int next = 1;
-        for (std::size_t i = start; i < start + count; ++i) {
-            rewrite.Bind(next, ids[i]);
-            BindRow(rewrite, next + 1, *rows[i]);
-            next += kRowWidth + 1;
+        for (const auto& [id, row] : chunk) {
+            rewrite.Bind(next, id);
+            BindRow(rewrite, next + 1, *row, width);
+            next += width + 1;
         }
         rewrite.Run();
     }
+}
+
+std::size_t IndexedTextHash(const SearchRow& row)
+{
+    const std::hash<std::string> hash;
+    return (hash(row.field) * 1000003 ^ hash(row.primary)) * 1000003 ^ hash(row.secondary);
+}
+
+bool SameIndexedText(const SearchRow& a, const SearchRow& b)
+{
+    return a.field == b.field && a.primary == b.primary && a.secondary == b.secondary;
+}
+
+// The plan's removed and added rows, paired to be written one over the other: first the pairs
+// whose texts are the same (their timecodes moved, as when the clip's head is trimmed), which
+// the index need not see, then the others in any order; and the rows left over on either side.
+struct Rewrites {
+    std::vector<Rewrite> timesOnly, withTexts;
+    std::vector<std::int64_t> removed;
+    std::vector<const SearchRow*> added;
+};
+
+Rewrites PairRewrites(const SearchRowChanges& changes, const std::vector<SearchRow>& stored)
+{
+    std::unordered_map<std::int64_t, const SearchRow*> storedById;
+    for (const SearchRow& row : stored)
+        storedById.emplace(row.id, &row);
+    std::unordered_multimap<std::size_t, std::int64_t> removedByText;  // text hash -> id
+    for (std::int64_t id : changes.removed)
+        removedByText.emplace(IndexedTextHash(*storedById.at(id)), id);
+    Rewrites rewrites;
+    std::vector<const SearchRow*> newTexts;
+    for (const SearchRow* row : changes.added) {
+        auto [first, last] = removedByText.equal_range(IndexedTextHash(*row));
+        while (first != last && !SameIndexedText(*storedById.at(first->second), *row))
+            ++first;
+        if (first == last) {
+            newTexts.push_back(row);
+            continue;
+        }
+        rewrites.timesOnly.emplace_back(first->second, row);
+        removedByText.erase(first);
+    }
+    std::vector<std::int64_t> left;
+    for (const auto& [hash, id] : removedByText)
+        left.push_back(id);
+    const std::size_t paired = std::min(left.size(), newTexts.size());
+    for (std::size_t i = 0; i < paired; ++i)
+        rewrites.withTexts.emplace_back(left[i], newTexts[i]);
+    rewrites.removed.assign(left.begin() + static_cast<std::ptrdiff_t>(paired), left.end());
+    rewrites.added.assign(newTexts.begin() + static_cast<std::ptrdiff_t>(paired), newTexts.end());
+    return rewrites;
 }
 
 void RemoveRows(SqliteDb& db, std::span<const std::int64_t> ids)
@@ -228,12 +295,11 @@ void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow
             renumber.Reset();
         }
     }
-    const std::size_t rewritten = std::min(changes.removed.size(), changes.added.size());
-    const std::span<const std::int64_t> removed(changes.removed);
-    const std::span<const SearchRow* const> added(changes.added);
-    RewriteRows(db, removed.first(rewritten), added.first(rewritten));
-    RemoveRows(db, removed.subspan(rewritten));
-    AddRows(db, guid, added.subspan(rewritten));
+    const Rewrites rewrites = PairRewrites(changes, stored);
+    RewriteRows(db, rewrites.timesOnly, false);
+    RewriteRows(db, rewrites.withTexts, true);
+    RemoveRows(db, rewrites.removed);
+    AddRows(db, guid, rewrites.added);
 }
 
 void CreateTables(SqliteDb& db)

@@ -206,6 +206,35 @@ TEST_P(SearchIndexTest, HitsFollowTheEntriesWhenOneBeforeThemIsDeletedOrOneIsCha
     EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(*m_index, "冲锋舟"));
 }
 
+// Every entry moved (the clip's head trimmed), one of them also renumbered, one rewritten: each
+// hit shows its entry's new number and timecodes, and the rewritten text only.
+TEST_P(SearchIndexTest, HitsShowTheNewTimecodesWhenEveryEntryMoves)
+{
+    SaveLog("防汛演练", {{10, 235, u"指挥部负责人：今年汛期形势复杂，演练就是为了真正用得上。", u"同期声，中景"},
+                     {1485, 2235, u"我们用iPhone拍摄了现场", u"ＣＣＴＶ　新闻 4K"},
+                     {2500, 2600, u"", u"冲锋\n舟靠岸"}});
+    const struct {
+        const char* typed;
+        int entry, in, out;
+        const char* inText;
+    } cases[] = {
+        {"指挥部", 1, 10, 235, "00:00:00:10"},
+        {"iphone", 2, 1485, 2235, "00:00:59:10"},
+        {"冲锋舟", 3, 2500, 2600, "00:01:40:00"},
+    };
+    for (const auto& c : cases) {
+        const SearchResults results = m_index->Search(c.typed, 10);
+        ASSERT_EQ(1u, results.hits.size()) << c.typed;
+        const SearchHit& hit = results.hits[0];
+        EXPECT_EQ(c.entry, hit.entry) << c.typed;
+        EXPECT_EQ(c.in, hit.inFrames) << c.typed;
+        EXPECT_EQ(c.out, hit.outFrames) << c.typed;
+        EXPECT_EQ(c.inText, hit.inText) << c.typed;
+    }
+    EXPECT_EQ(Hits{}, Found(*m_index, "被困"));
+    EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(*m_index, "中景"));
+}
+
 TEST_P(SearchIndexTest, ARefusedSaveLeavesTheIndexAsItWas)
 {
     const std::string guid = Guid("街采");
