@@ -43,63 +43,106 @@ bool IsWordPart(UChar32 c)
     return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
 }
 
+// The CJK Unified Ideographs: most of any Chinese text. Each is its own token, and NFKC with case
+// folding leaves each as it is (the compatibility ideographs, which it changes, lie elsewhere).
+bool IsCommonHan(UChar32 c)
+{
+    return c >= 0x4E00 && c <= 0x9FFF;
+}
+
 // Builds tokens from the normalised characters of the text, each character carrying the byte
-// range of the original text it came from.
+// range of the original text it came from, and hands each to the visitor as it is complete.
 class TokenBuilder {
 public:
+    explicit TokenBuilder(const SearchTokenVisitor& visit) : m_visit(visit) {}
+
     void Add(UChar32 c, int start, int end)
     {
         if (IsCjk(c)) {
-            EndWord();
-            std::string text;
-            AppendUtf8(text, c);
-            m_tokens.push_back({std::move(text), start, end});
+            char bytes[U8_MAX_LENGTH];
+            const std::size_t length = Utf8(bytes, c);
+            AddAlone(std::string_view(bytes, length), start, end);
         } else if (IsWordPart(c)) {
-            if (m_word.text.empty())
-                m_word.start = start;
-            AppendUtf8(m_word.text, c);
-            m_word.end = end;
+            AddToWord(c, start, end);
         } else {
             EndWord();
         }
     }
 
-    std::vector<SearchToken> Finish()
+    // A character of a word, or one that separates: ASCII is its own normal form but for capitals.
+    void AddAscii(char c, int start)
     {
-        EndWord();
-        return std::move(m_tokens);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (m_word.empty())
+                m_wordStart = start;
+            m_word += c;
+            m_wordEnd = start + 1;
+        } else {
+            EndWord();
+        }
     }
 
-private:
-    static void AppendUtf8(std::string& text, UChar32 c)
+    // A token of one character, as normalised.
+    void AddAlone(std::string_view utf8, int start, int end)
     {
-        char bytes[U8_MAX_LENGTH];
+        EndWord();
+        Visit(utf8, start, end);
+    }
+
+    // False once the visitor has asked to stop.
+    bool Going() const { return m_going; }
+
+    void Finish() { EndWord(); }
+
+private:
+    static std::size_t Utf8(char (&bytes)[U8_MAX_LENGTH], UChar32 c)
+    {
         int length = 0;
         UBool error = false;
         U8_APPEND(bytes, length, U8_MAX_LENGTH, c, error);
-        if (!error)
-            text.append(bytes, static_cast<size_t>(length));
+        return error ? 0 : static_cast<std::size_t>(length);
+    }
+
+    void AddToWord(UChar32 c, int start, int end)
+    {
+        if (m_word.empty())
+            m_wordStart = start;
+        char bytes[U8_MAX_LENGTH];
+        m_word.append(bytes, Utf8(bytes, c));
+        m_wordEnd = end;
     }
 
     void EndWord()
     {
-        if (!m_word.text.empty())
-            m_tokens.push_back(std::move(m_word));
-        m_word = {};
+        if (m_word.empty())
+            return;
+        Visit(m_word, m_wordStart, m_wordEnd);
+        m_word.clear();
     }
 
-    std::vector<SearchToken> m_tokens;
-    SearchToken m_word;
+    void Visit(std::string_view text, int start, int end)
+    {
+        if (m_going && !text.empty())
+            m_going = m_visit(text, start, end);
+    }
+
+    const SearchTokenVisitor& m_visit;
+    std::string m_word;
+    int m_wordStart = 0;
+    int m_wordEnd = 0;
+    bool m_going = true;
 };
 
 }  // namespace
 
-std::vector<SearchToken> TokenizeSearchText(std::string_view utf8)
+void VisitSearchTokens(std::string_view utf8, const SearchTokenVisitor& visit)
 {
-    const icu::Normalizer2& normalizer = FoldingNormalizer();
+    static const icu::Normalizer2& normalizer = FoldingNormalizer();
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const int length = static_cast<int>(utf8.size());
-    TokenBuilder builder;
+    TokenBuilder builder(visit);
     // The text is normalised a segment at a time, a segment ending where the next character
     // starts anew (a base letter and its combining marks stay together), so each normalised
     // character is known to come from one byte range of the original.
@@ -117,8 +160,15 @@ std::vector<SearchToken> TokenizeSearchText(std::string_view utf8)
         segment.remove();
     };
     int offset = 0;
-    while (offset < length) {
+    while (offset < length && builder.Going()) {
         const int start = offset;
+        // ASCII followed by ASCII (or nothing) cannot combine with what follows: alone, as is.
+        if (bytes[start] < 0x80 && (start + 1 == length || bytes[start + 1] < 0x80)) {
+            flush(start);
+            builder.AddAscii(static_cast<char>(bytes[start]), start);
+            segmentStart = offset = start + 1;
+            continue;
+        }
         UChar32 c = 0;
         U8_NEXT(bytes, offset, length, c);
         if (c < 0) {
@@ -128,8 +178,15 @@ std::vector<SearchToken> TokenizeSearchText(std::string_view utf8)
             segmentStart = offset;
             continue;
         }
+        if (IsCommonHan(c)) {
+            flush(start);
+            builder.AddAlone(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)),
+                             start, offset);
+            segmentStart = offset;
+            continue;
+        }
         if (normalizer.isInert(c)) {
-            // Most Chinese text: characters that normalisation leaves as they are, alone.
+            // Characters that normalisation leaves as they are, alone.
             flush(start);
             builder.Add(c, start, offset);
             segmentStart = offset;
@@ -142,7 +199,17 @@ std::vector<SearchToken> TokenizeSearchText(std::string_view utf8)
         segment.append(c);
     }
     flush(length);
-    return builder.Finish();
+    builder.Finish();
+}
+
+std::vector<SearchToken> TokenizeSearchText(std::string_view utf8)
+{
+    std::vector<SearchToken> tokens;
+    VisitSearchTokens(utf8, [&](std::string_view text, int start, int end) {
+        tokens.push_back({std::string(text), start, end});
+        return true;
+    });
+    return tokens;
 }
 
 namespace {
@@ -163,12 +230,18 @@ struct Fts5Words {
                         int (*token)(void*, int, const char*, int, int, int))
     {
         try {
-            for (const SearchToken& t : TokenizeSearchText(std::string_view(text, static_cast<size_t>(length)))) {
-                const int rc = token(context, 0, t.text.data(), static_cast<int>(t.text.size()), t.start, t.end);
-                if (rc != SQLITE_OK)
-                    return rc;
-            }
-            return SQLITE_OK;
+            // One pointer captured, so the visitor is made without an allocation.
+            struct {
+                void* context;
+                int (*token)(void*, int, const char*, int, int, int);
+                int rc = SQLITE_OK;
+            } sink{context, token};
+            VisitSearchTokens(std::string_view(text, static_cast<size_t>(length)),
+                              [&sink](std::string_view t, int start, int end) {
+                                  sink.rc = sink.token(sink.context, 0, t.data(), static_cast<int>(t.size()), start, end);
+                                  return sink.rc == SQLITE_OK;
+                              });
+            return sink.rc;
         } catch (const std::bad_alloc&) {
             return SQLITE_NOMEM;
         } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 // since Chinese has no spaces and a query of one or two characters must find them, and each
 // run of other letters, digits and combining marks is one word. Everything else separates.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ struct SearchToken {
 };
 
 std::vector<SearchToken> TokenizeSearchText(std::string_view utf8);
+
+// The same tokens, each handed to the visitor as it is found (its text valid during the call
+// only), until the visitor returns false.
+using SearchTokenVisitor = std::function<bool(std::string_view text, int start, int end)>;
+void VisitSearchTokens(std::string_view utf8, const SearchTokenVisitor& visit);
 
 // The name under which the tokenizer is known to FTS5 tables.
 inline constexpr const char* kSearchTokenizerName = "tg_words";

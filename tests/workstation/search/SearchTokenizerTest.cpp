@@ -3,6 +3,8 @@
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchTokenizer.h"
 
+#include <unicode/utf8.h>
+
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ std::vector<std::string> Words(std::string_view text)
 TEST(SearchTokenizer, CjkCharactersAloneWordsWholeAfterFoldingToNfkc)
 {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> words;
     } const cases[] = {
         {"", {}},
@@ -36,9 +38,32 @@ TEST(SearchTokenizer, CjkCharactersAloneWordsWholeAfterFoldingToNfkc)
         {"ひらがな カタカナ 한국", {"ひ", "ら", "が", "な", "カ", "タ", "カ", "ナ", "한", "국"}},
         {"ok\xFF\xFEthen \xE4\xB8", {"ok", "then"}},
         {"㍿", {"株", "式", "会", "社"}},
+        {"ae\xCC\x81" "B1 e\xCC\x81", {"aéb1", "é"}},  // a combining mark after ASCII
+        {"Ab拍\xEF\xBC\x8C" "CD", {"ab", "拍", "cd"}},  // a full-width comma
+        {"x\xEF\xBC\xA1y\xE2\x80\x8Bz", {"xayz"}},  // a full-width A; a zero-width space is no gap
+        {"豈\xEF\xA4\x80", {"豈", "豈"}},  // U+F900, a compatibility ideograph, is U+8C48
+        {std::string("a\0B", 3), {"a", "b"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.words, Words(c.text)) << c.text;
+}
+
+// Each of them is a token as it stands, untouched by normalisation.
+TEST(SearchTokenizer, EveryCommonHanCharacterIsItsOwnToken)
+{
+    for (UChar32 c = 0x4E00; c <= 0x9FFF; ++c) {
+        char bytes[4];
+        int length = 0;
+        UBool error = false;
+        U8_APPEND(bytes, length, 4, c, error);
+        ASSERT_FALSE(error);
+        const std::string text = "a" + std::string(bytes, static_cast<size_t>(length)) + "b";
+        const auto tokens = TokenizeSearchText(text);
+        ASSERT_EQ(3u, tokens.size()) << c;
+        ASSERT_EQ(text.substr(1, 3), tokens[1].text) << c;
+        ASSERT_EQ(1, tokens[1].start) << c;
+        ASSERT_EQ(4, tokens[1].end) << c;
+    }
 }
 
 TEST(SearchTokenizer, TokensKnowTheBytesOfTheOriginalText)
