@@ -1,6 +1,7 @@
 #include "platform/MessageQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +18,8 @@ struct SQueue {
     std::condition_variable cvIdle;
     std::deque<MSG> messages;
     bool bWaiting = false;          // the UI thread waits in GetMessage
+    std::atomic<unsigned> nPosted{0};  // messages posted so far, read without the lock
+    std::chrono::steady_clock::duration lastWait{std::chrono::hours(1)};
     std::vector<HWND> modalDialogs;  // innermost last
     int nQuitCode = 0;
 };
@@ -53,6 +56,26 @@ bool IsTask(const MSG& msg) { return msg.hwnd == nullptr && msg.message == kTask
 void RunTask(const MSG& msg) {
     std::unique_ptr<std::function<void()>> pTask(reinterpret_cast<std::function<void()>*>(msg.lParam));
     if (pTask && *pTask) (*pTask)();
+}
+
+// Waking a sleeping thread costs tens of microseconds. While messages come close together (a
+// page's events, each posted as soon as the one before was answered), the UI thread waits this
+// long awake before it sleeps; once a wait has been longer, it sleeps at once again.
+constexpr auto kAwakeWait = std::chrono::microseconds(400);
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Waits awake for a message to be posted, up to kAwakeWait; the caller does not hold the lock.
+void WaitAwake(const SQueue& q, unsigned nSeen) {
+    const auto until = std::chrono::steady_clock::now() + kAwakeWait;
+    for (unsigned n = 1; q.nPosted.load(std::memory_order_acquire) == nSeen; ++n) {
+        if (n % 16 == 0 && std::chrono::steady_clock::now() >= until) return;
+        CpuRelax();
+    }
 }
 
 bool IsUserInput(UINT message) {
@@ -98,6 +121,7 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         std::lock_guard lock(q.mutex);
         q.messages.push_back(MSG{hWnd, message, wParam, lParam, 0, {0, 0}});
+        q.nPosted.fetch_add(1, std::memory_order_release);
     }
     q.cvPosted.notify_all();
     return TRUE;
@@ -122,13 +146,21 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
     AfxPaintInvalidWindows();
     std::unique_lock lock(q.mutex);
     if (!Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+        const auto waitStart = std::chrono::steady_clock::now();
         q.bWaiting = true;
         q.cvIdle.notify_all();
+        if (q.lastWait < kAwakeWait) {
+            const unsigned nSeen = q.nPosted.load(std::memory_order_relaxed);
+            lock.unlock();
+            WaitAwake(q, nSeen);
+            lock.lock();
+        }
         q.cvPosted.wait(lock, [&] {
             return std::any_of(q.messages.begin(), q.messages.end(),
                                [&](const MSG& m) { return Matches(m, hWnd, wMsgFilterMin, wMsgFilterMax); });
         });
         q.bWaiting = false;
+        q.lastWait = std::chrono::steady_clock::now() - waitStart;
         Take(q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true);
     }
     return lpMsg->message != WM_QUIT;

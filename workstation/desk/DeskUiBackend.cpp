@@ -56,8 +56,11 @@ struct DeskUiBackend::Slot {
     void WaitAwake() const
     {
         const auto until = Clock::now() + kAwakeWait;
-        while (!ready.load(std::memory_order_acquire) && Clock::now() < until)
+        for (unsigned n = 1; !ready.load(std::memory_order_acquire); ++n) {
+            if (n % 16 == 0 && Clock::now() >= until)
+                return;
             CpuRelax();
+        }
     }
 };
 
