@@ -138,12 +138,12 @@ CClientDC::CClientDC(CWnd* pWnd) { BeginRecording(pWnd ? pWnd->m_hWnd : nullptr,
 CClientDC::~CClientDC() = default;
 
 std::vector<SDrawOp> AfxGetWindowDrawing(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec ? pRec->drawing : std::vector<SDrawOp>();
 }
 
 BOOL AfxGetWindowFirstFill(HWND hWnd, COLORREF& color) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return FALSE;
     for (const SDrawOp& op : pRec->drawing) {
         if (op.kind != EDrawOp::fill) continue;
@@ -154,11 +154,11 @@ BOOL AfxGetWindowFirstFill(HWND hWnd, COLORREF& color) {
 }
 
 int AfxGetPaintCount(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec ? pRec->nPaintCount : 0;
 }
 
 BOOL AfxIsWindowInvalid(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec && pRec->bInvalid;
 }

@@ -49,19 +49,19 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec ? pRec->pPermanent : nullptr;
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return nullptr;
     if (pRec->pPermanent) return pRec->pPermanent;
-    if (!pRec->pTemporary) {
-        pRec->pTemporary = std::make_unique<CWnd>();
-        pRec->pTemporary->m_hWnd = hWnd;
-    }
-    return pRec->pTemporary.get();
+    if (pRec->pTemporary) return pRec->pTemporary.get();
+    SWndRecord* pChanged = AfxLookupWnd(hWnd);
+    pChanged->pTemporary = std::make_unique<CWnd>();
+    pChanged->pTemporary->m_hWnd = hWnd;
+    return pChanged->pTemporary.get();
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
@@ -117,7 +117,7 @@ CWnd* CWnd::GetWindow(UINT nCmd) const { return FromHandle(::GetWindow(m_hWnd, n
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 
 int CWnd::GetDlgCtrlID() const {
-    SWndRecord* pRec = AfxLookupWnd(m_hWnd);
+    const SWndRecord* pRec = AfxReadWnd(m_hWnd);
     return pRec ? pRec->nID : 0;
 }
 
@@ -142,7 +142,7 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const {
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_STYLE)); }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const {
-    SWndRecord* pRec = AfxLookupWnd(m_hWnd);
+    const SWndRecord* pRec = AfxReadWnd(m_hWnd);
     if (!pRec) {
         *lpRect = CRect();
         return;
@@ -154,7 +154,7 @@ void CWnd::GetWindowRect(LPRECT lpRect) const {
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
-    SWndRecord* pRec = AfxLookupWnd(m_hWnd);
+    const SWndRecord* pRec = AfxReadWnd(m_hWnd);
     if (!pRec) {
         *lpRect = CRect();
         return;
@@ -238,9 +238,9 @@ void CWnd::Invalidate(BOOL) {
 }
 
 void CWnd::UpdateWindow() {
-    SWndRecord* pRec = AfxLookupWnd(m_hWnd);
+    const SWndRecord* pRec = AfxReadWnd(m_hWnd);
     if (pRec && pRec->bInvalid && IsWindowVisible()) {
-        pRec->bInvalid = false;
+        AfxLookupWnd(m_hWnd)->bInvalid = false;
         ::SendMessage(m_hWnd, WM_PAINT, 0, 0);
     }
 }

@@ -129,7 +129,7 @@ void TrackSetPos(SWndRecord* pRec, int nPos) {
 }
 
 void TrackNotify(HWND hWnd, UINT nCode) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec || !(pRec->dwStyle & WS_CHILD)) return;
     bool bWithPos = nCode == TB_THUMBTRACK || nCode == TB_THUMBPOSITION;
     UINT nMsg = (pRec->dwStyle & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;

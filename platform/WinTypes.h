@@ -12,6 +12,7 @@ using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
 using UINT = uint32_t;
+using UINT64 = uint64_t;
 using ULONG = uint32_t;
 using LONG = int32_t;
 using BOOL = int32_t;

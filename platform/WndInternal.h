@@ -46,9 +46,15 @@ struct SWndRecord {
     std::vector<SDrawOp> drawing;
     int nPaintCount = 0;
     SCtlState ctl;
+    // The change count of the tree when the record was last taken to be changed.
+    UINT64 nChange = 0;
 };
 
+// The record to change: taking it counts as a change of the window (AfxGetWindowChange), so
+// every write to a record goes through here.
 SWndRecord* AfxLookupWnd(HWND hWnd);
+// The record to read only.
+const SWndRecord* AfxReadWnd(HWND hWnd);
 // Creates a window (WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW), attached to
 // pAttach when given; null on failure.
 HWND AfxCreateWindowEx(CREATESTRUCT& cs, CWnd* pAttach);

@@ -15,6 +15,7 @@ constexpr int kScreenHeight = 1080;
 
 struct STree {
     std::unordered_map<uintptr_t, std::unique_ptr<SWndRecord>> records;
+    UINT64 nChanges = 0;
     uintptr_t nNextHandle = 0x1000;
     HWND hDesktop = nullptr;
     HWND hFocus = nullptr;
@@ -42,6 +43,11 @@ STree& Tree() {
     return *pTree;
 }
 
+SWndRecord* Stamped(STree& tree, SWndRecord* pRec) {
+    pRec->nChange = ++tree.nChanges;
+    return pRec;
+}
+
 void Unlink(SWndRecord* pRec) {
     if (SWndRecord* pParent = AfxLookupWnd(pRec->hParent)) {
         auto& v = pParent->children;
@@ -50,17 +56,17 @@ void Unlink(SWndRecord* pRec) {
 }
 
 int PaintTree(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec || !(pRec->dwStyle & WS_VISIBLE)) return 0;
     int n = 0;
     if (pRec->bInvalid) {
         // Validated before the handler runs, so a handler that never opens
         // a paint context cannot make the loop paint forever.
-        pRec->bInvalid = false;
+        AfxLookupWnd(hWnd)->bInvalid = false;
         ::SendMessage(hWnd, WM_PAINT, 0, 0);
         ++n;
     }
-    pRec = AfxLookupWnd(hWnd);
+    pRec = AfxReadWnd(hWnd);
     if (!pRec) return n;
     std::vector<HWND> children = pRec->children;
     for (HWND h : children) n += PaintTree(h);
@@ -69,16 +75,28 @@ int PaintTree(HWND hWnd) {
 
 }  // namespace
 
-SWndRecord* AfxLookupWnd(HWND hWnd) {
+const SWndRecord* AfxReadWnd(HWND hWnd) {
     if (!hWnd) return nullptr;
     STree& tree = Tree();
     auto it = tree.records.find(reinterpret_cast<uintptr_t>(hWnd));
     return it == tree.records.end() ? nullptr : it->second.get();
 }
 
+SWndRecord* AfxLookupWnd(HWND hWnd) {
+    if (!hWnd) return nullptr;
+    STree& tree = Tree();
+    auto it = tree.records.find(reinterpret_cast<uintptr_t>(hWnd));
+    return it == tree.records.end() ? nullptr : Stamped(tree, it->second.get());
+}
+
+UINT64 AfxGetWindowChange(HWND hWnd) {
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
+    return pRec ? pRec->nChange : 0;
+}
+
 HWND GetDesktopWindow() { return Tree().hDesktop; }
 
-BOOL IsWindow(HWND hWnd) { return AfxLookupWnd(hWnd) != nullptr && hWnd != Tree().hDesktop; }
+BOOL IsWindow(HWND hWnd) { return AfxReadWnd(hWnd) != nullptr && hWnd != Tree().hDesktop; }
 
 CRect AfxGetNonClientInsets(DWORD dwStyle, DWORD dwExStyle) {
     // Fixed frame metrics: sizing frame 4, dialog frame 3, thin border 1,
@@ -97,7 +115,7 @@ CRect AfxGetNonClientInsets(DWORD dwStyle, DWORD dwExStyle) {
 }
 
 CPoint AfxClientOrigin(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec || hWnd == Tree().hDesktop) return CPoint(0, 0);
     CPoint pt = AfxClientOrigin(pRec->hParent);
     CRect insets = AfxGetNonClientInsets(pRec->dwStyle, pRec->dwExStyle);
@@ -105,7 +123,7 @@ CPoint AfxClientOrigin(HWND hWnd) {
 }
 
 bool AfxIsWithin(HWND hAncestor, HWND hWnd) {
-    for (SWndRecord* p = AfxLookupWnd(hWnd); p; p = AfxLookupWnd(p->hParent))
+    for (const SWndRecord* p = AfxReadWnd(hWnd); p; p = AfxReadWnd(p->hParent))
         if (p->hWnd == hAncestor) return true;
     return false;
 }
@@ -131,6 +149,7 @@ HWND AfxCreateWindowEx(CREATESTRUCT& cs, CWnd* pAttach) {
     pRec->hParent = bChild ? cs.hwndParent : tree.hDesktop;
     pRec->hOwner = bChild ? nullptr : cs.hwndParent;
     HWND hWnd = pRec->hWnd;
+    Stamped(tree, pRec);
     tree.records.emplace(reinterpret_cast<uintptr_t>(hWnd), std::move(rec));
     AfxLookupWnd(pRec->hParent)->children.push_back(hWnd);
     if (pAttach) {
@@ -189,18 +208,18 @@ BOOL DestroyWindow(HWND hWnd) {
 }
 
 HWND GetParent(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return nullptr;
     if (pRec->dwStyle & WS_CHILD) return pRec->hParent;
     return pRec->hOwner;
 }
 
 HWND GetWindow(HWND hWnd, UINT nCmd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return nullptr;
     if (nCmd == GW_CHILD) return pRec->children.empty() ? nullptr : pRec->children.front();
     if (nCmd == GW_OWNER) return pRec->hOwner;
-    SWndRecord* pParent = AfxLookupWnd(pRec->hParent);
+    const SWndRecord* pParent = AfxReadWnd(pRec->hParent);
     if (!pParent) return nullptr;
     const auto& v = pParent->children;
     auto it = std::find(v.begin(), v.end(), hWnd);
@@ -219,17 +238,17 @@ HWND GetWindow(HWND hWnd, UINT nCmd) {
 }
 
 HWND GetDlgItem(HWND hDlg, int nID) {
-    SWndRecord* pRec = AfxLookupWnd(hDlg);
+    const SWndRecord* pRec = AfxReadWnd(hDlg);
     if (!pRec) return nullptr;
     for (HWND h : pRec->children) {
-        SWndRecord* p = AfxLookupWnd(h);
+        const SWndRecord* p = AfxReadWnd(h);
         if (p && p->nID == nID) return h;
     }
     return nullptr;
 }
 
 LONG_PTR GetWindowLong(HWND hWnd, int nIndex) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return 0;
     switch (nIndex) {
     case GWL_STYLE:
@@ -245,15 +264,15 @@ LONG_PTR GetWindowLong(HWND hWnd, int nIndex) {
 
 BOOL IsWindowVisible(HWND hWnd) {
     HWND hDesktop = Tree().hDesktop;
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec || hWnd == hDesktop) return FALSE;
-    for (; pRec && pRec->hWnd != hDesktop; pRec = AfxLookupWnd(pRec->hParent))
+    for (; pRec && pRec->hWnd != hDesktop; pRec = AfxReadWnd(pRec->hParent))
         if (!(pRec->dwStyle & WS_VISIBLE)) return FALSE;
     return TRUE;
 }
 
 BOOL IsWindowEnabled(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec && !(pRec->dwStyle & WS_DISABLED);
 }
 
@@ -324,17 +343,17 @@ void Restore(SWndRecord* pRec) {
 }  // namespace
 
 BOOL IsIconic(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec && (pRec->dwStyle & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec && (pRec->dwStyle & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
 void AfxSetScreenSize(int cx, int cy) {
-    Tree().records.at(reinterpret_cast<uintptr_t>(Tree().hDesktop))->rcWindow = CRect(0, 0, cx, cy);
+    AfxLookupWnd(Tree().hDesktop)->rcWindow = CRect(0, 0, cx, cy);
 }
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
@@ -386,17 +405,17 @@ HWND SetFocus(HWND hWnd) {
 }
 
 CString AfxGetClassName(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec ? pRec->strClass : CString();
 }
 
 CString AfxGetWindowText(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec ? pRec->strText : CString();
 }
 
 CRect AfxGetWindowPlacementRect(HWND hWnd) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     return pRec ? pRec->rcWindow : CRect();
 }
 
@@ -465,7 +484,7 @@ int AfxPaintInvalidWindows() {
 }
 
 void AfxNotifyParent(HWND hCtl, UINT nCode) {
-    SWndRecord* pRec = AfxLookupWnd(hCtl);
+    const SWndRecord* pRec = AfxReadWnd(hCtl);
     if (!pRec || !(pRec->dwStyle & WS_CHILD)) return;
     ::SendMessage(pRec->hParent, WM_COMMAND, MAKEWPARAM(pRec->nID, nCode), reinterpret_cast<LPARAM>(hCtl));
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/AfxControls.h"
@@ -100,6 +101,73 @@ TEST_F(WindowTest, TextVisibilityAndEnabledState) {
     EXPECT_FALSE(edit.IsWindowEnabled());
     EXPECT_TRUE(edit.EnableWindow(TRUE)) << "it was disabled before";
     EXPECT_TRUE(edit.IsWindowEnabled());
+}
+
+// A driver that shows windows reads again only those whose change count moved: every change
+// of what the window layer keeps of a window moves it, and no reading does.
+TEST_F(WindowTest, EveryChangeOfAWindowMovesItsChangeCountAndNoReadingDoes) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &m_parent, 6011));
+    CButton check;
+    ASSERT_TRUE(check.Create(u"选", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 30, 50, 50), &m_parent, 6012));
+    CSliderCtrl slider;
+    ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE, CRect(0, 60, 200, 80), &m_parent, 6013));
+    CButton later;
+    const HWND hParent = m_parent.m_hWnd;
+    struct SStep {
+        const char* what;
+        HWND hWnd;
+        std::function<void()> act;
+        bool bChanges;
+    };
+    const SStep steps[] = {
+        {"text set", edit.m_hWnd, [&] { edit.SetWindowText(u"同期声"); }, true},
+        {"text typed", edit.m_hWnd, [&] { edit.SendMessage(WM_CHAR, u'a', 0); }, true},
+        {"selection", edit.m_hWnd, [&] { edit.SendMessage(EM_SETSEL, 0, 1); }, true},
+        {"moved", edit.m_hWnd, [&] { edit.MoveWindow(5, 5, 60, 20); }, true},
+        {"hidden", edit.m_hWnd, [&] { edit.ShowWindow(SW_HIDE); }, true},
+        {"shown", edit.m_hWnd, [&] { edit.ShowWindow(SW_SHOW); }, true},
+        {"disabled", edit.m_hWnd, [&] { edit.EnableWindow(FALSE); }, true},
+        {"read-only", edit.m_hWnd, [&] { edit.SendMessage(EM_SETREADONLY, TRUE, 0); }, true},
+        {"checked", check.m_hWnd, [&] { check.SendMessage(BM_SETCHECK, BST_CHECKED, 0); }, true},
+        {"clicked", check.m_hWnd, [&] { check.SendMessage(BM_CLICK, 0, 0); }, true},
+        {"slider moved", slider.m_hWnd, [&] { slider.SetPos(40); }, true},
+        {"drawn on", slider.m_hWnd, [&] { CClientDC(&slider).FillSolidRect(CRect(0, 0, 5, 5), RGB(1, 2, 3)); }, true},
+        {"child added", hParent, [&] { later.Create(u"后", WS_CHILD, CRect(0, 90, 50, 110), &m_parent, 6014); }, true},
+        {"child destroyed", hParent, [&] { later.DestroyWindow(); }, true},
+        {"parent hidden, for the parent", hParent, [&] { m_parent.ShowWindow(SW_HIDE); }, true},
+        {"parent shown, for the parent", hParent, [&] { m_parent.ShowWindow(SW_SHOW); }, true},
+        {"read", edit.m_hWnd, [&] {
+             CRect rc;
+             edit.GetClientRect(&rc);
+             edit.GetWindowRect(&rc);
+             COLORREF color = 0;
+             AfxGetWindowFirstFill(edit.m_hWnd, color);
+             EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), u"同期声a");
+             EXPECT_FALSE(IsWindowVisible(edit.m_hWnd) && IsWindowEnabled(edit.m_hWnd));
+             EXPECT_EQ(GetParent(edit.m_hWnd), hParent);
+             EXPECT_EQ(GetDlgItem(hParent, 6011), edit.m_hWnd);
+             EXPECT_EQ(::GetWindow(edit.m_hWnd, GW_HWNDNEXT), check.m_hWnd);
+             EXPECT_EQ(CWnd::FromHandle(edit.m_hWnd), &edit);
+             EXPECT_EQ(edit.GetDlgCtrlID(), 6011);
+             EXPECT_TRUE(GetWindowLong(edit.m_hWnd, GWL_STYLE) & ES_READONLY);
+         }, false},
+        {"children read", hParent, [&] {
+             EXPECT_TRUE(IsWindowVisible(edit.m_hWnd));
+             EXPECT_EQ(::GetWindow(hParent, GW_CHILD), edit.m_hWnd);
+         }, false},
+        // What a window's procedure does with a message is its own: any message counts.
+        {"asked by a message", slider.m_hWnd, [&] { EXPECT_EQ(slider.GetPos(), 40); }, true},
+    };
+    for (const SStep& step : steps) {
+        const UINT64 nBefore = AfxGetWindowChange(step.hWnd);
+        ASSERT_NE(nBefore, 0u) << step.what;
+        step.act();
+        EXPECT_EQ(AfxGetWindowChange(step.hWnd) != nBefore, step.bChanges) << step.what;
+    }
+    const HWND hEdit = edit.m_hWnd;
+    edit.DestroyWindow();
+    EXPECT_EQ(AfxGetWindowChange(hEdit), 0u) << "no window, no count";
 }
 
 TEST_F(WindowTest, DestroyingAParentDestroysItsChildrenAndDetachesTheirObjects) {

@@ -183,16 +183,20 @@ void DeskSession::OfferParts()
     m_parts.BeginRound();
     const HWND hStoryFrame = m_pStoryBoard ? m_pStoryBoard->FrameWindow() : nullptr;
     {
-        // The storyboard frame is shown as the storyboard, not as a window of the desk.
+        // The storyboard frame is shown as the storyboard, not as a window of the desk. Inside
+        // a modal loop the windows are read afresh every time: the code that opened the loop
+        // may be half way through changing one.
         std::vector<DeskWindowText> windows;
-        std::vector<HWND> contentWindows;
-        m_tree.ListTopLevelWindows(hStoryFrame, windows, contentWindows);
-        JsonText tree;
-        WindowTreeJson::WriteTree(tree, windows);
-        m_parts.OfferShaped("windows", WindowTreeJson::TreeShape(windows), tree.Take());
-        for (DeskWindowText& window : windows)
-            m_parts.OfferDetail("window:" + HandleText(window.hWnd), "windows", std::move(window.self));
-        for (HWND hWnd : contentWindows) {
+        windows.reserve(m_windows.size());
+        m_contentWindows.clear();
+        const bool quiet = m_openBoxes.empty() && !AfxGetModalDialog();
+        m_tree.ListTopLevelWindows(hStoryFrame, quiet, windows, m_contentWindows);
+        const bool shapeChanged = !WindowTreeJson::SameShape(windows, m_windows);
+        m_windows = std::move(windows);
+        m_parts.OfferCover(shapeChanged, [this](JsonText& out) { WindowTreeJson::WriteTree(out, m_windows); });
+        for (const DeskWindowText& window : m_windows)
+            m_parts.OfferDetail(reinterpret_cast<std::uintptr_t>(window.hWnd), *window.self);
+        for (HWND hWnd : m_contentWindows) {
             const DeskControlKind* kind = m_tree.FindKind(hWnd);
             m_parts.Offer("lists:" + HandleText(hWnd), std::to_string(kind->contentRevision(hWnd)),
                           [&](JsonText& out) { kind->content(hWnd, out); });

@@ -159,7 +159,9 @@ private:
     DeskCurrentClip m_currentClip;
     std::function<void()> m_quietHook;
     HWND m_hLogWnd = nullptr;
-    DeskStateParts m_parts;
+    DeskStateParts m_parts{"windows", "window"};
+    std::vector<DeskWindowText> m_windows;  // as the last round listed them
+    std::vector<HWND> m_contentWindows;
     std::string m_deskId;
     std::function<void(HWND)> m_showHook;
     std::vector<OpenBox> m_openBoxes;  // innermost last

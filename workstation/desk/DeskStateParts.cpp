@@ -17,6 +17,11 @@ std::pair<std::string_view, std::string_view> SplitName(const std::string& name)
 
 }  // namespace
 
+DeskStateParts::DeskStateParts(std::string cover, std::string group)
+    : m_cover(std::move(cover)), m_group(std::move(group))
+{
+}
+
 void DeskStateParts::BeginRound()
 {
     ++m_round;
@@ -59,26 +64,29 @@ void DeskStateParts::Offer(const std::string& name, const std::string& key,
     Changed(part);
 }
 
-void DeskStateParts::OfferShaped(const std::string& name, const std::string& shape, std::string text)
+void DeskStateParts::OfferCover(bool shapeChanged, std::function<void(JsonText&)> write)
 {
-    Part& part = Take(name);
-    part.text = std::move(text);
-    if (part.revision != 0 && part.key == shape)
-        return;
-    part.key = shape;
-    Changed(part);
+    Part& part = Take(m_cover);
+    m_writeCover = std::move(write);
+    if (part.revision == 0 || shapeChanged)
+        Changed(part);
 }
 
-void DeskStateParts::OfferDetail(const std::string& name, const std::string& cover, std::string text)
+void DeskStateParts::OfferDetail(std::uint64_t number, const std::string& text)
 {
-    Part& part = Take(name);
-    part.cover = cover;
-    Offer(name, std::move(text));
+    Detail& detail = m_details[number];
+    detail.round = m_round;
+    if (detail.revision != 0 && detail.text == text)
+        return;
+    detail.text = text;
+    detail.revision = ++m_revision;
 }
 
 void DeskStateParts::EndRound()
 {
-    bool removed = false;
+    bool removed = std::erase_if(m_details, [this](const auto& entry) { return entry.second.round != m_round; }) > 0;
+    if (m_parts.count(m_cover) && m_parts.at(m_cover).round != m_round)
+        m_writeCover = {};
     for (auto it = m_parts.begin(); it != m_parts.end();) {
         if (it->second.round != m_round) {
             it = m_parts.erase(it);
@@ -92,6 +100,23 @@ void DeskStateParts::EndRound()
         ++m_revision;
 }
 
+void DeskStateParts::WriteDetails(JsonText& out, std::uint64_t since) const
+{
+    if (RevisionOf(m_cover) > since)
+        return;
+    bool open = false;
+    for (const auto& [number, detail] : m_details) {
+        if (detail.revision <= since)
+            continue;
+        if (!open)
+            out.Key(m_group).BeginObject();
+        open = true;
+        out.Key(std::to_string(number)).Raw(detail.text);
+    }
+    if (open)
+        out.EndObject();
+}
+
 std::uint64_t DeskStateParts::RevisionOf(const std::string& name) const
 {
     const auto it = m_parts.find(name);
@@ -102,13 +127,13 @@ void DeskStateParts::Write(JsonText& out, std::uint64_t since) const
 {
     out.Key("revisions").BeginObject();
     for (const auto& [name, part] : m_parts)
-        if (part.cover.empty())
-            out.Key(name).Number(static_cast<std::int64_t>(part.revision));
+        out.Key(name).Number(static_cast<std::int64_t>(part.revision));
     out.EndObject();
 
+    WriteDetails(out, since);
     std::string_view openGroup;
     for (const auto& [name, part] : m_parts) {
-        if (part.revision <= since || (!part.cover.empty() && RevisionOf(part.cover) > since))
+        if (part.revision <= since)
             continue;
         const auto [group, key] = SplitName(name);
         if (key.empty()) {
@@ -116,7 +141,11 @@ void DeskStateParts::Write(JsonText& out, std::uint64_t since) const
                 out.EndObject();
                 openGroup = {};
             }
-            out.Key(name).Raw(part.text);
+            out.Key(name);
+            if (name == m_cover && m_writeCover)
+                m_writeCover(out);
+            else
+                out.Raw(part.text);
             continue;
         }
         if (group != openGroup) {

@@ -9,9 +9,10 @@
 // of 100,000 rows is read only when it changed). A part not offered in a round is gone.
 //
 // A large part made of many small ones (the window tree of its windows) is offered shaped:
-// its revision follows its shape alone (which window holds which), and each small one is
-// offered as a detail of it. An answer that carries the large part leaves its details out;
-// one that does not carries the details changed since, so a keystroke sends one window.
+// its revision follows its shape alone (which window holds which), its text is written only
+// for an answer that carries it, and each small one is offered as a detail of it, by number.
+// An answer that carries the large part leaves its details out; one that does not carries the
+// details changed since, so a keystroke sends one window.
 
 #include "workstation/server/JsonText.h"
 
@@ -19,19 +20,25 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 namespace workstation {
 
 class DeskStateParts {
 public:
+    // The details are parts inside the part `cover`, written into the object `group` keyed by
+    // their number: "group":{"number":text,...}.
+    DeskStateParts(std::string cover, std::string group);
+
     void BeginRound();
     void Offer(const std::string& name, std::string text);
     void Offer(const std::string& name, const std::string& key, const std::function<void(JsonText&)>& write);
-    // The part's text is always the one offered; its revision changes with the shape only.
-    void OfferShaped(const std::string& name, const std::string& shape, std::string text);
-    // A part inside the part `cover`: written only when the cover is not, and not named in
-    // "revisions" (it is gone with its place in the cover).
-    void OfferDetail(const std::string& name, const std::string& cover, std::string text);
+    // The cover: its revision changes with the shape only; write gives its text as it is when
+    // an answer carries it (it is kept until the next round).
+    void OfferCover(bool shapeChanged, std::function<void(JsonText&)> write);
+    // A detail: written only when the cover is not, and not named in "revisions" (it is gone
+    // with its place in the cover).
+    void OfferDetail(std::uint64_t number, const std::string& text);
     void EndRound();
 
     std::uint64_t Revision() const { return m_revision; }
@@ -46,14 +53,23 @@ private:
     struct Part {
         std::string key;
         std::string text;
-        std::string cover;
+        std::uint64_t revision = 0;
+        std::uint64_t round = 0;
+    };
+    struct Detail {
+        std::string text;
         std::uint64_t revision = 0;
         std::uint64_t round = 0;
     };
     Part& Take(const std::string& name);
     void Changed(Part& part);
+    void WriteDetails(JsonText& out, std::uint64_t since) const;
 
     std::map<std::string, Part> m_parts;
+    const std::string m_cover;
+    const std::string m_group;
+    std::function<void(JsonText&)> m_writeCover;
+    std::unordered_map<std::uint64_t, Detail> m_details;
     std::uint64_t m_revision = 0;
     std::uint64_t m_round = 0;
 };

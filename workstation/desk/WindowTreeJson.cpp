@@ -5,6 +5,7 @@
 #include "platform/CFont.h"
 #include "platform/CFrameWnd.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -50,11 +51,13 @@ void DescribeSlider(HWND hWnd, JsonText& out)
 void WindowTreeJson::AddControlKind(DeskControlKind kind)
 {
     m_kinds.push_back(std::move(kind));
+    m_remembered.clear();
 }
 
 void WindowTreeJson::Exclude(HWND hWnd)
 {
     m_excluded.insert(hWnd);
+    m_remembered.clear();
 }
 
 json WindowTreeJson::HandleJson(HWND hWnd)
@@ -146,10 +149,9 @@ std::string WindowTreeJson::KindOf(HWND hWnd, const DeskControlKind* added) cons
     return "other";
 }
 
-std::string WindowTreeJson::SelfText(HWND hWnd, std::vector<HWND>& contentWindows) const
+std::string WindowTreeJson::CommonText(HWND hWnd, const DeskControlKind* added) const
 {
     const auto style = static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE));
-    const DeskControlKind* added = FindKind(hWnd);
     const std::string kind = KindOf(hWnd, added);
     CRect rect = AfxGetWindowPlacementRect(hWnd);
     CRect client;
@@ -182,35 +184,67 @@ std::string WindowTreeJson::SelfText(HWND hWnd, std::vector<HWND>& contentWindow
         DescribeSlider(hWnd, out);
     } else if (kind == "dialog" && IsTopLevel(hWnd)) {
         DescribeFont(hWnd, out);
-    } else if (added) {
-        if (added->describe)
-            added->describe(hWnd, out);
-        if (added->content)
-            contentWindows.push_back(hWnd);
     }
-    out.EndObject();
+    // Left open: an added kind's members follow.
     return out.Take();
 }
 
-void WindowTreeJson::ListWindow(HWND hWnd, std::vector<DeskWindowText>& windows, std::vector<HWND>& contentWindows) const
+void WindowTreeJson::ReadWindow(HWND hWnd, Remembered& window) const
 {
-    const std::size_t at = windows.size();
-    windows.push_back({hWnd, SelfText(hWnd, contentWindows), 0});
-    for (HWND hChild = ::GetWindow(hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT)) {
-        if (m_excluded.count(hChild))
-            continue;
-        ++windows[at].children;
-        ListWindow(hChild, windows, contentWindows);
-    }
+    window.added = FindKind(hWnd);
+    window.common = CommonText(hWnd, window.added);
+    window.ownVisible = (::GetWindowLong(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    window.visible = ::IsWindowVisible(hWnd) != FALSE;
+    window.children.clear();
+    for (HWND hChild = ::GetWindow(hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+        if (!m_excluded.count(hChild))
+            window.children.push_back(hChild);
+    window.self.clear();
 }
 
-void WindowTreeJson::ListTopLevelWindows(HWND hSkip, std::vector<DeskWindowText>& windows,
-                                         std::vector<HWND>& contentWindows) const
+void WindowTreeJson::ListWindow(HWND hWnd, bool parentVisible, bool remember, std::vector<DeskWindowText>& windows,
+                                std::vector<HWND>& contentWindows)
 {
+    Remembered& window = m_remembered[hWnd];
+    window.listing = m_listing;
+    // Shown or hidden with an ancestor, a window changes without being touched itself.
+    if (!remember || window.change == 0 || window.change != AfxGetWindowChange(hWnd) ||
+        window.visible != (parentVisible && window.ownVisible))
+        ReadWindow(hWnd, window);
+    const DeskControlKind* added = window.added;
+    if (added && added->describe) {
+        JsonText own;
+        added->describe(hWnd, own);
+        window.self.assign(window.common);
+        if (!own.Text().empty())
+            window.self.append(",").append(own.Text());
+        window.self += '}';
+    } else if (window.self.empty()) {
+        window.self = window.common + '}';
+    }
+    if (added && added->content)
+        contentWindows.push_back(hWnd);
+    // Taken after the reading: a reading that counts as a change (a message sent to the
+    // window) is not taken for one next time.
+    window.change = remember ? AfxGetWindowChange(hWnd) : 0;
+
+    windows.push_back({hWnd, &window.self, window.children.size()});
+    // Listing a child changes only the child's memory (whose elements stay where they are).
+    for (HWND hChild : window.children)
+        ListWindow(hChild, window.visible, remember, windows, contentWindows);
+}
+
+void WindowTreeJson::ListTopLevelWindows(HWND hSkip, bool remember, std::vector<DeskWindowText>& windows,
+                                         std::vector<HWND>& contentWindows)
+{
+    ++m_listing;
     for (HWND hWnd = ::GetWindow(GetDesktopWindow(), GW_CHILD); hWnd;
          hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
         if (hWnd != hSkip && !m_excluded.count(hWnd))
-            ListWindow(hWnd, windows, contentWindows);
+            ListWindow(hWnd, true, remember, windows, contentWindows);
+    // Windows that went away are forgotten.
+    if (m_remembered.size() != windows.size())
+        std::erase_if(m_remembered, [this](const auto& entry) { return entry.second.listing != m_listing; });
 }
 
 namespace {
@@ -220,7 +254,7 @@ std::size_t AppendNested(std::string& text, const std::vector<DeskWindowText>& w
 {
     const DeskWindowText& window = windows[at];
     // The window's own object, reopened for its children.
-    const std::string_view self(window.self.data(), window.self.size() - 1);
+    const std::string_view self(window.self->data(), window.self->size() - 1);
     text += self;
     text += self.size() > 1 ? ",\"children\":[" : "\"children\":[";
     std::size_t next = at + 1;
@@ -239,7 +273,7 @@ void WindowTreeJson::WriteTree(JsonText& out, const std::vector<DeskWindowText>&
 {
     std::size_t bytes = 2;
     for (const DeskWindowText& window : windows)
-        bytes += window.self.size() + 16;
+        bytes += window.self->size() + 16;
     std::string text;
     text.reserve(bytes);
     text += '[';
@@ -252,17 +286,11 @@ void WindowTreeJson::WriteTree(JsonText& out, const std::vector<DeskWindowText>&
     out.Raw(text);
 }
 
-std::string WindowTreeJson::TreeShape(const std::vector<DeskWindowText>& windows)
+bool WindowTreeJson::SameShape(const std::vector<DeskWindowText>& a, const std::vector<DeskWindowText>& b)
 {
-    std::string shape;
-    shape.reserve(windows.size() * 12);
-    for (const DeskWindowText& window : windows) {
-        shape += std::to_string(reinterpret_cast<std::uintptr_t>(window.hWnd));
-        shape += ':';
-        shape += std::to_string(window.children);
-        shape += ' ';
-    }
-    return shape;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const DeskWindowText& x, const DeskWindowText& y) {
+        return x.hWnd == y.hWnd && x.children == y.children;
+    });
 }
 
 }  // namespace workstation

@@ -10,6 +10,11 @@
 // A kind may keep its content out of the tree (a list's rows): the tree then names the window
 // among the content windows, and the desk sends that content as a part of its own, read again
 // only when the kind's revision of it has grown.
+//
+// A listing remembers each window's text and reads it again only when the window layer says
+// the window changed (AfxGetWindowChange) or it is shown or hidden with an ancestor; the
+// members an added kind writes are the host's, changed unseen by the window layer, so they
+// are written again every time.
 
 #include "platform/CWnd.h"
 #include "workstation/server/DeskBackend.h"
@@ -22,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace workstation {
@@ -47,11 +53,12 @@ struct DeskControlKind {
     std::function<void(HWND, const DeskEvent&)> act;
 };
 
-// One window as the desk shows it: its own members as a JSON object without its children, and
-// the number of children that follow it in a depth-first list.
+// One window as the desk shows it: its own members as a JSON object without its children
+// (kept by the tree until its next listing), and the number of children that follow it in a
+// depth-first list.
 struct DeskWindowText {
     HWND hWnd = nullptr;
-    std::string self;
+    const std::string* self = nullptr;
     std::size_t children = 0;
 };
 
@@ -63,12 +70,17 @@ public:
 
     // Lists the top-level windows (children of the desktop) that are neither excluded nor
     // hSkip, each followed by its children, depth first; adds the windows whose kind keeps
-    // content of its own to contentWindows.
-    void ListTopLevelWindows(HWND hSkip, std::vector<DeskWindowText>& windows, std::vector<HWND>& contentWindows) const;
+    // content of its own to contentWindows. remember false: every window is read afresh and
+    // nothing is kept for the next listing (inside a modal loop, where the code below the
+    // loop may be half way through changing a window).
+    void ListTopLevelWindows(HWND hSkip, bool remember, std::vector<DeskWindowText>& windows,
+                             std::vector<HWND>& contentWindows);
+    // The next listing reads every window afresh.
+    void Forget() { m_remembered.clear(); }
     // The array of top-level windows of such a list, each with its "children" nested in it.
     static void WriteTree(JsonText& out, const std::vector<DeskWindowText>& windows);
-    // The shape of such a list (which window holds which), as text that differs when it does.
-    static std::string TreeShape(const std::vector<DeskWindowText>& windows);
+    // Whether two such lists have the same shape (which window holds which).
+    static bool SameShape(const std::vector<DeskWindowText>& a, const std::vector<DeskWindowText>& b);
 
     // "button", "edit", "static", "slider", "dialog", "frame", an added kind, or "other".
     std::string KindOf(HWND hWnd) const;
@@ -91,12 +103,28 @@ public:
     static void WriteBackground(JsonText& out, HWND hWnd);
 
 private:
-    void ListWindow(HWND hWnd, std::vector<DeskWindowText>& windows, std::vector<HWND>& contentWindows) const;
-    std::string SelfText(HWND hWnd, std::vector<HWND>& contentWindows) const;
+    // What the last listing read of a window.
+    struct Remembered {
+        UINT64 change = 0;                         // AfxGetWindowChange after the reading; 0: read again
+        bool visible = false;                      // shown with all its ancestors
+        bool ownVisible = false;                   // WS_VISIBLE of its own
+        const DeskControlKind* added = nullptr;
+        std::string common;                        // the object without the added kind's members and "}"
+        std::string self;
+        std::vector<HWND> children;                // the ones listed
+        std::uint64_t listing = 0;
+    };
+
+    void ListWindow(HWND hWnd, bool parentVisible, bool remember, std::vector<DeskWindowText>& windows,
+                    std::vector<HWND>& contentWindows);
+    void ReadWindow(HWND hWnd, Remembered& window) const;
+    std::string CommonText(HWND hWnd, const DeskControlKind* added) const;
     std::string KindOf(HWND hWnd, const DeskControlKind* added) const;
 
     std::vector<DeskControlKind> m_kinds;
     std::set<HWND> m_excluded;
+    std::unordered_map<HWND, Remembered> m_remembered;
+    std::uint64_t m_listing = 0;
 };
 
 }  // namespace workstation

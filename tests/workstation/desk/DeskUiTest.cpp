@@ -314,6 +314,18 @@ protected:
         return {res->status, json::parse(res->body)};
     }
 
+    // The state with every window read again, nothing taken from what the desk remembers.
+    json StateReadAfresh()
+    {
+        std::promise<void> forgotten;
+        m_dispatcher->Post([&] {
+            m_session->Tree().Forget();
+            forgotten.set_value();
+        });
+        forgotten.get_future().wait();
+        return State();
+    }
+
     json Hwnd(int id)
     {
         const json state = State();
@@ -824,6 +836,7 @@ json Comparable(json state)
 TEST_F(DeskUiTest, PartialAnswersAndThePagesCopyMakeTheWholeState)
 {
     const std::string clip = GuidToText(m_clip).ToUtf8();
+    const json frame = WindowTreeJson::HandleJson(m_hFrame);
     struct Case {
         json event;
         std::vector<std::string> absent;  // parts the answer must leave out
@@ -842,6 +855,11 @@ TEST_F(DeskUiTest, PartialAnswersAndThePagesCopyMakeTheWholeState)
         {{{"type", "answer"}}, {"lists", "log", "storyboard"}},
         {{{"type", "standard"}, {"value", 0x400}}, {"lists", "storyboard"}},
         {{{"type", "language"}, {"value", "en"}}, {"lists", "log"}},
+        // The frame's children are hidden and shown with it, untouched themselves.
+        {{{"type", "close"}, {"hwnd", frame}}, {"windows", "lists", "log"}},
+        {{{"type", "show"}, {"hwnd", frame}}, {"windows", "lists", "log"}},
+        {{{"type", "frame"}, {"action", "maximize"}, {"hwnd", frame}, {"width", 1000}, {"height", 700}},
+         {"windows", "lists", "log"}},
     };
     json copy = State();
     for (const Case& c : cases) {
@@ -854,6 +872,9 @@ TEST_F(DeskUiTest, PartialAnswersAndThePagesCopyMakeTheWholeState)
             EXPECT_FALSE(answer.body.contains(part)) << part << " came with " << event.dump();
         copy = MergeAnswer(copy, answer.body);
         EXPECT_EQ(Comparable(copy), Comparable(State())) << "after " << event.dump();
+        // The desk reads again only the windows it takes to have changed: what it would read
+        // of every window afresh is the same.
+        EXPECT_EQ(Comparable(copy), Comparable(StateReadAfresh())) << "after " << event.dump();
     }
     EXPECT_EQ(copy["serial"], cases.size());
 }
