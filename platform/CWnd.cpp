@@ -30,7 +30,7 @@ BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return 0;
     if (CWnd* pWnd = pRec->pPermanent) return CallWndProc(pWnd, hWnd, message, wParam, lParam);
     return pRec->pfnClassProc(hWnd, message, wParam, lParam);

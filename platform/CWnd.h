@@ -182,7 +182,8 @@ PLATFORM_API CString AfxGetWindowText(HWND hWnd);
 PLATFORM_API CRect AfxGetWindowPlacementRect(HWND hWnd);
 // A count that differs from the last value read whenever anything the window layer keeps of
 // the window may have changed since (its text, rectangle, style, control state, drawing,
-// children, object; any message sent to it counts); 0 when there is no such window. Handles are never reused, so a new
+// children, object; a message a control takes may count even when it only asks); 0 when there
+// is no such window. Handles are never reused, so a new
 // window is never mistaken for an old one.
 PLATFORM_API UINT64 AfxGetWindowChange(HWND hWnd);
 // The window procedure of a window's class (its default processing).

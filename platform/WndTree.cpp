@@ -420,19 +420,21 @@ CRect AfxGetWindowPlacementRect(HWND hWnd) {
 }
 
 LRESULT AfxCallClassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return 0;
     return pRec->pfnClassProc(hWnd, message, wParam, lParam);
 }
 
 LRESULT AfxDefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    SWndRecord* pRec = AfxLookupWnd(hWnd);
+    const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return 0;
     switch (message) {
-    case WM_SETTEXT:
-        pRec->strText = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-        pRec->bInvalid = true;
+    case WM_SETTEXT: {
+        SWndRecord* pChanged = AfxLookupWnd(hWnd);
+        pChanged->strText = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+        pChanged->bInvalid = true;
         return TRUE;
+    }
     case WM_GETTEXTLENGTH:
         return pRec->strText.GetLength();
     case WM_GETTEXT: {
@@ -444,10 +446,12 @@ LRESULT AfxDefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
         pBuf[n] = 0;
         return n;
     }
-    case WM_SETFONT:
-        pRec->hFont = reinterpret_cast<HFONT>(wParam);
-        if (lParam) pRec->bInvalid = true;
+    case WM_SETFONT: {
+        SWndRecord* pChanged = AfxLookupWnd(hWnd);
+        pChanged->hFont = reinterpret_cast<HFONT>(wParam);
+        if (lParam) pChanged->bInvalid = true;
         return 0;
+    }
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(pRec->hFont);
     case WM_SYSCOMMAND:
@@ -463,7 +467,7 @@ LRESULT AfxDefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
         ::DestroyWindow(hWnd);
         return 0;
     case WM_PAINT:
-        pRec->bInvalid = false;
+        AfxLookupWnd(hWnd)->bInvalid = false;
         return 0;
     case WM_ERASEBKGND:
         return 1;

@@ -156,8 +156,7 @@ TEST_F(WindowTest, EveryChangeOfAWindowMovesItsChangeCountAndNoReadingDoes) {
              EXPECT_TRUE(IsWindowVisible(edit.m_hWnd));
              EXPECT_EQ(::GetWindow(hParent, GW_CHILD), edit.m_hWnd);
          }, false},
-        // What a window's procedure does with a message is its own: any message counts.
-        {"asked by a message", slider.m_hWnd, [&] { EXPECT_EQ(slider.GetPos(), 40); }, true},
+        {"parent told of a change", hParent, [&] { edit.SendMessage(WM_CHAR, u'b', 0); }, false},
     };
     for (const SStep& step : steps) {
         const UINT64 nBefore = AfxGetWindowChange(step.hWnd);

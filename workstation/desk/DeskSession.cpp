@@ -195,7 +195,7 @@ void DeskSession::OfferParts()
         m_windows = std::move(windows);
         m_parts.OfferCover(shapeChanged, [this](JsonText& out) { WindowTreeJson::WriteTree(out, m_windows); });
         for (const DeskWindowText& window : m_windows)
-            m_parts.OfferDetail(reinterpret_cast<std::uintptr_t>(window.hWnd), *window.self);
+            m_parts.OfferDetail(reinterpret_cast<std::uintptr_t>(window.hWnd), *window.self, !window.changed);
         for (HWND hWnd : m_contentWindows) {
             const DeskControlKind* kind = m_tree.FindKind(hWnd);
             m_parts.Offer("lists:" + HandleText(hWnd), std::to_string(kind->contentRevision(hWnd)),

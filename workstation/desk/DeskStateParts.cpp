@@ -72,11 +72,11 @@ void DeskStateParts::OfferCover(bool shapeChanged, std::function<void(JsonText&)
         Changed(part);
 }
 
-void DeskStateParts::OfferDetail(std::uint64_t number, const std::string& text)
+void DeskStateParts::OfferDetail(std::uint64_t number, const std::string& text, bool same)
 {
     Detail& detail = m_details[number];
     detail.round = m_round;
-    if (detail.revision != 0 && detail.text == text)
+    if (detail.revision != 0 && (same || detail.text == text))
         return;
     detail.text = text;
     detail.revision = ++m_revision;

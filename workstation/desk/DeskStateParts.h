@@ -37,8 +37,8 @@ public:
     // an answer carries it (it is kept until the next round).
     void OfferCover(bool shapeChanged, std::function<void(JsonText&)> write);
     // A detail: written only when the cover is not, and not named in "revisions" (it is gone
-    // with its place in the cover).
-    void OfferDetail(std::uint64_t number, const std::string& text);
+    // with its place in the cover). same: the text is the one offered in the last round.
+    void OfferDetail(std::uint64_t number, const std::string& text, bool same = false);
     void EndRound();
 
     std::uint64_t Revision() const { return m_revision; }

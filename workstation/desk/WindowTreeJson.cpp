@@ -208,18 +208,23 @@ void WindowTreeJson::ListWindow(HWND hWnd, bool parentVisible, bool remember, st
     Remembered& window = m_remembered[hWnd];
     window.listing = m_listing;
     // Shown or hidden with an ancestor, a window changes without being touched itself.
-    if (!remember || window.change == 0 || window.change != AfxGetWindowChange(hWnd) ||
-        window.visible != (parentVisible && window.ownVisible))
+    bool changed = !remember || window.change == 0 || window.change != AfxGetWindowChange(hWnd) ||
+                   window.visible != (parentVisible && window.ownVisible);
+    if (changed)
         ReadWindow(hWnd, window);
     const DeskControlKind* added = window.added;
     if (added && added->describe) {
         JsonText own;
         added->describe(hWnd, own);
-        window.self.assign(window.common);
+        m_scratch.assign(window.common);
         if (!own.Text().empty())
-            window.self.append(",").append(own.Text());
-        window.self += '}';
-    } else if (window.self.empty()) {
+            m_scratch.append(",").append(own.Text());
+        m_scratch += '}';
+        if (m_scratch != window.self) {
+            window.self.swap(m_scratch);
+            changed = true;
+        }
+    } else if (changed) {
         window.self = window.common + '}';
     }
     if (added && added->content)
@@ -228,7 +233,7 @@ void WindowTreeJson::ListWindow(HWND hWnd, bool parentVisible, bool remember, st
     // window) is not taken for one next time.
     window.change = remember ? AfxGetWindowChange(hWnd) : 0;
 
-    windows.push_back({hWnd, &window.self, window.children.size()});
+    windows.push_back({hWnd, &window.self, window.children.size(), changed});
     // Listing a child changes only the child's memory (whose elements stay where they are).
     for (HWND hChild : window.children)
         ListWindow(hChild, window.visible, remember, windows, contentWindows);

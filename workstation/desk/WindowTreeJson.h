@@ -60,6 +60,7 @@ struct DeskWindowText {
     HWND hWnd = nullptr;
     const std::string* self = nullptr;
     std::size_t children = 0;
+    bool changed = true;  // the text may differ from the last listing's
 };
 
 class WindowTreeJson {
@@ -124,6 +125,7 @@ private:
     std::vector<DeskControlKind> m_kinds;
     std::set<HWND> m_excluded;
     std::unordered_map<HWND, Remembered> m_remembered;
+    std::string m_scratch;
     std::uint64_t m_listing = 0;
 };
 
