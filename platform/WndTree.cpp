@@ -65,11 +65,16 @@ int PaintTree(HWND hWnd) {
         AfxLookupWnd(hWnd)->bInvalid = false;
         ::SendMessage(hWnd, WM_PAINT, 0, 0);
         ++n;
+        if ((pRec = AfxReadWnd(hWnd)) == nullptr) return n;
     }
-    pRec = AfxReadWnd(hWnd);
-    if (!pRec) return n;
-    std::vector<HWND> children = pRec->children;
-    for (HWND h : children) n += PaintTree(h);
+    for (std::size_t i = 0; i < pRec->children.size(); ++i) {
+        const int nPainted = PaintTree(pRec->children[i]);
+        if (nPainted == 0) continue;
+        // A paint may have changed the children, or destroyed the window: a child missed here
+        // is painted in the next round of AfxPaintInvalidWindows.
+        n += nPainted;
+        if ((pRec = AfxReadWnd(hWnd)) == nullptr) return n;
+    }
     return n;
 }
 

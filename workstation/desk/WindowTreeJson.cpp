@@ -229,9 +229,10 @@ void WindowTreeJson::ListWindow(HWND hWnd, bool parentVisible, bool remember, st
     }
     if (added && added->content)
         contentWindows.push_back(hWnd);
-    // Taken after the reading: a reading that counts as a change (a message sent to the
-    // window) is not taken for one next time.
-    window.change = remember ? AfxGetWindowChange(hWnd) : 0;
+    // Taken after the reading: a reading that counts as a change (a message the control
+    // takes) is not taken for one next time.
+    if (changed || added)
+        window.change = remember ? AfxGetWindowChange(hWnd) : 0;
 
     windows.push_back({hWnd, &window.self, window.children.size(), changed});
     // Listing a child changes only the child's memory (whose elements stay where they are).
