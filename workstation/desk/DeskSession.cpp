@@ -144,30 +144,43 @@ std::string DeskSession::ModalText() const
     return out.Take();
 }
 
-std::string DeskSession::ClipAdjustText() const
+DeskSession::ClipAdjustInputs DeskSession::ClipAdjustNow() const
 {
-    const KX_VIDEO_STANDARD global = NLE_KXCOMMONFUN::g_enumVideoStandard;
-    KX_VIDEO_STANDARD standard = global;
-    const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_pClipAdjust ? m_pClipAdjust->GetClip() : nullptr;
+    ClipAdjustInputs now;
+    now.global = NLE_KXCOMMONFUN::g_enumVideoStandard;
+    now.standard = now.global;
+    if (!m_pClipAdjust)
+        return now;
+    const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_pClipAdjust->GetClip();
+    now.pClip = pClip;
     // The player shows the clip's own timecode.
-    if (pClip)
-        standard = pClip->GetInfo().enumVideoStandard;
-    const int position = m_pClipAdjust ? m_pClipAdjust->GetPosition() : 0;
-    const int in = m_pClipAdjust ? m_pClipAdjust->GetMarkIn() : -1;
-    const int out = m_pClipAdjust ? m_pClipAdjust->GetMarkOut() : -1;
+    if (pClip) {
+        now.guid = pClip->GetGUID();
+        now.strName = pClip->GetName();
+        now.standard = pClip->GetInfo().enumVideoStandard;
+    }
+    now.length = m_pClipAdjust->GetLength();
+    now.position = m_pClipAdjust->GetPosition();
+    now.in = m_pClipAdjust->GetMarkIn();
+    now.out = m_pClipAdjust->GetMarkOut();
+    return now;
+}
+
+std::string DeskSession::ClipAdjustText(const ClipAdjustInputs& now) const
+{
     JsonText text;
     text.BeginObject().Key("clip");
-    if (pClip)
-        text.String(TextView(GuidToText(pClip->GetGUID())));
+    if (now.pClip)
+        text.String(TextView(GuidToText(now.guid)));
     else
         text.Null();
-    text.Key("name").String(pClip ? TextView(pClip->GetName()) : std::u16string_view());
-    text.Key("length").Number(m_pClipAdjust ? m_pClipAdjust->GetLength() : 0);
-    text.Key("standard").Number(static_cast<std::uint32_t>(m_pClipAdjust ? standard : KX_VIDEO_STANDARD{}));
-    text.Key("position").Number(position).Key("in").Number(in).Key("out").Number(out);
-    text.Key("positionText").String(m_pClipAdjust ? TimecodeText(standard, position) : "");
-    text.Key("inText").String(TimecodeText(standard, in));
-    text.Key("outText").String(TimecodeText(standard, out));
+    text.Key("name").String(TextView(now.strName));
+    text.Key("length").Number(now.length);
+    text.Key("standard").Number(static_cast<std::uint32_t>(m_pClipAdjust ? now.standard : KX_VIDEO_STANDARD{}));
+    text.Key("position").Number(now.position).Key("in").Number(now.in).Key("out").Number(now.out);
+    text.Key("positionText").String(m_pClipAdjust ? TimecodeText(now.standard, now.position) : "");
+    text.Key("inText").String(TimecodeText(now.standard, now.in));
+    text.Key("outText").String(TimecodeText(now.standard, now.out));
     text.EndObject();
     return text.Take();
 }
@@ -203,7 +216,12 @@ void DeskSession::OfferParts()
         }
     }
     m_parts.Offer("modal", ModalText());
-    m_parts.Offer("clipAdjust", ClipAdjustText());
+    if (ClipAdjustInputs now = ClipAdjustNow(); now != m_clipAdjustRead) {
+        m_parts.Offer("clipAdjust", ClipAdjustText(now));
+        m_clipAdjustRead = std::move(now);
+    } else {
+        m_parts.Keep("clipAdjust");
+    }
     {
         const std::string unreadable = m_notice ? m_notice() : std::string();
         JsonText notice;

@@ -128,11 +128,26 @@ private:
         bool answered = false;
         DeskMessageDetail detail;
     };
+    // Everything the clip adjust window's part is made of: it is written again only when one
+    // of these differs.
+    struct ClipAdjustInputs {
+        const void* pClip = nullptr;
+        GUID guid{};
+        CString strName;
+        KX_VIDEO_STANDARD standard{};
+        KX_VIDEO_STANDARD global{};
+        int length = 0;
+        int position = 0;
+        int in = -1;
+        int out = -1;
+        bool operator==(const ClipAdjustInputs&) const = default;
+    };
 
     int ShowMessageBox(const SKXMessageBox& box);
     void OfferParts();
     std::string ModalText() const;
-    std::string ClipAdjustText() const;
+    ClipAdjustInputs ClipAdjustNow() const;
+    std::string ClipAdjustText(const ClipAdjustInputs& now) const;
     std::string CurrentClipText() const;
     std::optional<EventResult> Stale(const DeskEvent& event, HWND hWnd);
 
@@ -162,6 +177,7 @@ private:
     DeskStateParts m_parts{"windows", "window"};
     std::vector<DeskWindowText> m_windows;  // as the last round listed them
     std::vector<HWND> m_contentWindows;
+    std::optional<ClipAdjustInputs> m_clipAdjustRead;
     std::string m_deskId;
     std::function<void(HWND)> m_showHook;
     std::vector<OpenBox> m_openBoxes;  // innermost last

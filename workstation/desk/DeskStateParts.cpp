@@ -39,6 +39,11 @@ void DeskStateParts::Changed(Part& part)
     part.revision = ++m_revision;
 }
 
+void DeskStateParts::Keep(const std::string& name)
+{
+    Take(name);
+}
+
 void DeskStateParts::Offer(const std::string& name, std::string text)
 {
     Part& part = Take(name);

@@ -32,6 +32,8 @@ public:
 
     void BeginRound();
     void Offer(const std::string& name, std::string text);
+    // Offered as it was in the last round.
+    void Keep(const std::string& name);
     void Offer(const std::string& name, const std::string& key, const std::function<void(JsonText&)>& write);
     // The cover: its revision changes with the shape only; write gives its text as it is when
     // an answer carries it (it is kept until the next round).
