@@ -6,7 +6,8 @@
 //     character found almost everywhere;
 //   - a save of one clip (story and log: one entry's note changed; every entry changed; every
 //     entry's timecodes moved) with the index kept in step, against the same saves on a
-//     library without the index (the bare peer: its own file, its own transaction);
+//     library without the index (the bare peer: its own file, its own transaction), and the
+//     pages each writes;
 //   - the index's size against the text it indexes (counters of IndexSize).
 // The libraries are made once, in a temporary folder on disk, before the first measurement.
 
@@ -20,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +135,24 @@ void SearchACommonCharacter(benchmark::State& state)
     state.counters["truncated"] = truncated ? 1 : 0;
 }
 
+// The pages a save writes to the journal (the write-ahead log), counted over saves made after
+// the timed ones with the log left to grow: beyond its statements, a save's cost is mostly
+// these pages and their sync.
+double JournalPagesPerSave(MediaLibrary& library, const std::function<void()>& save)
+{
+    constexpr int kSaves = 40;
+    library.UseConnection([](SqliteDb& db) { db.ExecConstant("PRAGMA wal_autocheckpoint = 0; PRAGMA wal_checkpoint(TRUNCATE)"); });
+    for (int i = 0; i < kSaves; ++i)
+        save();
+    std::int64_t pages = 0;
+    library.UseConnection([&](SqliteDb& db) {
+        SqliteStatement checkpoint(db, "PRAGMA wal_checkpoint(PASSIVE)");
+        pages = checkpoint.Step() ? checkpoint.ColumnInt(1) : 0;
+        db.ExecConstant("PRAGMA wal_autocheckpoint = 1000");
+    });
+    return static_cast<double>(pages) / kSaves;
+}
+
 // What each save of SaveClip changes: one entry's note (what an editor usually changes), every
 // entry's texts and timecodes, or only every entry's timecodes (the clip's head trimmed, the
 // log moved along with it).
@@ -162,11 +182,14 @@ void SaveClip(benchmark::State& state, MediaLibrary& library, Change change)
     }
     const std::u16string logs[] = {LogAttribute(first), LogAttribute(second)};
     int turn = 0;
-    for (auto _ : state) {
+    auto save = [&] {
         const std::vector<ClipAttribute> staged = {{kBasicInfoAttributeKey, story}, {kLogAttributeKey, logs[turn++ % 2]}};
         if (!library.SaveAttributes(guid, staged))
             state.SkipWithError("the save failed");
-    }
+    };
+    for (auto _ : state)
+        save();
+    state.counters["pages"] = JournalPagesPerSave(library, save);
     library.ReleaseLock(guid);
 }
 
