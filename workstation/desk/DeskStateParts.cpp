@@ -29,14 +29,17 @@ void DeskStateParts::BeginRound()
 
 DeskStateParts::Part& DeskStateParts::Take(const std::string& name)
 {
-    Part& part = m_parts[name];
-    part.round = m_round;
-    return part;
+    const auto [it, added] = m_parts.try_emplace(name);
+    if (added)
+        m_revisionsText.clear();
+    it->second.round = m_round;
+    return it->second;
 }
 
 void DeskStateParts::Changed(Part& part)
 {
     part.revision = ++m_revision;
+    m_revisionsText.clear();
 }
 
 void DeskStateParts::Keep(const std::string& name)
@@ -101,8 +104,10 @@ void DeskStateParts::EndRound()
         }
     }
     // The set of parts is itself a change: a page drops what the revisions no longer name.
-    if (removed)
+    if (removed) {
         ++m_revision;
+        m_revisionsText.clear();
+    }
 }
 
 void DeskStateParts::WriteDetails(JsonText& out, std::uint64_t since) const
@@ -130,10 +135,16 @@ std::uint64_t DeskStateParts::RevisionOf(const std::string& name) const
 
 void DeskStateParts::Write(JsonText& out, std::uint64_t since) const
 {
-    out.Key("revisions").BeginObject();
-    for (const auto& [name, part] : m_parts)
-        out.Key(name).Number(static_cast<std::int64_t>(part.revision));
-    out.EndObject();
+    // A keystroke changes a detail only: the parts' revisions are the last answer's.
+    if (m_revisionsText.empty()) {
+        JsonText revisions;
+        revisions.BeginObject();
+        for (const auto& [name, part] : m_parts)
+            revisions.Key(name).Number(static_cast<std::int64_t>(part.revision));
+        revisions.EndObject();
+        m_revisionsText = revisions.Take();
+    }
+    out.Key("revisions").Raw(m_revisionsText);
 
     WriteDetails(out, since);
     std::string_view openGroup;

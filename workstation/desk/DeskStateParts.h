@@ -72,6 +72,7 @@ private:
     const std::string m_group;
     std::function<void(JsonText&)> m_writeCover;
     std::unordered_map<std::uint64_t, Detail> m_details;
+    mutable std::string m_revisionsText;  // "revisions" as the parts are; empty: to be written
     std::uint64_t m_revision = 0;
     std::uint64_t m_round = 0;
 };

@@ -136,7 +136,8 @@ std::string WindowTreeJson::KindOf(HWND hWnd, const DeskControlKind* added) cons
     for (const auto& [className, kind] : kFrameworkKinds)
         if (name == className)
             return kind;
-    if (name == CString(TRACKBAR_CLASS).MakeLower())
+    static const CString kTrackbar = CString(TRACKBAR_CLASS).MakeLower();
+    if (name == kTrackbar)
         return "slider";
     CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
     if (name == u"afxframeorview" || (pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))))
