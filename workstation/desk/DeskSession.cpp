@@ -151,6 +151,7 @@ DeskSession::ClipAdjustInputs DeskSession::ClipAdjustNow() const
     now.standard = now.global;
     if (!m_pClipAdjust)
         return now;
+    now.bAdjust = true;
     const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_pClipAdjust->GetClip();
     now.pClip = pClip;
     // The player shows the clip's own timecode.
@@ -166,7 +167,7 @@ DeskSession::ClipAdjustInputs DeskSession::ClipAdjustNow() const
     return now;
 }
 
-std::string DeskSession::ClipAdjustText(const ClipAdjustInputs& now) const
+std::string DeskSession::ClipAdjustText(const ClipAdjustInputs& now)
 {
     JsonText text;
     text.BeginObject().Key("clip");
@@ -176,9 +177,9 @@ std::string DeskSession::ClipAdjustText(const ClipAdjustInputs& now) const
         text.Null();
     text.Key("name").String(TextView(now.strName));
     text.Key("length").Number(now.length);
-    text.Key("standard").Number(static_cast<std::uint32_t>(m_pClipAdjust ? now.standard : KX_VIDEO_STANDARD{}));
+    text.Key("standard").Number(static_cast<std::uint32_t>(now.bAdjust ? now.standard : KX_VIDEO_STANDARD{}));
     text.Key("position").Number(now.position).Key("in").Number(now.in).Key("out").Number(now.out);
-    text.Key("positionText").String(m_pClipAdjust ? TimecodeText(now.standard, now.position) : "");
+    text.Key("positionText").String(now.bAdjust ? TimecodeText(now.standard, now.position) : "");
     text.Key("inText").String(TimecodeText(now.standard, now.in));
     text.Key("outText").String(TimecodeText(now.standard, now.out));
     text.EndObject();

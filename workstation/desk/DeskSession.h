@@ -131,6 +131,7 @@ private:
     // Everything the clip adjust window's part is made of: it is written again only when one
     // of these differs.
     struct ClipAdjustInputs {
+        bool bAdjust = false;  // there is a clip adjust window
         const void* pClip = nullptr;
         GUID guid{};
         CString strName;
@@ -147,7 +148,7 @@ private:
     void OfferParts();
     std::string ModalText() const;
     ClipAdjustInputs ClipAdjustNow() const;
-    std::string ClipAdjustText(const ClipAdjustInputs& now) const;
+    static std::string ClipAdjustText(const ClipAdjustInputs& now);
     std::string CurrentClipText() const;
     std::optional<EventResult> Stale(const DeskEvent& event, HWND hWnd);
 
