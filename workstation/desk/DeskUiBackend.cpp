@@ -158,7 +158,12 @@ void DeskUiBackend::AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t sin
 
 EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what)
 {
-    slot->WaitAwake();
+    // One thread waits awake at a time: pages that all ask at once after a change would
+    // otherwise keep as many cores busy while the UI thread answers them in turn.
+    if (!m_oneAwake.exchange(true, std::memory_order_acquire)) {
+        slot->WaitAwake();
+        m_oneAwake.store(false, std::memory_order_release);
+    }
     std::unique_lock lock(slot->mutex);
     if (!slot->done.wait_for(lock, m_timeout, [&] { return slot->result.has_value(); }))
         throw DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);
