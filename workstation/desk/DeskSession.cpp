@@ -189,7 +189,12 @@ std::string DeskSession::ClipAdjustText(const ClipAdjustInputs& now)
 std::string DeskSession::CurrentClipText() const
 {
     const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_currentClip ? m_currentClip() : nullptr;
-    return pClip ? GuidToText(pClip->GetGUID()).ToUtf8() : std::string();
+    if (!pClip)
+        return std::string();
+    // Asked several times an event: the text is made once a clip.
+    if (const GUID guid = pClip->GetGUID(); !m_clipText || !(m_clipText->first == guid))
+        m_clipText.emplace(guid, GuidToText(guid).ToUtf8());
+    return m_clipText->second;
 }
 
 void DeskSession::OfferParts()

@@ -179,6 +179,7 @@ private:
     std::vector<DeskWindowText> m_windows;  // as the last round listed them
     std::vector<HWND> m_contentWindows;
     std::optional<ClipAdjustInputs> m_clipAdjustRead;
+    mutable std::optional<std::pair<GUID, std::string>> m_clipText;  // the current clip's GUID as text
     std::string m_deskId;
     std::function<void(HWND)> m_showHook;
     std::vector<OpenBox> m_openBoxes;  // innermost last

@@ -47,6 +47,11 @@ bool AppendEscape(std::string& out, char32_t c)
     }
 }
 
+bool PlainAscii(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 void AppendChar(std::string& out, char32_t c)
 {
     if (!AppendEscape(out, c))
@@ -130,7 +135,14 @@ JsonText& JsonText::String(std::string_view utf8)
     m_text += '"';
     for (std::size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
+        if (PlainAscii(c)) {
+            // A run that needs no escape goes in at once (keys, numbers as text, ASCII text).
+            std::size_t end = i + 1;
+            while (end < utf8.size() && PlainAscii(static_cast<unsigned char>(utf8[end])))
+                ++end;
+            m_text.append(utf8.data() + i, end - i);
+            i = end;
+        } else if (c < 0x80) {
             AppendChar(m_text, c);
             ++i;
         } else if (const std::size_t length = Utf8SequenceLength(utf8, i)) {
