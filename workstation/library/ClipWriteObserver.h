@@ -5,14 +5,31 @@
 // inside the transaction of that write, so the derived rows commit or roll back with the
 // attributes. An exception thrown by the observer undoes the write.
 
+#include "workstation/library/Postgres.h"
+
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace workstation {
 
-class PgConnection;
 class SqliteDb;
+
+// A write of a clip to a PostgreSQL library as an observer sees it: enough to follow the write
+// without reading the clip back.
+struct PgClipWrite {
+    std::string_view guid;
+    std::int64_t revision = 0;  // the clip's revision once written
+    std::uint32_t videoStandard = 0;
+    // The keys whose value the write added, changed or removed (none for a save that changed
+    // nothing); a new clip names all of its keys.
+    std::span<const std::string> changedKeys;
+    // A changed key's value as written; nullptr for a removed key.
+    std::function<const std::u16string*(std::string_view key)> valueOf;
+};
 
 class ClipWriteObserver {
 public:
@@ -28,10 +45,11 @@ public:
     virtual void OnClipWritten(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys) = 0;
 
     // The same on a PostgreSQL library, whose derived tables belong to the database rather than
-    // to a connection: once as the store opens, and after each write of a clip (a new clip
-    // naming all its keys), before the commit. An observer that keeps nothing there does nothing.
+    // to a connection: once as the store opens, and after each write of a clip, before the
+    // commit. Statements the observer puts in alongside go to the server with the write's last
+    // statement, in one round trip. An observer that keeps nothing there does nothing.
     virtual void OnPgLibraryOpened(PgConnection&) {}
-    virtual void OnPgClipWritten(PgConnection&, std::string_view, std::span<const std::string>) {}
+    virtual void OnPgClipWritten(PgConnection&, const PgClipWrite&, std::vector<PgStatement>& /*alongside*/) {}
 };
 
 }  // namespace workstation

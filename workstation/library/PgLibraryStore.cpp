@@ -155,6 +155,22 @@ void PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>
     }
 }
 
+// Called in the transaction that added the clip.
+void PgLibraryStore::ObserveAddedClip(const ClipInfo& info, const std::vector<ClipAttribute>& attributes) const {
+    if (!m_options.writeObserver) return;
+    std::vector<std::string> keys;
+    for (const auto& attribute : attributes) keys.push_back(attribute.key);
+    PgClipWrite write{info.guid, 0, info.videoStandard, keys, [&](std::string_view key) -> const std::u16string* {
+                          // A later attribute of the same key wins, as in a save.
+                          for (auto at = attributes.rbegin(); at != attributes.rend(); ++at)
+                              if (at->key == key) return &at->value;
+                          return nullptr;
+                      }};
+    std::vector<PgStatement> alongside;
+    m_options.writeObserver->OnPgClipWritten(Db(), write, alongside);
+    if (!alongside.empty()) Db().QueryTogether(alongside);
+}
+
 std::vector<ClipInfo> PgLibraryStore::ListClips() const {
     std::lock_guard lock(m_mutex);
     try {
@@ -186,11 +202,7 @@ ClipInfo PgLibraryStore::AddClip(const ClipRecord& clip) {
     try {
         PgTransaction transaction(Db());
         InsertClip(info, clip.attributes);
-        if (m_options.writeObserver) {
-            std::vector<std::string> keys;
-            for (const auto& attribute : clip.attributes) keys.push_back(attribute.key);
-            m_options.writeObserver->OnPgClipWritten(Db(), info.guid, keys);
-        }
+        ObserveAddedClip(info, clip.attributes);
         transaction.Commit();
     } catch (const PgError& error) {
         throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
@@ -519,7 +531,7 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
         auto& db = Db();
         PgTransaction transaction(db);
         // The clip's row lock keeps the lease as checked below until the commit.
-        const auto clip = db.Query("SELECT revision, (extract(epoch FROM now()) * 1000)::bigint FROM clip"
+        const auto clip = db.Query("SELECT revision, (extract(epoch FROM now()) * 1000)::bigint, video_standard FROM clip"
                                    " WHERE guid = $1 FOR UPDATE",
                                    PgParams().Add(guid));
         if (clip.Rows() == 0) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
@@ -543,10 +555,21 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
         const auto next = revision + 1;
         const auto changed = WriteValues(guid, staged, bReplaceAll, next, now);
         if (!changed.empty()) PruneHistory(guid, changed);
-        db.Query("WITH renewed AS (UPDATE clip_lock SET expires_at = now() + $4 * interval '1 millisecond'"
-                 " WHERE clip_guid = $1) UPDATE clip SET revision = $2, modified_ms = $3 WHERE guid = $1",
-                 PgParams().Add(guid).Add(next).Add(now).Add(m_options.lockLease.count()));
-        if (m_options.writeObserver) m_options.writeObserver->OnPgClipWritten(db, guid, changed);
+        // The observer's statements go with the last one, in the same round trip.
+        std::vector<PgStatement> statements{
+            {"WITH renewed AS (UPDATE clip_lock SET expires_at = now() + $4 * interval '1 millisecond'"
+             " WHERE clip_guid = $1) UPDATE clip SET revision = $2, modified_ms = $3 WHERE guid = $1",
+             PgParams().Add(guid).Add(next).Add(now).Add(m_options.lockLease.count())}};
+        if (m_options.writeObserver) {
+            const PgClipWrite write{guid, next, static_cast<std::uint32_t>(clip.Int(0, 2)), changed,
+                                    [&](std::string_view key) -> const std::u16string* {
+                                        for (const auto& item : staged)
+                                            if (item.key == key) return item.value;
+                                        return nullptr;
+                                    }};
+            m_options.writeObserver->OnPgClipWritten(db, write, statements);
+        }
+        db.QueryTogether(statements);
         bCommitting = true;
         transaction.Commit();
         SaveResult result;

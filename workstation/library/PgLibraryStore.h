@@ -98,6 +98,7 @@ private:
     std::unique_ptr<PgConnection> Connect() const;
     PgConnection& Db() const;
     void InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
+    void ObserveAddedClip(const ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
     void QueueMissingMediaJobs() const;
     std::optional<LockRow> ReadLockRow(const std::string& guid) const;
     bool IsLive(const LockRow& row) const;

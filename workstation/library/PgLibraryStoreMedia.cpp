@@ -58,11 +58,7 @@ std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& cl
         for (const ClipRecord& clip : clips) {
             added.push_back(clip.info);
             InsertClip(added.back(), clip.attributes);
-            if (m_options.writeObserver) {
-                std::vector<std::string> keys;
-                for (const auto& attribute : clip.attributes) keys.push_back(attribute.key);
-                m_options.writeObserver->OnPgClipWritten(Db(), added.back().guid, keys);
-            }
+            ObserveAddedClip(added.back(), clip.attributes);
         }
         transaction.Commit();
     } catch (const PgError& error) {

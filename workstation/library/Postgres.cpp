@@ -253,6 +253,55 @@ std::int64_t PgConnection::Stream(std::string_view sql, const PgParams& params,
     return rows;
 }
 
+std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> statements) {
+    // Statements are prepared before the pipeline starts: preparing waits for its answer.
+    std::vector<const std::string*> names;
+    for (const auto& statement : statements) names.push_back(&Prepared(statement.sql, statement.params));
+    pg_conn* conn = m_conn.get();
+    if (!PQenterPipelineMode(conn)) throw PgError("", Trimmed(PQerrorMessage(conn)));
+    std::size_t sent = 0;
+    for (; sent < statements.size(); ++sent) {
+        const PgParams& params = statements[sent].params;
+        const WireParams wire(params.m_values, params.m_nulls);
+        if (!PQsendQueryPrepared(conn, names[sent]->c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
+                                 wire.formats.data(), 1))
+            break;
+    }
+    std::optional<PgError> failure;
+    if (sent < statements.size()) failure = PgError("", Trimmed(PQerrorMessage(conn)));
+    std::vector<PgResult> results;
+    // Every answer is read, up to the end the sync marks, so the connection leaves the
+    // pipeline ready for the next statement.
+    if (PQpipelineSync(conn)) {
+        for (std::size_t answered = 0; answered < sent; ++answered) {
+            while (PGresult* raw = PQgetResult(conn)) {
+                if (PQresultStatus(raw) == PGRES_PIPELINE_ABORTED) {
+                    PQclear(raw);
+                    continue;
+                }
+                try {
+                    results.push_back(Checked(raw, conn));
+                } catch (const PgError& error) {
+                    if (!failure) failure = error;
+                }
+            }
+        }
+        while (PGresult* raw = PQgetResult(conn)) {
+            const bool bSynced = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
+            PQclear(raw);
+            if (bSynced) break;
+        }
+        if (!failure && results.size() != sent) failure = PgError("", Trimmed(PQerrorMessage(conn)));
+    } else if (!failure) {
+        failure = PgError("", Trimmed(PQerrorMessage(conn)));
+    }
+    if (!PQexitPipelineMode(conn) && !failure) failure = PgError("", Trimmed(PQerrorMessage(conn)));
+    if (failure) throw *failure;
+    for (std::size_t i = 0; i < statements.size(); ++i)
+        if (statements[i].then) statements[i].then(*this, results[i]);
+    return results;
+}
+
 std::vector<PgNotification> PgConnection::TakeNotifications() {
     std::vector<PgNotification> arrived;
     if (!PQconsumeInput(m_conn.get())) throw PgError("", Trimmed(PQerrorMessage(m_conn.get())));

@@ -62,6 +62,8 @@ private:
     std::vector<bool> m_nulls;
 };
 
+class PgConnection;
+
 class PgResult {
 public:
     explicit PgResult(pg_result* result);
@@ -88,6 +90,14 @@ private:
     std::unique_ptr<pg_result, Clear> m_result;
 };
 
+// A statement and its values, for statements sent together; then, if set, is called with its
+// result once every answer has arrived, and may run further statements.
+struct PgStatement {
+    std::string sql;
+    PgParams params;
+    std::function<void(PgConnection&, const PgResult&)> then;
+};
+
 struct PgNotification {
     std::string channel;
     std::string payload;
@@ -110,6 +120,11 @@ public:
     // Calls onRow for each row as it arrives, so a long result is never
     // held whole; returns the number of rows.
     std::int64_t Stream(std::string_view sql, const PgParams& params, const std::function<void(const PgResult& row)>& onRow);
+    // Sends the statements at once and then reads their answers, in one round trip, as the
+    // server runs them one after another (inside the caller's transaction, if one is open).
+    // The results in order; the first failure throws once every answer is read, and the
+    // statements after it are not run.
+    std::vector<PgResult> QueryTogether(std::span<const PgStatement> statements);
 
     // Notifications that arrived so far, without waiting.
     std::vector<PgNotification> TakeNotifications();

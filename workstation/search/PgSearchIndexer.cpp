@@ -7,16 +7,22 @@
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/SearchRows.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
+
+#include <openssl/evp.h>
 
 namespace workstation {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 3;
+constexpr std::int64_t kSearchTablesVersion = 4;
 
 // Every workstation that opens the library may find the tables missing or out of step; they
 // take turns under this transaction-scoped advisory lock.
@@ -25,7 +31,7 @@ constexpr const char* kTakeTurn = "SELECT pg_advisory_xact_lock(7450142251106469
 constexpr const char* kCreateSql = R"sql(
 DROP TABLE IF EXISTS search_entry, search_clip, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (3);
+INSERT INTO search_version (version) VALUES (4);
 CREATE TABLE search_clip (
     clip_guid text PRIMARY KEY,
     revision  bigint NOT NULL
@@ -33,6 +39,7 @@ CREATE TABLE search_clip (
 CREATE TABLE search_entry (
     id               bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     clip_guid        text NOT NULL,
+    row_key          bigint NOT NULL,
     entry            integer NOT NULL,
     field            text NOT NULL,
     in_frames        integer NOT NULL,
@@ -45,14 +52,14 @@ CREATE TABLE search_entry (
     secondary_tokens text NOT NULL,
     lexemes          tsvector NOT NULL
 );
-CREATE INDEX search_entry_by_clip ON search_entry (clip_guid, id);
+CREATE UNIQUE INDEX search_entry_by_clip ON search_entry (clip_guid, row_key);
 )sql";
 
 // Made after the rows: a GIN index built from all of them at once takes about two thirds of
 // the room of one grown by as many single inserts.
 constexpr const char* kIndexLexemesSql = "CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes)";
 
-static_assert(kSearchTablesVersion == 3, "the table text carries this version");
+static_assert(kSearchTablesVersion == 4, "the table text carries this version");
 
 std::int64_t StoredVersion(PgConnection& db)
 {
@@ -74,22 +81,70 @@ std::vector<std::string> ClipsOutOfStep(PgConnection& db)
     return guids;
 }
 
-// The rows' values as text arrays, one per column, for the statements to unnest: entry, field,
-// in_frames, out_frames, in_text, out_text, primary_text, secondary_text, primary_tokens,
-// secondary_tokens, lexemes.
+// A row's key within its clip: 64 bits of a SHA-256 of its texts (not its entry number, so a
+// row that only moved keeps its key) and of how many rows of the same texts come before it.
+std::vector<std::int64_t> RowKeys(const std::vector<SearchRow>& rows)
+{
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::vector<std::int64_t> keys;
+    keys.reserve(rows.size());
+    std::unordered_map<std::string, std::int64_t> copies;
+    for (const SearchRow& row : rows) {
+        std::string texts;
+        for (const std::string_view text : {std::string_view(row.field), std::string_view(row.inText),
+                                            std::string_view(row.outText), std::string_view(row.primary),
+                                            std::string_view(row.secondary)})
+            texts.append(std::to_string(text.size())).append(":").append(text);
+        texts.append(std::to_string(row.in)).append(",").append(std::to_string(row.out)).append(",");
+        texts.append(std::to_string(copies[texts]++));
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!sha256 || !context || !EVP_DigestInit_ex2(context.get(), sha256, nullptr) ||
+            !EVP_DigestUpdate(context.get(), texts.data(), texts.size()) ||
+            !EVP_DigestFinal_ex(context.get(), digest, &length))
+            throw std::runtime_error("cannot compute a search row's key");
+        std::uint64_t key = 0;
+        for (int i = 0; i < 8; ++i)
+            key = key << 8 | digest[i];
+        keys.push_back(static_cast<std::int64_t>(key));
+    }
+    return keys;
+}
+
+std::vector<std::string> NumbersText(std::span<const std::int64_t> numbers)
+{
+    std::vector<std::string> texts;
+    texts.reserve(numbers.size());
+    for (const std::int64_t number : numbers)
+        texts.push_back(std::to_string(number));
+    return texts;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& texts)
+{
+    return {texts.begin(), texts.end()};
+}
+
+// The rows' values as text arrays, one per column, for the statements to unnest: row_key, entry,
+// field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text, primary_tokens,
+// secondary_tokens, lexemes. Only these rows are tokenized.
 class RowArrays {
 public:
-    explicit RowArrays(std::span<const SearchRow* const> rows)
+    RowArrays(std::span<const SearchRow* const> rows, std::span<const std::int64_t> keys)
     {
-        m_owned.reserve(rows.size() * 6);  // never moved: the views point into them
-        for (const SearchRow* row : rows) {
+        m_owned.reserve(rows.size() * 7);  // never moved: the views point into them
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const SearchRow& row = *rows[r];
             const std::string* made[] = {
-                &m_owned.emplace_back(std::to_string(row->entry)), &m_owned.emplace_back(std::to_string(row->in)),
-                &m_owned.emplace_back(std::to_string(row->out)), &m_owned.emplace_back(SpacedSearchTokens(row->primary)),
-                &m_owned.emplace_back(SpacedSearchTokens(row->secondary)),
-                &m_owned.emplace_back(SearchLexemes({row->primary, row->secondary}))};
-            const std::string_view values[] = {*made[0],     row->field,     *made[1], *made[2], row->inText, row->outText,
-                                               row->primary, row->secondary, *made[3], *made[4], *made[5]};
+                &m_owned.emplace_back(std::to_string(keys[r])),
+                &m_owned.emplace_back(std::to_string(row.entry)), &m_owned.emplace_back(std::to_string(row.in)),
+                &m_owned.emplace_back(std::to_string(row.out)), &m_owned.emplace_back(SpacedSearchTokens(row.primary)),
+                &m_owned.emplace_back(SpacedSearchTokens(row.secondary)),
+                &m_owned.emplace_back(SearchLexemes({row.primary, row.secondary}))};
+            const std::string_view values[] = {*made[0],      *made[1],   row.field,   *made[2],
+                                               *made[3],      row.inText, row.outText, row.primary,
+                                               row.secondary, *made[4],   *made[5],    *made[6]};
             for (std::size_t c = 0; c < std::size(values); ++c)
                 m_columns[c].push_back(values[c]);
         }
@@ -104,106 +159,118 @@ public:
 
 private:
     std::vector<std::string> m_owned;
-    std::vector<std::string_view> m_columns[11];
+    std::vector<std::string_view> m_columns[12];
 };
 
-constexpr const char* kUnnestedColumns =
-    "$2::text[], $3::text[], $4::text[], $5::text[], $6::text[], $7::text[], $8::text[], $9::text[], $10::text[],"
-    " $11::text[], $12::text[]) AS r(key, entry, field, in_frames, out_frames, in_text, out_text, primary_text,"
-    " secondary_text, primary_tokens, secondary_tokens, lexemes)";
+constexpr const char* kNoteRevisionSql =
+    "WITH seen AS (INSERT INTO search_clip (clip_guid, revision) VALUES ($1, $2)"
+    "  ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision),";
 
-void InsertRows(PgConnection& db, const std::string& guid, std::span<const SearchRow* const> rows)
+constexpr const char* kUnnestRowsSql =
+    " FROM unnest($R0::text[], $R1::text[], $R2::text[], $R3::text[], $R4::text[], $R5::text[], $R6::text[],"
+    " $R7::text[], $R8::text[], $R9::text[], $R10::text[], $R11::text[]) WITH ORDINALITY AS r(row_key, entry, field,"
+    " in_frames, out_frames, in_text, out_text, primary_text, secondary_text, primary_tokens, secondary_tokens,"
+    " lexemes, n)";
+
+// The rows' values as the last statements put them, each taking ids in the given order.
+std::string InsertRowsSql(int firstParameter, const char* condition)
 {
-    if (rows.empty())
-        return;
-    PgParams params;
-    params.AddTextArray(std::vector<std::string_view>(rows.size(), guid));
-    db.Query(std::string("INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text, out_text,"
-                         " primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)"
-                         " SELECT r.key, r.entry::integer, r.field, r.in_frames::integer, r.out_frames::integer,"
-                         " r.in_text, r.out_text, r.primary_text, r.secondary_text, r.primary_tokens,"
-                         " r.secondary_tokens, r.lexemes::tsvector FROM unnest($1::text[], ") +
-                 kUnnestedColumns,
-             RowArrays(rows).AddTo(params));
+    std::string sql =
+        " INSERT INTO search_entry (clip_guid, row_key, entry, field, in_frames, out_frames, in_text, out_text,"
+        " primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)"
+        " SELECT $1, r.row_key::bigint, r.entry::integer, r.field, r.in_frames::integer, r.out_frames::integer,"
+        " r.in_text, r.out_text, r.primary_text, r.secondary_text, r.primary_tokens, r.secondary_tokens,"
+        " r.lexemes::tsvector";
+    std::string unnest = kUnnestRowsSql;
+    for (int c = 11; c >= 0; --c) {
+        const std::string placeholder = "$R" + std::to_string(c) + ":";
+        unnest.replace(unnest.find(placeholder), placeholder.size(), "$" + std::to_string(firstParameter + c) + ":");
+    }
+    return sql + unnest + " WHERE " + condition + " ORDER BY r.n";
 }
 
-// Writes the rows over the stored rows of the ids, one for one.
-void RewriteRows(PgConnection& db, const std::vector<std::string>& ids, std::span<const SearchRow* const> rows)
+// Brings the clip's stored rows of the documents that changed ($3: the log, $4: the story) to
+// the wanted ones, in one statement that needs nothing read first: a stored row whose key a
+// wanted row has is kept (under the wanted row's number, when its entry moved), the other
+// stored rows are deleted, and the wanted rows of keys not stored are inserted. It also notes
+// the revision the rows show.
+const std::string& WholeSyncSql()
 {
-    if (rows.empty())
-        return;
-    PgParams params;
-    params.AddTextArray({ids.begin(), ids.end()});
-    db.Query(std::string("UPDATE search_entry e SET entry = r.entry::integer, field = r.field,"
-                         " in_frames = r.in_frames::integer, out_frames = r.out_frames::integer, in_text = r.in_text,"
-                         " out_text = r.out_text, primary_text = r.primary_text, secondary_text = r.secondary_text,"
-                         " primary_tokens = r.primary_tokens, secondary_tokens = r.secondary_tokens,"
-                         " lexemes = r.lexemes::tsvector FROM unnest($1::text[], ") +
-                 kUnnestedColumns + " WHERE e.id = r.key::bigint",
-             RowArrays(rows).AddTo(params));
+    static const std::string sql =
+        std::string(kNoteRevisionSql) +
+        " gone AS (DELETE FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $3 = 1) OR (entry = 0 AND $4 = 1))"
+        "  AND row_key <> ALL ($5::text[]::bigint[])),"
+        " moved AS (UPDATE search_entry e SET entry = w.entry::integer FROM unnest($5::text[], $6::text[]) AS w(row_key, entry)"
+        "  WHERE e.clip_guid = $1 AND e.row_key = w.row_key::bigint AND e.entry <> w.entry::integer)" +
+        InsertRowsSql(5, "NOT EXISTS (SELECT 1 FROM search_entry e WHERE e.clip_guid = $1 AND e.row_key = r.row_key::bigint)");
+    return sql;
 }
 
-// The clip's rows of the documents that changed: its log entries, its story fields, or both.
-// Read in the order of the index by clip, so that the server walks the index itself and marks
-// there the versions that every save leaves behind as gone, rather than visit them all again.
-std::vector<SearchRow> StoredRows(PgConnection& db, const std::string& guid, bool log, bool story)
+// The same from what this indexer knows the clip's stored rows to be (keys $5 in order, with
+// entries $9): it deletes the rows of keys $6, renumbers those of keys $7 to entries $8, and
+// inserts the rows given, but only if the stored rows are still what it knows (another
+// workstation may have saved the clip since, or this transaction been undone). Answers whether
+// they were.
+const std::string& ChangeSyncSql()
 {
-    const PgResult read = db.Query(
-        "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
-        " FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $2 = 1) OR (entry = 0 AND $3 = 1)) ORDER BY id",
-        PgParams().Add(guid).Add(std::int64_t{log}).Add(std::int64_t{story}));
-    std::vector<SearchRow> rows;
-    rows.reserve(static_cast<std::size_t>(read.Rows()));
-    for (int i = 0; i < read.Rows(); ++i)
-        rows.push_back({read.Int(i, 0), static_cast<int>(read.Int(i, 1)), read.Text(i, 2),
-                        static_cast<int>(read.Int(i, 3)), static_cast<int>(read.Int(i, 4)), read.Text(i, 5),
-                        read.Text(i, 6), read.Text(i, 7), read.Text(i, 8)});
+    static const std::string sql =
+        std::string(kNoteRevisionSql) +
+        " known AS (SELECT coalesce(array_agg(row_key ORDER BY row_key), '{}') = $5::text[]::bigint[]"
+        "  AND coalesce(array_agg(entry ORDER BY row_key), '{}') = $9::text[]::integer[] AS yes"
+        "  FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $3 = 1) OR (entry = 0 AND $4 = 1))),"
+        " gone AS (DELETE FROM search_entry WHERE clip_guid = $1 AND row_key = ANY ($6::text[]::bigint[])"
+        "  AND (SELECT yes FROM known)),"
+        " moved AS (UPDATE search_entry e SET entry = w.entry::integer FROM unnest($7::text[], $8::text[]) AS w(row_key, entry)"
+        "  WHERE e.clip_guid = $1 AND e.row_key = w.row_key::bigint AND (SELECT yes FROM known)),"
+        " added AS (" + InsertRowsSql(10, "(SELECT yes FROM known)").substr(1) + ")"
+        " SELECT yes FROM known";
+    return sql;
+}
+
+// The documents a write changed and their rows, from the values written.
+struct ChangedRows {
+    bool log = false;
+    bool story = false;
+    std::vector<SearchRow> wanted;
+};
+
+ChangedRows RowsOf(const PgClipWrite& write)
+{
+    ChangedRows rows;
+    ClipAttributes attributes;
+    for (const std::string& key : write.changedKeys) {
+        const bool isLog = key == kLogAttributeKey;
+        if (!isLog && key != kBasicInfoAttributeKey)
+            continue;
+        (isLog ? rows.log : rows.story) = true;
+        if (const std::u16string* value = write.valueOf(key))
+            attributes[key] = *value;
+    }
+    if (rows.log || rows.story)
+        rows.wanted = SearchRowsOf(ReadClipDocuments(attributes, write.videoStandard));
     return rows;
 }
 
-std::vector<std::string> NumbersText(const std::vector<std::int64_t>& numbers)
+bool IsLogRow(const SearchRow& row)
 {
-    std::vector<std::string> texts;
-    texts.reserve(numbers.size());
-    for (const std::int64_t number : numbers)
-        texts.push_back(std::to_string(number));
-    return texts;
+    return row.entry > 0;
 }
 
-std::vector<std::string_view> Views(const std::vector<std::string>& texts)
+PgParams SyncParams(const PgClipWrite& write, const ChangedRows& rows)
 {
-    return {texts.begin(), texts.end()};
+    PgParams params;
+    params.Add(write.guid).Add(write.revision).Add(std::int64_t{rows.log}).Add(std::int64_t{rows.story});
+    return params;
 }
 
-// Each kind of change is one statement over arrays, however many rows it touches. A changed
-// entry's row is written over rather than replaced by a new one: the clip's entry in the
-// index by clip then stays the same, and the server clears the versions it replaced from
-// there as its pages fill, so reading a clip's rows stays quick however often it is saved.
-void SyncRows(PgConnection& db, const std::string& guid, const std::vector<SearchRow>& wanted,
-              const std::vector<SearchRow>& stored)
+PgStatement WholeSync(const PgClipWrite& write, const ChangedRows& rows, const std::vector<std::int64_t>& keys)
 {
-    const SearchRowChanges changes = PlanSearchRowChanges(wanted, stored);
-    if (!changes.renumbered.empty()) {
-        std::vector<std::int64_t> ids, entries;
-        for (const auto& [id, entry] : changes.renumbered) {
-            ids.push_back(id);
-            entries.push_back(entry);
-        }
-        const auto idTexts = NumbersText(ids), entryTexts = NumbersText(entries);
-        db.Query("UPDATE search_entry e SET entry = r.entry::integer FROM unnest($1::text[], $2::text[]) AS r(id, entry)"
-                 " WHERE e.id = r.id::bigint",
-                 PgParams().AddTextArray(Views(idTexts)).AddTextArray(Views(entryTexts)));
-    }
-    const std::size_t rewritten = std::min(changes.removed.size(), changes.added.size());
-    const auto removedIds = NumbersText(changes.removed);
-    const std::span<const SearchRow* const> added(changes.added);
-    RewriteRows(db, {removedIds.begin(), removedIds.begin() + static_cast<std::ptrdiff_t>(rewritten)},
-                added.first(rewritten));
-    if (removedIds.size() > rewritten) {
-        const std::vector<std::string_view> gone(removedIds.begin() + static_cast<std::ptrdiff_t>(rewritten), removedIds.end());
-        db.Query("DELETE FROM search_entry WHERE id = ANY($1::text[]::bigint[])", PgParams().AddTextArray(gone));
-    }
-    InsertRows(db, guid, added.subspan(rewritten));
+    PgStatement statement{WholeSyncSql(), SyncParams(write, rows), {}};
+    std::vector<const SearchRow*> all;
+    for (const SearchRow& row : rows.wanted)
+        all.push_back(&row);
+    RowArrays(all, keys).AddTo(statement.params);
+    return statement;
 }
 
 // Creates the tables anew and fills them from every clip; the number of clips.
@@ -240,22 +307,14 @@ void PreparePgSearchTables(PgConnection& db)
 void IndexPgClip(PgConnection& db, std::string_view guidView, std::span<const std::string> changedKeys)
 {
     const std::string guid(guidView);
-    auto changed = [&](const char* key) { return std::find(changedKeys.begin(), changedKeys.end(), key) != changedKeys.end(); };
-    const bool logChanged = changed(kLogAttributeKey);
-    const bool storyChanged = changed(kBasicInfoAttributeKey);
     std::vector<std::string_view> keys;
-    if (logChanged)
-        keys.push_back(kLogAttributeKey);
-    if (storyChanged)
-        keys.push_back(kBasicInfoAttributeKey);
-    // One round trip takes the clip's row lock (which puts this in line with the clip's saves on
-    // other workstations), notes the revision the rows will show and reads the documents that
-    // changed; the one that did not is neither read again nor its rows touched.
+    for (const std::string& key : changedKeys)
+        if (key == kLogAttributeKey || key == kBasicInfoAttributeKey)
+            keys.push_back(key);
+    // The clip's row lock puts this in line with the clip's saves on other workstations.
     const PgResult clip = db.Query(
-        "WITH c AS (SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE),"
-        " seen AS (INSERT INTO search_clip (clip_guid, revision) SELECT $1, revision FROM c"
-        "  ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision)"
-        " SELECT c.video_standard, a.key, a.value FROM c"
+        "WITH c AS (SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE)"
+        " SELECT c.revision, c.video_standard, a.key, a.value FROM c"
         " LEFT JOIN clip_attribute a ON a.clip_guid = $1 AND a.key = ANY($2::text[])",
         PgParams().Add(guid).AddTextArray(keys));
     if (clip.Rows() == 0) {
@@ -263,15 +322,111 @@ void IndexPgClip(PgConnection& db, std::string_view guidView, std::span<const st
         db.Query("DELETE FROM search_clip WHERE clip_guid = $1", PgParams().Add(guid));
         return;
     }
-    if (keys.empty())
-        return;
     ClipAttributes attributes;
     for (int i = 0; i < clip.Rows(); ++i) {
-        if (!clip.IsNull(i, 1))
-            attributes[clip.Text(i, 1)] = FromUtf16LeBytes(clip.BytesView(i, 2));
+        if (!clip.IsNull(i, 2))
+            attributes[clip.Text(i, 2)] = FromUtf16LeBytes(clip.BytesView(i, 3));
     }
-    const auto wanted = SearchRowsOf(ReadClipDocuments(attributes, static_cast<std::uint32_t>(clip.Int(0, 0))));
-    SyncRows(db, guid, wanted, StoredRows(db, guid, logChanged, storyChanged));
+    const PgClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), changedKeys,
+                            [&](std::string_view key) -> const std::u16string* {
+                                const auto found = attributes.find(std::string(key));
+                                return found == attributes.end() ? nullptr : &found->second;
+                            }};
+    const ChangedRows rows = RowsOf(write);
+    const PgStatement sync = WholeSync(write, rows, RowKeys(rows.wanted));
+    db.Query(sync.sql, sync.params);
+}
+
+std::optional<PgSearchIndexer::StoredKeys> PgSearchIndexer::Known(const std::string& guid, bool log, bool story)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_known.find(guid);
+    if (found == m_known.end() || (log && !found->second.log) || (story && !found->second.story))
+        return std::nullopt;
+    return found->second;
+}
+
+void PgSearchIndexer::Remember(const std::string& guid, bool log, bool story, const std::vector<SearchRow>& wanted,
+                               const std::vector<std::int64_t>& keys)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_known.size() >= kKnownClips && !m_known.contains(guid))
+        m_known.clear();
+    StoredKeys& known = m_known[guid];
+    if (log)
+        known.log.emplace();
+    if (story)
+        known.story.emplace();
+    for (std::size_t r = 0; r < wanted.size(); ++r)
+        (IsLogRow(wanted[r]) ? *known.log : *known.story)[keys[r]] = wanted[r].entry;
+}
+
+void PgSearchIndexer::Forget(const std::string& guid)
+{
+    std::lock_guard lock(m_mutex);
+    m_known.erase(guid);
+}
+
+void PgSearchIndexer::OnPgClipWritten(PgConnection&, const PgClipWrite& write, std::vector<PgStatement>& alongside)
+{
+    auto rows = std::make_shared<const ChangedRows>(RowsOf(write));
+    auto keys = std::make_shared<const std::vector<std::int64_t>>(RowKeys(rows->wanted));
+    const std::string guid(write.guid);
+    // What this save leaves stored is known once the statement has answered; until then, and
+    // if the transaction is undone, the next save finds out from the server.
+    const std::optional<StoredKeys> known = Known(guid, rows->log, rows->story);
+    Forget(guid);
+    auto remember = [this, guid, rows, keys] { Remember(guid, rows->log, rows->story, rows->wanted, *keys); };
+    if (!known) {
+        PgStatement whole = WholeSync(write, *rows, *keys);
+        whole.then = [remember](PgConnection&, const PgResult&) { remember(); };
+        alongside.push_back(std::move(whole));
+        return;
+    }
+    // The rows to delete, renumber and insert, against the stored keys of the changed documents.
+    std::map<std::int64_t, int> stored;
+    for (const auto* part : {rows->log ? &*known->log : nullptr, rows->story ? &*known->story : nullptr})
+        if (part)
+            stored.insert(part->begin(), part->end());
+    std::vector<std::int64_t> storedKeys, storedEntries, goneKeys, movedKeys, movedEntries, addedKeys;
+    for (const auto& [key, entry] : stored) {
+        storedKeys.push_back(key);
+        storedEntries.push_back(entry);
+    }
+    std::vector<const SearchRow*> added;
+    std::map<std::int64_t, int> unclaimed = stored;
+    for (std::size_t r = 0; r < rows->wanted.size(); ++r) {
+        const auto found = unclaimed.find((*keys)[r]);
+        if (found == unclaimed.end()) {
+            added.push_back(&rows->wanted[r]);
+            addedKeys.push_back((*keys)[r]);
+            continue;
+        }
+        if (found->second != rows->wanted[r].entry) {
+            movedKeys.push_back(found->first);
+            movedEntries.push_back(rows->wanted[r].entry);
+        }
+        unclaimed.erase(found);
+    }
+    for (const auto& [key, entry] : unclaimed)
+        goneKeys.push_back(key);
+    PgStatement change{ChangeSyncSql(), SyncParams(write, *rows), {}};
+    for (const auto* numbers : {&storedKeys, &goneKeys, &movedKeys, &movedEntries, &storedEntries}) {
+        const auto texts = NumbersText(*numbers);
+        change.params.AddTextArray(Views(texts));
+    }
+    RowArrays(added, addedKeys).AddTo(change.params);
+    change.then = [remember, guid, revision = write.revision, rows, keys](PgConnection& db, const PgResult& answer) {
+        if (!answer.Bool(0, 0)) {
+            const PgStatement whole = WholeSync(PgClipWrite{guid, revision, 0, {}, {}}, *rows, *keys);
+            db.Query(whole.sql, whole.params);
+        }
+        remember();
+    };
+    // Planned for its values, as the server would otherwise do each time (it takes a plan made
+    // once for dearer, not knowing the arrays' lengths), the statement costs twice as much.
+    alongside.push_back({"SELECT set_config('plan_cache_mode', 'force_generic_plan', true)", {}, {}});
+    alongside.push_back(std::move(change));
 }
 
 std::size_t RebuildPgSearchTables(PgConnection& db)

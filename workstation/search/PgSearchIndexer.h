@@ -18,7 +18,11 @@
 #include "workstation/library/ClipWriteObserver.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +30,7 @@
 namespace workstation {
 
 class PgConnection;
+struct SearchRow;
 
 // Brings the tables up to date in a transaction of its own. Throws PgError.
 void PreparePgSearchTables(PgConnection& db);
@@ -42,10 +47,25 @@ public:
     void OnConnectionOpened(SqliteDb&) override {}
     void OnClipWritten(SqliteDb&, std::string_view, std::span<const std::string>) override {}
     void OnPgLibraryOpened(PgConnection& db) override { PreparePgSearchTables(db); }
-    void OnPgClipWritten(PgConnection& db, std::string_view guid, std::span<const std::string> changedKeys) override
-    {
-        IndexPgClip(db, guid, changedKeys);
-    }
+    // Adds the one statement that brings the clip's rows in step, made from the values written.
+    void OnPgClipWritten(PgConnection& db, const PgClipWrite& write, std::vector<PgStatement>& alongside) override;
+
+    // The keys of a clip's stored rows (key -> entry), per document, as this indexer last left them.
+    struct StoredKeys {
+        std::optional<std::map<std::int64_t, int>> log, story;
+    };
+
+private:
+    // Saves of a few clips at a time are what a workstation makes.
+    static constexpr std::size_t kKnownClips = 64;
+
+    std::optional<StoredKeys> Known(const std::string& guid, bool log, bool story);
+    void Remember(const std::string& guid, bool log, bool story, const std::vector<SearchRow>& wanted,
+                  const std::vector<std::int64_t>& keys);
+    void Forget(const std::string& guid);
+
+    std::mutex m_mutex;
+    std::map<std::string, StoredKeys> m_known;
 };
 
 inline std::shared_ptr<ClipWriteObserver> MakePgSearchIndexer()

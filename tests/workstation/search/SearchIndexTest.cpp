@@ -278,6 +278,27 @@ TEST_P(SearchIndexTest, ASaveOnAnotherWorkstationIsFoundHereAndItsRemovedTermsAr
     EXPECT_EQ((Hits{"新闻#1:logNote"}), Found(*m_index, "暴雨"));
 }
 
+// Each workstation's indexer remembers what its last save of a clip left in the index; saves
+// by turns, one swapping two entries without changing their texts, must not mislead it.
+TEST_P(SearchIndexTest, SavesOfOneClipByTurnsOnTwoWorkstationsLeaveNoStaleHits)
+{
+    const auto other = Open({}, Indexed());
+    const std::string guid = Guid("街采");
+    SaveLog(*m_library, guid, {{0, 100, u"先说堤坝", u""}, {200, 300, u"再说闸门", u""}});
+    SaveLog(*other, guid, {{200, 300, u"再说闸门", u""}, {0, 100, u"先说堤坝", u""}});
+    SaveLog(*m_library, guid, {{0, 100, u"先说堤坝", u""}, {200, 300, u"再说闸门", u""}, {400, 500, u"最后", u""}});
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+    EXPECT_EQ((Hits{"街采#2:soundBite"}), Found(*m_index, "闸门"));
+
+    SaveLog(*other, guid, {{0, 100, u"另一台改过", u""}});
+    SaveLog(*m_library, guid, {{0, 100, u"先说堤坝", u""}, {200, 300, u"这台又改", u""}});
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+    EXPECT_EQ((Hits{"街采#2:soundBite"}), Found(*m_index, "又改"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "另一台"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "闸门"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "最后"));
+}
+
 // More entries than one statement of the index writes, all changed by the second save.
 TEST_P(SearchIndexTest, EveryEntryOfALongLogIsFoundAfterEachSave)
 {
