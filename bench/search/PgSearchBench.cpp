@@ -82,15 +82,15 @@ void CountRows(benchmark::State& state, const char* sql, const PgParams& params)
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-// The index's candidates for the query, each phrase then found by its LIKE, as the desk's
+// The index's candidates for the query, the phrase then found by its needle, as the desk's
 // search asks.
 void PgQueryThroughIndex(benchmark::State& state, const char* typed)
 {
     const SearchQuery query = ParseSearchQuery(typed);
     CountRows(state,
               "SELECT count(*) FROM search_entry WHERE lexemes @@ $1::tsquery"
-              " AND (primary_tokens LIKE $2 OR secondary_tokens LIKE $2)",
-              PgParams().Add(SearchTsQuery(query)).Add(SearchPhrasePattern(query.phrases.at(0))));
+              " AND (strpos(primary_tokens, $2) > 0 OR strpos(secondary_tokens, $2) > 0)",
+              PgParams().Add(SearchTsQuery(query)).Add(SearchPhraseNeedle(query.phrases.at(0))));
 }
 
 void PgQueryByStrposScan(benchmark::State& state, const char* typed)

@@ -11,13 +11,14 @@ namespace workstation {
 namespace {
 
 // The GIN index finds the rows where every phrase may stand; each phrase must then stand, its
-// tokens adjacent and in order, within one of the row's texts.
+// tokens adjacent and in order, within one of the row's texts, unless the lexemes alone tell
+// ($4). Each search is planned for its own values, so a needless check is left out.
 constexpr const char* kFindSql =
     "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
     " e.primary_text, e.secondary_text"
     " FROM search_entry e JOIN clip c ON c.guid = e.clip_guid"
-    " WHERE e.lexemes @@ $1::tsquery AND NOT EXISTS (SELECT 1 FROM unnest($2::text[]) AS p(pattern)"
-    "  WHERE NOT (e.primary_tokens LIKE p.pattern OR e.secondary_tokens LIKE p.pattern))"
+    " WHERE e.lexemes @@ $1::tsquery AND ($4 = 1 OR NOT EXISTS (SELECT 1 FROM unnest($2::text[]) AS p(needle)"
+    "  WHERE strpos(e.primary_tokens, p.needle) = 0 AND strpos(e.secondary_tokens, p.needle) = 0))"
     " ORDER BY c.position, e.entry = 0, e.entry, e.id LIMIT $3";
 
 SearchHit ReadHit(const PgResult& row, const SearchQuery& query)
@@ -53,15 +54,16 @@ SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)
         return results;
-    std::vector<std::string> patterns;
+    std::vector<std::string> needles;
     for (const SearchPhrase& phrase : query.phrases)
-        patterns.push_back(SearchPhrasePattern(phrase));
+        needles.push_back(SearchPhraseNeedle(phrase));
     std::lock_guard lock(m_mutex);
     m_db->Stream(kFindSql,
                  PgParams()
                      .Add(SearchTsQuery(query))
-                     .AddTextArray(std::vector<std::string_view>(patterns.begin(), patterns.end()))
-                     .Add(static_cast<std::int64_t>(limit) + 1),
+                     .AddTextArray(std::vector<std::string_view>(needles.begin(), needles.end()))
+                     .Add(static_cast<std::int64_t>(limit) + 1)
+                     .Add(std::int64_t{SearchTsQueryIsExact(query)}),
                  [&](const PgResult& row) {
                      if (results.hits.size() == limit)
                          results.truncated = true;

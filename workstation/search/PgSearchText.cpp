@@ -82,18 +82,12 @@ std::string SearchLexemes(const std::vector<std::string_view>& texts)
     return lexemes;
 }
 
-std::string SearchPhrasePattern(const SearchPhrase& phrase)
+std::string SearchPhraseNeedle(const SearchPhrase& phrase)
 {
-    std::string pattern = "% ";
-    for (const std::string& token : phrase) {
-        for (char c : token) {
-            if (c == '%' || c == '_' || c == '\\')
-                pattern += '\\';
-            pattern += c;
-        }
-        pattern += ' ';
-    }
-    return pattern + '%';
+    std::string needle = " ";
+    for (const std::string& token : phrase)
+        needle += token + ' ';
+    return needle;
 }
 
 std::string SearchTsQuery(const SearchQuery& query)
@@ -111,6 +105,14 @@ std::string SearchTsQuery(const SearchQuery& query)
             add(QuotedLexeme(PairLexeme(phrase[i], &phrase[i + 1])));
     }
     return text;
+}
+
+bool SearchTsQueryIsExact(const SearchQuery& query)
+{
+    for (const SearchPhrase& phrase : query.phrases)
+        if (phrase.size() != 1 || LexemeHead(phrase[0]).size() != phrase[0].size())
+            return false;
+    return true;
 }
 
 }  // namespace workstation

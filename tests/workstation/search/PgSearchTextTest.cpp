@@ -15,24 +15,28 @@ TEST(PgSearchText, TokensAreFramedByOneSpaceEach)
 }
 
 // Tokens never hold these signs; should one arrive, it stays a plain character.
-TEST(PgSearchText, SignsAreEscapedInPatternsAndLexemes)
+TEST(PgSearchText, SignsStayPlainInNeedlesAndAreEscapedInLexemes)
 {
     struct Case {
         SearchPhrase phrase;
-        const char* pattern;
+        const char* needle;
         const char* tsQuery;
+        bool exact;
     } const cases[] = {
-        {{"堤", "坝"}, "% 堤 坝 %", "'堤 K'"},
-        {{"堤", "坝", "abc"}, "% 堤 坝 abc %", "'堤 K' & '坝 b'"},
-        {{"50%"}, "% 50\\% %", "'50% ':*"},
-        {{"a_b"}, "% a\\_b %", "'a_b ':*"},
-        {{"a\\b"}, "% a\\\\b %", "'a\\\\b ':*"},
-        {{"it's"}, "% it's %", "'it\\'s ':*"},
+        {{"堤", "坝"}, " 堤 坝 ", "'堤 K'", false},
+        {{"堤", "坝", "abc"}, " 堤 坝 abc ", "'堤 K' & '坝 b'", false},
+        {{"50%"}, " 50% ", "'50% ':*", true},
+        {{"a_b"}, " a_b ", "'a_b ':*", true},
+        {{"a\\b"}, " a\\b ", "'a\\\\b ':*", true},
+        {{"it's"}, " it's ", "'it\\'s ':*", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.pattern, SearchPhrasePattern(c.phrase)) << c.pattern;
+        EXPECT_EQ(c.needle, SearchPhraseNeedle(c.phrase)) << c.needle;
         EXPECT_EQ(c.tsQuery, SearchTsQuery({{c.phrase}})) << c.tsQuery;
+        EXPECT_EQ(c.exact, SearchTsQueryIsExact({{c.phrase}})) << c.tsQuery;
     }
+    EXPECT_TRUE(SearchTsQueryIsExact({{{"堤"}, {"坝"}}}));
+    EXPECT_FALSE(SearchTsQueryIsExact({{{"堤"}, {"坝", "abc"}}}));
 }
 
 TEST(PgSearchText, AVeryLongTokenIsKeptByItsHeadAtACharacterBoundary)
@@ -42,4 +46,6 @@ TEST(PgSearchText, AVeryLongTokenIsKeptByItsHeadAtACharacterBoundary)
         word += "é";  // two bytes each: the cut falls inside one
     const std::string lexeme = SearchTsQuery({{{word}}});
     EXPECT_EQ("'" + word.substr(0, 1023) + " ':*", lexeme);
+    // The head finds more rows than hold the word: the needle decides.
+    EXPECT_FALSE(SearchTsQueryIsExact({{{word}}}));
 }
