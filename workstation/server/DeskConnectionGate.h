@@ -61,7 +61,7 @@ public:
     void KeepUnread();
 
 private:
-    friend class DeskConnectionGate;  // its gate thread keeps the buffer and the deadline
+    friend class DeskConnectionGate;  // its threads keep the buffer and the deadline
 
     std::string m_buffer;
     std::size_t m_consumed = 0;
