@@ -67,8 +67,28 @@ inline json TextEvent(const json& drawn, const json& box, const std::string& was
 inline const std::string kTitle = "市政厅记者会";
 inline constexpr int kTitleBox = 6001;
 
+// Keystrokes come this far apart when a benchmark is paced (its argument "paced"): far enough
+// that no thread of the server is still awake from the event before, as when a person types.
+inline constexpr auto kTypingPause = std::chrono::milliseconds(5);
+
+// Sends one request and, when paced, waits the typing pause before it and times the request
+// alone (the benchmark then uses manual time).
+template <class Send>
+auto TimedRequest(benchmark::State& state, bool paced, Send&& send)
+{
+    if (!paced)
+        return send();
+    std::this_thread::sleep_for(kTypingPause);
+    const auto start = std::chrono::steady_clock::now();
+    auto res = send();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return res;
+}
+
+// Argument: 1 to pace the requests as typing (see kTypingPause), 0 to send them back to back.
 inline void BareCppHttplibPost(benchmark::State& state)
 {
+    const bool paced = state.range(0) != 0;
     static BareServer server;
     httplib::Client client("127.0.0.1", server.Port());
     client.set_keep_alive(true);
@@ -78,7 +98,7 @@ inline void BareCppHttplibPost(benchmark::State& state)
     for (auto _ : state) {
         const std::string text = kTitle + std::to_string(n++ % 2);
         const std::string body = TextEvent(drawn, 4096, text, text).dump();
-        auto res = client.Post("/api/event", body, "application/json");
+        auto res = TimedRequest(state, paced, [&] { return client.Post("/api/event", body, "application/json"); });
         if (!res || res->status != 200) {
             state.SkipWithError("request failed");
             break;
@@ -87,13 +107,15 @@ inline void BareCppHttplibPost(benchmark::State& state)
 }
 
 // Typing into the title box, one keystroke an event, each answer merged as the page does it
-// (only the revision is needed here: the next event is made against it). Argument: the log
-// entries of the clip on the edit window, 0 for none (the desk as tgedit starts).
+// (only the revision is needed here: the next event is made against it). Arguments: the log
+// entries of the clip on the edit window, 0 for none (the desk as tgedit starts), and 1 to pace
+// the keystrokes as typing (see kTypingPause), 0 to send them back to back.
 template <class Desk>
 void TypeIntoTitle(benchmark::State& state, const Desk& desk)
 {
     auto client = desk.Client();
     const int entries = static_cast<int>(state.range(0));
+    const bool paced = state.range(1) != 0;
     if (entries > 0) {
         auto dropped = client.Post("/api/event", desk.Token(),
                                    json{{"type", "drop"}, {"clip", desk.Clip(entries, 0)}}.dump(), "application/json");
@@ -115,7 +137,8 @@ void TypeIntoTitle(benchmark::State& state, const Desk& desk)
     int n = 0;
     for (auto _ : state) {
         const std::string text = kTitle + std::to_string(n++ % 2);
-        auto res = client.Post("/api/event", desk.Token(), TextEvent(drawn, hwnd, was, text).dump(), "application/json");
+        const std::string body = TextEvent(drawn, hwnd, was, text).dump();
+        auto res = TimedRequest(state, paced, [&] { return client.Post("/api/event", desk.Token(), body, "application/json"); });
         if (!res || res->status != 200) {
             state.SkipWithError(res ? res->body.c_str() : "event failed");
             break;

@@ -6,6 +6,8 @@
 // size, dropped by turns). The peer of the
 // text event is a bare POST of the same body to a cpp-httplib server of the benchmark's own on
 // 127.0.0.1, answering a short JSON text: what any request costs, with no desk behind it.
+// Both run back to back and paced as typing, each keystroke a few milliseconds after the last,
+// so that the server's threads have gone to sleep in between.
 
 #include "bench/desk/DeskBenchRequests.h"
 #include "bench/desk/LongLogLibrary.h"
@@ -92,13 +94,15 @@ void BM_BareCppHttplibPost(benchmark::State& state)
 {
     bench::BareCppHttplibPost(state);
 }
-BENCHMARK(BM_BareCppHttplibPost)->UseRealTime();
+BENCHMARK(BM_BareCppHttplibPost)->ArgName("paced")->Arg(0)->UseRealTime();
+BENCHMARK(BM_BareCppHttplibPost)->ArgName("paced")->Arg(1)->UseManualTime()->Iterations(400);
 
 void BM_TgEditTextEvent(benchmark::State& state)
 {
     bench::TypeIntoTitle(state, Desk());
 }
-BENCHMARK(BM_TgEditTextEvent)->Arg(0)->Arg(100000)->UseRealTime();
+BENCHMARK(BM_TgEditTextEvent)->ArgNames({"entries", "paced"})->Args({0, 0})->Args({100000, 0})->UseRealTime();
+BENCHMARK(BM_TgEditTextEvent)->ArgNames({"entries", "paced"})->Args({0, 1})->Args({100000, 1})->UseManualTime()->Iterations(400);
 
 void BM_TgEditStateRoundTrip(benchmark::State& state)
 {
