@@ -7,7 +7,8 @@
 // that touches windows. PostMessage and PostQuitMessage may be called from
 // any thread; the message is dispatched on the UI thread in posting order.
 // When its queue is empty the UI thread first paints windows that were
-// invalidated, then waits.
+// invalidated, then waits (while messages have been coming close together,
+// awake for a little while before it sleeps).
 //
 // A driver on another thread (the workstation's server, a test) posts
 // events and then calls AfxWaitUntilIdle: it returns once the UI thread
