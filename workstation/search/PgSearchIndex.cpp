@@ -12,14 +12,18 @@ namespace {
 
 // The GIN index finds the rows where every phrase may stand; each phrase must then stand, its
 // tokens adjacent and in order, within one of the row's texts, unless the lexemes alone tell
-// ($4). Each search is planned for its own values, so a needless check is left out.
+// ($4). Each search is planned for its own values, so a needless check is left out: a query
+// of few rows takes them all and sorts them, one found nearly everywhere walks the rows in
+// order until the limit. Only the hits shown look up their clip's name.
 constexpr const char* kFindSql =
-    "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
-    " e.primary_text, e.secondary_text"
-    " FROM search_entry e JOIN clip c ON c.guid = e.clip_guid"
-    " WHERE e.lexemes @@ $1::tsquery AND ($4 = 1 OR NOT EXISTS (SELECT 1 FROM unnest($2::text[]) AS p(needle)"
-    "  WHERE strpos(e.primary_tokens, p.needle) = 0 AND strpos(e.secondary_tokens, p.needle) = 0))"
-    " ORDER BY c.position, e.entry = 0, e.entry, e.id LIMIT $3";
+    "SELECT h.clip_guid, (SELECT c.name FROM clip c WHERE c.guid = h.clip_guid), h.entry, h.field, h.in_frames,"
+    " h.out_frames, h.in_text, h.out_text, h.primary_text, h.secondary_text FROM ("
+    " SELECT e.clip_guid, e.clip_position, e.id, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
+    "  e.primary_text, e.secondary_text FROM search_entry e"
+    "  WHERE e.lexemes @@ $1::tsquery AND ($4 = 1 OR NOT EXISTS (SELECT 1 FROM unnest($2::text[]) AS p(needle)"
+    "   WHERE strpos(e.primary_tokens, p.needle) = 0 AND strpos(e.secondary_tokens, p.needle) = 0))"
+    "  ORDER BY e.clip_position, e.entry = 0, e.entry, e.id LIMIT $3) h"
+    " ORDER BY h.clip_position, h.entry = 0, h.entry, h.id";
 
 SearchHit ReadHit(const PgResult& row, const SearchQuery& query)
 {

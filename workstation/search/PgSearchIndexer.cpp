@@ -22,7 +22,7 @@ namespace workstation {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 4;
+constexpr std::int64_t kSearchTablesVersion = 5;
 
 // Every workstation that opens the library may find the tables missing or out of step; they
 // take turns under this transaction-scoped advisory lock.
@@ -31,7 +31,7 @@ constexpr const char* kTakeTurn = "SELECT pg_advisory_xact_lock(7450142251106469
 constexpr const char* kCreateSql = R"sql(
 DROP TABLE IF EXISTS search_entry, search_clip, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (4);
+INSERT INTO search_version (version) VALUES (5);
 CREATE TABLE search_clip (
     clip_guid text PRIMARY KEY,
     revision  bigint NOT NULL
@@ -39,6 +39,7 @@ CREATE TABLE search_clip (
 CREATE TABLE search_entry (
     id               bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     clip_guid        text NOT NULL,
+    clip_position    bigint NOT NULL,
     row_key          bigint NOT NULL,
     entry            integer NOT NULL,
     field            text NOT NULL,
@@ -53,13 +54,14 @@ CREATE TABLE search_entry (
     lexemes          tsvector NOT NULL
 );
 CREATE UNIQUE INDEX search_entry_by_clip ON search_entry (clip_guid, row_key);
+CREATE INDEX search_entry_in_order ON search_entry (clip_position, (entry = 0), entry, id);
 )sql";
 
 // Made after the rows: a GIN index built from all of them at once takes about two thirds of
 // the room of one grown by as many single inserts.
 constexpr const char* kIndexLexemesSql = "CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes)";
 
-static_assert(kSearchTablesVersion == 4, "the table text carries this version");
+static_assert(kSearchTablesVersion == 5, "the table text carries this version");
 
 std::int64_t StoredVersion(PgConnection& db)
 {
@@ -166,27 +168,22 @@ constexpr const char* kNoteRevisionSql =
     "WITH seen AS (INSERT INTO search_clip (clip_guid, revision) VALUES ($1, $2)"
     "  ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision),";
 
-constexpr const char* kUnnestRowsSql =
-    " FROM unnest($R0::text[], $R1::text[], $R2::text[], $R3::text[], $R4::text[], $R5::text[], $R6::text[],"
-    " $R7::text[], $R8::text[], $R9::text[], $R10::text[], $R11::text[]) WITH ORDINALITY AS r(row_key, entry, field,"
-    " in_frames, out_frames, in_text, out_text, primary_text, secondary_text, primary_tokens, secondary_tokens,"
-    " lexemes, n)";
-
-// The rows' values as the last statements put them, each taking ids in the given order.
-std::string InsertRowsSql(int firstParameter, const char* condition)
+// Inserts the rows of RowArrays' twelve arrays, from parameter first on, that the condition lets
+// through; they take ids in the arrays' order.
+std::string InsertRowsSql(int first, const char* condition)
 {
-    std::string sql =
-        " INSERT INTO search_entry (clip_guid, row_key, entry, field, in_frames, out_frames, in_text, out_text,"
-        " primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)"
-        " SELECT $1, r.row_key::bigint, r.entry::integer, r.field, r.in_frames::integer, r.out_frames::integer,"
-        " r.in_text, r.out_text, r.primary_text, r.secondary_text, r.primary_tokens, r.secondary_tokens,"
-        " r.lexemes::tsvector";
-    std::string unnest = kUnnestRowsSql;
-    for (int c = 11; c >= 0; --c) {
-        const std::string placeholder = "$R" + std::to_string(c) + ":";
-        unnest.replace(unnest.find(placeholder), placeholder.size(), "$" + std::to_string(firstParameter + c) + ":");
-    }
-    return sql + unnest + " WHERE " + condition + " ORDER BY r.n";
+    std::string arrays;
+    for (int c = 0; c < 12; ++c)
+        arrays += (c == 0 ? "$" : ", $") + std::to_string(first + c) + "::text[]";
+    return " INSERT INTO search_entry (clip_guid, clip_position, row_key, entry, field, in_frames, out_frames, in_text,"
+           " out_text, primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)"
+           " SELECT $1, (SELECT position FROM clip WHERE guid = $1), r.row_key::bigint, r.entry::integer, r.field,"
+           " r.in_frames::integer, r.out_frames::integer, r.in_text, r.out_text, r.primary_text, r.secondary_text,"
+           " r.primary_tokens, r.secondary_tokens, r.lexemes::tsvector FROM unnest(" +
+           arrays +
+           ") WITH ORDINALITY AS r(row_key, entry, field, in_frames, out_frames, in_text, out_text, primary_text,"
+           " secondary_text, primary_tokens, secondary_tokens, lexemes, n) WHERE " +
+           condition + " ORDER BY r.n";
 }
 
 // Brings the clip's stored rows of the documents that changed ($3: the log, $4: the story) to
@@ -271,6 +268,42 @@ PgStatement WholeSync(const PgClipWrite& write, const ChangedRows& rows, const s
         all.push_back(&row);
     RowArrays(all, keys).AddTo(statement.params);
     return statement;
+}
+
+// The rows to delete, renumber and insert against the stored keys (key -> entry) of the
+// changed documents, in ChangeSyncSql's statement.
+PgStatement ChangeSync(const PgClipWrite& write, const ChangedRows& rows, const std::vector<std::int64_t>& keys,
+                       const std::map<std::int64_t, int>& stored)
+{
+    std::vector<std::int64_t> storedKeys, storedEntries, goneKeys, movedKeys, movedEntries, addedKeys;
+    for (const auto& [key, entry] : stored) {
+        storedKeys.push_back(key);
+        storedEntries.push_back(entry);
+    }
+    std::vector<const SearchRow*> added;
+    std::map<std::int64_t, int> unclaimed = stored;
+    for (std::size_t r = 0; r < rows.wanted.size(); ++r) {
+        const auto found = unclaimed.find(keys[r]);
+        if (found == unclaimed.end()) {
+            added.push_back(&rows.wanted[r]);
+            addedKeys.push_back(keys[r]);
+            continue;
+        }
+        if (found->second != rows.wanted[r].entry) {
+            movedKeys.push_back(found->first);
+            movedEntries.push_back(rows.wanted[r].entry);
+        }
+        unclaimed.erase(found);
+    }
+    for (const auto& [key, entry] : unclaimed)
+        goneKeys.push_back(key);
+    PgStatement change{ChangeSyncSql(), SyncParams(write, rows), {}};
+    for (const auto* numbers : {&storedKeys, &goneKeys, &movedKeys, &movedEntries, &storedEntries}) {
+        const auto texts = NumbersText(*numbers);
+        change.params.AddTextArray(Views(texts));
+    }
+    RowArrays(added, addedKeys).AddTo(change.params);
+    return change;
 }
 
 // Creates the tables anew and fills them from every clip; the number of clips.
@@ -383,39 +416,11 @@ void PgSearchIndexer::OnPgClipWritten(PgConnection&, const PgClipWrite& write, s
         alongside.push_back(std::move(whole));
         return;
     }
-    // The rows to delete, renumber and insert, against the stored keys of the changed documents.
     std::map<std::int64_t, int> stored;
     for (const auto* part : {rows->log ? &*known->log : nullptr, rows->story ? &*known->story : nullptr})
         if (part)
             stored.insert(part->begin(), part->end());
-    std::vector<std::int64_t> storedKeys, storedEntries, goneKeys, movedKeys, movedEntries, addedKeys;
-    for (const auto& [key, entry] : stored) {
-        storedKeys.push_back(key);
-        storedEntries.push_back(entry);
-    }
-    std::vector<const SearchRow*> added;
-    std::map<std::int64_t, int> unclaimed = stored;
-    for (std::size_t r = 0; r < rows->wanted.size(); ++r) {
-        const auto found = unclaimed.find((*keys)[r]);
-        if (found == unclaimed.end()) {
-            added.push_back(&rows->wanted[r]);
-            addedKeys.push_back((*keys)[r]);
-            continue;
-        }
-        if (found->second != rows->wanted[r].entry) {
-            movedKeys.push_back(found->first);
-            movedEntries.push_back(rows->wanted[r].entry);
-        }
-        unclaimed.erase(found);
-    }
-    for (const auto& [key, entry] : unclaimed)
-        goneKeys.push_back(key);
-    PgStatement change{ChangeSyncSql(), SyncParams(write, *rows), {}};
-    for (const auto* numbers : {&storedKeys, &goneKeys, &movedKeys, &movedEntries, &storedEntries}) {
-        const auto texts = NumbersText(*numbers);
-        change.params.AddTextArray(Views(texts));
-    }
-    RowArrays(added, addedKeys).AddTo(change.params);
+    PgStatement change = ChangeSync(write, *rows, *keys, stored);
     change.then = [remember, guid, revision = write.revision, rows, keys](PgConnection& db, const PgResult& answer) {
         if (!answer.Bool(0, 0)) {
             const PgStatement whole = WholeSync(PgClipWrite{guid, revision, 0, {}, {}}, *rows, *keys);
@@ -423,8 +428,8 @@ void PgSearchIndexer::OnPgClipWritten(PgConnection&, const PgClipWrite& write, s
         }
         remember();
     };
-    // Planned for its values, as the server would otherwise do each time (it takes a plan made
-    // once for dearer, not knowing the arrays' lengths), the statement costs twice as much.
+    // The server would plan the statement anew for each save's values (a plan made once looks
+    // dearer to it, as it cannot tell the arrays' lengths), which costs as much as running it.
     alongside.push_back({"SELECT set_config('plan_cache_mode', 'force_generic_plan', true)", {}, {}});
     alongside.push_back(std::move(change));
 }

@@ -34,14 +34,16 @@ std::string QuotedLexeme(std::string_view lexeme)
     return quoted + "'";
 }
 
-// One of 64 classes a token falls in, as one letter, digit, '-' or '+'.
+// One of 16 classes a token falls in, as one hexadecimal digit. More classes find fewer rows
+// for two common characters, but spread each token's rows over more lexemes, whose sparser
+// lists take more room: 64 made the index about 1.7 times the text it indexes, 8 about 1.2.
 char TokenClass(std::string_view token)
 {
-    static constexpr char kClasses[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-+";
+    static constexpr char kClasses[] = "0123456789abcdef";
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : token)
         hash = (hash ^ c) * 16777619u;
-    return kClasses[hash % 64];
+    return kClasses[hash % 16];
 }
 
 // A token as a lexeme: its head, a space and the class of the token after it (nothing after

@@ -10,8 +10,8 @@ TEST(PgSearchText, TokensAreFramedByOneSpaceEach)
 {
     EXPECT_EQ(" 堤 坝 abc 4k ", SpacedSearchTokens("堤坝，ABC\n４Ｋ"));
     EXPECT_EQ(" ", SpacedSearchTokens("。。"));
-    // Each token with the class of the one after it in its own text (坝's is K, abc's b, 堤's I).
-    EXPECT_EQ("'abc ' 'abc I' '坝 b' '堤 ' '堤 K'", SearchLexemes({"堤坝 abc", "ABC 堤"}));
+    // Each token with the class of the one after it in its own text (坝's is e, abc's b, 堤's c).
+    EXPECT_EQ("'abc ' 'abc c' '坝 b' '堤 ' '堤 e'", SearchLexemes({"堤坝 abc", "ABC 堤"}));
 }
 
 // Tokens never hold these signs; should one arrive, it stays a plain character.
@@ -23,8 +23,8 @@ TEST(PgSearchText, SignsStayPlainInNeedlesAndAreEscapedInLexemes)
         const char* tsQuery;
         bool exact;
     } const cases[] = {
-        {{"堤", "坝"}, " 堤 坝 ", "'堤 K'", false},
-        {{"堤", "坝", "abc"}, " 堤 坝 abc ", "'堤 K' & '坝 b'", false},
+        {{"堤", "坝"}, " 堤 坝 ", "'堤 e'", false},
+        {{"堤", "坝", "abc"}, " 堤 坝 abc ", "'堤 e' & '坝 b'", false},
         {{"50%"}, " 50% ", "'50% ':*", true},
         {{"a_b"}, " a_b ", "'a_b ':*", true},
         {{"a\\b"}, " a\\b ", "'a\\\\b ':*", true},
