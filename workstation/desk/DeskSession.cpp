@@ -39,6 +39,13 @@ std::string Translated(const char* zh, const char* en)
     return KXGetLanguage() == KXLANGUAGE_ENGLISH ? en : zh;
 }
 
+// GUID texts, which the page may write in either case.
+bool SameClipText(std::string_view a, std::string_view b)
+{
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
 EventResult Conflict(const std::string& text)
 {
     return EventResult::Error(409, text);
@@ -303,7 +310,7 @@ std::optional<EventResult> DeskSession::Stale(const DeskEvent& event, HWND hWnd)
         refusal.body["stale"] = true;
         return refusal;
     };
-    if (event.fields.value("desk", m_deskId) != m_deskId)
+    if (const auto desk = event.fields.find("desk"); desk != event.fields.end() && *desk != m_deskId)
         return stale(Translated(
             "tgedit 已重新启动：这次操作是对重启前的编辑台做的，没有执行。未保存的修改仍在本页，重新载入素材后可再次提交。",
             "tgedit was restarted: this was done on the desk before the restart and was not carried "
@@ -311,9 +318,7 @@ std::optional<EventResult> DeskSession::Stale(const DeskEvent& event, HWND hWnd)
     const auto loaded = event.fields.find("loaded");
     const bool onEditWindow = !hWnd || (m_hEditWnd && WindowTreeJson::IsWithin(m_hEditWnd, hWnd));
     if (loaded != event.fields.end() && onEditWindow) {
-        const CString made = CString::FromUtf8(loaded->get<std::string>());
-        const CString now = CString::FromUtf8(CurrentClipText());
-        if (CString(made).MakeUpper() != CString(now).MakeUpper())
+        if (!SameClipText(loaded->get_ref<const std::string&>(), CurrentClipText()))
             return stale(Translated(
                 "编辑窗口里的素材已经换了（另一页载入了别的素材）：这次操作没有执行，页面已按现在的素材重画。",
                 "The edit window holds another clip now (another page loaded it): nothing was done, "
@@ -339,10 +344,10 @@ std::optional<EventResult> DeskSession::NoModal(const std::string& what) const
 }
 
 // Whether a user could reach the window with the mouse or the keyboard now.
-std::optional<EventResult> DeskSession::Reachable(HWND hWnd, const std::string& what) const
+std::optional<EventResult> DeskSession::Reachable(HWND hWnd) const
 {
     if (!m_openBoxes.empty())
-        return Conflict("a message box is open; answer it before " + what);
+        return Conflict("a message box is open; answer it before using window " + HandleText(hWnd));
     if (HWND hDlg = AfxGetModalDialog(); hDlg && !WindowTreeJson::IsWithin(hDlg, hWnd))
         return Conflict("window " + HandleText(hWnd) + " is behind the open modal dialog");
     if (!::IsWindowVisible(hWnd))
@@ -381,7 +386,7 @@ DeskSession::Verdict DeskSession::CheckWindowEvent(const DeskEvent& event)
                 showHook(hWnd);
         });
     }
-    if (auto unreachable = Reachable(hWnd, "using window " + HandleText(hWnd)))
+    if (auto unreachable = Reachable(hWnd))
         return *unreachable;
 
     if (event.type == "click")

@@ -154,7 +154,7 @@ private:
 
     Verdict CheckWindowEvent(const DeskEvent& event);
     Verdict CheckHostEvent(const DeskEvent& event);
-    std::optional<EventResult> Reachable(HWND hWnd, const std::string& what) const;
+    std::optional<EventResult> Reachable(HWND hWnd) const;
     std::optional<EventResult> NoModal(const std::string& what) const;
 
     Verdict Click(HWND hWnd);

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <optional>
@@ -891,12 +892,15 @@ TEST_F(DeskUiTest, EventsMadeAgainstAnotherClipOrChangedTextAreRefusedWithTheSta
         int status;
     };
     const json box = Hwnd(6001);
+    std::string lowerClip = clip;
+    std::transform(lowerClip.begin(), lowerClip.end(), lowerClip.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::vector<Case> cases = {
         {{{"loaded", other}, {"was", "甲页的标题"}}, 409},  // the page showed another clip
         {{{"loaded", ""}, {"was", "甲页的标题"}}, 409},     // the page showed none
         {{{"loaded", clip}, {"was", ""}}, 409},            // the box changed since the typing began
         {{{"loaded", clip}, {"was", "甲页的标题"}, {"desk", "0123456789abcdef"}}, 409},  // another run of tgedit
         {{{"loaded", clip}, {"was", "甲页的标题"}, {"desk", desk}}, 200},
+        {{{"loaded", lowerClip}, {"was", "乙页的标题"}}, 200},  // the same clip, as a page may write it
     };
     for (const Case& c : cases) {
         json event = c.event;
