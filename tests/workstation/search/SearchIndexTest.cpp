@@ -233,6 +233,25 @@ TEST_P(SearchIndexTest, HitsShowTheNewTimecodesWhenEveryEntryMoves)
     }
     EXPECT_EQ(Hits{}, Found(*m_index, "被困"));
     EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(*m_index, "中景"));
+    if (!OnPostgres()) {
+        // The full-text index holds the tokens of the rows' texts as they now stand, no more:
+        // the same as an index built anew from them.
+        SqliteDb file(m_location, SqliteDb::Mode::openExisting);
+        RegisterSearchTokenizer(file.Handle());
+        file.ExecConstant("CREATE VIRTUAL TABLE temp.search_terms USING fts5vocab(main, search_fts, instance)");
+        auto terms = [&] {
+            std::vector<std::string> all;
+            SqliteStatement read(file, "SELECT term, doc, col, offset FROM temp.search_terms ORDER BY 1, 2, 3, 4");
+            while (read.Step())
+                all.push_back(read.ColumnText(0) + " " + read.ColumnText(1) + " " + read.ColumnText(2) + " " +
+                              read.ColumnText(3));
+            return all;
+        };
+        const std::vector<std::string> kept = terms();
+        file.ExecConstant("INSERT INTO search_fts (search_fts) VALUES ('rebuild')");
+        EXPECT_EQ(terms(), kept);
+        EXPECT_FALSE(kept.empty());
+    }
 }
 
 TEST_P(SearchIndexTest, ARefusedSaveLeavesTheIndexAsItWas)
