@@ -22,7 +22,7 @@ namespace workstation {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 5;
+constexpr std::int64_t kSearchTablesVersion = 6;
 
 // Every workstation that opens the library may find the tables missing or out of step; they
 // take turns under this transaction-scoped advisory lock.
@@ -31,7 +31,7 @@ constexpr const char* kTakeTurn = "SELECT pg_advisory_xact_lock(7450142251106469
 constexpr const char* kCreateSql = R"sql(
 DROP TABLE IF EXISTS search_entry, search_clip, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (5);
+INSERT INTO search_version (version) VALUES (6);
 CREATE TABLE search_clip (
     clip_guid text PRIMARY KEY,
     revision  bigint NOT NULL
@@ -58,10 +58,13 @@ CREATE INDEX search_entry_in_order ON search_entry (clip_position, (entry = 0), 
 )sql";
 
 // Made after the rows: a GIN index built from all of them at once takes about two thirds of
-// the room of one grown by as many single inserts.
-constexpr const char* kIndexLexemesSql = "CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes)";
+// the room of one grown by as many single inserts. A save's new lexemes wait in a list of the
+// index's own until it is merged in; kept to 256 kB rather than the server's 4 MB, that list
+// never makes the index much larger than the lexemes it holds.
+constexpr const char* kIndexLexemesSql =
+    "CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes) WITH (gin_pending_list_limit = 256)";
 
-static_assert(kSearchTablesVersion == 5, "the table text carries this version");
+static_assert(kSearchTablesVersion == 6, "the table text carries this version");
 
 std::int64_t StoredVersion(PgConnection& db)
 {
