@@ -128,6 +128,28 @@ TEST_F(Postgres, LongResultsStreamRowByRowAndAFailureMidwayLeavesTheConnectionUs
     EXPECT_EQ(42, Db().Query("SELECT $1::bigint", PgParams().Add(42)).Int(0, 0));
 }
 
+TEST_F(Postgres, StatementsSentTogetherAnswerInOrderAndAFailureStopsTheRestAndLeavesTheConnectionUsable) {
+    Db().ExecConstant("CREATE TABLE item (name text PRIMARY KEY)");
+    std::vector<std::string> thens;
+    auto insert = [&](const char* name) {
+        return PgStatement{"INSERT INTO item VALUES ($1) RETURNING name", PgParams().Add(name),
+                           [&](PgConnection&, const PgResult& row) { thens.push_back(row.Text(0, 0)); }};
+    };
+    const std::vector<PgStatement> two = {insert("a"), {"SELECT count(*) FROM item", {}, {}}, insert("b")};
+    const auto results = Db().QueryTogether(two);
+    ASSERT_EQ(3u, results.size());
+    EXPECT_EQ(1, results[1].Int(0, 0));  // each statement sees the ones before it
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), thens);
+    {
+        PgTransaction transaction(Db());
+        const std::vector<PgStatement> failing = {insert("c"), insert("a"), insert("d")};
+        EXPECT_EQ("23505", SqlStateOf([&] { Db().QueryTogether(failing); }));
+    }
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), thens);  // nothing is answered after a failure
+    const auto names = Db().Query("SELECT string_agg(name, ',' ORDER BY name) FROM item");
+    EXPECT_EQ("a,b", names.Text(0, 0));
+}
+
 TEST_F(Postgres, NotificationsArriveOnTheListeningConnection) {
     PgConnection listener(m_conninfo);
     listener.ExecConstant("LISTEN tgedit_test");
