@@ -120,6 +120,11 @@ bool WindowTreeJson::Shows(HWND hWnd) const
 
 std::string WindowTreeJson::KindOf(HWND hWnd) const
 {
+    // A window's kind follows from what the window layer keeps of it: what the last listing
+    // read holds while the window did not change since.
+    if (const auto it = m_remembered.find(hWnd);
+        it != m_remembered.end() && it->second.change != 0 && it->second.change == AfxGetWindowChange(hWnd))
+        return it->second.kind;
     return KindOf(hWnd, FindKind(hWnd));
 }
 
@@ -150,10 +155,9 @@ std::string WindowTreeJson::KindOf(HWND hWnd, const DeskControlKind* added) cons
     return "other";
 }
 
-std::string WindowTreeJson::CommonText(HWND hWnd, const DeskControlKind* added) const
+std::string WindowTreeJson::CommonText(HWND hWnd, const std::string& kind) const
 {
     const auto style = static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE));
-    const std::string kind = KindOf(hWnd, added);
     CRect rect = AfxGetWindowPlacementRect(hWnd);
     CRect client;
     CWnd* pWnd = CWnd::FromHandle(hWnd);
@@ -193,7 +197,8 @@ std::string WindowTreeJson::CommonText(HWND hWnd, const DeskControlKind* added) 
 void WindowTreeJson::ReadWindow(HWND hWnd, Remembered& window) const
 {
     window.added = FindKind(hWnd);
-    window.common = CommonText(hWnd, window.added);
+    window.kind = KindOf(hWnd, window.added);
+    window.common = CommonText(hWnd, window.kind);
     window.ownVisible = (::GetWindowLong(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
     window.visible = ::IsWindowVisible(hWnd) != FALSE;
     window.children.clear();

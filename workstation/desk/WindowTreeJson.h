@@ -110,6 +110,7 @@ private:
         bool visible = false;                      // shown with all its ancestors
         bool ownVisible = false;                   // WS_VISIBLE of its own
         const DeskControlKind* added = nullptr;
+        std::string kind;
         std::string common;                        // the object without the added kind's members and "}"
         std::string self;
         std::vector<HWND> children;                // the ones listed
@@ -119,7 +120,7 @@ private:
     void ListWindow(HWND hWnd, bool parentVisible, bool remember, std::vector<DeskWindowText>& windows,
                     std::vector<HWND>& contentWindows);
     void ReadWindow(HWND hWnd, Remembered& window) const;
-    std::string CommonText(HWND hWnd, const DeskControlKind* added) const;
+    std::string CommonText(HWND hWnd, const std::string& kind) const;
     std::string KindOf(HWND hWnd, const DeskControlKind* added) const;
 
     std::vector<DeskControlKind> m_kinds;
