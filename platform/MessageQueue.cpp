@@ -63,18 +63,12 @@ void RunTask(const MSG& msg) {
 // long awake before it sleeps; once a wait has been longer, it sleeps at once again.
 constexpr auto kAwakeWait = std::chrono::microseconds(400);
 
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // Waits awake for a message to be posted, up to kAwakeWait; the caller does not hold the lock.
 void WaitAwake(const SQueue& q, unsigned nSeen) {
     const auto until = std::chrono::steady_clock::now() + kAwakeWait;
     for (unsigned n = 1; q.nPosted.load(std::memory_order_acquire) == nSeen; ++n) {
         if (n % 16 == 0 && std::chrono::steady_clock::now() >= until) return;
-        CpuRelax();
+        YieldProcessor();
     }
 }
 

@@ -36,6 +36,13 @@ using LPCSTR = const char*;
 using LPVOID = void*;
 using BSTR = char16_t*;
 
+// Tells the processor that the thread spins waiting for another one (a pause on x86).
+inline void YieldProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0

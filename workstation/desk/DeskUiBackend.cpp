@@ -22,13 +22,6 @@ constexpr std::size_t kMaxPages = 256;
 // thread, which costs as much again; beyond that it sleeps.
 constexpr auto kAwakeWait = std::chrono::milliseconds(1);
 
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // Whether the UI thread has more queued than a quit.
 bool WorkQueued()
 {
@@ -59,7 +52,7 @@ struct DeskUiBackend::Slot {
         for (unsigned n = 1; !ready.load(std::memory_order_acquire); ++n) {
             if (n % 16 == 0 && Clock::now() >= until)
                 return;
-            CpuRelax();
+            YieldProcessor();
         }
     }
 };
