@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "workstation/library/ClipGuid.h"
@@ -24,6 +26,18 @@ std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes) {
     std::u16string text(bytes.size() / 2, u'\0');
     if (!bytes.empty()) std::memcpy(text.data(), bytes.data(), bytes.size());
     return text;
+}
+
+// statx reads the flags without opening the file, so it never disturbs the locks SQLite holds.
+std::optional<std::filesystem::path> UnchangeableJournalFile(const std::filesystem::path& library) {
+    for (const char* suffix : {"-shm", "-wal"}) {
+        const std::filesystem::path file = library.string() + suffix;
+        struct statx info {};
+        if (statx(AT_FDCWD, file.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &info) != 0) continue;
+        const auto flags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+        if (info.stx_attributes_mask & info.stx_attributes & flags) return file;
+    }
+    return std::nullopt;
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -5,6 +5,8 @@
 // refusals are worded, and when a lock's holder counts as gone.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +21,11 @@ namespace workstation {
 std::span<const std::uint8_t> Utf16LeBytes(const std::u16string& text);
 // Throws MediaLibraryError (damaged) for an odd number of bytes.
 std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes);
+
+// The first journal file of an SQLite library (-shm, -wal) that is marked immutable or
+// append-only. Such a file cannot take SQLite's writes: a shared-memory index that cannot grow
+// is touched past its end through its mapping (SIGBUS), so the library must not be written.
+std::optional<std::filesystem::path> UnchangeableJournalFile(const std::filesystem::path& library);
 
 bool IsValidUtf8(std::string_view text);
 // Throws MediaLibraryError (invalidClip) unless the key is 1 to 256 bytes of UTF-8.

@@ -18,6 +18,7 @@
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibrarySchema.h"
 #include "workstation/library/Sqlite.h"
+#include "workstation/library/WalCheckpointer.h"
 
 namespace workstation {
 
@@ -27,21 +28,6 @@ using Kind = MediaLibraryError::Kind;
 
 // stat() reads the file's identity without opening it, so it never
 // disturbs the locks SQLite holds on the file.
-// An immutable or append-only journal file cannot take SQLite's writes: a
-// shared-memory index that cannot grow is touched past its end through its
-// mapping (SIGBUS), so such a file is refused before any write. statx reads
-// the flags without opening the file.
-std::optional<std::filesystem::path> UnchangeableJournalFile(const std::filesystem::path& library) {
-    for (const char* suffix : {"-shm", "-wal"}) {
-        const std::filesystem::path file = library.string() + suffix;
-        struct statx info {};
-        if (statx(AT_FDCWD, file.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &info) != 0) continue;
-        const auto flags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-        if (info.stx_attributes_mask & info.stx_attributes & flags) return file;
-    }
-    return std::nullopt;
-}
-
 std::optional<MediaLibrary::FileIdentity> IdentityAt(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -73,7 +59,7 @@ constexpr const char* kAttributeValues =
 
 // A value is stored once; attributes and their history refer to it by id.
 std::int64_t StoreAttributeValue(SqliteDb& db, const std::u16string& value) {
-    SqliteStatement store(db, "INSERT INTO attribute_value (value) VALUES (?1) RETURNING id");
+    SqliteStatement store(db, "INSERT INTO attribute_value (value) VALUES (?1) RETURNING id", SqliteStatement::Kept::kept);
     store.BindBlobView(1, Utf16LeBytes(value));
     store.Step();
     return store.ColumnInt(0);
@@ -170,10 +156,10 @@ void MediaLibrary::OpenLibrary() {
     try {
         OpenConnection();
     } catch (const MediaLibraryError& error) {
-        m_db.reset();
+        CloseConnection();
         throw MediaLibraryError(error.GetKind(), m_path.string() + ": " + error.what());
     } catch (const SqliteError& error) {
-        m_db.reset();
+        CloseConnection();
         const int code = error.PrimaryCode();
         const Kind kind = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Kind::damaged
                           : code == SQLITE_READONLY || code == SQLITE_PERM ? Kind::readOnly
@@ -211,7 +197,14 @@ void MediaLibrary::OpenConnection() {
     db->ExecConstant("PRAGMA foreign_keys = ON");
     if (m_options.writeObserver && !m_bReadOnly) m_options.writeObserver->OnConnectionOpened(*db);
     m_db = std::move(db);
-    if (!m_bReadOnly) RegisterSession();
+    if (m_bReadOnly) return;
+    m_checkpointer = std::make_unique<WalCheckpointer>(m_path, *m_db);
+    RegisterSession();
+}
+
+void MediaLibrary::CloseConnection() {
+    m_checkpointer.reset();
+    m_db.reset();
 }
 
 // A session row left by a writer that is gone means it died with the
@@ -342,7 +335,7 @@ std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
-        SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1");
+        SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", SqliteStatement::Kept::kept);
         get.Bind(1, *canonical);
         if (!get.Step()) return std::nullopt;
         return ReadClipRow(get);
@@ -418,7 +411,7 @@ std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipRecord record;
         {
-            SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1");
+            SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", SqliteStatement::Kept::kept);
             get.Bind(1, *canonical);
             if (!get.Step()) return std::nullopt;
             record.info = ReadClipRow(get);
@@ -520,7 +513,8 @@ std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, 
 std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid) const {
     SqliteStatement read(*m_db,
                          "SELECT owner_id, host_name, boot_id, pid, process_start, acquired_ms, heartbeat_ms,"
-                         " token, user_name FROM clip_lock WHERE clip_guid = ?1");
+                         " token, user_name FROM clip_lock WHERE clip_guid = ?1",
+                         SqliteStatement::Kept::kept);
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
     EditLockHolder holder;
@@ -540,7 +534,7 @@ std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid)
 std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
 
 std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) const {
-    SqliteStatement read(*m_db, "SELECT revision FROM clip WHERE guid = ?1");
+    SqliteStatement read(*m_db, "SELECT revision FROM clip WHERE guid = ?1", SqliteStatement::Kept::kept);
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
     return read.ColumnInt(0);
@@ -553,6 +547,7 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
+        const SqliteDeferredSync deferred(*m_db);
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         const auto revision = ReadRevision(*canonical);
@@ -566,7 +561,8 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
         const auto current = ReadLockRow(*canonical);
         std::int64_t token = 0;
         if (current && current->ownerId == m_ownerId) {
-            SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1");
+            SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1",
+                              SqliteStatement::Kept::kept);
             renew.Bind(1, *canonical).Bind(2, now).Run();
             token = current->token;
         } else {
@@ -581,13 +577,13 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
                 result.holder = current;
             }
             {
-                SqliteStatement next(*m_db, "UPDATE lease_token SET last = last + 1 RETURNING last");
+                SqliteStatement next(*m_db, "UPDATE lease_token SET last = last + 1 RETURNING last", SqliteStatement::Kept::kept);
                 token = next.Step() ? next.ColumnInt(0) : 0;
             }
             SqliteStatement take(*m_db,
                                  "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
                                  " process_start, acquired_ms, heartbeat_ms, token, user_name)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)");
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)", SqliteStatement::Kept::kept);
             take.Bind(1, *canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
             take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user).Run();
         }
@@ -610,7 +606,8 @@ bool MediaLibrary::ReleaseLock(std::string_view guid) {
     m_tokens.erase(*canonical);
     try {
         CheckJournalFiles();
-        SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2");
+        const SqliteDeferredSync deferred(*m_db);
+        SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2", SqliteStatement::Kept::kept);
         release.Bind(1, *canonical).Bind(2, m_ownerId).Run();
         return m_db->Changes() > 0;
     } catch (const SqliteError&) {
@@ -622,7 +619,8 @@ int MediaLibrary::RefreshLocks() {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
-        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1");
+        const SqliteDeferredSync deferred(*m_db);
+        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1", SqliteStatement::Kept::kept);
         renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
         return m_db->Changes();
     } catch (const SqliteError&) {
@@ -744,11 +742,36 @@ bool MediaLibrary::KeepReplacedValue(const std::string& guid, std::string_view k
                          "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms)"
                          " SELECT ?1, ?2, ?3, old.id, ?4 FROM"
                          " (SELECT (SELECT value_id FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2) AS id) AS old"
-                         " WHERE (SELECT value FROM attribute_value WHERE id = old.id) IS NOT ?5");
+                         " WHERE (SELECT value FROM attribute_value WHERE id = old.id) IS NOT ?5",
+                         SqliteStatement::Kept::kept);
     keep.Bind(1, guid).Bind(2, key).Bind(3, revision).Bind(4, now);
     if (value) keep.BindBlobView(5, Utf16LeBytes(*value));
     keep.Run();
     return m_db->Changes() > 0;
+}
+
+// The new value of a key takes the row of the value that pruning its history is about to drop,
+// when nothing else refers to that one. SQLite rewrites a value of the same size in place and
+// skips its pages that do not change; a new row would take other pages and the dropped value's
+// pages would be zeroed, so every save would write the value's size twice.
+std::int64_t MediaLibrary::WriteValue(const std::string& guid, std::string_view key, const std::u16string& value) {
+    SqliteStatement dropped(*m_db,
+                            "SELECT h.value_id FROM clip_attribute_history AS h"
+                            " WHERE h.clip_guid = ?1 AND h.key = ?2 AND h.value_id IS NOT NULL AND h.replaced_in <="
+                            " (SELECT replaced_in FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2"
+                            " ORDER BY replaced_in DESC LIMIT 1 OFFSET ?3)"
+                            " AND NOT EXISTS (SELECT 1 FROM clip_attribute WHERE value_id = h.value_id)"
+                            " AND NOT EXISTS (SELECT 1 FROM clip_attribute_history AS o"
+                            " WHERE o.value_id = h.value_id AND o.id <> h.id)"
+                            " ORDER BY h.replaced_in LIMIT 1",
+                            SqliteStatement::Kept::kept);
+    dropped.Bind(1, guid).Bind(2, key).Bind(3, std::max(m_options.historyDepth, 1));
+    if (!dropped.Step()) return StoreAttributeValue(*m_db, value);
+    const std::int64_t id = dropped.ColumnInt(0);
+    dropped.Reset();
+    SqliteStatement overwrite(*m_db, "UPDATE attribute_value SET value = ?2 WHERE id = ?1", SqliteStatement::Kept::kept);
+    overwrite.Bind(1, id).BindBlobView(2, Utf16LeBytes(value)).Run();
+    return id;
 }
 
 // Keeps the newest historyDepth values of a key; what is dropped can no
@@ -757,12 +780,14 @@ void MediaLibrary::PruneHistory(const std::string& guid, std::string_view key) {
     SqliteStatement prune(*m_db,
                           "DELETE FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2 AND replaced_in <="
                           " (SELECT replaced_in FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2"
-                          " ORDER BY replaced_in DESC LIMIT 1 OFFSET ?3) RETURNING replaced_in");
+                          " ORDER BY replaced_in DESC LIMIT 1 OFFSET ?3) RETURNING replaced_in",
+                          SqliteStatement::Kept::kept);
     prune.Bind(1, guid).Bind(2, key).Bind(3, std::max(m_options.historyDepth, 1));
     std::int64_t newest = -1;
     while (prune.Step()) newest = std::max(newest, prune.ColumnInt(0));
     if (newest < 0) return;
-    SqliteStatement floor(*m_db, "UPDATE clip SET history_from = max(history_from, ?2) WHERE guid = ?1");
+    SqliteStatement floor(*m_db, "UPDATE clip SET history_from = max(history_from, ?2) WHERE guid = ?1",
+                          SqliteStatement::Kept::kept);
     floor.Bind(1, guid).Bind(2, newest).Run();
 }
 
@@ -798,11 +823,11 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         if (bReplaceAll) {
             std::vector<std::string> stored;
             {
-                SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1");
+                SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1", SqliteStatement::Kept::kept);
                 keys.Bind(1, guid);
                 while (keys.Step()) stored.push_back(keys.ColumnText(0));
             }
-            SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2");
+            SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2", SqliteStatement::Kept::kept);
             for (const auto& key : stored) {
                 const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
                 if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
@@ -814,21 +839,21 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         }
         SqliteStatement write(*m_db,
                               "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
-                              " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id");
+                              " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id",
+                              SqliteStatement::Kept::kept);
         for (const auto& attribute : staged) {
             // An unchanged value is neither written again nor kept twice.
             if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
-            // The oldest value goes first, so the new one takes the pages it freed in this
-            // transaction: SQLite zeroes freed pages, and pages freed and filled again in one
-            // transaction are written once.
-            PruneHistory(guid, attribute.key);
-            write.Bind(1, guid).Bind(2, attribute.key).Bind(3, StoreAttributeValue(*m_db, *attribute.value)).Run();
+            write.Bind(1, guid).Bind(2, attribute.key).Bind(3, WriteValue(guid, attribute.key, *attribute.value)).Run();
             write.Reset();
+            PruneHistory(guid, attribute.key);
             changed.emplace_back(attribute.key);
         }
-        SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1");
+        SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1",
+                              SqliteStatement::Kept::kept);
         count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
-        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1");
+        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1",
+                              SqliteStatement::Kept::kept);
         renew.Bind(1, guid).Bind(2, now).Run();
         // Told even of a save that changed nothing: the observer follows the revision too.
         if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(*m_db, guid, changed);

@@ -33,7 +33,11 @@
 // longer than a save calls RefreshLocks well within the lease (a third of
 // it, say). A save writes all given attributes in one transaction, only for
 // the lock's owner and only while the path still names the file that was
-// opened. Closing the library gives back every lock it holds.
+// opened. Closing the library gives back every lock it holds. Granting,
+// renewing and giving back a lock are committed without a flush of their
+// own: a WAL library is shared only by processes of one machine, so a power
+// cut that loses such a commit also ends the processes that it concerns,
+// and the next save flushes it with its own.
 //
 // History: every save keeps the values it replaced, the last
 // historyDepth versions of each attribute, so that an earlier revision of
@@ -58,6 +62,7 @@
 namespace workstation {
 
 class SqliteDb;
+class WalCheckpointer;
 
 class MediaLibrary final : public LibraryStore {
 public:
@@ -158,10 +163,13 @@ private:
     bool KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
                            std::int64_t revision, std::int64_t now);
     void PruneHistory(const std::string& guid, std::string_view key);
+    // The id of the stored value; see the definition for which row it takes.
+    std::int64_t WriteValue(const std::string& guid, std::string_view key, const std::u16string& value);
     std::optional<std::int64_t> ReadRevision(const std::string& guid) const;
     void CreateLibrary(const DemoSeed& seed);
     void OpenLibrary();
     void OpenConnection();
+    void CloseConnection();
     void RegisterSession();
     // Throws MediaLibraryError unless the path still names the opened file.
     void CheckStillAtPath() const;
@@ -183,6 +191,7 @@ private:
     std::map<std::string, std::int64_t> m_tokens;  // clip GUID -> token of this owner's grant
     mutable std::mutex m_mutex;
     std::unique_ptr<SqliteDb> m_db;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;  // after m_db: goes before the connection it serves
     FileIdentity m_identity;
     std::filesystem::path m_upgradeBackup;
     bool m_bCreated = false;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <list>
+#include <string>
 
 namespace workstation {
 
@@ -68,7 +69,7 @@ void SqliteDb::BackupTo(const std::filesystem::path& target) {
 // is out of the list, so the same text used twice at once gets a second statement.
 class SqliteDb::StatementCache {
 public:
-    static constexpr std::size_t kMaxKept = 32;
+    static constexpr std::size_t kMaxKept = 64;
 
     ~StatementCache() {
         for (auto& [sql, stmt] : m_kept) sqlite3_finalize(stmt);
@@ -206,6 +207,26 @@ std::span<const std::uint8_t> SqliteStatement::ColumnBytes(int index) const {
 
 bool SqliteStatement::ColumnIsNull(int index) const {
     return sqlite3_column_type(m_stmt.get(), index) == SQLITE_NULL;
+}
+
+SqliteDeferredSync::SqliteDeferredSync(SqliteDb& db) : m_db(db) {
+    // With a rollback journal, NORMAL could let a power cut damage the file.
+    SqliteStatement mode(m_db, "PRAGMA journal_mode", SqliteStatement::Kept::kept);
+    if (!mode.Step() || mode.ColumnText(0) != "wal") return;
+    SqliteStatement level(m_db, "PRAGMA synchronous", SqliteStatement::Kept::kept);
+    m_level = level.Step() ? level.ColumnInt(0) : 2;
+    m_db.ExecConstant("PRAGMA synchronous = NORMAL");
+}
+
+SqliteDeferredSync::~SqliteDeferredSync() {
+    if (!m_level) return;
+    try {
+        // A number that SQLite itself gave.
+        m_db.ExecConstant(("PRAGMA synchronous = " + std::to_string(*m_level)).c_str());
+    } catch (const SqliteError&) {
+        // The pragma touches no file; SQLite refuses it only inside a transaction, and the
+        // guard is made and ended outside one.
+    }
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDb& db, Kind kind) : m_db(db) {

@@ -104,6 +104,23 @@ private:
     std::unique_ptr<sqlite3_stmt, Finalizer> m_stmt;
 };
 
+// While it lives, commits of a connection in WAL mode skip the flush to disk that makes each
+// durable on its own (synchronous NORMAL): they stay atomic and become durable with the next
+// flushed commit or checkpoint. For bookkeeping that a power cut may lose because it dies with
+// the processes that it describes. Made and ended outside a transaction: SQLite refuses the
+// change inside one.
+class SqliteDeferredSync {
+public:
+    explicit SqliteDeferredSync(SqliteDb& db);
+    ~SqliteDeferredSync();  // back to the connection's setting before
+    SqliteDeferredSync(const SqliteDeferredSync&) = delete;
+    SqliteDeferredSync& operator=(const SqliteDeferredSync&) = delete;
+
+private:
+    SqliteDb& m_db;
+    std::optional<std::int64_t> m_level;  // none: nothing changed
+};
+
 class SqliteTransaction {
 public:
     // IMMEDIATE takes the write lock at the start, so a transaction that

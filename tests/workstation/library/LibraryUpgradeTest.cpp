@@ -312,5 +312,12 @@ TEST(LibraryUpgrade, ASaveKeepsAReferenceToTheReplacedValueAndAValueNothingHolds
         << "no value is stored twice";
     EXPECT_LE(CountRows(path, "SELECT count(*) FROM attribute_value"), before + 2 + 1)
         << "the current log, two replaced logs and the replaced document at most";
-    EXPECT_EQ(log + u'4', library.AttributesAt(clip, library.ReadHistory(clip)->revision - 1)->at(kLogAttributeKey));
+    // The new value takes the row of the value that pruning drops: every kept version stays whole.
+    const std::int64_t last = library.ReadHistory(clip)->revision;
+    for (int back = 0; back < 3; ++back) {
+        const auto state = library.AttributesAt(clip, last - back);
+        ASSERT_TRUE(state) << "revision " << last - back;
+        EXPECT_EQ(log + static_cast<char16_t>(u'5' - back), state->at(kLogAttributeKey)) << "revision " << last - back;
+    }
+    EXPECT_FALSE(library.AttributesAt(clip, last - 3));
 }
