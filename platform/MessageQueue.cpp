@@ -67,7 +67,10 @@ constexpr auto kAwakeWait = std::chrono::microseconds(400);
 void WaitAwake(const SQueue& q, unsigned nSeen) {
     const auto until = std::chrono::steady_clock::now() + kAwakeWait;
     for (unsigned n = 1; q.nPosted.load(std::memory_order_acquire) == nSeen; ++n) {
-        if (n % 16 == 0 && std::chrono::steady_clock::now() >= until) return;
+        if (n % 16 == 0) {
+            if (std::chrono::steady_clock::now() >= until) return;
+            SwitchToThread();
+        }
         YieldProcessor();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "platform/Export.h"
 
@@ -47,6 +48,14 @@ inline void YieldProcessor() {
 #define TRUE 1
 #define FALSE 0
 #endif
+
+// Lets another thread that is ready to run on this processor run first. A thread that spins
+// waiting for another calls it now and then: the scheduler may have put the thread it woke on
+// this very processor, where it would otherwise wait for the spin to end.
+inline BOOL SwitchToThread() {
+    std::this_thread::yield();
+    return TRUE;
+}
 
 #define VARIANT_TRUE ((VARIANT_BOOL)-1)
 #define VARIANT_FALSE ((VARIANT_BOOL)0)

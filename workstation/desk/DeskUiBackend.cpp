@@ -50,8 +50,11 @@ struct DeskUiBackend::Slot {
     {
         const auto until = Clock::now() + kAwakeWait;
         for (unsigned n = 1; !ready.load(std::memory_order_acquire); ++n) {
-            if (n % 16 == 0 && Clock::now() >= until)
-                return;
+            if (n % 16 == 0) {
+                if (Clock::now() >= until)
+                    return;
+                SwitchToThread();
+            }
             YieldProcessor();
         }
     }
