@@ -163,7 +163,8 @@ private:
     bool KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
                            std::int64_t revision, std::int64_t now);
     void PruneHistory(const std::string& guid, std::string_view key);
-    // The id of the stored value; see the definition for which row it takes.
+    // Stores a key's new value and gives its id; the row of a value that pruning is about to
+    // drop is taken over where one is free.
     std::int64_t WriteValue(const std::string& guid, std::string_view key, const std::u16string& value);
     std::optional<std::int64_t> ReadRevision(const std::string& guid) const;
     void CreateLibrary(const DemoSeed& seed);
