@@ -35,13 +35,15 @@ struct DeskUiBackend::Slot {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<EventResult> result;
+    std::uint64_t revision = 0;  // of the state that a 200 answer carries
     std::atomic<bool> ready{false};  // result is set
     bool taken = false;  // checked and acted on; the answer waits for the UI thread to be idle
 
-    void Fulfil(EventResult value)
+    void Fulfil(EventResult value, std::uint64_t answered = 0)
     {
         std::lock_guard lock(mutex);
         result = std::move(value);
+        revision = answered;
         ready.store(true, std::memory_order_release);
         done.notify_all();
     }
@@ -114,6 +116,12 @@ int DeskUiBackend::CountPagesLocked(Clock::time_point now)
     return count;
 }
 
+std::uint64_t DeskUiBackend::AnsweredLocked(const std::string& page) const
+{
+    const auto it = m_pages.find(page);
+    return it == m_pages.end() ? 0 : it->second.answered;
+}
+
 int DeskUiBackend::PagesConnected()
 {
     std::lock_guard lock(m_mutex);
@@ -145,14 +153,15 @@ void DeskUiBackend::AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t sin
         // Paints what the action invalidated; the queue is empty, so nothing else runs here.
         AfxPumpWaitingMessages();
         if (!WorkQueued()) {
-            slot->Fulfil(EventResult::Text(200, m_session.Answer(since, pages)));
+            std::string answer = m_session.Answer(since, pages);
+            slot->Fulfil(EventResult::Text(200, std::move(answer)), m_session.Revision());
             return;
         }
     }
     m_dispatcher.Post([this, slot = std::move(slot), since, pages] { AnswerWhenIdle(slot, since, pages); });
 }
 
-EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what)
+EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what, const std::string& page)
 {
     // One thread waits awake at a time: pages that all ask at once after a change would
     // otherwise keep as many cores busy while the UI thread answers them in turn.
@@ -164,7 +173,14 @@ EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* 
     if (!slot->done.wait_for(lock, m_timeout, [&] { return slot->result.has_value(); }))
         throw DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);
     EventResult result = std::move(*slot->result);
+    const std::uint64_t answered = slot->revision;
     lock.unlock();
+    if (answered && !page.empty()) {
+        // Before the revision is published, so that the page's own long poll goes on waiting.
+        std::lock_guard pages(m_mutex);
+        if (const auto it = m_pages.find(page); it != m_pages.end())
+            it->second.answered = std::max(it->second.answered, answered);
+    }
     Published(m_session.Revision());
     return result;
 }
@@ -176,8 +192,9 @@ std::string DeskUiBackend::StateText(const DeskStateQuery& query)
         std::unique_lock lock(m_mutex);
         const auto until = Clock::now() + m_longPoll;
         const int pages = CountPagesLocked(Clock::now());
-        // A page of another run of tgedit, or one behind, is answered at once.
-        while (!m_bEnded && m_revision <= query.since && query.desk == m_deskId &&
+        // A page of another run of tgedit, or one behind, is answered at once; what the page's
+        // own events answered it has already.
+        while (!m_bEnded && m_revision <= std::max(query.since, AnsweredLocked(query.page)) && query.desk == m_deskId &&
                CountPagesLocked(Clock::now()) == pages && Clock::now() < until)
             m_changed.wait_for(lock, kPageCheck);
         if (const auto it = m_pages.find(query.page); it != m_pages.end() && it->second.waiting > 0) {
@@ -242,7 +259,8 @@ EventResult DeskUiBackend::Handle(const DeskEvent& event)
         m_dispatcher.Post([this, slot, since, pages] { AnswerWhenIdle(slot, since, pages); });
         std::get<DeskSession::Action>(verdict)();
     });
-    return Await(slot, "the desk's UI thread did not take the event in time");
+    return Await(slot, "the desk's UI thread did not take the event in time",
+                 otherDesk ? std::string() : event.fields.value("page", std::string()));
 }
 
 }  // namespace workstation

@@ -55,11 +55,13 @@ public:
 private:
     struct Slot;
     void AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t since, int pages);
-    EventResult Await(const std::shared_ptr<Slot>& slot, const char* what);
+    // page: the page whose event this answers, told the revision of the answer.
+    EventResult Await(const std::shared_ptr<Slot>& slot, const char* what, const std::string& page = {});
     void Published(std::uint64_t revision);
     // Notes the page as seen; waiting counts it connected until Left.
     void Seen(const std::string& page, int waiting);
     int CountPagesLocked(std::chrono::steady_clock::time_point now);
+    std::uint64_t AnsweredLocked(const std::string& page) const;
 
     DeskUiDispatcher& m_dispatcher;
     DeskSession& m_session;
@@ -73,6 +75,7 @@ private:
     struct Page {
         int waiting = 0;
         std::chrono::steady_clock::time_point seen;
+        std::uint64_t answered = 0;  // the revision that the page's last event answer carried
     };
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -56,10 +56,11 @@ const FieldRule kFrameHeight{"height", FieldKind::Integer, true, 60, kLargestFra
 
 // What any event may name about what it was made against: the revision the page had drawn,
 // the run of tgedit it was drawn from, the clip the edit window showed ("" none) and, for
-// typing, the box's text the typing started from.
+// typing, the box's text the typing started from; and the page that sends it.
 const std::vector<FieldRule> kMadeAgainst = {
     {"since", FieldKind::Integer, false, 0, kHandleMax},
     {"desk", FieldKind::Name, false},
+    {"page", FieldKind::Name, false},
     {"loaded", FieldKind::GuidOrEmpty, false},
 };
 const FieldRule kWas{"was", FieldKind::Text, false};

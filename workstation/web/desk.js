@@ -176,7 +176,7 @@
       try {
         // Only what changed after the revision drawn now comes back.
         const since = state && event.desk === state.desk ? state.revision : 0;
-        const answer = await api('POST', '/api/event', { ...event, since });
+        const answer = await api('POST', '/api/event', { ...event, since, page: window.TgDeskSync.pageName });
         if ($('status').className === 'refused') hideStatus('refused');
         applyState(answer);
         return answer;

@@ -957,3 +957,52 @@ TEST_F(DeskUiTest, AWaitingPageHearsOfAnotherPagesChangeAndBothAreCounted)
     EXPECT_FALSE(got.contains("lists")) << "only what changed comes";
     EXPECT_FALSE(got.contains("windows")) << "no window was made or destroyed";
 }
+
+TEST_F(DeskUiTest, APagesOwnEventDoesNotEndItsWaitOnlyAnotherChangeDoes)
+{
+    m_backend->SetLongPollWait(std::chrono::milliseconds(1500));
+    const json before = State();
+    const std::string desk = before["desk"];
+    const std::string query = "/api/state?page=pageA&desk=" + desk +
+                              "&since=" + std::to_string(before["revision"].get<std::uint64_t>()) + "&wait=1";
+    // Counted first, so that its arrival wakes no one.
+    ASSERT_TRUE(m_client->Get("/api/state?page=pageB", {{"X-TG-Token", m_server->Token()}}));
+    const json box = Hwnd(6001);
+    ASSERT_TRUE(m_client->Get("/api/state?page=pageA", {{"X-TG-Token", m_server->Token()}}));
+    const auto asked = std::chrono::steady_clock::now();
+    std::promise<json> heard;
+    std::thread waiting([&] {
+        httplib::Client client("127.0.0.1", m_server->Port());
+        client.set_read_timeout(20, 0);
+        auto res = client.Get(query, {{"X-TG-Token", m_server->Token()}});
+        heard.set_value(res && res->status == 200 ? json::parse(res->body) : json());
+    });
+    const Answer own = Post({{"type", "text"}, {"hwnd", box}, {"text", "甲页"}, {"desk", desk}, {"page", "pageA"}});
+    ASSERT_EQ(own.status, 200);
+    auto answer = heard.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    waiting.join();
+    const json got = answer.get();
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500))
+        << "the page's own typing came back in its event's answer; its wait ran to the end";
+    EXPECT_EQ(got["revision"], own.body["revision"]);
+    EXPECT_EQ(got["window"].value(std::to_string(box.get<std::uint64_t>()), json())["text"], "甲页")
+        << "what the wait answers still covers everything since the revision it asked from";
+
+    // Another page's change ends the wait at once.
+    std::promise<json> heardAgain;
+    const std::string again = "/api/state?page=pageA&desk=" + desk +
+                              "&since=" + std::to_string(got["revision"].get<std::uint64_t>()) + "&wait=1";
+    m_backend->SetLongPollWait(std::chrono::seconds(10));
+    std::thread waitingAgain([&] {
+        httplib::Client client("127.0.0.1", m_server->Port());
+        client.set_read_timeout(20, 0);
+        auto res = client.Get(again, {{"X-TG-Token", m_server->Token()}});
+        heardAgain.set_value(res && res->status == 200 ? json::parse(res->body) : json());
+    });
+    ASSERT_EQ(Post({{"type", "text"}, {"hwnd", box}, {"text", "乙页"}, {"desk", desk}, {"page", "pageB"}}).status, 200);
+    auto second = heardAgain.get_future();
+    EXPECT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    waitingAgain.join();
+    EXPECT_EQ(second.get()["window"].value(std::to_string(box.get<std::uint64_t>()), json())["text"], "乙页");
+}
