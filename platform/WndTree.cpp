@@ -15,7 +15,8 @@ constexpr int kScreenHeight = 1080;
 
 struct STree {
     std::unordered_map<uintptr_t, std::unique_ptr<SWndRecord>> records;
-    UINT64 nChanges = 0;
+    UINT64 nChanges = 0;  // writes to any record (AfxLookupWnd), each stamped on its record
+    UINT64 nNothingToPaintAt = ~UINT64{0};  // nChanges when a round of painting found nothing
     uintptr_t nNextHandle = 0x1000;
     HWND hDesktop = nullptr;
     HWND hFocus = nullptr;
@@ -482,12 +483,20 @@ LRESULT AfxDefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 int AfxPaintInvalidWindows() {
+    STree& tree = Tree();
+    // Marking a window invalid is a write to its record, which moves the count of changes:
+    // while the count stands where a round found nothing to paint, nothing is to be painted.
+    if (tree.nChanges == tree.nNothingToPaintAt) return 0;
     int nTotal = 0;
     // A paint may invalidate other windows; a few rounds settle it.
     for (int nRound = 0; nRound < 8; ++nRound) {
-        int n = PaintTree(Tree().hDesktop);
+        const UINT64 nBefore = tree.nChanges;
+        const int n = PaintTree(tree.hDesktop);
         nTotal += n;
-        if (n == 0) break;
+        if (n == 0) {
+            tree.nNothingToPaintAt = nBefore;
+            break;
+        }
     }
     return nTotal;
 }
