@@ -315,6 +315,19 @@ protected:
         return {res->status, json::parse(res->body)};
     }
 
+    // A page's long poll on a connection of its own: the state after the revision the page
+    // has drawn, once the desk changed; null for a failed request.
+    std::future<json> LongPoll(const std::string& page, const std::string& desk, std::uint64_t drawn)
+    {
+        const std::string query = "/api/state?page=" + page + "&desk=" + desk + "&since=" + std::to_string(drawn) + "&wait=1";
+        return std::async(std::launch::async, [this, query] {
+            httplib::Client client("127.0.0.1", m_server->Port());
+            client.set_read_timeout(20, 0);
+            auto res = client.Get(query, {{"X-TG-Token", m_server->Token()}});
+            return res && res->status == 200 ? json::parse(res->body) : json();
+        });
+    }
+
     // The state with every window read again, nothing taken from what the desk remembers.
     json StateReadAfresh()
     {
@@ -923,23 +936,13 @@ TEST_F(DeskUiTest, EventsMadeAgainstAnotherClipOrChangedTextAreRefusedWithTheSta
 TEST_F(DeskUiTest, AWaitingPageHearsOfAnotherPagesChangeAndBothAreCounted)
 {
     const json before = State();
-    const std::string query = "/api/state?page=pageA&desk=" + before["desk"].get<std::string>() +
-                              "&since=" + std::to_string(before["revision"].get<std::uint64_t>()) + "&wait=1";
-    std::promise<json> heard;
-    std::thread waiting([&] {
-        httplib::Client client("127.0.0.1", m_server->Port());
-        client.set_read_timeout(20, 0);
-        auto res = client.Get(query, {{"X-TG-Token", m_server->Token()}});
-        heard.set_value(res && res->status == 200 ? json::parse(res->body) : json());
-    });
+    auto answer = LongPoll("pageA", before["desk"], before["revision"]);
     // The other page is counted once it asks; then it types.
     auto seen = m_client->Get("/api/state?page=pageB", {{"X-TG-Token", m_server->Token()}});
     ASSERT_TRUE(seen);
     ASSERT_EQ(Post({{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "乙页"}}).status, 200);
-    auto answer = heard.get_future();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready)
         << "the waiting page is answered when the desk changes";
-    waiting.join();
     json got = answer.get();
     if (got["revision"] == before["revision"]) {
         // It was answered for the second page's arrival first; the change comes next.
@@ -963,25 +966,15 @@ TEST_F(DeskUiTest, APagesOwnEventDoesNotEndItsWaitOnlyAnotherChangeDoes)
     m_backend->SetLongPollWait(std::chrono::milliseconds(1500));
     const json before = State();
     const std::string desk = before["desk"];
-    const std::string query = "/api/state?page=pageA&desk=" + desk +
-                              "&since=" + std::to_string(before["revision"].get<std::uint64_t>()) + "&wait=1";
-    // Counted first, so that its arrival wakes no one.
+    // Counted first, so that their arrival wakes no one.
     ASSERT_TRUE(m_client->Get("/api/state?page=pageB", {{"X-TG-Token", m_server->Token()}}));
     const json box = Hwnd(6001);
     ASSERT_TRUE(m_client->Get("/api/state?page=pageA", {{"X-TG-Token", m_server->Token()}}));
     const auto asked = std::chrono::steady_clock::now();
-    std::promise<json> heard;
-    std::thread waiting([&] {
-        httplib::Client client("127.0.0.1", m_server->Port());
-        client.set_read_timeout(20, 0);
-        auto res = client.Get(query, {{"X-TG-Token", m_server->Token()}});
-        heard.set_value(res && res->status == 200 ? json::parse(res->body) : json());
-    });
+    auto answer = LongPoll("pageA", desk, before["revision"]);
     const Answer own = Post({{"type", "text"}, {"hwnd", box}, {"text", "甲页"}, {"desk", desk}, {"page", "pageA"}});
     ASSERT_EQ(own.status, 200);
-    auto answer = heard.get_future();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    waiting.join();
     const json got = answer.get();
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500))
         << "the page's own typing came back in its event's answer; its wait ran to the end";
@@ -990,19 +983,9 @@ TEST_F(DeskUiTest, APagesOwnEventDoesNotEndItsWaitOnlyAnotherChangeDoes)
         << "what the wait answers still covers everything since the revision it asked from";
 
     // Another page's change ends the wait at once.
-    std::promise<json> heardAgain;
-    const std::string again = "/api/state?page=pageA&desk=" + desk +
-                              "&since=" + std::to_string(got["revision"].get<std::uint64_t>()) + "&wait=1";
     m_backend->SetLongPollWait(std::chrono::seconds(10));
-    std::thread waitingAgain([&] {
-        httplib::Client client("127.0.0.1", m_server->Port());
-        client.set_read_timeout(20, 0);
-        auto res = client.Get(again, {{"X-TG-Token", m_server->Token()}});
-        heardAgain.set_value(res && res->status == 200 ? json::parse(res->body) : json());
-    });
+    auto second = LongPoll("pageA", desk, got["revision"]);
     ASSERT_EQ(Post({{"type", "text"}, {"hwnd", box}, {"text", "乙页"}, {"desk", desk}, {"page", "pageB"}}).status, 200);
-    auto second = heardAgain.get_future();
-    EXPECT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    waitingAgain.join();
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(second.get()["window"].value(std::to_string(box.get<std::uint64_t>()), json())["text"], "乙页");
 }
