@@ -25,6 +25,8 @@ namespace workstation {
 namespace {
 
 using Kind = MediaLibraryError::Kind;
+// The statements of saves and locks run again and again: their connection keeps them compiled.
+constexpr auto kKept = SqliteStatement::Kept::kept;
 
 // stat() reads the file's identity without opening it, so it never
 // disturbs the locks SQLite holds on the file.
@@ -59,7 +61,7 @@ constexpr const char* kAttributeValues =
 
 // A value is stored once; attributes and their history refer to it by id.
 std::int64_t StoreAttributeValue(SqliteDb& db, const std::u16string& value) {
-    SqliteStatement store(db, "INSERT INTO attribute_value (value) VALUES (?1) RETURNING id", SqliteStatement::Kept::kept);
+    SqliteStatement store(db, "INSERT INTO attribute_value (value) VALUES (?1) RETURNING id", kKept);
     store.BindBlobView(1, Utf16LeBytes(value));
     store.Step();
     return store.ColumnInt(0);
@@ -335,7 +337,7 @@ std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
-        SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", SqliteStatement::Kept::kept);
+        SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", kKept);
         get.Bind(1, *canonical);
         if (!get.Step()) return std::nullopt;
         return ReadClipRow(get);
@@ -411,7 +413,7 @@ std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipRecord record;
         {
-            SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", SqliteStatement::Kept::kept);
+            SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", kKept);
             get.Bind(1, *canonical);
             if (!get.Step()) return std::nullopt;
             record.info = ReadClipRow(get);
@@ -513,8 +515,7 @@ std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, 
 std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid) const {
     SqliteStatement read(*m_db,
                          "SELECT owner_id, host_name, boot_id, pid, process_start, acquired_ms, heartbeat_ms,"
-                         " token, user_name FROM clip_lock WHERE clip_guid = ?1",
-                         SqliteStatement::Kept::kept);
+                         " token, user_name FROM clip_lock WHERE clip_guid = ?1", kKept);
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
     EditLockHolder holder;
@@ -534,7 +535,7 @@ std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid)
 std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
 
 std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) const {
-    SqliteStatement read(*m_db, "SELECT revision FROM clip WHERE guid = ?1", SqliteStatement::Kept::kept);
+    SqliteStatement read(*m_db, "SELECT revision FROM clip WHERE guid = ?1", kKept);
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
     return read.ColumnInt(0);
@@ -561,8 +562,7 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
         const auto current = ReadLockRow(*canonical);
         std::int64_t token = 0;
         if (current && current->ownerId == m_ownerId) {
-            SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1",
-                              SqliteStatement::Kept::kept);
+            SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
             renew.Bind(1, *canonical).Bind(2, now).Run();
             token = current->token;
         } else {
@@ -577,13 +577,13 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
                 result.holder = current;
             }
             {
-                SqliteStatement next(*m_db, "UPDATE lease_token SET last = last + 1 RETURNING last", SqliteStatement::Kept::kept);
+                SqliteStatement next(*m_db, "UPDATE lease_token SET last = last + 1 RETURNING last", kKept);
                 token = next.Step() ? next.ColumnInt(0) : 0;
             }
             SqliteStatement take(*m_db,
                                  "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
                                  " process_start, acquired_ms, heartbeat_ms, token, user_name)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)", SqliteStatement::Kept::kept);
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)", kKept);
             take.Bind(1, *canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
             take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user).Run();
         }
@@ -607,7 +607,7 @@ bool MediaLibrary::ReleaseLock(std::string_view guid) {
     try {
         CheckJournalFiles();
         const SqliteDeferredSync deferred(*m_db);
-        SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2", SqliteStatement::Kept::kept);
+        SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2", kKept);
         release.Bind(1, *canonical).Bind(2, m_ownerId).Run();
         return m_db->Changes() > 0;
     } catch (const SqliteError&) {
@@ -620,7 +620,7 @@ int MediaLibrary::RefreshLocks() {
     try {
         CheckJournalFiles();
         const SqliteDeferredSync deferred(*m_db);
-        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1", SqliteStatement::Kept::kept);
+        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1", kKept);
         renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
         return m_db->Changes();
     } catch (const SqliteError&) {
@@ -742,8 +742,7 @@ bool MediaLibrary::KeepReplacedValue(const std::string& guid, std::string_view k
                          "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms)"
                          " SELECT ?1, ?2, ?3, old.id, ?4 FROM"
                          " (SELECT (SELECT value_id FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2) AS id) AS old"
-                         " WHERE (SELECT value FROM attribute_value WHERE id = old.id) IS NOT ?5",
-                         SqliteStatement::Kept::kept);
+                         " WHERE (SELECT value FROM attribute_value WHERE id = old.id) IS NOT ?5", kKept);
     keep.Bind(1, guid).Bind(2, key).Bind(3, revision).Bind(4, now);
     if (value) keep.BindBlobView(5, Utf16LeBytes(*value));
     keep.Run();
@@ -763,13 +762,12 @@ std::int64_t MediaLibrary::WriteValue(const std::string& guid, std::string_view 
                             " AND NOT EXISTS (SELECT 1 FROM clip_attribute WHERE value_id = h.value_id)"
                             " AND NOT EXISTS (SELECT 1 FROM clip_attribute_history AS o"
                             " WHERE o.value_id = h.value_id AND o.id <> h.id)"
-                            " ORDER BY h.replaced_in LIMIT 1",
-                            SqliteStatement::Kept::kept);
+                            " ORDER BY h.replaced_in LIMIT 1", kKept);
     dropped.Bind(1, guid).Bind(2, key).Bind(3, std::max(m_options.historyDepth, 1));
     if (!dropped.Step()) return StoreAttributeValue(*m_db, value);
     const std::int64_t id = dropped.ColumnInt(0);
     dropped.Reset();
-    SqliteStatement overwrite(*m_db, "UPDATE attribute_value SET value = ?2 WHERE id = ?1", SqliteStatement::Kept::kept);
+    SqliteStatement overwrite(*m_db, "UPDATE attribute_value SET value = ?2 WHERE id = ?1", kKept);
     overwrite.Bind(1, id).BindBlobView(2, Utf16LeBytes(value)).Run();
     return id;
 }
@@ -780,14 +778,12 @@ void MediaLibrary::PruneHistory(const std::string& guid, std::string_view key) {
     SqliteStatement prune(*m_db,
                           "DELETE FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2 AND replaced_in <="
                           " (SELECT replaced_in FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2"
-                          " ORDER BY replaced_in DESC LIMIT 1 OFFSET ?3) RETURNING replaced_in",
-                          SqliteStatement::Kept::kept);
+                          " ORDER BY replaced_in DESC LIMIT 1 OFFSET ?3) RETURNING replaced_in", kKept);
     prune.Bind(1, guid).Bind(2, key).Bind(3, std::max(m_options.historyDepth, 1));
     std::int64_t newest = -1;
     while (prune.Step()) newest = std::max(newest, prune.ColumnInt(0));
     if (newest < 0) return;
-    SqliteStatement floor(*m_db, "UPDATE clip SET history_from = max(history_from, ?2) WHERE guid = ?1",
-                          SqliteStatement::Kept::kept);
+    SqliteStatement floor(*m_db, "UPDATE clip SET history_from = max(history_from, ?2) WHERE guid = ?1", kKept);
     floor.Bind(1, guid).Bind(2, newest).Run();
 }
 
@@ -823,11 +819,11 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         if (bReplaceAll) {
             std::vector<std::string> stored;
             {
-                SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1", SqliteStatement::Kept::kept);
+                SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1", kKept);
                 keys.Bind(1, guid);
                 while (keys.Step()) stored.push_back(keys.ColumnText(0));
             }
-            SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2", SqliteStatement::Kept::kept);
+            SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2", kKept);
             for (const auto& key : stored) {
                 const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
                 if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
@@ -839,8 +835,7 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         }
         SqliteStatement write(*m_db,
                               "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
-                              " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id",
-                              SqliteStatement::Kept::kept);
+                              " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id", kKept);
         for (const auto& attribute : staged) {
             // An unchanged value is neither written again nor kept twice.
             if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
@@ -849,11 +844,9 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
             PruneHistory(guid, attribute.key);
             changed.emplace_back(attribute.key);
         }
-        SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1",
-                              SqliteStatement::Kept::kept);
+        SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1", kKept);
         count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
-        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1",
-                              SqliteStatement::Kept::kept);
+        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
         renew.Bind(1, guid).Bind(2, now).Run();
         // Told even of a save that changed nothing: the observer follows the revision too.
         if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(*m_db, guid, changed);
