@@ -8,10 +8,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace bench {
 
@@ -85,20 +87,38 @@ auto TimedRequest(benchmark::State& state, bool paced, Send&& send)
     return res;
 }
 
+// The bare peer's keystrokes: the same POST to the benchmark's own server.
+class BareTyping {
+public:
+    BareTyping() : m_client("127.0.0.1", Server().Port())
+    {
+        m_client.set_keep_alive(true);
+        m_client.set_tcp_nodelay(true);
+    }
+    httplib::Result Send()
+    {
+        const std::string text = kTitle + std::to_string(m_n++ % 2);
+        return m_client.Post("/api/event", TextEvent(m_drawn, 4096, text, text).dump(), "application/json");
+    }
+
+private:
+    static BareServer& Server()
+    {
+        static BareServer server;
+        return server;
+    }
+    httplib::Client m_client;
+    const json m_drawn = {{"desk", "0123456789abcdef"}, {"revision", 12345}, {"clip", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}};
+    int m_n = 0;
+};
+
 // Argument: 1 to pace the requests as typing (see kTypingPause), 0 to send them back to back.
 inline void BareCppHttplibPost(benchmark::State& state)
 {
     const bool paced = state.range(0) != 0;
-    static BareServer server;
-    httplib::Client client("127.0.0.1", server.Port());
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    const json drawn = {{"desk", "0123456789abcdef"}, {"revision", 12345}, {"clip", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}};
-    int n = 0;
+    BareTyping typing;
     for (auto _ : state) {
-        const std::string text = kTitle + std::to_string(n++ % 2);
-        const std::string body = TextEvent(drawn, 4096, text, text).dump();
-        auto res = TimedRequest(state, paced, [&] { return client.Post("/api/event", body, "application/json"); });
+        auto res = TimedRequest(state, paced, [&] { return typing.Send(); });
         if (!res || res->status != 200) {
             state.SkipWithError("request failed");
             break;
@@ -106,50 +126,113 @@ inline void BareCppHttplibPost(benchmark::State& state)
     }
 }
 
-// Typing into the title box, one keystroke an event, each answer merged as the page does it
-// (only the revision is needed here: the next event is made against it). Arguments: the log
-// entries of the clip on the edit window, 0 for none (the desk as tgedit starts), and 1 to pace
-// the keystrokes as typing (see kTypingPause), 0 to send them back to back.
+// Typing into the title box of a desk's edit window, one keystroke an event, each answer merged
+// as the page does it (only the revision is needed here: the next event is made against it).
+// With entries > 0 a clip with that many log entries is dropped on the edit window first.
+template <class Desk>
+class TitleTyping {
+public:
+    TitleTyping(const Desk& desk, int entries) : m_desk(desk), m_client(desk.Client())
+    {
+        if (entries > 0) {
+            auto dropped = m_client.Post("/api/event", desk.Token(),
+                                         json{{"type", "drop"}, {"clip", desk.Clip(entries, 0)}}.dump(), "application/json");
+            if (!dropped || dropped->status != 200) {
+                m_error = "drop failed";
+                return;
+            }
+        }
+        auto current = m_client.Get("/api/state", desk.Token());
+        m_drawn = current ? json::parse(current->body) : json();
+        const json* box = current ? FindEditBox(m_drawn["windows"], kTitleBox) : nullptr;
+        if (!box) {
+            m_error = "no title box on the edit window";
+            return;
+        }
+        m_hwnd = (*box)["hwnd"];
+        m_was = (*box)["text"];
+    }
+    // Empty while the typing can go on.
+    const std::string& Error() const { return m_error; }
+    std::size_t AnswerBytes() const { return m_bytes; }
+
+    httplib::Result Send()
+    {
+        const std::string text = kTitle + std::to_string(m_n++ % 2);
+        const std::string body = TextEvent(m_drawn, m_hwnd, m_was, text).dump();
+        auto res = m_client.Post("/api/event", m_desk.Token(), body, "application/json");
+        if (!res || res->status != 200) {
+            m_error = res ? res->body : "event failed";
+            return res;
+        }
+        m_bytes = res->body.size();
+        // The page's copy moves on to the answer's revision.
+        const auto at = res->body.find("\"revision\":");
+        m_drawn["revision"] = std::stoull(res->body.substr(at + 11));
+        m_was = text;
+        return res;
+    }
+
+private:
+    const Desk& m_desk;
+    httplib::Client m_client;
+    json m_drawn;
+    json m_hwnd;
+    std::string m_was;
+    std::string m_error;
+    std::size_t m_bytes = 0;
+    int m_n = 0;
+};
+
+// Arguments: the log entries of the clip on the edit window, 0 for none (the desk as tgedit
+// starts), and 1 to pace the keystrokes as typing (see kTypingPause), 0 to send them back to back.
 template <class Desk>
 void TypeIntoTitle(benchmark::State& state, const Desk& desk)
 {
-    auto client = desk.Client();
-    const int entries = static_cast<int>(state.range(0));
+    TitleTyping typing(desk, static_cast<int>(state.range(0)));
     const bool paced = state.range(1) != 0;
-    if (entries > 0) {
-        auto dropped = client.Post("/api/event", desk.Token(),
-                                   json{{"type", "drop"}, {"clip", desk.Clip(entries, 0)}}.dump(), "application/json");
-        if (!dropped || dropped->status != 200) {
-            state.SkipWithError("drop failed");
+    for (auto _ : state) {
+        if (!typing.Error().empty())
+            break;
+        TimedRequest(state, paced, [&] { return typing.Send(); });
+    }
+    if (!typing.Error().empty())
+        state.SkipWithError(typing.Error().c_str());
+    state.counters["answerBytes"] = static_cast<double>(typing.AnswerBytes());
+}
+
+// Paced keystrokes into the desk and into the bare peer by turns, each timed alone, so that
+// both meet the machine in the same state: a quiet or a busy moment falls on both. The time is
+// the desk's; the counters give the medians of both and their ratio. Argument: the log entries
+// of the clip on the edit window, as for TypeIntoTitle.
+template <class Desk>
+void TypeIntoTitleBesideBare(benchmark::State& state, const Desk& desk)
+{
+    TitleTyping typing(desk, static_cast<int>(state.range(0)));
+    BareTyping bare;
+    std::vector<double> deskTimes, bareTimes;
+    const auto timed = [](auto&& send, std::vector<double>& times) {
+        std::this_thread::sleep_for(kTypingPause);
+        const auto start = std::chrono::steady_clock::now();
+        auto res = send();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return res && res->status == 200;
+    };
+    for (auto _ : state) {
+        if (!timed([&] { return bare.Send(); }, bareTimes) || !timed([&] { return typing.Send(); }, deskTimes)) {
+            state.SkipWithError(typing.Error().empty() ? "request failed" : typing.Error().c_str());
             return;
         }
+        state.SetIterationTime(deskTimes.back());
     }
-    auto current = client.Get("/api/state", desk.Token());
-    json drawn = current ? json::parse(current->body) : json();
-    const json* box = current ? FindEditBox(drawn["windows"], kTitleBox) : nullptr;
-    if (!box) {
-        state.SkipWithError("no title box on the edit window");
-        return;
-    }
-    const json hwnd = (*box)["hwnd"];
-    std::string was = (*box)["text"];
-    std::size_t bytes = 0;
-    int n = 0;
-    for (auto _ : state) {
-        const std::string text = kTitle + std::to_string(n++ % 2);
-        const std::string body = TextEvent(drawn, hwnd, was, text).dump();
-        auto res = TimedRequest(state, paced, [&] { return client.Post("/api/event", desk.Token(), body, "application/json"); });
-        if (!res || res->status != 200) {
-            state.SkipWithError(res ? res->body.c_str() : "event failed");
-            break;
-        }
-        bytes = res->body.size();
-        // The page's copy moves on to the answer's revision.
-        const auto at = res->body.find("\"revision\":");
-        drawn["revision"] = std::stoull(res->body.substr(at + 11));
-        was = text;
-    }
-    state.counters["answerBytes"] = static_cast<double>(bytes);
+    const auto median = [](std::vector<double> times) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
+    const double deskMedian = median(deskTimes), bareMedian = median(bareTimes);
+    state.counters["deskMedianUs"] = deskMedian * 1e6;
+    state.counters["bareMedianUs"] = bareMedian * 1e6;
+    state.counters["ratio"] = deskMedian / bareMedian;
 }
 
 // Drops of the two clips of a log size, the one after the other, so that each drop loads a
