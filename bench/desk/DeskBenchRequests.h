@@ -201,18 +201,20 @@ void TypeIntoTitle(benchmark::State& state, const Desk& desk)
     state.counters["answerBytes"] = static_cast<double>(typing.AnswerBytes());
 }
 
-// Paced keystrokes into the desk and into the bare peer by turns, each timed alone, so that
-// both meet the machine in the same state: a quiet or a busy moment falls on both. The time is
-// the desk's; the counters give the medians of both and their ratio. Argument: the log entries
-// of the clip on the edit window, as for TypeIntoTitle.
+// Keystrokes into the desk and into the bare peer by turns, each timed alone, so that both meet
+// the machine in the same state: a quiet or a busy moment falls on both. The time is the
+// desk's; the counters give the medians of both and their ratio. Arguments as for
+// TypeIntoTitle.
 template <class Desk>
 void TypeIntoTitleBesideBare(benchmark::State& state, const Desk& desk)
 {
     TitleTyping typing(desk, static_cast<int>(state.range(0)));
+    const bool paced = state.range(1) != 0;
     BareTyping bare;
     std::vector<double> deskTimes, bareTimes;
-    const auto timed = [](auto&& send, std::vector<double>& times) {
-        std::this_thread::sleep_for(kTypingPause);
+    const auto timed = [paced](auto&& send, std::vector<double>& times) {
+        if (paced)
+            std::this_thread::sleep_for(kTypingPause);
         const auto start = std::chrono::steady_clock::now();
         auto res = send();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -7,8 +7,8 @@
 // text event is a bare POST of the same body to a cpp-httplib server of the benchmark's own on
 // 127.0.0.1, answering a short JSON text: what any request costs, with no desk behind it.
 // Both run back to back and paced as typing, each keystroke a few milliseconds after the last,
-// so that the server's threads have gone to sleep in between; paced, they also run by turns in
-// one benchmark, so that the two meet the machine in the same state.
+// so that the server's threads have gone to sleep in between; and both ways by turns in one
+// benchmark, so that the two meet the machine in the same state.
 
 #include "bench/desk/DeskBenchRequests.h"
 #include "bench/desk/LongLogLibrary.h"
@@ -109,7 +109,14 @@ void BM_TgEditTextEventBesideBare(benchmark::State& state)
 {
     bench::TypeIntoTitleBesideBare(state, Desk());
 }
-BENCHMARK(BM_TgEditTextEventBesideBare)->ArgName("entries")->Arg(0)->Arg(100000)->UseManualTime()->Iterations(400);
+BENCHMARK(BM_TgEditTextEventBesideBare)
+    ->ArgNames({"entries", "paced"})
+    ->Args({0, 0})
+    ->Args({100000, 0})
+    ->Args({0, 1})
+    ->Args({100000, 1})
+    ->UseManualTime()
+    ->Iterations(400);
 
 void BM_TgEditStateRoundTrip(benchmark::State& state)
 {
