@@ -153,6 +153,7 @@ void DeskUiBackend::AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t sin
         // Paints what the action invalidated; the queue is empty, so nothing else runs here.
         AfxPumpWaitingMessages();
         if (!WorkQueued()) {
+            // Built before the revision is read: building it may move the revision.
             std::string answer = m_session.Answer(since, pages);
             slot->Fulfil(EventResult::Text(200, std::move(answer)), m_session.Revision());
             return;
