@@ -89,6 +89,11 @@ test('the replay sets the date and time through the dialog again, chooses the pa
     const log = (await desk.state()).log;
     return { ok: log[1] && log[1].selected, value: log.map((e) => e.selected).indexOf(true) };
   });
+  // The offer after the restart holds what the page knew: the answer must have reached it.
+  await eventually('the page has the row chosen', async () => {
+    const log = await page.evaluate(() => window.tgDesk.state().log);
+    return { ok: log[1] && log[1].selected, value: log.map((e) => e.selected).indexOf(true) };
+  });
 
   await desk.stop();
   await expectText(page.locator('#status'), /连接已断开/, 'page notices the lost connection');
