@@ -202,7 +202,8 @@ void TypeIntoTitle(benchmark::State& state, const Desk& desk)
 }
 
 // Keystrokes into the desk and into the bare peer by turns, each timed alone, so that both meet
-// the machine in the same state: a quiet or a busy moment falls on both. The time is the
+// the machine in the same state: a quiet or a busy moment falls on both, and each goes first
+// as often as the other. The time is the
 // desk's; the counters give the medians of both and their ratio. Arguments as for
 // TypeIntoTitle.
 template <class Desk>
@@ -220,8 +221,16 @@ void TypeIntoTitleBesideBare(benchmark::State& state, const Desk& desk)
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         return res && res->status == 200;
     };
+    const auto sendBare = [&] { return timed([&] { return bare.Send(); }, bareTimes); };
+    const auto sendDesk = [&] { return timed([&] { return typing.Send(); }, deskTimes); };
+    bool deskFirst = false;
     for (auto _ : state) {
-        if (!timed([&] { return bare.Send(); }, bareTimes) || !timed([&] { return typing.Send(); }, deskTimes)) {
+        // Each goes first every other turn. Strictly by turns, paced, each server would see a
+        // request every 10.x ms, and cpp-httplib's server waits on a kept-alive connection in
+        // slices of 10 ms with a sleep of 1 ms between them: every bare request would land in
+        // that sleep (about 0.9 ms against 0.2 ms at 5 ms apart, measured on 0.11.4).
+        deskFirst = !deskFirst;
+        if (!(deskFirst ? sendDesk() && sendBare() : sendBare() && sendDesk())) {
             state.SkipWithError(typing.Error().empty() ? "request failed" : typing.Error().c_str());
             return;
         }
