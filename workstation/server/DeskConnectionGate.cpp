@@ -92,6 +92,11 @@ DeskConnection::~DeskConnection() { close(m_fd); }
 
 void DeskConnection::StartRequest() { m_readDeadline = Clock::now() + m_limits.readTimeout; }
 
+void DeskConnection::Skip(std::size_t bytes)
+{
+    m_consumed = std::min(m_buffer.size(), m_consumed + bytes);
+}
+
 void DeskConnection::KeepUnread()
 {
     m_buffer.erase(0, m_consumed);
@@ -408,7 +413,7 @@ void DeskConnectionGate::Impl::Examine(Connection connection)
             return;
         }
         connection->StartRequest();
-        const bool keep = m_serve(*connection) && !m_stopping;
+        const bool keep = m_serve(*connection, scan.head) && !m_stopping;
         connection->KeepUnread();
         {
             std::lock_guard lock(m_mutex);

@@ -59,6 +59,8 @@ public:
     void StartRequest();
     // Drops what the last request consumed; the rest is the start of the next one.
     void KeepUnread();
+    // Counts that many buffered bytes as read: a head the server has looked at already.
+    void Skip(std::size_t bytes);
 
 private:
     friend class DeskConnectionGate;  // its threads keep the buffer and the deadline
@@ -73,8 +75,9 @@ private:
     std::chrono::steady_clock::time_point m_readDeadline{};
 };
 
-// Serves the request whose head starts the connection's buffer; true to keep the connection.
-using DeskRequestServer = std::function<bool(DeskConnection&)>;
+// Serves the request whose head (scanned here) starts the connection's buffer; true to keep
+// the connection.
+using DeskRequestServer = std::function<bool(DeskConnection&, const RequestHead&)>;
 // Why a request with this head may not send a body, or std::nullopt when it may. A refused
 // request is answered at once, its body unread.
 using DeskBodyPermission = std::function<std::optional<HeadRefusal>(const RequestHead&)>;

@@ -52,6 +52,7 @@ bool ParseRequestLine(std::string_view line, RequestHead& head)
     head.method = line.substr(0, first);
     const std::string_view target = line.substr(first + 1, last - first - 1);
     head.path = target.substr(0, target.find('?'));
+    head.version = line.substr(last + 1);
     return !head.path.empty();
 }
 
@@ -72,6 +73,14 @@ bool RequestHead::HasBody() const
         return true;
     const auto length = Values("Content-Length");
     return !length.empty() && length.front().find_first_not_of('0') != std::string_view::npos;
+}
+
+bool RequestHead::AsksToClose() const
+{
+    for (const std::string_view value : Values("Connection"))
+        if (EqualsIgnoringCase(value, "close"))
+            return true;
+    return false;
 }
 
 HeadScan ScanRequestHead(std::string_view text, const RequestHeadLimits& limits)

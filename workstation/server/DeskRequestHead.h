@@ -21,12 +21,15 @@ struct RequestHead {
     std::size_t size = 0;  // bytes of the head, the empty line included
     std::string_view method;
     std::string_view path;  // the target up to '?'
+    std::string_view version;  // "HTTP/1.1"
     std::vector<std::pair<std::string_view, std::string_view>> headers;  // value trimmed
 
     // The values of a header, named in any case.
     std::vector<std::string_view> Values(std::string_view name) const;
     // A body follows the head: a Content-Length other than zero, or a Transfer-Encoding.
     bool HasBody() const;
+    // The client asks to close the connection after the answer (Connection: close).
+    bool AsksToClose() const;
 };
 
 struct HeadRefusal {

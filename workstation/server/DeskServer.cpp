@@ -1,5 +1,6 @@
 #include "workstation/server/DeskServer.h"
 
+#include "workstation/server/DeskEventDirect.h"
 #include "workstation/server/DeskEventSchema.h"
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskRequestGuard.h"
@@ -31,8 +32,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kLoopback = "127.0.0.1";
-constexpr const char* kJsonType = "application/json; charset=utf-8";
-
 void SendJson(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
@@ -66,6 +65,21 @@ bool IsPageName(const std::string& text)
 void SendError(httplib::Response& res, int status, const std::string& text)
 {
     SendJson(res, status, json{{"error", text}});
+}
+
+// What a request that threw is answered with.
+EventAnswer ErrorAnswer(std::exception_ptr thrown)
+{
+    std::string what = "unknown error";
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const DeskBusyError& e) {
+        return {503, DeskBackend::Dump(json{{"error", e.what()}})};
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    return {500, DeskBackend::Dump(json{{"error", "internal error: " + what}})};
 }
 
 // The header's value when it occurs once; a repeated header is answered as an empty value,
@@ -171,6 +185,8 @@ public:
 
 private:
     void Configure();
+    EventAnswer AnswerEvent(std::string_view body);
+    bool Serve(DeskConnection& connection, const RequestHead& head);
     void HandleEvent(const httplib::Request& req, httplib::Response& res,
                      const httplib::ContentReader& reader);
     struct Body {
@@ -209,7 +225,7 @@ void DeskServer::Impl::Start()
     m_server.MarkServing(sock);
     m_gate = std::make_unique<DeskConnectionGate>(
         sock, m_options.limits,
-        [this](DeskConnection& connection) { return m_server.Serve(connection); },
+        [this](DeskConnection& connection, const RequestHead& head) { return Serve(connection, head); },
         [this](const RequestHead& head) { return BodyRefusal(head); });
     m_gate->Start();
 }
@@ -243,7 +259,10 @@ void DeskServer::Impl::Configure()
     // that is refused before anything is read. An upload reads its body itself, to its own bound.
     m_server.set_payload_max_length(m_options.maxBodyBytes + 1);
     // The page's address carries the token; no request the page makes may repeat it.
-    m_server.set_default_headers({{"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}});
+    httplib::Headers headers;
+    for (const auto& [name, value] : kDeskAnswerHeaders)
+        headers.emplace(name, value);
+    m_server.set_default_headers(std::move(headers));
 
     m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         std::string host, origin, token;
@@ -263,7 +282,7 @@ void DeskServer::Impl::Configure()
     m_server.Get("/api/clips", [this](const httplib::Request& req, httplib::Response& res) {
         HandleClips(req, res);
     });
-    m_server.Post("/api/event", [this](const httplib::Request& req, httplib::Response& res,
+    m_server.Post(kEventPath, [this](const httplib::Request& req, httplib::Response& res,
                                         const httplib::ContentReader& reader) {
         HandleEvent(req, res, reader);
     });
@@ -300,17 +319,9 @@ void DeskServer::Impl::Configure()
         }));
     m_server.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-            std::string what = "unknown error";
-            try {
-                std::rethrow_exception(ep);
-            } catch (const DeskBusyError& e) {
-                SendError(res, 503, e.what());
-                return;
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            SendError(res, 500, "internal error: " + what);
+            const EventAnswer answer = ErrorAnswer(ep);
+            res.status = answer.status;
+            res.set_content(answer.text, kJsonType);
         });
 }
 
@@ -344,31 +355,50 @@ void DeskServer::Impl::HandleEvent(const httplib::Request& req, httplib::Respons
         SendError(res, text.status,
                   text.status == 413 ? "request body over " +
                                            std::to_string(m_options.maxBodyBytes) + " bytes"
-                                     : std::string("incomplete request body"));
+                                     : std::string(kIncompleteBody));
         res.set_header("Connection", "close");
         return;
     }
-    json body;
+    EventAnswer answer = AnswerEvent(text.text);
+    res.status = answer.status;
+    res.set_content(std::move(answer.text), kJsonType);
+}
+
+EventAnswer DeskServer::Impl::AnswerEvent(std::string_view text)
+{
+    const auto error = [](int status, const std::string& message) {
+        return EventAnswer{status, DeskBackend::Dump(json{{"error", message}})};
+    };
     try {
-        body = json::parse(text.text);
-    } catch (const json::exception& e) {
-        // Not only syntax errors: a number beyond a double's range ("1e400") throws
-        // out_of_range, and it is as malformed a body as any.
-        SendError(res, 400, std::string("malformed JSON: ") + e.what());
-        return;
+        json body;
+        try {
+            body = json::parse(text);
+        } catch (const json::exception& e) {
+            // Not only syntax errors: a number beyond a double's range ("1e400") throws
+            // out_of_range, and it is as malformed a body as any.
+            return error(400, std::string("malformed JSON: ") + e.what());
+        }
+        auto checked = ValidateDeskEvent(body);
+        if (auto* invalid = std::get_if<SchemaError>(&checked))
+            return error(422, invalid->error);
+        EventResult result = m_backend.Handle(std::get<DeskEvent>(checked));
+        return {result.status, result.text.empty() ? DeskBackend::Dump(result.body) : std::move(result.text)};
+    } catch (...) {
+        return ErrorAnswer(std::current_exception());
     }
-    auto checked = ValidateDeskEvent(body);
-    if (auto* error = std::get_if<SchemaError>(&checked)) {
-        SendError(res, 422, error->error);
-        return;
+}
+
+// The page's events in their plain form are answered without the HTTP library; a request the
+// guard refuses goes to the library, which answers the refusal.
+bool DeskServer::Impl::Serve(DeskConnection& connection, const RequestHead& head)
+{
+    if (const auto length = DirectEventBody(head, m_options.maxBodyBytes)) {
+        std::string host, origin, token;
+        if (!m_guard->Check(FactsOf(head.path, head, host, origin, token)))
+            return ServeEventDirectly(connection, head, *length,
+                                      [this](std::string_view body) { return AnswerEvent(body); });
     }
-    const EventResult result = m_backend.Handle(std::get<DeskEvent>(checked));
-    if (result.text.empty()) {
-        SendJson(res, result.status, result.body);
-    } else {
-        res.status = result.status;
-        res.set_content(result.text, kJsonType);
-    }
+    return m_server.Serve(connection);
 }
 
 // ?since=R&desk=ID: only what changed after revision R of that desk; &wait=1: once something

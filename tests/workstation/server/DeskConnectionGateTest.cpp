@@ -182,7 +182,7 @@ TEST(DeskConnectionGate, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
     limits.headTimeout = 100ms;
     http.MarkServing(sock);
     DeskConnectionGate gate(
-        sock, limits, [&](workstation::DeskConnection& c) { return http.Serve(c); },
+        sock, limits, [&](workstation::DeskConnection& c, const workstation::RequestHead&) { return http.Serve(c); },
         [](const workstation::RequestHead&) { return std::nullopt; });
     gate.Start();
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,6 +330,119 @@ TEST_F(DeskServerTest, BodiesOverOneMebibyteAre413)
                                 size + "\r\n" + chunk + "\r\n0\r\n\r\n";
     EXPECT_EQ(StatusOf(RawExchange(m_server->Port(), chunked)), 413);
     EXPECT_EQ(m_backend.Events().size(), 1u);
+}
+
+// An answer taken apart: the status line, the headers by lowercase name, the body.
+struct RawAnswer {
+    std::string statusLine;
+    std::multimap<std::string, std::string> headers;
+    std::string body;
+};
+
+RawAnswer Parse(const std::string& raw)
+{
+    RawAnswer answer;
+    const std::size_t headEnd = raw.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return answer;
+    std::size_t at = raw.find("\r\n");
+    answer.statusLine = raw.substr(0, at);
+    while (at < headEnd) {
+        const std::size_t next = raw.find("\r\n", at + 2);
+        const std::string line = raw.substr(at + 2, next - at - 2);
+        const std::size_t colon = line.find(": ");
+        std::string name = line.substr(0, colon);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        answer.headers.emplace(name, line.substr(colon + 2));
+        at = next;
+    }
+    answer.body = raw.substr(headEnd + 4);
+    return answer;
+}
+
+// Events in the page's plain form are answered without the HTTP library; the same body sent
+// chunked goes through the library. Both must give the same status, headers and body.
+TEST_F(DeskServerTest, EventsAnsweredDirectlyMatchTheLibrarysAnswers)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* extraHeader;
+    };
+    const Case cases[] = {
+        {"an accepted event", json{{"type", "text"}, {"hwnd", 5}, {"text", "地点"}}.dump(), ""},
+        {"malformed JSON", R"({"type":)", ""},
+        {"a number past a double", R"({"type":"click","hwnd":1e400})", ""},
+        {"an unknown event", R"({"type":"nosuch"})", ""},
+        {"the backend's refusal", json{{"type", "click"}, {"hwnd", 409}}.dump(), ""},
+        {"an empty body", "", ""},
+        {"the client closing", json{{"type", "click"}, {"hwnd", 7}}.dump(), "Connection: close\r\n"},
+    };
+    const std::string head = "POST /api/event HTTP/1.1\r\nHost: " + Host() + "\r\nX-TG-Token: " + m_server->Token() +
+                             "\r\nContent-Type: application/json\r\n";
+    for (const Case& c : cases) {
+        char size[32];
+        std::snprintf(size, sizeof(size), "%zx", c.body.size());
+        const std::string plain = head + c.extraHeader + "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+        const std::string chunked = head + c.extraHeader + "Transfer-Encoding: chunked\r\n\r\n" +
+                                    (c.body.empty() ? "" : std::string(size) + "\r\n" + c.body + "\r\n") + "0\r\n\r\n";
+        RawAnswer answers[2];
+        for (int i = 0; i < 2; ++i) {
+            const int fd = rawhttp::Connect(m_server->Port());
+            ASSERT_GE(fd, 0);
+            rawhttp::SendAll(fd, i == 0 ? plain : chunked);
+            answers[i] = Parse(rawhttp::ReadOneAnswer(fd));
+            // A client that asked to close finds the connection closed after the answer.
+            if (*c.extraHeader) {
+                EXPECT_TRUE(rawhttp::ClosedWithin(fd, std::chrono::seconds(5))) << c.name;
+            }
+            close(fd);
+        }
+        const RawAnswer& direct = answers[0];
+        const RawAnswer& library = answers[1];
+        EXPECT_FALSE(direct.statusLine.empty()) << c.name;
+        EXPECT_EQ(direct.statusLine, library.statusLine) << c.name;
+        EXPECT_EQ(direct.headers, library.headers) << c.name;
+        // The recording backend counts the events it took: the second answer is one further.
+        json directBody = json::parse(direct.body, nullptr, false), libraryBody = json::parse(library.body, nullptr, false);
+        if (directBody.is_object() && directBody.contains("serial")) {
+            EXPECT_EQ(libraryBody["serial"], directBody["serial"].get<int>() + 1) << c.name;
+            directBody.erase("serial");
+            libraryBody.erase("serial");
+        }
+        EXPECT_EQ(directBody, libraryBody) << c.name;
+    }
+}
+
+// A body that ends before its Content-Length is answered 400 and the connection closed, and
+// nothing reaches the backend; two events sent at once are answered in order.
+TEST_F(DeskServerTest, DirectEventsReadTheirWholeBodyAndNoMore)
+{
+    const std::string head = "POST /api/event HTTP/1.1\r\nHost: " + Host() + "\r\nX-TG-Token: " + m_server->Token() + "\r\n";
+    const std::string event = json{{"type", "click"}, {"hwnd", 7}}.dump();
+    const std::string request = head + "Content-Length: " + std::to_string(event.size()) + "\r\n\r\n" + event;
+
+    const int pair = rawhttp::Connect(m_server->Port());
+    ASSERT_GE(pair, 0);
+    rawhttp::SendAll(pair, request + request);
+    for (int serial : {1, 2}) {
+        const RawAnswer answer = Parse(rawhttp::ReadOneAnswer(pair));
+        EXPECT_EQ(answer.statusLine, "HTTP/1.1 200 OK");
+        EXPECT_EQ(json::parse(answer.body)["serial"], serial);
+    }
+    close(pair);
+
+    const int cut = rawhttp::Connect(m_server->Port());
+    ASSERT_GE(cut, 0);
+    rawhttp::SendAll(cut, head + "Content-Length: 100\r\n\r\n" + event);
+    shutdown(cut, SHUT_WR);
+    const RawAnswer answer = Parse(rawhttp::ReadUntilClosed(cut));
+    close(cut);
+    EXPECT_EQ(answer.statusLine, "HTTP/1.1 400 Bad Request");
+    EXPECT_EQ(answer.headers.count("connection"), 1u);
+    EXPECT_EQ(json::parse(answer.body)["error"], "incomplete request body");
+    EXPECT_EQ(m_backend.Events().size(), 2u);
 }
 
 // The server's end of every connection to it in this process: sockets whose local port is the

@@ -61,6 +61,35 @@ inline std::string ReadUntilClosed(int fd, std::chrono::milliseconds within = st
     return response;
 }
 
+// One answer with a Content-Length, read off a connection that stays open; empty when none
+// comes whole within the time.
+inline std::string ReadOneAnswer(int fd, std::chrono::milliseconds within = std::chrono::seconds(10))
+{
+    std::string response;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    char buffer[4096];
+    while (true) {
+        const std::size_t headEnd = response.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            const std::size_t at = response.find("Content-Length: ");
+            if (at != std::string::npos && at < headEnd) {
+                const std::size_t total = headEnd + 4 + std::stoul(response.substr(at + 16));
+                if (response.size() >= total)
+                    return response.substr(0, total);
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return "";
+        const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+            return "";
+        response.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 // True when the peer closes the connection within the time.
 inline bool ClosedWithin(int fd, std::chrono::milliseconds within)
 {
