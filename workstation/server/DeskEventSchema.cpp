@@ -241,19 +241,18 @@ std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const json& body)
     fields["type"] = type;
     if (!action.empty())
         fields["action"] = action;
-    std::vector<FieldRule> wanted = rule->fields;
-    wanted.insert(wanted.end(), kMadeAgainst.begin(), kMadeAgainst.end());
-    for (const FieldRule& field : wanted) {
-        const std::string name(field.name);
-        const auto it = body.find(name);
-        if (it == body.end() || it->is_null()) {
-            if (field.required)
-                return SchemaError{"field " + Quoted(field.name) + " is missing"};
-            continue;
+    for (const std::vector<FieldRule>* rules : {&rule->fields, &kMadeAgainst}) {
+        for (const FieldRule& field : *rules) {
+            const auto it = body.find(field.name);
+            if (it == body.end() || it->is_null()) {
+                if (field.required)
+                    return SchemaError{"field " + Quoted(field.name) + " is missing"};
+                continue;
+            }
+            if (auto error = CheckField(field, *it))
+                return SchemaError{std::move(*error)};
+            fields[std::string(field.name)] = *it;
         }
-        if (auto error = CheckField(field, *it))
-            return SchemaError{std::move(*error)};
-        fields[name] = *it;
     }
     return DeskEvent{type, action, std::move(fields)};
 }
