@@ -392,7 +392,8 @@ TEST_F(DeskServerTest, EventsAnsweredDirectlyMatchTheLibrarysAnswers)
             const int fd = rawhttp::Connect(m_server->Port());
             ASSERT_GE(fd, 0);
             rawhttp::SendAll(fd, i == 0 ? plain : chunked);
-            answers[i] = Parse(rawhttp::ReadOneAnswer(fd));
+            std::string unread;
+            answers[i] = Parse(rawhttp::ReadOneAnswer(fd, unread));
             // A client that asked to close finds the connection closed after the answer.
             if (*c.extraHeader) {
                 EXPECT_TRUE(rawhttp::ClosedWithin(fd, std::chrono::seconds(5))) << c.name;
@@ -426,8 +427,9 @@ TEST_F(DeskServerTest, DirectEventsReadTheirWholeBodyAndNoMore)
     const int pair = rawhttp::Connect(m_server->Port());
     ASSERT_GE(pair, 0);
     rawhttp::SendAll(pair, request + request);
+    std::string unread;
     for (int serial : {1, 2}) {
-        const RawAnswer answer = Parse(rawhttp::ReadOneAnswer(pair));
+        const RawAnswer answer = Parse(rawhttp::ReadOneAnswer(pair, unread));
         EXPECT_EQ(answer.statusLine, "HTTP/1.1 200 OK");
         EXPECT_EQ(json::parse(answer.body)["serial"], serial);
     }

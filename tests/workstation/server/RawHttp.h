@@ -62,10 +62,10 @@ inline std::string ReadUntilClosed(int fd, std::chrono::milliseconds within = st
 }
 
 // One answer with a Content-Length, read off a connection that stays open; empty when none
-// comes whole within the time.
-inline std::string ReadOneAnswer(int fd, std::chrono::milliseconds within = std::chrono::seconds(10))
+// comes whole within the time. What came after it stays in `unread`, the start of the next.
+inline std::string ReadOneAnswer(int fd, std::string& unread, std::chrono::milliseconds within = std::chrono::seconds(10))
 {
-    std::string response;
+    std::string& response = unread;
     const auto deadline = std::chrono::steady_clock::now() + within;
     char buffer[4096];
     while (true) {
@@ -74,8 +74,11 @@ inline std::string ReadOneAnswer(int fd, std::chrono::milliseconds within = std:
             const std::size_t at = response.find("Content-Length: ");
             if (at != std::string::npos && at < headEnd) {
                 const std::size_t total = headEnd + 4 + std::stoul(response.substr(at + 16));
-                if (response.size() >= total)
-                    return response.substr(0, total);
+                if (response.size() >= total) {
+                    std::string answer = response.substr(0, total);
+                    response.erase(0, total);
+                    return answer;
+                }
             }
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
