@@ -15,10 +15,8 @@ const char* ReasonPhrase(int status)
     switch (status) {
     case 200: return "OK";
     case 400: return "Bad Request";
-    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 409: return "Conflict";
-    case 413: return "Payload Too Large";
     case 422: return "Unprocessable Entity";
     case 503: return "Service Unavailable";
     default: return "Internal Server Error";

@@ -32,6 +32,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kLoopback = "127.0.0.1";
+
 void SendJson(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
@@ -283,7 +284,7 @@ void DeskServer::Impl::Configure()
         HandleClips(req, res);
     });
     m_server.Post(kEventPath, [this](const httplib::Request& req, httplib::Response& res,
-                                        const httplib::ContentReader& reader) {
+                                     const httplib::ContentReader& reader) {
         HandleEvent(req, res, reader);
     });
     const auto methodNotAllowed = [](const httplib::Request&, httplib::Response& res) {
