@@ -2,7 +2,6 @@
 
 #include "platform/MessageQueue.h"
 
-#include <atomic>
 
 namespace workstation {
 
@@ -17,10 +16,6 @@ constexpr auto kPageLinger = std::chrono::seconds(4);
 constexpr auto kPageCheck = std::chrono::seconds(1);
 // Page names are the page's own random text; more are not kept.
 constexpr std::size_t kMaxPages = 256;
-// The UI thread takes tens of microseconds for an event. A server thread that waits this long
-// awake for its answer is on with it at once, instead of after the wake-up of a sleeping
-// thread, which costs as much again; beyond that it sleeps.
-constexpr auto kAwakeWait = std::chrono::milliseconds(1);
 
 // Whether the UI thread has more queued than a quit.
 bool WorkQueued()
@@ -36,7 +31,6 @@ struct DeskUiBackend::Slot {
     std::condition_variable done;
     std::optional<EventResult> result;
     std::uint64_t revision = 0;  // of the state that a 200 answer carries
-    std::atomic<bool> ready{false};  // result is set
     bool taken = false;  // checked and acted on; the answer waits for the UI thread to be idle
 
     void Fulfil(EventResult value, std::uint64_t answered = 0)
@@ -44,21 +38,7 @@ struct DeskUiBackend::Slot {
         std::lock_guard lock(mutex);
         result = std::move(value);
         revision = answered;
-        ready.store(true, std::memory_order_release);
         done.notify_all();
-    }
-
-    void WaitAwake() const
-    {
-        const auto until = Clock::now() + kAwakeWait;
-        for (unsigned n = 1; !ready.load(std::memory_order_acquire); ++n) {
-            if (n % 16 == 0) {
-                if (Clock::now() >= until)
-                    return;
-                SwitchToThread();
-            }
-            YieldProcessor();
-        }
     }
 };
 
@@ -164,12 +144,8 @@ void DeskUiBackend::AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t sin
 
 EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what, const std::string& page)
 {
-    // One thread waits awake at a time: pages that all ask at once after a change would
-    // otherwise keep as many cores busy while the UI thread answers them in turn.
-    if (!m_oneAwake.exchange(true, std::memory_order_acquire)) {
-        slot->WaitAwake();
-        m_oneAwake.store(false, std::memory_order_release);
-    }
+    // Asleep, not awake: on a machine whose processors are all busy, a thread that spins and
+    // yields waits for another program's whole time slice once its answer has come.
     std::unique_lock lock(slot->mutex);
     if (!slot->done.wait_for(lock, m_timeout, [&] { return slot->result.has_value(); }))
         throw DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);
