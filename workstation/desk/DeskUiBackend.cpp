@@ -2,6 +2,7 @@
 
 #include "platform/MessageQueue.h"
 
+#include <atomic>
 
 namespace workstation {
 
@@ -16,6 +17,12 @@ constexpr auto kPageLinger = std::chrono::seconds(4);
 constexpr auto kPageCheck = std::chrono::seconds(1);
 // Page names are the page's own random text; more are not kept.
 constexpr std::size_t kMaxPages = 256;
+// Once the UI thread is on with an event, its answer comes within tens of microseconds: a
+// server thread that waits that long awake is on with it at once, without a sleeping thread's
+// wake-up. A UI thread that has not started within kStartWait is busy with something else or
+// waits for a processor, and a thread that spins would only keep one from it.
+constexpr auto kAwakeWait = std::chrono::microseconds(300);
+constexpr auto kStartWait = std::chrono::microseconds(60);
 
 // Whether the UI thread has more queued than a quit.
 bool WorkQueued()
@@ -31,6 +38,8 @@ struct DeskUiBackend::Slot {
     std::condition_variable done;
     std::optional<EventResult> result;
     std::uint64_t revision = 0;  // of the state that a 200 answer carries
+    std::atomic<bool> started{false};  // the UI thread is on with the event
+    std::atomic<bool> ready{false};  // result is set
     bool taken = false;  // checked and acted on; the answer waits for the UI thread to be idle
 
     void Fulfil(EventResult value, std::uint64_t answered = 0)
@@ -38,7 +47,23 @@ struct DeskUiBackend::Slot {
         std::lock_guard lock(mutex);
         result = std::move(value);
         revision = answered;
+        ready.store(true, std::memory_order_release);
         done.notify_all();
+    }
+
+    // Never yields: on a machine whose processors are all busy, a waiting thread that gives its
+    // processor away waits for another program's whole time slice once its answer has come.
+    void WaitAwake() const
+    {
+        const auto start = Clock::now();
+        for (unsigned n = 1; !ready.load(std::memory_order_acquire); ++n) {
+            if (n % 16 == 0) {
+                const auto waited = Clock::now() - start;
+                if (waited >= kAwakeWait || (waited >= kStartWait && !started.load(std::memory_order_acquire)))
+                    return;
+            }
+            YieldProcessor();
+        }
     }
 };
 
@@ -144,8 +169,12 @@ void DeskUiBackend::AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t sin
 
 EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what, const std::string& page)
 {
-    // Asleep, not awake: on a machine whose processors are all busy, a thread that spins and
-    // yields waits for another program's whole time slice once its answer has come.
+    // One thread waits awake at a time: pages that all ask at once after a change would
+    // otherwise keep as many cores busy while the UI thread answers them in turn.
+    if (!m_oneAwake.exchange(true, std::memory_order_acquire)) {
+        slot->WaitAwake();
+        m_oneAwake.store(false, std::memory_order_release);
+    }
     std::unique_lock lock(slot->mutex);
     if (!slot->done.wait_for(lock, m_timeout, [&] { return slot->result.has_value(); }))
         throw DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);
@@ -184,6 +213,7 @@ std::string DeskUiBackend::StateText(const DeskStateQuery& query)
     // What a page of an earlier run has drawn is nothing of this desk.
     const std::uint64_t since = query.desk.empty() || query.desk == m_deskId ? query.since : 0;
     m_dispatcher.Post([this, slot, since, pages] {
+        slot->started.store(true, std::memory_order_release);
         slot->Fulfil(EventResult::Text(200, m_session.Answer(since, pages)));
     });
     return Await(slot, "the desk's UI thread did not answer in time").text;
@@ -213,6 +243,7 @@ EventResult DeskUiBackend::Handle(const DeskEvent& event)
     const int pages = PagesConnected();
     auto slot = std::make_shared<Slot>();
     m_dispatcher.Post([this, slot, event, since, pages] {
+        slot->started.store(true, std::memory_order_release);
         DeskSession::Verdict verdict = m_session.Check(event);
         if (auto* refusal = std::get_if<EventResult>(&verdict)) {
             // A stale event comes back with the state to redraw from.

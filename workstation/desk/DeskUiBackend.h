@@ -14,6 +14,7 @@
 #include "workstation/desk/DeskSession.h"
 #include "workstation/desk/DeskUiDispatcher.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -69,6 +70,7 @@ private:
     std::chrono::milliseconds m_timeout;
     std::chrono::milliseconds m_longPoll = std::chrono::seconds(10);
     std::mutex m_eventMutex;
+    std::atomic<bool> m_oneAwake{false};  // a server thread waits awake for its answer
 
     struct Page {
         int waiting = 0;
