@@ -203,9 +203,8 @@ void TypeIntoTitle(benchmark::State& state, const Desk& desk)
 
 // Keystrokes into the desk and into the bare peer by turns, each timed alone, so that both meet
 // the machine in the same state: a quiet or a busy moment falls on both, and each goes first
-// as often as the other. The time is the
-// desk's; the counters give the medians of both and their ratio. Arguments as for
-// TypeIntoTitle.
+// as often as the other. The time is the desk's; the counters give the medians of both and
+// their ratio. Arguments as for TypeIntoTitle.
 template <class Desk>
 void TypeIntoTitleBesideBare(benchmark::State& state, const Desk& desk)
 {
