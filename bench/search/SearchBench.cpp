@@ -1,7 +1,8 @@
 // The search index on a library of 10,000 clips with 20 logged entries each (200,000 entries)
 // and a story per clip, made by the generator of GeneratedLogs.h:
 //   - two-character Chinese queries (the planted one, and two common characters) through the
-//     index, against a scan with instr over the same rows (the index's own copy of the texts), each counting the rows that hold it;
+//     index, against a scan with instr over the same rows (the index's own copy of the texts),
+//     each counting the rows that hold it;
 //   - the whole search as the desk asks it (first 200 hits, matches marked), also for a single
 //     character found almost everywhere;
 //   - a save of one clip (story and log: one entry's note changed; every entry changed; every
@@ -85,16 +86,30 @@ std::int64_t CountRows(MediaLibrary& library, const char* sql, const std::string
     return rows;
 }
 
+// The full-text index's rows that hold the query and, looked through one by one, the rows that
+// wait for it: what the desk's search counts.
 void QueryThroughIndex(benchmark::State& state, const char* typed)
 {
     MediaLibrary& library = Libraries().Indexed();
     const std::string match = SearchMatchExpression(ParseSearchQuery(typed));
     std::int64_t rows = 0;
     for (auto _ : state) {
-        rows = CountRows(library, "SELECT count(*) FROM search_fts WHERE search_fts MATCH ?1", match);
+        library.UseConnection([&](SqliteDb& db) {
+            SqliteStatement count(db,
+                                  "SELECT (SELECT count(*) FROM search_fts WHERE search_fts MATCH ?1"
+                                  "  AND rowid NOT IN (SELECT id FROM search_unindexed))"
+                                  " + (SELECT count(*) FROM search_unindexed u CROSS JOIN search_entry e ON e.id = u.id"
+                                  "  WHERE tg_search_holds(?2, e.primary_text, e.secondary_text))");
+            count.Bind(1, match).Bind(2, typed);
+            rows = count.Step() ? count.ColumnInt(0) : 0;
+        });
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = static_cast<double>(rows);
+    library.UseConnection([&](SqliteDb& db) {
+        SqliteStatement waiting(db, "SELECT count(*) FROM search_unindexed");
+        state.counters["waiting"] = waiting.Step() ? static_cast<double>(waiting.ColumnInt(0)) : 0;
+    });
 }
 
 void QueryByInstrScan(benchmark::State& state, const char* typed)

@@ -31,6 +31,12 @@ std::vector<std::string_view> SplitTerms(std::string_view text)
     return terms;
 }
 
+bool PhraseStandsAt(const SearchPhrase& phrase, const std::vector<SearchToken>& tokens, size_t at)
+{
+    return std::equal(phrase.begin(), phrase.end(), tokens.begin() + static_cast<long>(at),
+                      [](const std::string& word, const SearchToken& token) { return word == token.text; });
+}
+
 }  // namespace
 
 SearchQuery ParseSearchQuery(std::string_view typed)
@@ -64,6 +70,41 @@ std::string SearchMatchExpression(const SearchQuery& query)
     return expression;
 }
 
+bool HoldsEveryPhrase(std::span<const std::string_view> texts, const SearchQuery& query)
+{
+    std::size_t longest = 0;
+    for (const SearchPhrase& phrase : query.phrases)
+        longest = std::max(longest, phrase.size());
+    // The last tokens of the text, as many as the longest phrase has, round and round.
+    std::vector<std::string> recent(longest);
+    std::vector<bool> found(query.phrases.size());
+    std::size_t left = found.size();
+    auto endsHere = [&](const SearchPhrase& phrase, std::size_t seen) {
+        if (phrase.size() > seen)
+            return false;
+        for (std::size_t k = 0; k < phrase.size(); ++k)
+            if (recent[(seen - phrase.size() + k) % longest] != phrase[k])
+                return false;
+        return true;
+    };
+    for (std::string_view text : texts) {
+        std::size_t seen = 0;
+        VisitSearchTokens(text, [&](std::string_view token, int, int) {
+            recent[seen++ % longest].assign(token);
+            for (std::size_t p = 0; p < found.size(); ++p) {
+                if (!found[p] && query.phrases[p].back() == token && endsHere(query.phrases[p], seen)) {
+                    found[p] = true;
+                    --left;
+                }
+            }
+            return left > 0;
+        });
+        if (left == 0)
+            break;
+    }
+    return left == 0;
+}
+
 std::vector<std::pair<int, int>> MarkSearchMatches(std::string_view text, const SearchQuery& query)
 {
     const std::vector<SearchToken> tokens = TokenizeSearchText(text);
@@ -71,12 +112,9 @@ std::vector<std::pair<int, int>> MarkSearchMatches(std::string_view text, const 
     for (const SearchPhrase& phrase : query.phrases) {
         if (phrase.size() > tokens.size())
             continue;
-        for (size_t at = 0; at + phrase.size() <= tokens.size(); ++at) {
-            const bool same = std::equal(phrase.begin(), phrase.end(), tokens.begin() + static_cast<long>(at),
-                                         [](const std::string& word, const SearchToken& token) { return word == token.text; });
-            if (same)
+        for (size_t at = 0; at + phrase.size() <= tokens.size(); ++at)
+            if (PhraseStandsAt(phrase, tokens, at))
                 marks.emplace_back(tokens[at].start, tokens[at + phrase.size() - 1].end);
-        }
     }
     std::sort(marks.begin(), marks.end());
     std::vector<std::pair<int, int>> joined;

@@ -6,6 +6,7 @@
 // only text: the expression is built from the tokens alone, each phrase quoted, so nothing
 // the user types is ever read as FTS5 syntax.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,10 @@ SearchQuery ParseSearchQuery(std::string_view typed);
 
 // The FTS5 MATCH text of the query; empty for an empty query.
 std::string SearchMatchExpression(const SearchQuery& query);
+
+// True when each phrase of the query stands, its tokens adjacent and in order, within one of the
+// texts (each phrase in any of them): the rows a MATCH of SearchMatchExpression finds.
+bool HoldsEveryPhrase(std::span<const std::string_view> texts, const SearchQuery& query);
 
 // Byte ranges of text where a phrase of the query stands, in order, overlapping ones joined.
 std::vector<std::pair<int, int>> MarkSearchMatches(std::string_view text, const SearchQuery& query);

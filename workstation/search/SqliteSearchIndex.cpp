@@ -4,12 +4,25 @@
 #include "workstation/library/Sqlite.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchRows.h"
-#include "workstation/search/SearchTokenizer.h"
+#include "workstation/search/SqliteSearchFunctions.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
 namespace workstation {
 
 namespace {
+
+// The full-text index's hits but for the rows it does not show as they stand, and those of
+// them that hold the query, in library order.
+constexpr const char* kFindSql =
+    "SELECT clip_guid, name, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text FROM ("
+    " SELECT e.*, c.name, c.rowid AS clip_order FROM search_fts JOIN search_entry e ON e.id = search_fts.rowid"
+    "  JOIN clip c ON c.guid = e.clip_guid"
+    "  WHERE search_fts MATCH ?1 AND e.id NOT IN (SELECT id FROM search_unindexed)"
+    " UNION ALL"
+    " SELECT e.*, c.name, c.rowid FROM search_unindexed u CROSS JOIN search_entry e ON e.id = u.id"
+    "  JOIN clip c ON c.guid = e.clip_guid"
+    "  WHERE tg_search_holds(?3, e.primary_text, e.secondary_text))"
+    " ORDER BY clip_order, entry = 0, entry, id LIMIT ?2";
 
 SearchHit ReadHit(const SqliteStatement& row, const SearchQuery& query)
 {
@@ -32,7 +45,7 @@ SqliteSearchIndex::SqliteSearchIndex(const MediaLibrary& library) : m_library(li
 {
     m_library.UseConnection([&](SqliteDb& db) {
         if (m_library.IsReadOnly())
-            RegisterSearchTokenizer(db.Handle());
+            RegisterSearchFunctions(db);
         else
             PrepareSearchTables(db);
     });
@@ -45,13 +58,8 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
     if (query.IsEmpty() || limit == 0)
         return results;
     m_library.UseConnection([&](SqliteDb& db) {
-        SqliteStatement find(db,
-                             "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text,"
-                             " e.out_text, e.primary_text, e.secondary_text"
-                             " FROM search_fts JOIN search_entry e ON e.id = search_fts.rowid"
-                             " JOIN clip c ON c.guid = e.clip_guid"
-                             " WHERE search_fts MATCH ?1 ORDER BY c.rowid, e.entry = 0, e.entry, e.id LIMIT ?2");
-        find.Bind(1, SearchMatchExpression(query)).Bind(2, static_cast<std::int64_t>(limit) + 1);
+        SqliteStatement find(db, kFindSql);
+        find.Bind(1, SearchMatchExpression(query)).Bind(2, static_cast<std::int64_t>(limit) + 1).Bind(3, typed);
         while (find.Step()) {
             if (results.hits.size() == limit) {
                 results.truncated = true;

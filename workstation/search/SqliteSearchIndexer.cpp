@@ -4,7 +4,7 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/Sqlite.h"
 #include "workstation/search/SearchRows.h"
-#include "workstation/search/SearchTokenizer.h"
+#include "workstation/search/SqliteSearchFunctions.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,14 +19,21 @@ namespace workstation {
 
 namespace {
 
-constexpr int kSearchTablesVersion = 2;
+constexpr int kSearchTablesVersion = 3;
 
 // search_entry is the index's own copy of the texts, one row per log entry (soundbite and
-// note) or story field; search_fts indexes it as external content, kept in step by the
-// triggers. search_clip remembers which revision of each clip the rows show.
+// note) or story field; search_fts indexes it as external content. search_clip remembers which
+// revision of each clip the rows show.
+//
+// A save does not feed search_fts: its many pages (a segment, its record in the index's
+// structure, merges of segments) would double what a save writes. The triggers note instead
+// which rows search_fts does not show as they stand, in search_unindexed, with the texts that
+// search_fts holds for them (none for a row it never took in); that is what removing them from
+// it needs. A search takes search_fts's hits but those rows and looks for the query in them;
+// FeedFullTextIndex brings search_fts up to date once enough rows wait.
 constexpr const char* kCreateSql = R"sql(
 CREATE TABLE search_version (version INTEGER NOT NULL);
-INSERT INTO search_version (version) VALUES (2);
+INSERT INTO search_version (version) VALUES (3);
 CREATE TABLE search_clip (
     clip_guid TEXT PRIMARY KEY NOT NULL,
     revision  INTEGER NOT NULL
@@ -48,19 +55,22 @@ CREATE VIRTUAL TABLE search_fts USING fts5 (
     primary_text, secondary_text,
     content = 'search_entry', content_rowid = 'id', tokenize = 'tg_words', columnsize = 0
 );
+CREATE TABLE search_unindexed (
+    id                INTEGER PRIMARY KEY,
+    indexed_primary   TEXT,
+    indexed_secondary TEXT
+);
 CREATE TRIGGER search_entry_added AFTER INSERT ON search_entry BEGIN
-    INSERT INTO search_fts (rowid, primary_text, secondary_text)
-    VALUES (new.id, new.primary_text, new.secondary_text);
+    INSERT OR IGNORE INTO search_unindexed (id) VALUES (new.id);
 END;
 CREATE TRIGGER search_entry_removed AFTER DELETE ON search_entry BEGIN
-    INSERT INTO search_fts (search_fts, rowid, primary_text, secondary_text)
-    VALUES ('delete', old.id, old.primary_text, old.secondary_text);
+    INSERT OR IGNORE INTO search_unindexed (id, indexed_primary, indexed_secondary)
+    VALUES (old.id, old.primary_text, old.secondary_text);
 END;
-CREATE TRIGGER search_entry_rewritten AFTER UPDATE OF primary_text, secondary_text ON search_entry BEGIN
-    INSERT INTO search_fts (search_fts, rowid, primary_text, secondary_text)
-    VALUES ('delete', old.id, old.primary_text, old.secondary_text);
-    INSERT INTO search_fts (rowid, primary_text, secondary_text)
-    VALUES (new.id, new.primary_text, new.secondary_text);
+CREATE TRIGGER search_entry_rewritten AFTER UPDATE OF primary_text, secondary_text ON search_entry
+WHEN old.primary_text IS NOT new.primary_text OR old.secondary_text IS NOT new.secondary_text BEGIN
+    INSERT OR IGNORE INTO search_unindexed (id, indexed_primary, indexed_secondary)
+    VALUES (old.id, old.primary_text, old.secondary_text);
 END;
 )sql";
 
@@ -69,12 +79,17 @@ DROP TRIGGER IF EXISTS search_entry_added;
 DROP TRIGGER IF EXISTS search_entry_removed;
 DROP TRIGGER IF EXISTS search_entry_rewritten;
 DROP TABLE IF EXISTS search_fts;
+DROP TABLE IF EXISTS search_unindexed;
 DROP TABLE IF EXISTS search_entry;
 DROP TABLE IF EXISTS search_clip;
 DROP TABLE IF EXISTS search_version;
 )sql";
 
-static_assert(kSearchTablesVersion == 2, "the table text carries this version");
+// Rows search_fts takes in with each feed, at least: fewer would cost a save more pages, more
+// would cost a search more rows looked through one by one.
+constexpr std::int64_t kFeedAt = 256;
+
+static_assert(kSearchTablesVersion == 3, "the table text carries this version");
 
 int StoredVersion(SqliteDb& db)
 {
@@ -302,51 +317,28 @@ void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow
     AddRows(db, guid, rewrites.added);
 }
 
+std::span<const std::string> BothDocuments()
+{
+    static const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
+    return both;
+}
+
 void CreateTables(SqliteDb& db)
 {
     db.ExecConstant(kDropSql);
     db.ExecConstant(kCreateSql);
 }
 
-std::size_t IndexEveryClip(SqliteDb& db)
+void FeedWhenDue(SqliteDb& db)
 {
-    std::vector<std::string> guids;
-    {
-        SqliteStatement all(db, "SELECT guid FROM clip ORDER BY rowid");
-        while (all.Step())
-            guids.push_back(all.ColumnText(0));
+    SqliteStatement waiting(db, "SELECT count(*) FROM search_unindexed", SqliteStatement::Kept::kept);
+    if (waiting.Step() && waiting.ColumnInt(0) >= kFeedAt) {
+        waiting.Reset();
+        FeedFullTextIndex(db);
     }
-    for (const std::string& guid : guids)
-        IndexClip(db, guid);
-    return guids.size();
 }
 
-}  // namespace
-
-void PrepareSearchTables(SqliteDb& db)
-{
-    RegisterSearchTokenizer(db.Handle());
-    if (StoredVersion(db) == kSearchTablesVersion && ClipsOutOfStep(db).empty())
-        return;
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
-    // Looked at again under the write lock: another program may have done it meanwhile.
-    if (StoredVersion(db) != kSearchTablesVersion) {
-        CreateTables(db);
-        IndexEveryClip(db);
-    } else {
-        for (const std::string& guid : ClipsOutOfStep(db))
-            IndexClip(db, guid);
-    }
-    transaction.Commit();
-}
-
-void IndexClip(SqliteDb& db, std::string_view guid)
-{
-    const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
-    IndexClip(db, guid, both);
-}
-
-void IndexClip(SqliteDb& db, std::string_view guidView, std::span<const std::string> changedKeys)
+void IndexClipRows(SqliteDb& db, std::string_view guidView, std::span<const std::string> changedKeys)
 {
     const std::string guid(guidView);
     SqliteStatement clip(db, "SELECT revision, video_standard FROM clip WHERE guid = ?1", SqliteStatement::Kept::kept);
@@ -379,9 +371,66 @@ void IndexClip(SqliteDb& db, std::string_view guidView, std::span<const std::str
     seen.Bind(1, guid).Bind(2, revision).Run();
 }
 
+// Fills the tables from every clip; the full-text index reads all rows at once.
+std::size_t IndexEveryClip(SqliteDb& db)
+{
+    std::vector<std::string> guids;
+    {
+        SqliteStatement all(db, "SELECT guid FROM clip ORDER BY rowid");
+        while (all.Step())
+            guids.push_back(all.ColumnText(0));
+    }
+    for (const std::string& guid : guids)
+        IndexClipRows(db, guid, BothDocuments());
+    db.ExecConstant("INSERT INTO search_fts (search_fts) VALUES ('rebuild'); DELETE FROM search_unindexed;");
+    return guids.size();
+}
+
+}  // namespace
+
+void PrepareSearchTables(SqliteDb& db)
+{
+    RegisterSearchFunctions(db);
+    if (StoredVersion(db) == kSearchTablesVersion && ClipsOutOfStep(db).empty())
+        return;
+    SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
+    // Looked at again under the write lock: another program may have done it meanwhile.
+    if (StoredVersion(db) != kSearchTablesVersion) {
+        CreateTables(db);
+        IndexEveryClip(db);
+    } else {
+        for (const std::string& guid : ClipsOutOfStep(db))
+            IndexClip(db, guid);
+    }
+    transaction.Commit();
+}
+
+void IndexClip(SqliteDb& db, std::string_view guid)
+{
+    IndexClip(db, guid, BothDocuments());
+}
+
+void IndexClip(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys)
+{
+    IndexClipRows(db, guid, changedKeys);
+    FeedWhenDue(db);
+}
+
+void FeedFullTextIndex(SqliteDb& db)
+{
+    // Old texts are removed first: FTS5 does not look whether a rowid it takes in is there already.
+    db.ExecConstant(R"sql(
+INSERT INTO search_fts (search_fts, rowid, primary_text, secondary_text)
+    SELECT 'delete', id, indexed_primary, indexed_secondary FROM search_unindexed WHERE indexed_primary IS NOT NULL;
+INSERT INTO search_fts (rowid, primary_text, secondary_text)
+    SELECT e.id, e.primary_text, e.secondary_text FROM search_unindexed u JOIN search_entry e ON e.id = u.id;
+DELETE FROM search_unindexed;
+)sql");
+}
+
 std::size_t RebuildSearchTables(SqliteDb& db)
 {
-    RegisterSearchTokenizer(db.Handle());
+    RegisterSearchFunctions(db);
     SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
     CreateTables(db);
     const std::size_t count = IndexEveryClip(db);

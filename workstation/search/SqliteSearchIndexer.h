@@ -17,15 +17,19 @@ namespace workstation {
 
 class SqliteDb;
 
-// Registers the tokenizer on the connection and brings the tables up to date. Throws
+// Registers the search functions on the connection and brings the tables up to date. Throws
 // SqliteError.
 void PrepareSearchTables(SqliteDb& db);
 
 // Indexes the clip's current attributes in place of what was indexed for it; a clip that is
 // gone leaves the index. Only the documents under changedKeys are read again; with no
-// changedKeys given, both are. Runs inside the caller's transaction.
+// changedKeys given, both are. The full-text index takes the rows in once enough of them
+// wait. Runs inside the caller's transaction.
 void IndexClip(SqliteDb& db, std::string_view guid);
 void IndexClip(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys);
+
+// Gives the full-text index every row that waits for it. Runs inside the caller's transaction.
+void FeedFullTextIndex(SqliteDb& db);
 
 // Drops and builds the tables from every clip, in one transaction; the number of clips.
 std::size_t RebuildSearchTables(SqliteDb& db);

@@ -4,7 +4,7 @@
 #include "workstation/search/LoggedClips.h"
 #include "workstation/search/OpenSearchIndex.h"
 #include "workstation/search/PgSearchIndexer.h"
-#include "workstation/search/SearchTokenizer.h"
+#include "workstation/search/SqliteSearchFunctions.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
 #include <set>
@@ -48,13 +48,18 @@ std::vector<ClipRecord> FixedClips()
     };
 }
 
-// A hit as "clip#entry:field" for each text that holds a match; "#0" is the story.
+// A hit as "clip#entry:field" for each text that holds a match; "#0" is the story. A hit none
+// of whose texts holds a match is one the index should no longer have.
 std::set<std::string> Found(SearchIndex& index, const std::string& typed)
 {
     std::set<std::string> found;
-    for (const SearchHit& hit : index.Search(typed, 100).hits)
+    for (const SearchHit& hit : index.Search(typed, 100).hits) {
+        const std::string entry = hit.clipName + "#" + std::to_string(hit.entry) + ":";
         for (const SearchHitText& text : hit.texts)
-            found.insert(hit.clipName + "#" + std::to_string(hit.entry) + ":" + text.field);
+            found.insert(entry + text.field);
+        if (hit.texts.empty())
+            found.insert(entry + "a stale hit");
+    }
     return found;
 }
 
@@ -68,6 +73,23 @@ protected:
             return;
         m_library = Open(FixedClips, Indexed());
         m_index = OpenIndex(*m_library);
+        // The fixed clips' rows start in the full-text index; the tests' saves then leave rows
+        // waiting for it beside them.
+        RunOnTheSqliteFile([](SqliteDb& file) { FeedFullTextIndex(file); });
+    }
+
+    // Runs on a connection of its own to an SQLite library, in a transaction; nothing on
+    // PostgreSQL.
+    template <typename Run>
+    void RunOnTheSqliteFile(Run run) const
+    {
+        if (OnPostgres())
+            return;
+        SqliteDb file(m_location, SqliteDb::Mode::openExisting);
+        RegisterSearchFunctions(file);
+        SqliteTransaction transaction(file, SqliteTransaction::Kind::immediate);
+        run(file);
+        transaction.Commit();
     }
 
     MediaLibraryOptions Indexed() const
@@ -109,7 +131,7 @@ using Hits = std::set<std::string>;
 
 }  // namespace
 
-TEST_P(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
+void ExpectTheFixedQueries(SearchIndex& index)
 {
     struct Case {
         const char* typed;
@@ -145,7 +167,24 @@ TEST_P(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
         {"", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.hits, Found(*m_index, c.typed)) << c.typed;
+        EXPECT_EQ(c.hits, Found(index, c.typed)) << c.typed;
+}
+
+TEST_P(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
+{
+    ExpectTheFixedQueries(*m_index);
+}
+
+// Rows that wait for the full-text index are looked through one by one, with the same results.
+TEST_P(SearchIndexTest, QueriesFindTheSameInRowsThatWaitForTheFullTextIndex)
+{
+    if (OnPostgres())
+        GTEST_SKIP() << "a PostgreSQL library's index takes every row in as it is saved";
+    RunOnTheSqliteFile([](SqliteDb& file) {
+        file.ExecConstant("INSERT INTO search_unindexed (id, indexed_primary, indexed_secondary)"
+                          " SELECT id, primary_text, secondary_text FROM search_entry");
+    });
+    ExpectTheFixedQueries(*m_index);
 }
 
 TEST_P(SearchIndexTest, AHitCarriesItsClipTimecodesAndMarkedText)
@@ -233,11 +272,10 @@ TEST_P(SearchIndexTest, HitsShowTheNewTimecodesWhenEveryEntryMoves)
     }
     EXPECT_EQ(Hits{}, Found(*m_index, "被困"));
     EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(*m_index, "中景"));
-    if (!OnPostgres()) {
-        // The full-text index holds the tokens of the rows' texts as they now stand, no more:
-        // the same as an index built anew from them.
-        SqliteDb file(m_location, SqliteDb::Mode::openExisting);
-        RegisterSearchTokenizer(file.Handle());
+    // Once it has taken the saved rows in, the full-text index holds the tokens of the rows'
+    // texts as they now stand, no more: the same as an index built anew from them.
+    RunOnTheSqliteFile([](SqliteDb& file) {
+        FeedFullTextIndex(file);
         file.ExecConstant("CREATE VIRTUAL TABLE temp.search_terms USING fts5vocab(main, search_fts, instance)");
         auto terms = [&] {
             std::vector<std::string> all;
@@ -251,7 +289,7 @@ TEST_P(SearchIndexTest, HitsShowTheNewTimecodesWhenEveryEntryMoves)
         file.ExecConstant("INSERT INTO search_fts (search_fts) VALUES ('rebuild')");
         EXPECT_EQ(terms(), kept);
         EXPECT_FALSE(kept.empty());
-    }
+    });
 }
 
 TEST_P(SearchIndexTest, ARefusedSaveLeavesTheIndexAsItWas)
@@ -347,7 +385,7 @@ TEST_P(SearchIndexTest, IndexTablesOfAnotherVersionAreBuiltAgainOnOpen)
         PgConnection(m_location).ExecConstant(outdate);
     } else {
         SqliteDb file(m_location, SqliteDb::Mode::openExisting);
-        RegisterSearchTokenizer(file.Handle());
+        RegisterSearchFunctions(file);
         file.ExecConstant(outdate);
     }
     EXPECT_EQ(Hits{}, Found(*m_index, "冲锋舟"));
