@@ -40,6 +40,21 @@ TEST(CString, ValueSemanticsAndUtf8Bridge) {
     EXPECT_EQ(lower.MakeUpper(), CString(u"ABC-DEF0"));
 }
 
+TEST(CString, Utf8OfEveryLengthAndOfBrokenSurrogates) {
+    const struct {
+        std::u16string utf16;
+        std::string utf8;
+    } cases[] = {
+        {u"", ""},
+        {u"a\u00e9\u4fdd\U0001F600z", "a\xC3\xA9\xE4\xBF\x9D\xF0\x9F\x98\x80z"},
+        {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},         // a high surrogate at the end
+        {std::u16string{char16_t(0xDE00), u'a'}, "\xEF\xBF\xBD" "a"},   // a low one alone
+        {std::u16string{char16_t(0xD83D), u'a'}, "\xEF\xBF\xBD" "a"},   // a high one before a letter
+        {std::u16string(100, u'\u4fdd'), [] { std::string s; for (int i = 0; i < 100; ++i) s += "\xE4\xBF\x9D"; return s; }()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.utf8, Utf16ToUtf8(c.utf16));
+}
+
 TEST(CArray, AddRemoveAndLayout) {
     CArray<int, int> arr;
     EXPECT_EQ(arr.Add(10), 0);

@@ -22,14 +22,15 @@ std::size_t TextHash(const SearchRow& row)
 
 }  // namespace
 
-std::vector<SearchRow> SearchRowsOf(const ClipDocuments& documents)
+std::vector<SearchRow> SearchRowsOf(ClipDocuments&& documents)
 {
     std::vector<SearchRow> rows;
+    rows.reserve(documents.log.size());
     for (size_t i = 0; i < documents.log.size(); ++i) {
-        const LogLine& line = documents.log[i];
+        LogLine& line = documents.log[i];
         if (!line.soundBite.empty() || !line.logNote.empty())
-            rows.push_back({0, static_cast<int>(i + 1), "", line.inFrames, line.outFrames, line.inText, line.outText,
-                            line.soundBite, line.logNote});
+            rows.push_back({0, static_cast<int>(i + 1), "", line.inFrames, line.outFrames, std::move(line.inText),
+                            std::move(line.outText), std::move(line.soundBite), std::move(line.logNote)});
     }
     if (!documents.tongGaoReadable)
         return rows;

@@ -31,7 +31,8 @@ struct SearchRow {
     }
 };
 
-std::vector<SearchRow> SearchRowsOf(const ClipDocuments& documents);
+// The log's texts are moved out of the documents.
+std::vector<SearchRow> SearchRowsOf(ClipDocuments&& documents);
 
 // What brings a clip's stored rows to the wanted ones while touching only what changed: a save
 // usually changes one entry of many, and every row written costs the index work. An entry that

@@ -2,6 +2,7 @@
 
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryRules.h"
 #include "workstation/library/Sqlite.h"
 #include "workstation/search/SearchRows.h"
 #include "workstation/search/SqliteSearchFunctions.h"
@@ -113,14 +114,6 @@ std::vector<std::string> ClipsOutOfStep(SqliteDb& db)
     return guids;
 }
 
-std::u16string FromUtf16Le(const std::vector<std::uint8_t>& bytes)
-{
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return text;
-}
-
 ClipAttributes ReadIndexedAttributes(SqliteDb& db, const std::string& guid)
 {
     SqliteStatement read(db,
@@ -130,7 +123,7 @@ ClipAttributes ReadIndexedAttributes(SqliteDb& db, const std::string& guid)
     read.Bind(1, guid).Bind(2, kBasicInfoAttributeKey).Bind(3, kLogAttributeKey);
     ClipAttributes attributes;
     while (read.Step())
-        attributes[read.ColumnText(0)] = FromUtf16Le(read.ColumnBlob(1));
+        attributes[read.ColumnText(0)] = FromUtf16LeBytes(read.ColumnBytes(1));
     return attributes;
 }
 
