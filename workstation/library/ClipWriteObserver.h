@@ -18,9 +18,9 @@ namespace workstation {
 
 class SqliteDb;
 
-// A write of a clip to a PostgreSQL library as an observer sees it: enough to follow the write
-// without reading the clip back.
-struct PgClipWrite {
+// A write of a clip as an observer sees it: enough to follow the write without reading the clip
+// back.
+struct ClipWrite {
     std::string_view guid;
     std::int64_t revision = 0;  // the clip's revision once written
     std::uint32_t videoStandard = 0;
@@ -39,17 +39,15 @@ public:
     // observer's own tables.
     virtual void OnConnectionOpened(SqliteDb& db) = 0;
 
-    // After a write of the clip's attributes, before the commit. changedKeys names the keys
-    // whose value the write added, changed or removed (none for a save that changed nothing);
-    // a new clip names all of its keys.
-    virtual void OnClipWritten(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys) = 0;
+    // After a write of the clip's attributes and its revision, before the commit.
+    virtual void OnClipWritten(SqliteDb& db, const ClipWrite& write) = 0;
 
     // The same on a PostgreSQL library, whose derived tables belong to the database rather than
     // to a connection: once as the store opens, and after each write of a clip, before the
     // commit. Statements the observer puts in alongside go to the server with the write's last
     // statement, in one round trip. An observer that keeps nothing there does nothing.
     virtual void OnPgLibraryOpened(PgConnection&) {}
-    virtual void OnPgClipWritten(PgConnection&, const PgClipWrite&, std::vector<PgStatement>& /*alongside*/) {}
+    virtual void OnPgClipWritten(PgConnection&, const ClipWrite&, std::vector<PgStatement>& /*alongside*/) {}
 };
 
 }  // namespace workstation

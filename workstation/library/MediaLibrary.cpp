@@ -298,7 +298,13 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
         if (m_options.writeObserver) {
             std::vector<std::string> keys;
             for (const auto& item : attributes) keys.push_back(item.key);
-            m_options.writeObserver->OnClipWritten(db, info.guid, keys);
+            const ClipWrite write{info.guid, 0, info.videoStandard, keys, [&](std::string_view key) -> const std::u16string* {
+                                      // A later attribute of the same key wins, as in a save.
+                                      for (auto at = attributes.rbegin(); at != attributes.rend(); ++at)
+                                          if (at->key == key) return &at->value;
+                                      return nullptr;
+                                  }};
+            m_options.writeObserver->OnClipWritten(db, write);
         }
     } catch (const SqliteError& error) {
         if (error.Code() == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -539,6 +545,12 @@ std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) 
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
     return read.ColumnInt(0);
+}
+
+std::uint32_t MediaLibrary::ReadVideoStandard(const std::string& guid) const {
+    SqliteStatement read(*m_db, "SELECT video_standard FROM clip WHERE guid = ?1", kKept);
+    read.Bind(1, guid);
+    return read.Step() ? static_cast<std::uint32_t>(read.ColumnInt(0)) : 0;
 }
 
 LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
@@ -849,7 +861,14 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
         renew.Bind(1, guid).Bind(2, now).Run();
         // Told even of a save that changed nothing: the observer follows the revision too.
-        if (m_options.writeObserver) m_options.writeObserver->OnClipWritten(*m_db, guid, changed);
+        if (m_options.writeObserver) {
+            const ClipWrite write{guid, next, ReadVideoStandard(guid), changed, [&](std::string_view key) -> const std::u16string* {
+                                      for (const auto& item : staged)
+                                          if (item.key == key) return item.value;
+                                      return nullptr;
+                                  }};
+            m_options.writeObserver->OnClipWritten(*m_db, write);
+        }
         transaction.Commit();
         result.outcome = Outcome::ok;
         result.revision = next;

@@ -167,6 +167,7 @@ private:
     // drop is taken over where one is free.
     std::int64_t WriteValue(const std::string& guid, std::string_view key, const std::u16string& value);
     std::optional<std::int64_t> ReadRevision(const std::string& guid) const;
+    std::uint32_t ReadVideoStandard(const std::string& guid) const;
     void CreateLibrary(const DemoSeed& seed);
     void OpenLibrary();
     void OpenConnection();

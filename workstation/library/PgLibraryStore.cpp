@@ -160,7 +160,7 @@ void PgLibraryStore::ObserveAddedClip(const ClipInfo& info, const std::vector<Cl
     if (!m_options.writeObserver) return;
     std::vector<std::string> keys;
     for (const auto& attribute : attributes) keys.push_back(attribute.key);
-    PgClipWrite write{info.guid, 0, info.videoStandard, keys, [&](std::string_view key) -> const std::u16string* {
+    ClipWrite write{info.guid, 0, info.videoStandard, keys, [&](std::string_view key) -> const std::u16string* {
                           // A later attribute of the same key wins, as in a save.
                           for (auto at = attributes.rbegin(); at != attributes.rend(); ++at)
                               if (at->key == key) return &at->value;
@@ -561,7 +561,7 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
              " WHERE clip_guid = $1) UPDATE clip SET revision = $2, modified_ms = $3 WHERE guid = $1",
              PgParams().Add(guid).Add(next).Add(now).Add(m_options.lockLease.count())}};
         if (m_options.writeObserver) {
-            const PgClipWrite write{guid, next, static_cast<std::uint32_t>(clip.Int(0, 2)), changed,
+            const ClipWrite write{guid, next, static_cast<std::uint32_t>(clip.Int(0, 2)), changed,
                                     [&](std::string_view key) -> const std::u16string* {
                                         for (const auto& item : staged)
                                             if (item.key == key) return item.value;

@@ -227,43 +227,19 @@ const std::string& ChangeSyncSql()
     return sql;
 }
 
-// The documents a write changed and their rows, from the values written.
-struct ChangedRows {
-    bool log = false;
-    bool story = false;
-    std::vector<SearchRow> wanted;
-};
-
-ChangedRows RowsOf(const PgClipWrite& write)
-{
-    ChangedRows rows;
-    ClipAttributes attributes;
-    for (const std::string& key : write.changedKeys) {
-        const bool isLog = key == kLogAttributeKey;
-        if (!isLog && key != kBasicInfoAttributeKey)
-            continue;
-        (isLog ? rows.log : rows.story) = true;
-        if (const std::u16string* value = write.valueOf(key))
-            attributes[key] = *value;
-    }
-    if (rows.log || rows.story)
-        rows.wanted = SearchRowsOf(ReadClipDocuments(attributes, write.videoStandard));
-    return rows;
-}
-
 bool IsLogRow(const SearchRow& row)
 {
     return row.entry > 0;
 }
 
-PgParams SyncParams(const PgClipWrite& write, const ChangedRows& rows)
+PgParams SyncParams(const ClipWrite& write, const ChangedSearchRows& rows)
 {
     PgParams params;
     params.Add(write.guid).Add(write.revision).Add(std::int64_t{rows.log}).Add(std::int64_t{rows.story});
     return params;
 }
 
-PgStatement WholeSync(const PgClipWrite& write, const ChangedRows& rows, const std::vector<std::int64_t>& keys)
+PgStatement WholeSync(const ClipWrite& write, const ChangedSearchRows& rows, const std::vector<std::int64_t>& keys)
 {
     PgStatement statement{WholeSyncSql(), SyncParams(write, rows), {}};
     std::vector<const SearchRow*> all;
@@ -275,7 +251,7 @@ PgStatement WholeSync(const PgClipWrite& write, const ChangedRows& rows, const s
 
 // The rows to delete, renumber and insert against the stored keys (key -> entry) of the
 // changed documents, in ChangeSyncSql's statement.
-PgStatement ChangeSync(const PgClipWrite& write, const ChangedRows& rows, const std::vector<std::int64_t>& keys,
+PgStatement ChangeSync(const ClipWrite& write, const ChangedSearchRows& rows, const std::vector<std::int64_t>& keys,
                        const std::map<std::int64_t, int>& stored)
 {
     std::vector<std::int64_t> storedKeys, storedEntries, goneKeys, movedKeys, movedEntries, addedKeys;
@@ -363,12 +339,12 @@ void IndexPgClip(PgConnection& db, std::string_view guidView, std::span<const st
         if (!clip.IsNull(i, 2))
             attributes[clip.Text(i, 2)] = FromUtf16LeBytes(clip.BytesView(i, 3));
     }
-    const PgClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), changedKeys,
+    const ClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), changedKeys,
                             [&](std::string_view key) -> const std::u16string* {
                                 const auto found = attributes.find(std::string(key));
                                 return found == attributes.end() ? nullptr : &found->second;
                             }};
-    const ChangedRows rows = RowsOf(write);
+    const ChangedSearchRows rows = ChangedSearchRowsOf(write);
     const PgStatement sync = WholeSync(write, rows, RowKeys(rows.wanted));
     db.Query(sync.sql, sync.params);
 }
@@ -403,9 +379,9 @@ void PgSearchIndexer::Forget(const std::string& guid)
     m_known.erase(guid);
 }
 
-void PgSearchIndexer::OnPgClipWritten(PgConnection&, const PgClipWrite& write, std::vector<PgStatement>& alongside)
+void PgSearchIndexer::OnPgClipWritten(PgConnection&, const ClipWrite& write, std::vector<PgStatement>& alongside)
 {
-    auto rows = std::make_shared<const ChangedRows>(RowsOf(write));
+    auto rows = std::make_shared<const ChangedSearchRows>(ChangedSearchRowsOf(write));
     auto keys = std::make_shared<const std::vector<std::int64_t>>(RowKeys(rows->wanted));
     const std::string guid(write.guid);
     // What this save leaves stored is known once the statement has answered; until then, and
@@ -426,7 +402,7 @@ void PgSearchIndexer::OnPgClipWritten(PgConnection&, const PgClipWrite& write, s
     PgStatement change = ChangeSync(write, *rows, *keys, stored);
     change.then = [remember, guid, revision = write.revision, rows, keys](PgConnection& db, const PgResult& answer) {
         if (!answer.Bool(0, 0)) {
-            const PgStatement whole = WholeSync(PgClipWrite{guid, revision, 0, {}, {}}, *rows, *keys);
+            const PgStatement whole = WholeSync(ClipWrite{guid, revision, 0, {}, {}}, *rows, *keys);
             db.Query(whole.sql, whole.params);
         }
         remember();

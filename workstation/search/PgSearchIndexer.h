@@ -45,10 +45,10 @@ std::size_t RebuildPgSearchTables(PgConnection& db);
 class PgSearchIndexer final : public ClipWriteObserver {
 public:
     void OnConnectionOpened(SqliteDb&) override {}
-    void OnClipWritten(SqliteDb&, std::string_view, std::span<const std::string>) override {}
+    void OnClipWritten(SqliteDb&, const ClipWrite&) override {}
     void OnPgLibraryOpened(PgConnection& db) override { PreparePgSearchTables(db); }
     // Adds the one statement that brings the clip's rows in step, made from the values written.
-    void OnPgClipWritten(PgConnection& db, const PgClipWrite& write, std::vector<PgStatement>& alongside) override;
+    void OnPgClipWritten(PgConnection& db, const ClipWrite& write, std::vector<PgStatement>& alongside) override;
 
     // The keys of a clip's stored rows (key -> entry), per document, as this indexer last left them.
     struct StoredKeys {

@@ -1,5 +1,7 @@
 #include "workstation/search/SearchRows.h"
 
+#include "workstation/library/DemoClips.h"
+
 #include <functional>
 #include <unordered_map>
 
@@ -40,6 +42,23 @@ std::vector<SearchRow> SearchRowsOf(ClipDocuments&& documents)
             if (name == wanted && !text.empty())
                 rows.push_back({0, 0, name, 0, 0, "", "", text, ""});
     }
+    return rows;
+}
+
+ChangedSearchRows ChangedSearchRowsOf(const ClipWrite& write)
+{
+    ChangedSearchRows rows;
+    ClipAttributes attributes;
+    for (const std::string& key : write.changedKeys) {
+        const bool isLog = key == kLogAttributeKey;
+        if (!isLog && key != kBasicInfoAttributeKey)
+            continue;
+        (isLog ? rows.log : rows.story) = true;
+        if (const std::u16string* value = write.valueOf(key))
+            attributes[key] = *value;
+    }
+    if (rows.log || rows.story)
+        rows.wanted = SearchRowsOf(ReadClipDocuments(attributes, write.videoStandard));
     return rows;
 }
 

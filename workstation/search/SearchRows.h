@@ -5,6 +5,7 @@
 // hit made from such a row with the query's matches marked.
 
 #include "workstation/library/ClipDocuments.h"
+#include "workstation/library/ClipWriteObserver.h"
 #include "workstation/search/SearchIndex.h"
 #include "workstation/search/SearchQuery.h"
 
@@ -33,6 +34,16 @@ struct SearchRow {
 
 // The log's texts are moved out of the documents.
 std::vector<SearchRow> SearchRowsOf(ClipDocuments&& documents);
+
+// The documents a write changed (the log, the story) and the rows they now make, from the values
+// written.
+struct ChangedSearchRows {
+    bool log = false;
+    bool story = false;
+    std::vector<SearchRow> wanted;
+};
+
+ChangedSearchRows ChangedSearchRowsOf(const ClipWrite& write);
 
 // What brings a clip's stored rows to the wanted ones while touching only what changed: a save
 // usually changes one entry of many, and every row written costs the index work. An entry that

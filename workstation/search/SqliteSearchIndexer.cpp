@@ -331,7 +331,25 @@ void FeedWhenDue(SqliteDb& db)
     }
 }
 
-void IndexClipRows(SqliteDb& db, std::string_view guidView, std::span<const std::string> changedKeys)
+// Brings the stored rows of the documents the write changed to the rows they now make, and notes
+// the revision the rows show.
+void SyncClip(SqliteDb& db, const ClipWrite& write)
+{
+    const std::string guid(write.guid);
+    const ChangedSearchRows rows = ChangedSearchRowsOf(write);
+    if (rows.log || rows.story) {
+        // The rows of a document that did not change are not touched.
+        std::vector<SearchRow> stored = StoredRows(db, guid);
+        std::erase_if(stored, [&](const SearchRow& row) { return row.entry > 0 ? !rows.log : !rows.story; });
+        SyncRows(db, guid, rows.wanted, stored);
+    }
+    SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)",
+                         SqliteStatement::Kept::kept);
+    seen.Bind(1, guid).Bind(2, write.revision).Run();
+}
+
+// The same for the clip as the library holds it; a clip that is gone leaves the index.
+void IndexStoredClip(SqliteDb& db, std::string_view guidView, std::span<const std::string> changedKeys)
 {
     const std::string guid(guidView);
     SqliteStatement clip(db, "SELECT revision, video_standard FROM clip WHERE guid = ?1", SqliteStatement::Kept::kept);
@@ -343,25 +361,12 @@ void IndexClipRows(SqliteDb& db, std::string_view guidView, std::span<const std:
         gone.Bind(1, guid).Run();
         return;
     }
-    const std::int64_t revision = clip.ColumnInt(0);
-    const auto standard = static_cast<std::uint32_t>(clip.ColumnInt(1));
-    auto changed = [&](const char* key) { return std::find(changedKeys.begin(), changedKeys.end(), key) != changedKeys.end(); };
-    const bool logChanged = changed(kLogAttributeKey);
-    const bool storyChanged = changed(kBasicInfoAttributeKey);
-    if (logChanged || storyChanged) {
-        // The document that did not change is neither read again nor its rows touched.
-        ClipAttributes attributes = ReadIndexedAttributes(db, guid);
-        if (!logChanged)
-            attributes.erase(kLogAttributeKey);
-        if (!storyChanged)
-            attributes.erase(kBasicInfoAttributeKey);
-        std::vector<SearchRow> stored = StoredRows(db, guid);
-        std::erase_if(stored, [&](const SearchRow& row) { return row.entry > 0 ? !logChanged : !storyChanged; });
-        SyncRows(db, guid, SearchRowsOf(ReadClipDocuments(attributes, standard)), stored);
-    }
-    SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)",
-                         SqliteStatement::Kept::kept);
-    seen.Bind(1, guid).Bind(2, revision).Run();
+    const ClipAttributes attributes = ReadIndexedAttributes(db, guid);
+    SyncClip(db, ClipWrite{guid, clip.ColumnInt(0), static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys,
+                           [&](std::string_view key) -> const std::u16string* {
+                               const auto found = attributes.find(std::string(key));
+                               return found == attributes.end() ? nullptr : &found->second;
+                           }});
 }
 
 // Fills the tables from every clip; the full-text index reads all rows at once.
@@ -374,7 +379,7 @@ std::size_t IndexEveryClip(SqliteDb& db)
             guids.push_back(all.ColumnText(0));
     }
     for (const std::string& guid : guids)
-        IndexClipRows(db, guid, BothDocuments());
+        IndexStoredClip(db, guid, BothDocuments());
     db.ExecConstant("INSERT INTO search_fts (search_fts) VALUES ('rebuild'); DELETE FROM search_unindexed;");
     return guids.size();
 }
@@ -405,7 +410,13 @@ void IndexClip(SqliteDb& db, std::string_view guid)
 
 void IndexClip(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys)
 {
-    IndexClipRows(db, guid, changedKeys);
+    IndexStoredClip(db, guid, changedKeys);
+    FeedWhenDue(db);
+}
+
+void IndexWrittenClip(SqliteDb& db, const ClipWrite& write)
+{
+    SyncClip(db, write);
     FeedWhenDue(db);
 }
 

@@ -28,6 +28,9 @@ void PrepareSearchTables(SqliteDb& db);
 void IndexClip(SqliteDb& db, std::string_view guid);
 void IndexClip(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys);
 
+// The same from the values a write of the clip wrote, without reading them back.
+void IndexWrittenClip(SqliteDb& db, const ClipWrite& write);
+
 // Gives the full-text index every row that waits for it. Runs inside the caller's transaction.
 void FeedFullTextIndex(SqliteDb& db);
 
@@ -37,10 +40,7 @@ std::size_t RebuildSearchTables(SqliteDb& db);
 class SqliteSearchIndexer final : public ClipWriteObserver {
 public:
     void OnConnectionOpened(SqliteDb& db) override { PrepareSearchTables(db); }
-    void OnClipWritten(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys) override
-    {
-        IndexClip(db, guid, changedKeys);
-    }
+    void OnClipWritten(SqliteDb& db, const ClipWrite& write) override { IndexWrittenClip(db, write); }
 };
 
 inline std::shared_ptr<ClipWriteObserver> MakeSqliteSearchIndexer()
