@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "platform/CObject.h"
@@ -47,6 +48,14 @@ public:
     int Add(ARG_TYPE newElement) {
         Reserve(m_nSize + 1);
         new (&m_pData[m_nSize]) TYPE(newElement);
+        return m_nSize++;
+    }
+    // A temporary is moved in, not copied.
+    int Add(TYPE&& newElement)
+        requires std::is_reference_v<ARG_TYPE>
+    {
+        Reserve(m_nSize + 1);
+        new (&m_pData[m_nSize]) TYPE(std::move(newElement));
         return m_nSize++;
     }
 

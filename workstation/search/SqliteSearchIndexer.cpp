@@ -142,9 +142,8 @@ std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
     return rows;
 }
 
-// FTS5 writes what a statement gave it to the file as the statement ends (its own small
-// segment, merged later), so the rows go in a few statements of many rows each, not one each;
-// a changed entry's row is written over, which changes the full-text index in one statement.
+// A long log's rows go in a few statements of many rows each: one statement run for each row
+// would cost SQLite's steps through a statement as many times.
 constexpr std::size_t kRowsPerStatement = 500;
 
 // count groups of width parameters, "(?, ?, ...), (...)", numbered in order; with the clip,
@@ -192,6 +191,18 @@ void BindRow(SqliteStatement& statement, int first, const SearchRow& row, int wi
 void RewriteRows(SqliteDb& db, std::span<const Rewrite> rewrites, bool withTexts)
 {
     const int width = withTexts ? kRowWidth : kTimesWidth;
+    if (rewrites.size() == 1) {
+        // What a save usually changes: one entry, written without joining a list of one.
+        SqliteStatement rewrite(db,
+                                withTexts ? "UPDATE search_entry SET entry = ?2, field = ?3, in_frames = ?4, out_frames = ?5,"
+                                            " in_text = ?6, out_text = ?7, primary_text = ?8, secondary_text = ?9 WHERE id = ?1"
+                                          : "UPDATE search_entry SET entry = ?2, field = ?3, in_frames = ?4, out_frames = ?5,"
+                                            " in_text = ?6, out_text = ?7 WHERE id = ?1",
+                                SqliteStatement::Kept::kept);
+        BindRow(rewrite.Bind(1, rewrites[0].first), 2, *rewrites[0].second, width);
+        rewrite.Run();
+        return;
+    }
     for (std::size_t start = 0; start < rewrites.size(); start += kRowsPerStatement) {
         const auto chunk = rewrites.subspan(start, std::min(kRowsPerStatement, rewrites.size() - start));
         // Each VALUES row: the id, then the row's values.
