@@ -22,7 +22,7 @@ class SqliteDb;
 // back.
 struct ClipWrite {
     std::string_view guid;
-    std::int64_t revision = 0;  // the clip's revision once written
+    std::int64_t revision = 0;  // the clip's revision once written; 0 for a new clip
     std::uint32_t videoStandard = 0;
     // The keys whose value the write added, changed or removed (none for a save that changed
     // nothing); a new clip names all of its keys.

@@ -23,8 +23,12 @@ namespace {
 constexpr int kSearchTablesVersion = 3;
 
 // search_entry is the index's own copy of the texts, one row per log entry (soundbite and
-// note) or story field; search_fts indexes it as external content. search_clip remembers which
-// revision of each clip the rows show.
+// note) or story field; search_fts indexes it as external content.
+//
+// search_clip holds each clip's revision as the index last checked its rows against its
+// attributes: as the clip was made, or as an open found the clip's revision moved. A save keeps
+// the rows in step but leaves the revision be, which would cost it a page of its own; the next
+// open checks the clips saved since, programs that did not keep the index among them.
 //
 // A save does not feed search_fts: its many pages (a segment, its record in the index's
 // structure, merges of segments) would double what a save writes. The triggers note instead
@@ -342,21 +346,24 @@ void FeedWhenDue(SqliteDb& db)
     }
 }
 
-// Brings the stored rows of the documents the write changed to the rows they now make, and notes
-// the revision the rows show.
+// Brings the stored rows of the documents the write changed to the rows they now make.
 void SyncClip(SqliteDb& db, const ClipWrite& write)
 {
-    const std::string guid(write.guid);
     const ChangedSearchRows rows = ChangedSearchRowsOf(write);
-    if (rows.log || rows.story) {
-        // The rows of a document that did not change are not touched.
-        std::vector<SearchRow> stored = StoredRows(db, guid);
-        std::erase_if(stored, [&](const SearchRow& row) { return row.entry > 0 ? !rows.log : !rows.story; });
-        SyncRows(db, guid, rows.wanted, stored);
-    }
+    if (!rows.log && !rows.story)
+        return;
+    const std::string guid(write.guid);
+    // The rows of a document that did not change are not touched.
+    std::vector<SearchRow> stored = StoredRows(db, guid);
+    std::erase_if(stored, [&](const SearchRow& row) { return row.entry > 0 ? !rows.log : !rows.story; });
+    SyncRows(db, guid, rows.wanted, stored);
+}
+
+void NoteCheckedRevision(SqliteDb& db, const std::string& guid, std::int64_t revision)
+{
     SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)",
                          SqliteStatement::Kept::kept);
-    seen.Bind(1, guid).Bind(2, write.revision).Run();
+    seen.Bind(1, guid).Bind(2, revision).Run();
 }
 
 // The same for the clip as the library holds it; a clip that is gone leaves the index.
@@ -372,12 +379,14 @@ void IndexStoredClip(SqliteDb& db, std::string_view guidView, std::span<const st
         gone.Bind(1, guid).Run();
         return;
     }
+    const std::int64_t revision = clip.ColumnInt(0);
     const ClipAttributes attributes = ReadIndexedAttributes(db, guid);
-    SyncClip(db, ClipWrite{guid, clip.ColumnInt(0), static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys,
+    SyncClip(db, ClipWrite{guid, revision, static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys,
                            [&](std::string_view key) -> const std::u16string* {
                                const auto found = attributes.find(std::string(key));
                                return found == attributes.end() ? nullptr : &found->second;
                            }});
+    NoteCheckedRevision(db, guid, revision);
 }
 
 // Fills the tables from every clip; the full-text index reads all rows at once.
@@ -428,6 +437,8 @@ void IndexClip(SqliteDb& db, std::string_view guid, std::span<const std::string>
 void IndexWrittenClip(SqliteDb& db, const ClipWrite& write)
 {
     SyncClip(db, write);
+    if (write.revision == 0)
+        NoteCheckedRevision(db, std::string(write.guid), 0);  // a new clip: from now on an open checks it
     FeedWhenDue(db);
 }
 

@@ -3,7 +3,7 @@
 // The search index's tables in an SQLite library, and the observer that keeps them in step with
 // every write of a clip. The tables carry their own version: a library without them, or with
 // an older version, gets them built on its next open; clips written by a program that did not
-// keep the index (their revision differs from the one indexed) are indexed again on open.
+// keep the index (their revision differs from the one last checked) are indexed again on open.
 
 #include "workstation/library/ClipWriteObserver.h"
 
@@ -28,7 +28,8 @@ void PrepareSearchTables(SqliteDb& db);
 void IndexClip(SqliteDb& db, std::string_view guid);
 void IndexClip(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys);
 
-// The same from the values a write of the clip wrote, without reading them back.
+// The same from the values a write of the clip wrote, without reading them back; only a new
+// clip's revision is noted.
 void IndexWrittenClip(SqliteDb& db, const ClipWrite& write);
 
 // Gives the full-text index every row that waits for it. Runs inside the caller's transaction.
