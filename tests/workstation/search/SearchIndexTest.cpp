@@ -302,6 +302,10 @@ TEST_P(SearchIndexTest, ARefusedSaveLeavesTheIndexAsItWas)
 
 TEST_P(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
 {
+    // Saved here first, then elsewhere without the index: the open must not take the first
+    // save's rows for the last.
+    SaveLog("街采", {{0, 1, u"", u"闸门"}});
+    SaveLog("防汛演练", {{0, 1, u"", u"冲锋舟靠岸"}});
     {
         const auto unindexed = Open();
         const std::string guid = Guid("街采");
@@ -315,6 +319,8 @@ TEST_P(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
     EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(reopened, "堤坝"));
     EXPECT_EQ((Hits{"新闻#1:logNote"}), Found(reopened, "暴雨"));
     EXPECT_EQ(Hits{}, Found(reopened, "踏实"));
+    EXPECT_EQ(Hits{}, Found(reopened, "闸门"));
+    EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(reopened, "冲锋舟"));
 }
 
 TEST_P(SearchIndexTest, RebuildIndexesEveryClipAgain)
