@@ -70,6 +70,24 @@ struct ClipAttribute {
 };
 using ClipAttributes = std::map<std::string, std::u16string>;
 
+// A ClipWrite's valueOf over the attributes a new clip is made with (a later one of a key wins,
+// as in a save), or over values read back; the attributes must outlive it.
+inline std::function<const std::u16string*(std::string_view)> ValueOfAttributes(const std::vector<ClipAttribute>& attributes)
+{
+    return [&attributes](std::string_view key) -> const std::u16string* {
+        for (auto at = attributes.rbegin(); at != attributes.rend(); ++at)
+            if (at->key == key) return &at->value;
+        return nullptr;
+    };
+}
+inline std::function<const std::u16string*(std::string_view)> ValueOfAttributes(const ClipAttributes& attributes)
+{
+    return [&attributes](std::string_view key) -> const std::u16string* {
+        const auto found = attributes.find(std::string(key));
+        return found == attributes.end() ? nullptr : &found->second;
+    };
+}
+
 // A clip as a seed creates it, with its attributes.
 struct ClipRecord {
     ClipInfo info;

@@ -298,13 +298,7 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
         if (m_options.writeObserver) {
             std::vector<std::string> keys;
             for (const auto& item : attributes) keys.push_back(item.key);
-            const ClipWrite write{info.guid, 0, info.videoStandard, keys, [&](std::string_view key) -> const std::u16string* {
-                                      // A later attribute of the same key wins, as in a save.
-                                      for (auto at = attributes.rbegin(); at != attributes.rend(); ++at)
-                                          if (at->key == key) return &at->value;
-                                      return nullptr;
-                                  }};
-            m_options.writeObserver->OnClipWritten(db, write);
+            m_options.writeObserver->OnClipWritten(db, {info.guid, 0, info.videoStandard, keys, ValueOfAttributes(attributes)});
         }
     } catch (const SqliteError& error) {
         if (error.Code() == SQLITE_CONSTRAINT_PRIMARYKEY)

@@ -160,12 +160,7 @@ void PgLibraryStore::ObserveAddedClip(const ClipInfo& info, const std::vector<Cl
     if (!m_options.writeObserver) return;
     std::vector<std::string> keys;
     for (const auto& attribute : attributes) keys.push_back(attribute.key);
-    ClipWrite write{info.guid, 0, info.videoStandard, keys, [&](std::string_view key) -> const std::u16string* {
-                          // A later attribute of the same key wins, as in a save.
-                          for (auto at = attributes.rbegin(); at != attributes.rend(); ++at)
-                              if (at->key == key) return &at->value;
-                          return nullptr;
-                      }};
+    const ClipWrite write{info.guid, 0, info.videoStandard, keys, ValueOfAttributes(attributes)};
     std::vector<PgStatement> alongside;
     m_options.writeObserver->OnPgClipWritten(Db(), write, alongside);
     if (!alongside.empty()) Db().QueryTogether(alongside);
@@ -562,11 +557,11 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
              PgParams().Add(guid).Add(next).Add(now).Add(m_options.lockLease.count())}};
         if (m_options.writeObserver) {
             const ClipWrite write{guid, next, static_cast<std::uint32_t>(clip.Int(0, 2)), changed,
-                                    [&](std::string_view key) -> const std::u16string* {
-                                        for (const auto& item : staged)
-                                            if (item.key == key) return item.value;
-                                        return nullptr;
-                                    }};
+                                  [&](std::string_view key) -> const std::u16string* {
+                                      for (const auto& item : staged)
+                                          if (item.key == key) return item.value;
+                                      return nullptr;
+                                  }};
             m_options.writeObserver->OnPgClipWritten(db, write, statements);
         }
         db.QueryTogether(statements);

@@ -340,10 +340,7 @@ void IndexPgClip(PgConnection& db, std::string_view guidView, std::span<const st
             attributes[clip.Text(i, 2)] = FromUtf16LeBytes(clip.BytesView(i, 3));
     }
     const ClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), changedKeys,
-                            [&](std::string_view key) -> const std::u16string* {
-                                const auto found = attributes.find(std::string(key));
-                                return found == attributes.end() ? nullptr : &found->second;
-                            }};
+                          ValueOfAttributes(attributes)};
     const ChangedSearchRows rows = ChangedSearchRowsOf(write);
     const PgStatement sync = WholeSync(write, rows, RowKeys(rows.wanted));
     db.Query(sync.sql, sync.params);

@@ -381,11 +381,7 @@ void IndexStoredClip(SqliteDb& db, std::string_view guidView, std::span<const st
     }
     const std::int64_t revision = clip.ColumnInt(0);
     const ClipAttributes attributes = ReadIndexedAttributes(db, guid);
-    SyncClip(db, ClipWrite{guid, revision, static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys,
-                           [&](std::string_view key) -> const std::u16string* {
-                               const auto found = attributes.find(std::string(key));
-                               return found == attributes.end() ? nullptr : &found->second;
-                           }});
+    SyncClip(db, {guid, revision, static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys, ValueOfAttributes(attributes)});
     NoteCheckedRevision(db, guid, revision);
 }
 
