@@ -7,36 +7,58 @@
 #include "workstation/search/SqliteSearchFunctions.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
 namespace workstation {
 
 namespace {
 
-// The full-text index's hits but for the rows it does not show as they stand, and those of
-// them that hold the query, in library order.
-constexpr const char* kFindSql =
-    "SELECT clip_guid, name, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text FROM ("
-    " SELECT e.*, c.name, c.rowid AS clip_order FROM search_fts JOIN search_entry e ON e.id = search_fts.rowid"
-    "  JOIN clip c ON c.guid = e.clip_guid"
-    "  WHERE search_fts MATCH ?1 AND e.id NOT IN (SELECT id FROM search_unindexed)"
-    " UNION ALL"
-    " SELECT e.*, c.name, c.rowid FROM search_unindexed u CROSS JOIN search_entry e ON e.id = u.id"
-    "  JOIN clip c ON c.guid = e.clip_guid"
-    "  WHERE tg_search_holds(?3, e.primary_text, e.secondary_text))"
-    " ORDER BY clip_order, entry = 0, entry, id LIMIT ?2";
+// The full-text index's hits but for the rows it does not show as they stand; then those rows
+// that hold the query. Each in library order: the desk shows the first of both together.
+constexpr const char* kColumns =
+    "SELECT e.clip_guid, c.name, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text, e.primary_text,"
+    " e.secondary_text, c.rowid, e.id";
+constexpr const char* kInLibraryOrder = " ORDER BY c.rowid, e.entry = 0, e.entry, e.id LIMIT ?2";
+constexpr const char* kIndexedHits =
+    " FROM search_fts JOIN search_entry e ON e.id = search_fts.rowid JOIN clip c ON c.guid = e.clip_guid"
+    " WHERE search_fts MATCH ?1 AND e.id NOT IN (SELECT id FROM search_unindexed)";
+constexpr const char* kWaitingHits =
+    " FROM search_unindexed u CROSS JOIN search_entry e ON e.id = u.id JOIN clip c ON c.guid = e.clip_guid"
+    " WHERE tg_search_holds(?1, e.primary_text, e.secondary_text)";
 
-SearchHit ReadHit(const SqliteStatement& row, const SearchQuery& query)
-{
+// A hit as read, its texts not yet marked, and its place in library order.
+struct FoundRow {
+    std::tuple<std::int64_t, bool, int, std::int64_t> order;  // clip, story last, entry, id
     SearchHit hit;
-    hit.clipGuid = row.ColumnText(0);
-    hit.clipName = row.ColumnText(1);
-    hit.entry = static_cast<int>(row.ColumnInt(2));
-    const std::string field = row.ColumnText(3);
-    hit.inFrames = static_cast<int>(row.ColumnInt(4));
-    hit.outFrames = static_cast<int>(row.ColumnInt(5));
-    hit.inText = row.ColumnText(6);
-    hit.outText = row.ColumnText(7);
-    AddMarkedTexts(hit, field, row.ColumnText(8), row.ColumnText(9), query);
-    return hit;
+    std::string field, primary, secondary;
+
+    bool operator<(const FoundRow& other) const { return order < other.order; }
+};
+
+// The first rows, at most limit, of the hits of from.
+std::vector<FoundRow> FindRows(SqliteDb& db, const char* from, std::string_view match, std::size_t limit)
+{
+    SqliteStatement rows(db, std::string(kColumns) + from + kInLibraryOrder, SqliteStatement::Kept::kept);
+    rows.Bind(1, match).Bind(2, static_cast<std::int64_t>(limit));
+    std::vector<FoundRow> found;
+    while (rows.Step()) {
+        FoundRow& row = found.emplace_back();
+        row.hit.clipGuid = rows.ColumnText(0);
+        row.hit.clipName = rows.ColumnText(1);
+        row.hit.entry = static_cast<int>(rows.ColumnInt(2));
+        row.field = rows.ColumnText(3);
+        row.hit.inFrames = static_cast<int>(rows.ColumnInt(4));
+        row.hit.outFrames = static_cast<int>(rows.ColumnInt(5));
+        row.hit.inText = rows.ColumnText(6);
+        row.hit.outText = rows.ColumnText(7);
+        row.primary = rows.ColumnText(8);
+        row.secondary = rows.ColumnText(9);
+        row.order = {rows.ColumnInt(10), row.hit.entry == 0, row.hit.entry, rows.ColumnInt(11)};
+    }
+    return found;
 }
 
 }  // namespace
@@ -57,17 +79,19 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)
         return results;
+    std::vector<FoundRow> found;
     m_library.UseConnection([&](SqliteDb& db) {
-        SqliteStatement find(db, kFindSql);
-        find.Bind(1, SearchMatchExpression(query)).Bind(2, static_cast<std::int64_t>(limit) + 1).Bind(3, typed);
-        while (find.Step()) {
-            if (results.hits.size() == limit) {
-                results.truncated = true;
-                break;
-            }
-            results.hits.push_back(ReadHit(find, query));
-        }
+        const std::vector<FoundRow> indexed = FindRows(db, kIndexedHits, SearchMatchExpression(query), limit + 1);
+        const std::vector<FoundRow> waiting = FindRows(db, kWaitingHits, typed, limit + 1);
+        found.resize(indexed.size() + waiting.size());
+        std::merge(indexed.begin(), indexed.end(), waiting.begin(), waiting.end(), found.begin());
     });
+    results.truncated = found.size() > limit;
+    found.resize(std::min(found.size(), limit));
+    for (FoundRow& row : found) {
+        AddMarkedTexts(row.hit, row.field, row.primary, row.secondary, query);
+        results.hits.push_back(std::move(row.hit));
+    }
     return results;
 }
 

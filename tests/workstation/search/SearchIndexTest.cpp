@@ -211,6 +211,23 @@ TEST_P(SearchIndexTest, TheLimitCutsTheHitsAndSaysSo)
     EXPECT_TRUE(results.truncated);
 }
 
+// In library order, a clip's story after its log, whether the full-text index holds a row yet
+// or not: the first clip's log was saved a moment ago, the second clip's rows are indexed.
+TEST_P(SearchIndexTest, HitsComeInLibraryOrderWhereverTheyAreHeld)
+{
+    SaveLog("防汛演练", {{0, 1, u"", u"演练开始"}, {5, 9, u"", u"演练结束"}});
+    auto order = [&](std::size_t limit) {
+        const SearchResults results = m_index->Search("演练", limit);
+        std::vector<std::string> hits;
+        for (const SearchHit& hit : results.hits)
+            hits.push_back(hit.clipName + "#" + std::to_string(hit.entry));
+        return std::make_pair(hits, results.truncated);
+    };
+    using Order = std::pair<std::vector<std::string>, bool>;
+    EXPECT_EQ((Order{{"防汛演练#1", "防汛演练#2", "防汛演练#0", "街采#1"}, false}), order(10));
+    EXPECT_EQ((Order{{"防汛演练#1", "防汛演练#2", "防汛演练#0"}, true}), order(3));
+}
+
 TEST_P(SearchIndexTest, TheIndexFollowsEachSaveWithNoStaleHits)
 {
     SaveLog("街采", {{0, 100, u"居民：台风来临前加固了堤坝。", u"街采"}});
