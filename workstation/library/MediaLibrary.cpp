@@ -534,17 +534,17 @@ std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid)
 
 std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
 
-std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) const {
-    SqliteStatement read(*m_db, "SELECT revision FROM clip WHERE guid = ?1", kKept);
+std::optional<MediaLibrary::RevisionAndStandard> MediaLibrary::ReadRevisionAndStandard(const std::string& guid) const {
+    SqliteStatement read(*m_db, "SELECT revision, video_standard FROM clip WHERE guid = ?1", kKept);
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
-    return read.ColumnInt(0);
+    return RevisionAndStandard{read.ColumnInt(0), static_cast<std::uint32_t>(read.ColumnInt(1))};
 }
 
-std::uint32_t MediaLibrary::ReadVideoStandard(const std::string& guid) const {
-    SqliteStatement read(*m_db, "SELECT video_standard FROM clip WHERE guid = ?1", kKept);
-    read.Bind(1, guid);
-    return read.Step() ? static_cast<std::uint32_t>(read.ColumnInt(0)) : 0;
+std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) const {
+    const auto clip = ReadRevisionAndStandard(guid);
+    if (!clip) return std::nullopt;
+    return clip->revision;
 }
 
 LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
@@ -802,8 +802,8 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
-        const auto revision = ReadRevision(guid);
-        if (!revision) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
+        const auto clip = ReadRevisionAndStandard(guid);
+        if (!clip) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
         const auto holder = ReadLockRow(guid);
         const auto token = m_tokens.find(guid);
         if (!holder || holder->ownerId != m_ownerId || token == m_tokens.end() || token->second != holder->token) {
@@ -815,12 +815,12 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         const auto now = WallClockMs();
         if (now - holder->heartbeatMs > m_options.lockLease.count())
             return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
-        if (readRevision && *readRevision != *revision) {
-            result = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, *revision));
+        if (readRevision && *readRevision != clip->revision) {
+            result = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, clip->revision));
             result.staleCopy = true;
             return result;
         }
-        const auto next = *revision + 1;
+        const auto next = clip->revision + 1;
         std::vector<std::string> changed;
         if (bReplaceAll) {
             std::vector<std::string> stored;
@@ -856,7 +856,7 @@ SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedV
         renew.Bind(1, guid).Bind(2, now).Run();
         // Told even of a save that changed nothing: the observer follows the revision too.
         if (m_options.writeObserver) {
-            const ClipWrite write{guid, next, ReadVideoStandard(guid), changed, [&](std::string_view key) -> const std::u16string* {
+            const ClipWrite write{guid, next, clip->videoStandard, changed, [&](std::string_view key) -> const std::u16string* {
                                       for (const auto& item : staged)
                                           if (item.key == key) return item.value;
                                       return nullptr;

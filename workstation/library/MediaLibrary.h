@@ -166,8 +166,12 @@ private:
     // Stores a key's new value and gives its id; the row of a value that pruning is about to
     // drop is taken over where one is free.
     std::int64_t WriteValue(const std::string& guid, std::string_view key, const std::u16string& value);
+    struct RevisionAndStandard {
+        std::int64_t revision;
+        std::uint32_t videoStandard;
+    };
+    std::optional<RevisionAndStandard> ReadRevisionAndStandard(const std::string& guid) const;
     std::optional<std::int64_t> ReadRevision(const std::string& guid) const;
-    std::uint32_t ReadVideoStandard(const std::string& guid) const;
     void CreateLibrary(const DemoSeed& seed);
     void OpenLibrary();
     void OpenConnection();
