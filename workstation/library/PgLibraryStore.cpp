@@ -97,6 +97,10 @@ std::unique_ptr<PgConnection> PgLibraryStore::Connect() const {
     auto connection = std::make_unique<PgConnection>(m_conninfo);
     connection->Query("SELECT set_config('idle_in_transaction_session_timeout', $1, false)",
                       PgParams().Add(std::to_string(std::max<std::int64_t>(m_options.lockLease.count(), 1000))));
+    // Every statement of the library looks rows up by their keys, so one plan serves all values.
+    // Left to choose, the server comes to plan some of a save's statements anew for each save,
+    // as its statistics change, and planning them costs about as much as running them.
+    connection->ExecConstant("SET plan_cache_mode = force_generic_plan");
     return connection;
 }
 

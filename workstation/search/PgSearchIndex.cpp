@@ -1,10 +1,22 @@
 #include "workstation/search/PgSearchIndex.h"
 
+#include "workstation/library/ClipDocuments.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/Postgres.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchRows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <tuple>
+#include <utility>
 
 namespace workstation {
 
@@ -14,29 +26,124 @@ namespace {
 // tokens adjacent and in order, within one of the row's texts, unless the lexemes alone tell
 // ($4). Each search is planned for its own values, so a needless check is left out: a query
 // of few rows takes them all and sorts them, one found nearly everywhere walks the rows in
-// order until the limit. Only the hits shown look up their clip's name.
+// order until the limit. Only the hits shown look up their clip's name. The rows of clips
+// marked since they were indexed are left out, and the marked clips named, in the same
+// snapshot: the first row names them, with no hit when there is none.
 constexpr const char* kFindSql =
-    "SELECT h.clip_guid, (SELECT c.name FROM clip c WHERE c.guid = h.clip_guid), h.entry, h.field, h.in_frames,"
-    " h.out_frames, h.in_text, h.out_text, h.primary_text, h.secondary_text FROM ("
+    "SELECT p.guids, h.clip_guid, (SELECT c.name FROM clip c WHERE c.guid = h.clip_guid), h.entry, h.field,"
+    " h.in_frames, h.out_frames, h.in_text, h.out_text, h.primary_text, h.secondary_text, h.clip_position, h.id"
+    " FROM (SELECT string_agg(clip_guid, ' ') AS guids FROM search_pending) p LEFT JOIN ("
     " SELECT e.clip_guid, e.clip_position, e.id, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
     "  e.primary_text, e.secondary_text FROM search_entry e"
     "  WHERE e.lexemes @@ $1::tsquery AND ($4 = 1 OR NOT EXISTS (SELECT 1 FROM unnest($2::text[]) AS p(needle)"
     "   WHERE strpos(e.primary_tokens, p.needle) = 0 AND strpos(e.secondary_tokens, p.needle) = 0))"
-    "  ORDER BY e.clip_position, e.entry = 0, e.entry, e.id LIMIT $3) h"
+    "  AND NOT EXISTS (SELECT 1 FROM search_pending m WHERE m.clip_guid = e.clip_guid)"
+    "  ORDER BY e.clip_position, e.entry = 0, e.entry, e.id LIMIT $3) h ON true"
     " ORDER BY h.clip_position, h.entry = 0, h.entry, h.id";
 
-SearchHit ReadHit(const PgResult& row, const SearchQuery& query)
-{
+// The marked clips' place, name and searched documents.
+constexpr const char* kMarkedClipsSql =
+    "SELECT c.guid, c.name, c.position, c.video_standard, a.key, a.value FROM clip c"
+    " LEFT JOIN clip_attribute a ON a.clip_guid = c.guid AND a.key = ANY($2::text[])"
+    " WHERE c.guid = ANY($1::text[])";
+
+// A hit with its place in the library: its clip's, then the story after the log's entries, then
+// the entry's number, then the row's order within its clip.
+struct PlacedHit {
+    std::tuple<std::int64_t, bool, int, std::int64_t> place;
     SearchHit hit;
-    hit.clipGuid = row.Text(0, 0);
-    hit.clipName = row.Text(0, 1);
-    hit.entry = static_cast<int>(row.Int(0, 2));
-    hit.inFrames = static_cast<int>(row.Int(0, 4));
-    hit.outFrames = static_cast<int>(row.Int(0, 5));
-    hit.inText = row.Text(0, 6);
-    hit.outText = row.Text(0, 7);
-    AddMarkedTexts(hit, row.Text(0, 3), row.Text(0, 8), row.Text(0, 9), query);
-    return hit;
+
+    bool operator<(const PlacedHit& other) const { return place < other.place; }
+};
+
+struct Found {
+    std::vector<std::string> marked;  // clips whose rows the hits leave out
+    std::vector<PlacedHit> hits;      // at most the limit and one more
+};
+
+// Clip GUIDs hold no spaces.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+Found Find(PgConnection& db, const SearchQuery& query, const std::vector<std::string>& needles, std::size_t limit)
+{
+    Found found;
+    bool first = true;
+    db.Stream(kFindSql,
+              PgParams()
+                  .Add(SearchTsQuery(query))
+                  .AddTextArray(std::vector<std::string_view>(needles.begin(), needles.end()))
+                  .Add(static_cast<std::int64_t>(limit) + 1)
+                  .Add(std::int64_t{SearchTsQueryIsExact(query)}),
+              [&](const PgResult& row) {
+                  if (std::exchange(first, false) && !row.IsNull(0, 0))
+                      found.marked = Words(row.Text(0, 0));
+                  if (row.IsNull(0, 1))
+                      return;
+                  PlacedHit placed;
+                  placed.place = {row.Int(0, 11), row.Int(0, 3) == 0, static_cast<int>(row.Int(0, 3)), row.Int(0, 12)};
+                  SearchHit& hit = placed.hit;
+                  hit.clipGuid = row.Text(0, 1);
+                  hit.clipName = row.Text(0, 2);
+                  hit.entry = static_cast<int>(row.Int(0, 3));
+                  hit.inFrames = static_cast<int>(row.Int(0, 5));
+                  hit.outFrames = static_cast<int>(row.Int(0, 6));
+                  hit.inText = row.Text(0, 7);
+                  hit.outText = row.Text(0, 8);
+                  AddMarkedTexts(hit, row.Text(0, 4), row.Text(0, 9), row.Text(0, 10), query);
+                  found.hits.push_back(std::move(placed));
+              });
+    return found;
+}
+
+struct MarkedClip {
+    std::string name;
+    std::int64_t position = 0;
+    std::uint32_t videoStandard = 0;
+    ClipAttributes attributes;
+};
+
+// The hits in the marked clips' texts as they stand, found the way the index finds them.
+std::vector<PlacedHit> HitsInMarkedClips(PgConnection& db, const std::vector<std::string>& guids,
+                                         const SearchQuery& query)
+{
+    const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
+    const PgResult rows = db.Query(kMarkedClipsSql, PgParams()
+                                                        .AddTextArray(std::vector<std::string_view>(guids.begin(), guids.end()))
+                                                        .AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
+    std::map<std::string, MarkedClip> clips;
+    for (int i = 0; i < rows.Rows(); ++i) {
+        MarkedClip& clip = clips[rows.Text(i, 0)];
+        clip.name = rows.Text(i, 1);
+        clip.position = rows.Int(i, 2);
+        clip.videoStandard = static_cast<std::uint32_t>(rows.Int(i, 3));
+        if (!rows.IsNull(i, 4))
+            clip.attributes[rows.Text(i, 4)] = FromUtf16LeBytes(rows.BytesView(i, 5));
+    }
+    std::vector<PlacedHit> hits;
+    for (const auto& [guid, clip] : clips) {
+        const ClipWrite write{guid, 0, clip.videoStandard, keys, ValueOfAttributes(clip.attributes)};
+        const std::vector<SearchRow> wanted = ChangedSearchRowsOf(write).wanted;
+        for (std::size_t r = 0; r < wanted.size(); ++r) {
+            const SearchRow& row = wanted[r];
+            const std::string_view texts[] = {row.primary, row.secondary};
+            if (!HoldsEveryPhrase(texts, query))
+                continue;
+            PlacedHit placed;
+            placed.place = {clip.position, row.entry == 0, row.entry, static_cast<std::int64_t>(r)};
+            placed.hit = {guid, clip.name, row.entry, row.in, row.out, row.inText, row.outText, {}};
+            AddMarkedTexts(placed.hit, row.field, row.primary, row.secondary, query);
+            hits.push_back(std::move(placed));
+        }
+    }
+    std::sort(hits.begin(), hits.end());
+    return hits;
 }
 
 }  // namespace
@@ -62,18 +169,25 @@ SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
     for (const SearchPhrase& phrase : query.phrases)
         needles.push_back(SearchPhraseNeedle(phrase));
     std::lock_guard lock(m_mutex);
-    m_db->Stream(kFindSql,
-                 PgParams()
-                     .Add(SearchTsQuery(query))
-                     .AddTextArray(std::vector<std::string_view>(needles.begin(), needles.end()))
-                     .Add(static_cast<std::int64_t>(limit) + 1)
-                     .Add(std::int64_t{SearchTsQueryIsExact(query)}),
-                 [&](const PgResult& row) {
-                     if (results.hits.size() == limit)
-                         results.truncated = true;
-                     else
-                         results.hits.push_back(ReadHit(row, query));
-                 });
+    Found found = Find(*m_db, query, needles, limit);
+    if (!found.marked.empty()) {
+        CatchUpPgSearchTables(*m_db);
+        // What is still marked is being saved now: its texts and the index's hits are read in
+        // one snapshot.
+        PgTransaction snapshot(*m_db, PgTransaction::Isolation::repeatableRead);
+        found = Find(*m_db, query, needles, limit);
+        if (!found.marked.empty()) {
+            std::vector<PlacedHit> indexed = std::move(found.hits);
+            const std::vector<PlacedHit> marked = HitsInMarkedClips(*m_db, found.marked, query);
+            found.hits.clear();
+            std::merge(std::make_move_iterator(indexed.begin()), std::make_move_iterator(indexed.end()), marked.begin(),
+                       marked.end(), std::back_inserter(found.hits));
+        }
+        snapshot.Commit();
+    }
+    results.truncated = found.hits.size() > limit;
+    for (std::size_t i = 0; i < found.hits.size() && i < limit; ++i)
+        results.hits.push_back(std::move(found.hits[i].hit));
     return results;
 }
 

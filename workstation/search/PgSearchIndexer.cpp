@@ -7,6 +7,7 @@
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/SearchRows.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -22,19 +23,22 @@ namespace workstation {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 6;
+constexpr std::int64_t kSearchTablesVersion = 7;
 
 // Every workstation that opens the library may find the tables missing or out of step; they
 // take turns under this transaction-scoped advisory lock.
 constexpr const char* kTakeTurn = "SELECT pg_advisory_xact_lock(7450142251106469188)";
 
 constexpr const char* kCreateSql = R"sql(
-DROP TABLE IF EXISTS search_entry, search_clip, search_version;
+DROP TABLE IF EXISTS search_entry, search_clip, search_pending, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (6);
+INSERT INTO search_version (version) VALUES (7);
 CREATE TABLE search_clip (
     clip_guid text PRIMARY KEY,
     revision  bigint NOT NULL
+);
+CREATE TABLE search_pending (
+    clip_guid text PRIMARY KEY
 );
 CREATE TABLE search_entry (
     id               bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -64,7 +68,7 @@ CREATE INDEX search_entry_in_order ON search_entry (clip_position, (entry = 0), 
 constexpr const char* kIndexLexemesSql =
     "CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes) WITH (gin_pending_list_limit = 256)";
 
-static_assert(kSearchTablesVersion == 6, "the table text carries this version");
+static_assert(kSearchTablesVersion == 7, "the table text carries this version");
 
 std::int64_t StoredVersion(PgConnection& db)
 {
@@ -79,7 +83,8 @@ std::vector<std::string> ClipsOutOfStep(PgConnection& db)
     const PgResult stale = db.Query(
         "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
         " WHERE s.revision IS DISTINCT FROM c.revision"
-        " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = s.clip_guid)");
+        " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = s.clip_guid)"
+        " UNION SELECT clip_guid FROM search_pending");
     std::vector<std::string> guids;
     for (int i = 0; i < stale.Rows(); ++i)
         guids.push_back(stale.Text(i, 0));
@@ -115,20 +120,6 @@ std::vector<std::int64_t> RowKeys(const std::vector<SearchRow>& rows)
         keys.push_back(static_cast<std::int64_t>(key));
     }
     return keys;
-}
-
-std::vector<std::string> NumbersText(std::span<const std::int64_t> numbers)
-{
-    std::vector<std::string> texts;
-    texts.reserve(numbers.size());
-    for (const std::int64_t number : numbers)
-        texts.push_back(std::to_string(number));
-    return texts;
-}
-
-std::vector<std::string_view> Views(const std::vector<std::string>& texts)
-{
-    return {texts.begin(), texts.end()};
 }
 
 // The rows' values as text arrays, one per column, for the statements to unnest: row_key, entry,
@@ -206,30 +197,9 @@ const std::string& WholeSyncSql()
     return sql;
 }
 
-// The same from what this indexer knows the clip's stored rows to be (keys $5 in order, with
-// entries $9): it deletes the rows of keys $6, renumbers those of keys $7 to entries $8, and
-// inserts the rows given, but only if the stored rows are still what it knows (another
-// workstation may have saved the clip since, or this transaction been undone). Answers whether
-// they were.
-const std::string& ChangeSyncSql()
+bool IsSearchedAttribute(const std::string& key)
 {
-    static const std::string sql =
-        std::string(kNoteRevisionSql) +
-        " known AS (SELECT coalesce(array_agg(row_key ORDER BY row_key), '{}') = $5::text[]::bigint[]"
-        "  AND coalesce(array_agg(entry ORDER BY row_key), '{}') = $9::text[]::integer[] AS yes"
-        "  FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $3 = 1) OR (entry = 0 AND $4 = 1))),"
-        " gone AS (DELETE FROM search_entry WHERE clip_guid = $1 AND row_key = ANY ($6::text[]::bigint[])"
-        "  AND (SELECT yes FROM known)),"
-        " moved AS (UPDATE search_entry e SET entry = w.entry::integer FROM unnest($7::text[], $8::text[]) AS w(row_key, entry)"
-        "  WHERE e.clip_guid = $1 AND e.row_key = w.row_key::bigint AND (SELECT yes FROM known)),"
-        " added AS (" + InsertRowsSql(10, "(SELECT yes FROM known)").substr(1) + ")"
-        " SELECT yes FROM known";
-    return sql;
-}
-
-bool IsLogRow(const SearchRow& row)
-{
-    return row.entry > 0;
+    return key == kLogAttributeKey || key == kBasicInfoAttributeKey;
 }
 
 PgParams SyncParams(const ClipWrite& write, const ChangedSearchRows& rows)
@@ -249,50 +219,13 @@ PgStatement WholeSync(const ClipWrite& write, const ChangedSearchRows& rows, con
     return statement;
 }
 
-// The rows to delete, renumber and insert against the stored keys (key -> entry) of the
-// changed documents, in ChangeSyncSql's statement.
-PgStatement ChangeSync(const ClipWrite& write, const ChangedSearchRows& rows, const std::vector<std::int64_t>& keys,
-                       const std::map<std::int64_t, int>& stored)
-{
-    std::vector<std::int64_t> storedKeys, storedEntries, goneKeys, movedKeys, movedEntries, addedKeys;
-    for (const auto& [key, entry] : stored) {
-        storedKeys.push_back(key);
-        storedEntries.push_back(entry);
-    }
-    std::vector<const SearchRow*> added;
-    std::map<std::int64_t, int> unclaimed = stored;
-    for (std::size_t r = 0; r < rows.wanted.size(); ++r) {
-        const auto found = unclaimed.find(keys[r]);
-        if (found == unclaimed.end()) {
-            added.push_back(&rows.wanted[r]);
-            addedKeys.push_back(keys[r]);
-            continue;
-        }
-        if (found->second != rows.wanted[r].entry) {
-            movedKeys.push_back(found->first);
-            movedEntries.push_back(rows.wanted[r].entry);
-        }
-        unclaimed.erase(found);
-    }
-    for (const auto& [key, entry] : unclaimed)
-        goneKeys.push_back(key);
-    PgStatement change{ChangeSyncSql(), SyncParams(write, rows), {}};
-    for (const auto* numbers : {&storedKeys, &goneKeys, &movedKeys, &movedEntries, &storedEntries}) {
-        const auto texts = NumbersText(*numbers);
-        change.params.AddTextArray(Views(texts));
-    }
-    RowArrays(added, addedKeys).AddTo(change.params);
-    return change;
-}
-
 // Creates the tables anew and fills them from every clip; the number of clips.
 std::size_t CreateAndFill(PgConnection& db)
 {
     db.ExecConstant(kCreateSql);
     const PgResult all = db.Query("SELECT guid FROM clip ORDER BY position");
-    const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
     for (int i = 0; i < all.Rows(); ++i)
-        IndexPgClip(db, all.Text(i, 0), both);
+        IndexPgClip(db, all.Text(i, 0), ClipRowLock::wait);
     db.ExecConstant(kIndexLexemesSql);
     return static_cast<std::size_t>(all.Rows());
 }
@@ -309,105 +242,73 @@ void PreparePgSearchTables(PgConnection& db)
     if (StoredVersion(db) != kSearchTablesVersion) {
         CreateAndFill(db);
     } else {
-        const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
         for (const std::string& guid : ClipsOutOfStep(db))
-            IndexPgClip(db, guid, both);
+            IndexPgClip(db, guid, ClipRowLock::wait);
     }
     transaction.Commit();
 }
 
-void IndexPgClip(PgConnection& db, std::string_view guidView, std::span<const std::string> changedKeys)
+bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock)
 {
-    const std::string guid(guidView);
-    std::vector<std::string_view> keys;
-    for (const std::string& key : changedKeys)
-        if (key == kLogAttributeKey || key == kBasicInfoAttributeKey)
-            keys.push_back(key);
-    // The clip's row lock puts this in line with the clip's saves on other workstations.
-    const PgResult clip = db.Query(
-        "WITH c AS (SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE)"
-        " SELECT c.revision, c.video_standard, a.key, a.value FROM c"
-        " LEFT JOIN clip_attribute a ON a.clip_guid = $1 AND a.key = ANY($2::text[])",
-        PgParams().Add(guid).AddTextArray(keys));
+    // The clip's row lock puts this in line with the clip's saves on other workstations; the
+    // attributes are read after it, so that a save it waited for is what they show.
+    const PgResult clip = db.Query(lock == ClipRowLock::wait
+                                       ? "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE"
+                                       : "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE SKIP LOCKED",
+                                   PgParams().Add(guid));
     if (clip.Rows() == 0) {
-        db.Query("DELETE FROM search_entry WHERE clip_guid = $1", PgParams().Add(guid));
-        db.Query("DELETE FROM search_clip WHERE clip_guid = $1", PgParams().Add(guid));
-        return;
+        if (lock == ClipRowLock::skip && db.Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(guid)).Rows() > 0)
+            return false;
+        db.Query("WITH gone AS (DELETE FROM search_entry WHERE clip_guid = $1),"
+                 " unnoted AS (DELETE FROM search_clip WHERE clip_guid = $1)"
+                 " DELETE FROM search_pending WHERE clip_guid = $1",
+                 PgParams().Add(guid));
+        return true;
     }
+    const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
+    const PgResult stored = db.Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key = ANY($2::text[])",
+                                     PgParams().Add(guid).AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
     ClipAttributes attributes;
-    for (int i = 0; i < clip.Rows(); ++i) {
-        if (!clip.IsNull(i, 2))
-            attributes[clip.Text(i, 2)] = FromUtf16LeBytes(clip.BytesView(i, 3));
-    }
-    const ClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), changedKeys,
+    for (int i = 0; i < stored.Rows(); ++i)
+        attributes[stored.Text(i, 0)] = FromUtf16LeBytes(stored.BytesView(i, 1));
+    const ClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), keys,
                           ValueOfAttributes(attributes)};
     const ChangedSearchRows rows = ChangedSearchRowsOf(write);
-    const PgStatement sync = WholeSync(write, rows, RowKeys(rows.wanted));
-    db.Query(sync.sql, sync.params);
+    const PgStatement statements[] = {WholeSync(write, rows, RowKeys(rows.wanted)),
+                                      {"DELETE FROM search_pending WHERE clip_guid = $1", PgParams().Add(guid), {}}};
+    db.QueryTogether(statements);
+    return true;
 }
 
-std::optional<PgSearchIndexer::StoredKeys> PgSearchIndexer::Known(const std::string& guid, bool log, bool story)
+std::size_t CatchUpPgSearchTables(PgConnection& db)
 {
-    std::lock_guard lock(m_mutex);
-    const auto found = m_known.find(guid);
-    if (found == m_known.end() || (log && !found->second.log) || (story && !found->second.story))
-        return std::nullopt;
-    return found->second;
-}
-
-void PgSearchIndexer::Remember(const std::string& guid, bool log, bool story, const std::vector<SearchRow>& wanted,
-                               const std::vector<std::int64_t>& keys)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_known.size() >= kKnownClips && !m_known.contains(guid))
-        m_known.clear();
-    StoredKeys& known = m_known[guid];
-    if (log)
-        known.log.emplace();
-    if (story)
-        known.story.emplace();
-    for (std::size_t r = 0; r < wanted.size(); ++r)
-        (IsLogRow(wanted[r]) ? *known.log : *known.story)[keys[r]] = wanted[r].entry;
-}
-
-void PgSearchIndexer::Forget(const std::string& guid)
-{
-    std::lock_guard lock(m_mutex);
-    m_known.erase(guid);
+    const PgResult pending = db.Query("SELECT clip_guid FROM search_pending ORDER BY clip_guid");
+    std::size_t indexed = 0;
+    for (int i = 0; i < pending.Rows(); ++i) {
+        PgTransaction transaction(db);
+        if (!IndexPgClip(db, pending.Text(i, 0), ClipRowLock::skip))
+            continue;
+        transaction.Commit();
+        ++indexed;
+    }
+    return indexed;
 }
 
 void PgSearchIndexer::OnPgClipWritten(PgConnection&, const ClipWrite& write, std::vector<PgStatement>& alongside)
 {
-    auto rows = std::make_shared<const ChangedSearchRows>(ChangedSearchRowsOf(write));
-    auto keys = std::make_shared<const std::vector<std::int64_t>>(RowKeys(rows->wanted));
-    const std::string guid(write.guid);
-    // What this save leaves stored is known once the statement has answered; until then, and
-    // if the transaction is undone, the next save finds out from the server.
-    const std::optional<StoredKeys> known = Known(guid, rows->log, rows->story);
-    Forget(guid);
-    auto remember = [this, guid, rows, keys] { Remember(guid, rows->log, rows->story, rows->wanted, *keys); };
-    if (!known) {
-        PgStatement whole = WholeSync(write, *rows, *keys);
-        whole.then = [remember](PgConnection&, const PgResult&) { remember(); };
-        alongside.push_back(std::move(whole));
+    // A clip just added is indexed with it: a library takes clips in by the hundred, and no
+    // search should have to index them all first.
+    if (write.revision == 0) {
+        const ChangedSearchRows rows = ChangedSearchRowsOf(write);
+        if (rows.log || rows.story)
+            alongside.push_back(WholeSync(write, rows, RowKeys(rows.wanted)));
         return;
     }
-    std::map<std::int64_t, int> stored;
-    for (const auto* part : {rows->log ? &*known->log : nullptr, rows->story ? &*known->story : nullptr})
-        if (part)
-            stored.insert(part->begin(), part->end());
-    PgStatement change = ChangeSync(write, *rows, *keys, stored);
-    change.then = [remember, guid, revision = write.revision, rows, keys](PgConnection& db, const PgResult& answer) {
-        if (!answer.Bool(0, 0)) {
-            const PgStatement whole = WholeSync(ClipWrite{guid, revision, 0, {}, {}}, *rows, *keys);
-            db.Query(whole.sql, whole.params);
-        }
-        remember();
-    };
-    // The server would plan the statement anew for each save's values (a plan made once looks
-    // dearer to it, as it cannot tell the arrays' lengths), which costs as much as running it.
-    alongside.push_back({"SELECT set_config('plan_cache_mode', 'force_generic_plan', true)", {}, {}});
-    alongside.push_back(std::move(change));
+    // A save only marks its clip: the next search, or the next open, indexes it, and until then
+    // a search reads the clip's texts as they stand.
+    if (std::ranges::any_of(write.changedKeys, IsSearchedAttribute))
+        alongside.push_back({"INSERT INTO search_pending (clip_guid) VALUES ($1) ON CONFLICT DO NOTHING",
+                             PgParams().Add(std::string(write.guid)), {}});
 }
 
 std::size_t RebuildPgSearchTables(PgConnection& db)

@@ -5,10 +5,15 @@
 // remember the revision of each clip they show: a library without them gets them built as it
 // opens, and clips written by a program that did not keep the index are indexed again then.
 //
+// A save does not write the clip's rows: writing them was most of what the index added to a
+// save. It marks the clip in search_pending, in the save's transaction, and the next search
+// indexes the marked clips before it asks; a marked clip it could not index (one being saved at
+// that moment) it reads as it stands, so results always follow the last save.
+//
 // Each row keeps its clip's place in the library, for the hits' order, and its texts' tokens
 // (SearchTokenizer's, the same as the SQLite index's) twice: as a space-framed sequence
-// (" 堤 坝 abc ") in which a phrase is found as " 堤 坝 ", and as a tsvector under a GIN index, which finds the rows that may hold the query without the
-// server parsing any text itself. Its lexemes are the tokens each with the class (one of 16) of
+// (" 堤 坝 abc ") in which a phrase is found as " 堤 坝 ", and as a tsvector under a GIN index,
+// which finds the rows that may hold the query without the server parsing any text itself. Its lexemes are the tokens each with the class (one of 16) of
 // the token after it, so that a phrase of two characters is one lexeme to look up, found only
 // in the rows where they may stand together, not in every row that holds both somewhere. The
 // server's own parsers and pg_trgm class characters by the database's locale, and under the C
@@ -18,26 +23,27 @@
 #include "workstation/library/ClipWriteObserver.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace workstation {
 
 class PgConnection;
-struct SearchRow;
 
 // Brings the tables up to date in a transaction of its own. Throws PgError.
 void PreparePgSearchTables(PgConnection& db);
 
-// Indexes the clip's current documents under changedKeys in place of what was indexed for them;
-// a clip that is gone leaves the index. Runs inside the caller's transaction.
-void IndexPgClip(PgConnection& db, std::string_view guid, std::span<const std::string> changedKeys);
+enum class ClipRowLock { wait, skip };
+
+// Indexes the clip's current documents in place of what was indexed for it, and clears its mark;
+// a clip that is gone leaves the index. Runs inside the caller's transaction, under the clip's
+// row lock: false, and nothing done, when the lock is held elsewhere and not waited for.
+bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock);
+
+// Indexes the clips that saves have marked since, each in a transaction of its own, leaving
+// those being saved right now; how many were indexed.
+std::size_t CatchUpPgSearchTables(PgConnection& db);
 
 // Drops and builds the tables from every clip, in one transaction; the number of clips.
 std::size_t RebuildPgSearchTables(PgConnection& db);
@@ -47,25 +53,8 @@ public:
     void OnConnectionOpened(SqliteDb&) override {}
     void OnClipWritten(SqliteDb&, const ClipWrite&) override {}
     void OnPgLibraryOpened(PgConnection& db) override { PreparePgSearchTables(db); }
-    // Adds the one statement that brings the clip's rows in step, made from the values written.
+    // Indexes a new clip's rows with it, and marks a saved clip for the next search to index.
     void OnPgClipWritten(PgConnection& db, const ClipWrite& write, std::vector<PgStatement>& alongside) override;
-
-    // The keys of a clip's stored rows (key -> entry), per document, as this indexer last left them.
-    struct StoredKeys {
-        std::optional<std::map<std::int64_t, int>> log, story;
-    };
-
-private:
-    // Saves of a few clips at a time are what a workstation makes.
-    static constexpr std::size_t kKnownClips = 64;
-
-    std::optional<StoredKeys> Known(const std::string& guid, bool log, bool story);
-    void Remember(const std::string& guid, bool log, bool story, const std::vector<SearchRow>& wanted,
-                  const std::vector<std::int64_t>& keys);
-    void Forget(const std::string& guid);
-
-    std::mutex m_mutex;
-    std::map<std::string, StoredKeys> m_known;
 };
 
 inline std::shared_ptr<ClipWriteObserver> MakePgSearchIndexer()

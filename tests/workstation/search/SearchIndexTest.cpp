@@ -92,6 +92,16 @@ protected:
         transaction.Commit();
     }
 
+    // Every clip's row locked, as a save under way on each holds its clip's, until the
+    // connection goes.
+    std::unique_ptr<PgConnection> HoldEveryClipRow() const
+    {
+        auto held = std::make_unique<PgConnection>(m_location);
+        held->ExecConstant("BEGIN");
+        held->Query("SELECT guid FROM clip FOR UPDATE");
+        return held;
+    }
+
     MediaLibraryOptions Indexed() const
     {
         MediaLibraryOptions options;
@@ -175,16 +185,39 @@ TEST_P(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
     ExpectTheFixedQueries(*m_index);
 }
 
-// Rows that wait for the full-text index are looked through one by one, with the same results.
-TEST_P(SearchIndexTest, QueriesFindTheSameInRowsThatWaitForTheFullTextIndex)
+// Rows that wait for the full-text index (SQLite), or clips marked by a save and not indexed
+// yet (PostgreSQL, where every clip's row is held as if a save were under way on each), are
+// looked through one by one, with the same results.
+TEST_P(SearchIndexTest, QueriesFindTheSameInTextsThatWaitForTheIndex)
 {
-    if (OnPostgres())
-        GTEST_SKIP() << "a PostgreSQL library's index takes every row in as it is saved";
     RunOnTheSqliteFile([](SqliteDb& file) {
         file.ExecConstant("INSERT INTO search_unindexed (id, indexed_primary, indexed_secondary)"
                           " SELECT id, primary_text, secondary_text FROM search_entry");
     });
+    std::unique_ptr<PgConnection> held;
+    if (OnPostgres()) {
+        PgConnection(m_location).ExecConstant("INSERT INTO search_pending SELECT guid FROM clip");
+        held = HoldEveryClipRow();
+    }
     ExpectTheFixedQueries(*m_index);
+}
+
+// A search indexes the clips saved since the last one, except a clip being saved at that moment,
+// whose texts it reads as they stand: the index's rows of that clip are from before the save.
+TEST_P(SearchIndexTest, AClipSavedButNotYetIndexedIsFoundAsItStands)
+{
+    if (!OnPostgres())
+        GTEST_SKIP() << "an SQLite library's save writes the clip's rows";
+    SaveLog("街采", {{0, 100, u"居民：台风来临前加固了堤坝。", u"街采 演练"}});
+    {
+        const auto held = HoldEveryClipRow();
+        EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+        EXPECT_EQ(Hits{}, Found(*m_index, "踏实"));
+        EXPECT_EQ((Hits{"街采#1:logNote"}), Found(*m_index, "演练 街采"));
+    }
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+    EXPECT_EQ(Hits{}, Found(*m_index, "踏实"));
+    EXPECT_EQ(0, PgConnection(m_location).Query("SELECT count(*) FROM search_pending").Int(0, 0));
 }
 
 TEST_P(SearchIndexTest, AHitCarriesItsClipTimecodesAndMarkedText)
@@ -216,6 +249,7 @@ TEST_P(SearchIndexTest, TheLimitCutsTheHitsAndSaysSo)
 TEST_P(SearchIndexTest, HitsComeInLibraryOrderWhereverTheyAreHeld)
 {
     SaveLog("防汛演练", {{0, 1, u"", u"演练开始"}, {5, 9, u"", u"演练结束"}});
+    const auto held = OnPostgres() ? HoldEveryClipRow() : nullptr;
     auto order = [&](std::size_t limit) {
         const SearchResults results = m_index->Search("演练", limit);
         std::vector<std::string> hits;
@@ -358,8 +392,8 @@ TEST_P(SearchIndexTest, ASaveOnAnotherWorkstationIsFoundHereAndItsRemovedTermsAr
     EXPECT_EQ((Hits{"新闻#1:logNote"}), Found(*m_index, "暴雨"));
 }
 
-// Each workstation's indexer remembers what its last save of a clip left in the index; saves
-// by turns, one swapping two entries without changing their texts, must not mislead it.
+// Saves by turns, one swapping two entries without changing their texts, must not leave the
+// index's rows of one for the other's.
 TEST_P(SearchIndexTest, SavesOfOneClipByTurnsOnTwoWorkstationsLeaveNoStaleHits)
 {
     const auto other = Open({}, Indexed());
