@@ -5,8 +5,9 @@
 //     rows (the index's own copy of the texts), each counting the rows that hold it;
 //   - the whole search as the desk asks it (first 200 hits, matches marked), also for a single
 //     character found almost everywhere;
-//   - a save of one clip with the index kept in step, against the same save on a library
-//     without the index (its own database, its own transaction);
+//   - a save of one clip with the index kept in step (the clip marked for the next search to
+//     index), against the same save on a library without the index (its own database, its own
+//     transaction), and what indexing the saved clip then costs the next search;
 //   - the index's size against the text it indexes (counters of PgIndexSize).
 // Building the libraries takes a few minutes before the first measurement.
 
@@ -121,32 +122,97 @@ void PgSearchACommonCharacter(benchmark::State& state)
     state.counters["truncated"] = truncated ? 1 : 0;
 }
 
-// One entry's note changed in each save, story and log staged, as the edit window saves.
+// Saves of one clip with one entry's note changed in each, story and log staged, as the edit
+// window saves.
+class AlternatingSaves {
+public:
+    explicit AlternatingSaves(PgLibraryStore& library) : m_library(library), m_guid(library.ListClips()[kClips / 2].guid)
+    {
+        const auto stored = library.ReadAttributes(m_guid);
+        m_locked = stored && library.AcquireLock(m_guid);
+        if (!m_locked)
+            return;
+        m_story = stored->at(kBasicInfoAttributeKey);
+        Generator generator(7);
+        std::vector<LoggedEntry> first = GeneratedLog(generator, 1, 1);
+        std::vector<LoggedEntry> second = first;
+        second[7].logNote += u"补拍";
+        m_logs[0] = LogAttribute(first);
+        m_logs[1] = LogAttribute(second);
+    }
+    ~AlternatingSaves()
+    {
+        if (m_locked)
+            m_library.ReleaseLock(m_guid);
+    }
+
+    bool Locked() const { return m_locked; }
+    bool Next()
+    {
+        const std::vector<ClipAttribute> staged = {{kBasicInfoAttributeKey, m_story},
+                                                   {kLogAttributeKey, m_logs[m_turn++ % 2]}};
+        return static_cast<bool>(m_library.SaveAttributes(m_guid, staged));
+    }
+
+private:
+    PgLibraryStore& m_library;
+    std::string m_guid;
+    bool m_locked = false;
+    std::u16string m_story, m_logs[2];
+    int m_turn = 0;
+};
+
 void SaveClip(benchmark::State& state, PgLibraryStore& library)
 {
-    const std::string guid = library.ListClips()[kClips / 2].guid;
-    const auto stored = library.ReadAttributes(guid);
-    if (!stored || !library.AcquireLock(guid)) {
+    AlternatingSaves saves(library);
+    if (!saves.Locked()) {
         state.SkipWithError("cannot lock the clip");
         return;
     }
-    const std::u16string story = stored->at(kBasicInfoAttributeKey);
-    Generator generator(7);
-    std::vector<LoggedEntry> first = GeneratedLog(generator, 1, 1);
-    std::vector<LoggedEntry> second = first;
-    second[7].logNote += u"补拍";
-    const std::u16string logs[] = {LogAttribute(first), LogAttribute(second)};
-    int turn = 0;
-    for (auto _ : state) {
-        const std::vector<ClipAttribute> staged = {{kBasicInfoAttributeKey, story}, {kLogAttributeKey, logs[turn++ % 2]}};
-        if (!library.SaveAttributes(guid, staged))
+    for (auto _ : state)
+        if (!saves.Next())
             state.SkipWithError("the save failed");
-    }
-    library.ReleaseLock(guid);
 }
 
 void PgSaveWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed()); }
 void PgSaveWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare()); }
+
+// The same save when a search has indexed the clip since the last one, so that the save's mark
+// is a new row rather than one already there.
+void PgSaveWithTheIndexAfterASearch(benchmark::State& state)
+{
+    AlternatingSaves saves(Libraries().Indexed());
+    if (!saves.Locked()) {
+        state.SkipWithError("cannot lock the clip");
+        return;
+    }
+    for (auto _ : state) {
+        if (!saves.Next())
+            state.SkipWithError("the save failed");
+        state.PauseTiming();
+        CatchUpPgSearchTables(Libraries().Db());
+        state.ResumeTiming();
+    }
+}
+
+// The index's work for a save, done by the next search: indexing the clip the save marked.
+void PgIndexASavedClip(benchmark::State& state)
+{
+    AlternatingSaves saves(Libraries().Indexed());
+    if (!saves.Locked()) {
+        state.SkipWithError("cannot lock the clip");
+        return;
+    }
+    std::size_t indexed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!saves.Next())
+            state.SkipWithError("the save failed");
+        state.ResumeTiming();
+        indexed = CatchUpPgSearchTables(Libraries().Db());
+    }
+    state.counters["clips"] = static_cast<double>(indexed);
+}
 
 void PgIndexSize(benchmark::State& state)
 {
@@ -175,6 +241,8 @@ BENCHMARK(PgSearchAsTheDeskAsks)->Unit(benchmark::kMicrosecond)->Repetitions(5)-
 BENCHMARK(PgSearchACommonCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgSaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgSaveWithoutAnIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PgSaveWithTheIndexAfterASearch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PgIndexASavedClip)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgIndexSize)->Iterations(1);
 
 }  // namespace
