@@ -171,7 +171,11 @@ SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
     std::lock_guard lock(m_mutex);
     Found found = Find(*m_db, query, needles, limit);
     if (!found.marked.empty()) {
-        CatchUpPgSearchTables(*m_db);
+        try {
+            CatchUpPgSearchTables(*m_db);
+        } catch (const PgError&) {
+            // The clips it could not index stay marked, and are read as they stand below.
+        }
         // What is still marked is being saved now: its texts and the index's hits are read in
         // one snapshot.
         PgTransaction snapshot(*m_db, PgTransaction::Isolation::repeatableRead);
