@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <unordered_map>

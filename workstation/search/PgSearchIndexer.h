@@ -13,12 +13,12 @@
 // Each row keeps its clip's place in the library, for the hits' order, and its texts' tokens
 // (SearchTokenizer's, the same as the SQLite index's) twice: as a space-framed sequence
 // (" 堤 坝 abc ") in which a phrase is found as " 堤 坝 ", and as a tsvector under a GIN index,
-// which finds the rows that may hold the query without the server parsing any text itself. Its lexemes are the tokens each with the class (one of 16) of
-// the token after it, so that a phrase of two characters is one lexeme to look up, found only
-// in the rows where they may stand together, not in every row that holds both somewhere. The
-// server's own parsers and pg_trgm class characters by the database's locale, and under the C
-// locale they drop every Chinese character; lexemes written as tsvector text are taken byte
-// for byte.
+// which finds the rows that may hold the query without the server parsing any text itself. Its
+// lexemes are the tokens each with the class (one of 16) of the token after it, so that a phrase
+// of two characters is one lexeme to look up, found only in the rows where they may stand
+// together, not in every row that holds both somewhere. The server's own parsers and pg_trgm
+// class characters by the database's locale, and under the C locale they drop every Chinese
+// character; lexemes written as tsvector text are taken byte for byte.
 
 #include "workstation/library/ClipWriteObserver.h"
 
