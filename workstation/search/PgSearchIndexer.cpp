@@ -76,13 +76,14 @@ std::int64_t StoredVersion(PgConnection& db)
     return version.Int(0, 0);
 }
 
+// The clips written since they were indexed without a save's mark (by a program that did not
+// keep the index), and the clips gone from the library; a marked clip is the next search's.
 std::vector<std::string> ClipsOutOfStep(PgConnection& db)
 {
     const PgResult stale = db.Query(
         "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
-        " WHERE s.revision IS DISTINCT FROM c.revision"
-        " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = s.clip_guid)"
-        " UNION SELECT clip_guid FROM search_pending");
+        " WHERE s.revision IS DISTINCT FROM c.revision AND NOT EXISTS (SELECT 1 FROM search_pending p WHERE p.clip_guid = c.guid)"
+        " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = s.clip_guid)");
     std::vector<std::string> guids;
     for (int i = 0; i < stale.Rows(); ++i)
         guids.push_back(stale.Text(i, 0));

@@ -357,6 +357,8 @@ TEST_P(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
     // save's rows for the last.
     SaveLog("街采", {{0, 1, u"", u"闸门"}});
     SaveLog("防汛演练", {{0, 1, u"", u"冲锋舟靠岸"}});
+    // Searched here, so that no save's mark is left to tell of the save elsewhere.
+    EXPECT_EQ((Hits{"街采#1:logNote"}), Found(*m_index, "闸门"));
     {
         const auto unindexed = Open();
         const std::string guid = Guid("街采");
@@ -372,6 +374,7 @@ TEST_P(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
     EXPECT_EQ(Hits{}, Found(reopened, "踏实"));
     EXPECT_EQ(Hits{}, Found(reopened, "闸门"));
     EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(reopened, "冲锋舟"));
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
 }
 
 TEST_P(SearchIndexTest, RebuildIndexesEveryClipAgain)
