@@ -12,10 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <map>
 #include <sstream>
-#include <tuple>
 #include <utility>
 
 namespace workstation {
@@ -47,15 +45,6 @@ constexpr const char* kMarkedClipsSql =
     " LEFT JOIN clip_attribute a ON a.clip_guid = c.guid AND a.key = ANY($2::text[])"
     " WHERE c.guid = ANY($1::text[])";
 
-// A hit with its place in the library: its clip's, then the story after the log's entries, then
-// the entry's number, then the row's order within its clip.
-struct PlacedHit {
-    std::tuple<std::int64_t, bool, int, std::int64_t> place;
-    SearchHit hit;
-
-    bool operator<(const PlacedHit& other) const { return place < other.place; }
-};
-
 struct Found {
     std::vector<std::string> marked;  // clips whose rows the hits leave out
     std::vector<PlacedHit> hits;      // at most the limit and one more
@@ -86,18 +75,14 @@ Found Find(PgConnection& db, const SearchQuery& query, const std::vector<std::st
                       found.marked = Words(row.Text(0, 0));
                   if (row.IsNull(0, 1))
                       return;
-                  PlacedHit placed;
-                  placed.place = {row.Int(0, 11), row.Int(0, 3) == 0, static_cast<int>(row.Int(0, 3)), row.Int(0, 12)};
-                  SearchHit& hit = placed.hit;
-                  hit.clipGuid = row.Text(0, 1);
-                  hit.clipName = row.Text(0, 2);
-                  hit.entry = static_cast<int>(row.Int(0, 3));
-                  hit.inFrames = static_cast<int>(row.Int(0, 5));
-                  hit.outFrames = static_cast<int>(row.Int(0, 6));
-                  hit.inText = row.Text(0, 7);
-                  hit.outText = row.Text(0, 8);
-                  AddMarkedTexts(hit, row.Text(0, 4), row.Text(0, 9), row.Text(0, 10), query);
-                  found.hits.push_back(std::move(placed));
+                  PlacedHit& placed = found.hits.emplace_back();
+                  const int entry = static_cast<int>(row.Int(0, 3));
+                  placed.place = {row.Int(0, 11), entry == 0, entry, row.Int(0, 12)};
+                  placed.hit = {row.Text(0, 1), row.Text(0, 2), entry, static_cast<int>(row.Int(0, 5)),
+                                static_cast<int>(row.Int(0, 6)), row.Text(0, 7), row.Text(0, 8), {}};
+                  placed.field = row.Text(0, 4);
+                  placed.primary = row.Text(0, 9);
+                  placed.secondary = row.Text(0, 10);
               });
     return found;
 }
@@ -114,32 +99,31 @@ std::vector<PlacedHit> HitsInMarkedClips(PgConnection& db, const std::vector<std
                                          const SearchQuery& query)
 {
     const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
-    const PgResult rows = db.Query(kMarkedClipsSql, PgParams()
-                                                        .AddTextArray(std::vector<std::string_view>(guids.begin(), guids.end()))
-                                                        .AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
+    const PgResult stored = db.Query(kMarkedClipsSql, PgParams()
+                                                          .AddTextArray(std::vector<std::string_view>(guids.begin(), guids.end()))
+                                                          .AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
     std::map<std::string, MarkedClip> clips;
-    for (int i = 0; i < rows.Rows(); ++i) {
-        MarkedClip& clip = clips[rows.Text(i, 0)];
-        clip.name = rows.Text(i, 1);
-        clip.position = rows.Int(i, 2);
-        clip.videoStandard = static_cast<std::uint32_t>(rows.Int(i, 3));
-        if (!rows.IsNull(i, 4))
-            clip.attributes[rows.Text(i, 4)] = FromUtf16LeBytes(rows.BytesView(i, 5));
+    for (int i = 0; i < stored.Rows(); ++i) {
+        MarkedClip& clip = clips[stored.Text(i, 0)];
+        clip.name = stored.Text(i, 1);
+        clip.position = stored.Int(i, 2);
+        clip.videoStandard = static_cast<std::uint32_t>(stored.Int(i, 3));
+        if (!stored.IsNull(i, 4))
+            clip.attributes[stored.Text(i, 4)] = FromUtf16LeBytes(stored.BytesView(i, 5));
     }
     std::vector<PlacedHit> hits;
-    for (const auto& [guid, clip] : clips) {
-        const ClipWrite write{guid, 0, clip.videoStandard, keys, ValueOfAttributes(clip.attributes)};
-        const std::vector<SearchRow> wanted = ChangedSearchRowsOf(write).wanted;
-        for (std::size_t r = 0; r < wanted.size(); ++r) {
-            const SearchRow& row = wanted[r];
+    for (auto& [guid, clip] : clips) {
+        std::vector<SearchRow> rows = SearchRowsOf(ReadClipDocuments(clip.attributes, clip.videoStandard));
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            SearchRow& row = rows[r];
             const std::string_view texts[] = {row.primary, row.secondary};
             if (!HoldsEveryPhrase(texts, query))
                 continue;
-            PlacedHit placed;
-            placed.place = {clip.position, row.entry == 0, row.entry, static_cast<std::int64_t>(r)};
-            placed.hit = {guid, clip.name, row.entry, row.in, row.out, row.inText, row.outText, {}};
-            AddMarkedTexts(placed.hit, row.field, row.primary, row.secondary, query);
-            hits.push_back(std::move(placed));
+            hits.push_back({{clip.position, row.entry == 0, row.entry, static_cast<std::int64_t>(r)},
+                            {guid, clip.name, row.entry, row.in, row.out, std::move(row.inText), std::move(row.outText), {}},
+                            std::move(row.field),
+                            std::move(row.primary),
+                            std::move(row.secondary)});
         }
     }
     std::sort(hits.begin(), hits.end());
@@ -161,38 +145,30 @@ PgSearchIndex::~PgSearchIndex() = default;
 
 SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
 {
-    SearchResults results;
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)
-        return results;
+        return {};
     std::vector<std::string> needles;
     for (const SearchPhrase& phrase : query.phrases)
         needles.push_back(SearchPhraseNeedle(phrase));
     std::lock_guard lock(m_mutex);
     Found found = Find(*m_db, query, needles, limit);
-    if (!found.marked.empty()) {
-        try {
-            CatchUpPgSearchTables(*m_db);
-        } catch (const PgError&) {
-            // The clips it could not index stay marked, and are read as they stand below.
-        }
-        // What is still marked is being saved now: its texts and the index's hits are read in
-        // one snapshot.
-        PgTransaction snapshot(*m_db, PgTransaction::Isolation::repeatableRead);
-        found = Find(*m_db, query, needles, limit);
-        if (!found.marked.empty()) {
-            std::vector<PlacedHit> indexed = std::move(found.hits);
-            const std::vector<PlacedHit> marked = HitsInMarkedClips(*m_db, found.marked, query);
-            found.hits.clear();
-            std::merge(std::make_move_iterator(indexed.begin()), std::make_move_iterator(indexed.end()), marked.begin(),
-                       marked.end(), std::back_inserter(found.hits));
-        }
-        snapshot.Commit();
+    if (found.marked.empty())
+        return FirstHitsInLibraryOrder(std::move(found.hits), {}, limit, query);
+    try {
+        CatchUpPgSearchTables(*m_db);
+    } catch (const PgError&) {
+        // The clips it could not index stay marked, and are read as they stand below.
     }
-    results.truncated = found.hits.size() > limit;
-    for (std::size_t i = 0; i < found.hits.size() && i < limit; ++i)
-        results.hits.push_back(std::move(found.hits[i].hit));
-    return results;
+    // What is still marked is being saved now: its texts and the index's hits are read in one
+    // snapshot.
+    PgTransaction snapshot(*m_db, PgTransaction::Isolation::repeatableRead);
+    found = Find(*m_db, query, needles, limit);
+    std::vector<PlacedHit> marked;
+    if (!found.marked.empty())
+        marked = HitsInMarkedClips(*m_db, found.marked, query);
+    snapshot.Commit();
+    return FirstHitsInLibraryOrder(std::move(found.hits), std::move(marked), limit, query);
 }
 
 std::size_t PgSearchIndex::Rebuild()

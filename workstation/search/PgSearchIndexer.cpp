@@ -123,14 +123,14 @@ std::vector<std::int64_t> RowKeys(const std::vector<SearchRow>& rows)
 
 // The rows' values as text arrays, one per column, for the statements to unnest: row_key, entry,
 // field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text, primary_tokens,
-// secondary_tokens, lexemes. Only these rows are tokenized.
+// secondary_tokens, lexemes.
 class RowArrays {
 public:
-    RowArrays(std::span<const SearchRow* const> rows, std::span<const std::int64_t> keys)
+    RowArrays(const std::vector<SearchRow>& rows, std::span<const std::int64_t> keys)
     {
         m_owned.reserve(rows.size() * 7);  // never moved: the views point into them
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const SearchRow& row = *rows[r];
+            const SearchRow& row = rows[r];
             const std::string* made[] = {
                 &m_owned.emplace_back(std::to_string(keys[r])),
                 &m_owned.emplace_back(std::to_string(row.entry)), &m_owned.emplace_back(std::to_string(row.in)),
@@ -211,10 +211,7 @@ PgParams SyncParams(const ClipWrite& write, const ChangedSearchRows& rows)
 PgStatement WholeSync(const ClipWrite& write, const ChangedSearchRows& rows, const std::vector<std::int64_t>& keys)
 {
     PgStatement statement{WholeSyncSql(), SyncParams(write, rows), {}};
-    std::vector<const SearchRow*> all;
-    for (const SearchRow& row : rows.wanted)
-        all.push_back(&row);
-    RowArrays(all, keys).AddTo(statement.params);
+    RowArrays(rows.wanted, keys).AddTo(statement.params);
     return statement;
 }
 

@@ -2,7 +2,9 @@
 
 #include "workstation/library/DemoClips.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <unordered_map>
 
 namespace workstation {
@@ -87,6 +89,9 @@ SearchRowChanges PlanSearchRowChanges(const std::vector<SearchRow>& wanted, cons
     return changes;
 }
 
+namespace {
+
+// Adds the row's texts that hold a match of the query to the hit, with the matches marked.
 void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string& primary,
                     const std::string& secondary, const SearchQuery& query)
 {
@@ -102,6 +107,25 @@ void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string&
         if (!marks.empty())
             hit.texts.push_back({name, *text, std::move(marks)});
     }
+}
+
+}  // namespace
+
+SearchResults FirstHitsInLibraryOrder(std::vector<PlacedHit> first, std::vector<PlacedHit> second,
+                                      std::size_t limit, const SearchQuery& query)
+{
+    std::vector<PlacedHit> all;
+    all.reserve(first.size() + second.size());
+    std::merge(std::make_move_iterator(first.begin()), std::make_move_iterator(first.end()),
+               std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()), std::back_inserter(all));
+    SearchResults results;
+    results.truncated = all.size() > limit;
+    all.resize(std::min(all.size(), limit));
+    for (PlacedHit& placed : all) {
+        AddMarkedTexts(placed.hit, placed.field, placed.primary, placed.secondary, query);
+        results.hits.push_back(std::move(placed.hit));
+    }
+    return results;
 }
 
 }  // namespace workstation

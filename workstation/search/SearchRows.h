@@ -9,8 +9,10 @@
 #include "workstation/search/SearchIndex.h"
 #include "workstation/search/SearchQuery.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,8 +58,19 @@ struct SearchRowChanges {
 
 SearchRowChanges PlanSearchRowChanges(const std::vector<SearchRow>& wanted, const std::vector<SearchRow>& stored);
 
-// Adds the row's texts that hold a match of the query to the hit, with the matches marked.
-void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string& primary,
-                    const std::string& secondary, const SearchQuery& query);
+// A hit as a store read it, its texts not marked yet, with its place in library order: its
+// clip's, the story after the log's entries, the entry's number, the row's order in its clip.
+struct PlacedHit {
+    std::tuple<std::int64_t, bool, int, std::int64_t> place;
+    SearchHit hit;
+    std::string field, primary, secondary;
+
+    bool operator<(const PlacedHit& other) const { return place < other.place; }
+};
+
+// The first limit hits of two lists, each in library order, with the query's matches marked in
+// the texts that hold one.
+SearchResults FirstHitsInLibraryOrder(std::vector<PlacedHit> first, std::vector<PlacedHit> second,
+                                      std::size_t limit, const SearchQuery& query);
 
 }  // namespace workstation

@@ -7,9 +7,8 @@
 #include "workstation/search/SqliteSearchFunctions.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
-#include <algorithm>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace workstation {
@@ -29,23 +28,14 @@ constexpr const char* kWaitingHits =
     " FROM search_unindexed u CROSS JOIN search_entry e ON e.id = u.id JOIN clip c ON c.guid = e.clip_guid"
     " WHERE tg_search_holds(?1, e.primary_text, e.secondary_text)";
 
-// A hit as read, its texts not yet marked, and its place in library order.
-struct FoundRow {
-    std::tuple<std::int64_t, bool, int, std::int64_t> order;  // clip, story last, entry, id
-    SearchHit hit;
-    std::string field, primary, secondary;
-
-    bool operator<(const FoundRow& other) const { return order < other.order; }
-};
-
 // The first rows, at most limit, of the hits of from.
-std::vector<FoundRow> FindRows(SqliteDb& db, const char* from, std::string_view match, std::size_t limit)
+std::vector<PlacedHit> FindRows(SqliteDb& db, const char* from, std::string_view match, std::size_t limit)
 {
     SqliteStatement rows(db, std::string(kColumns) + from + kInLibraryOrder, SqliteStatement::Kept::kept);
     rows.Bind(1, match).Bind(2, static_cast<std::int64_t>(limit));
-    std::vector<FoundRow> found;
+    std::vector<PlacedHit> found;
     while (rows.Step()) {
-        FoundRow& row = found.emplace_back();
+        PlacedHit& row = found.emplace_back();
         row.hit.clipGuid = rows.ColumnText(0);
         row.hit.clipName = rows.ColumnText(1);
         row.hit.entry = static_cast<int>(rows.ColumnInt(2));
@@ -56,7 +46,7 @@ std::vector<FoundRow> FindRows(SqliteDb& db, const char* from, std::string_view 
         row.hit.outText = rows.ColumnText(7);
         row.primary = rows.ColumnText(8);
         row.secondary = rows.ColumnText(9);
-        row.order = {rows.ColumnInt(10), row.hit.entry == 0, row.hit.entry, rows.ColumnInt(11)};
+        row.place = {rows.ColumnInt(10), row.hit.entry == 0, row.hit.entry, rows.ColumnInt(11)};
     }
     return found;
 }
@@ -75,24 +65,15 @@ SqliteSearchIndex::SqliteSearchIndex(const MediaLibrary& library) : m_library(li
 
 SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limit)
 {
-    SearchResults results;
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)
-        return results;
-    std::vector<FoundRow> found;
+        return {};
+    std::vector<PlacedHit> indexed, waiting;
     m_library.UseConnection([&](SqliteDb& db) {
-        const std::vector<FoundRow> indexed = FindRows(db, kIndexedHits, SearchMatchExpression(query), limit + 1);
-        const std::vector<FoundRow> waiting = FindRows(db, kWaitingHits, typed, limit + 1);
-        found.resize(indexed.size() + waiting.size());
-        std::merge(indexed.begin(), indexed.end(), waiting.begin(), waiting.end(), found.begin());
+        indexed = FindRows(db, kIndexedHits, SearchMatchExpression(query), limit + 1);
+        waiting = FindRows(db, kWaitingHits, typed, limit + 1);
     });
-    results.truncated = found.size() > limit;
-    found.resize(std::min(found.size(), limit));
-    for (FoundRow& row : found) {
-        AddMarkedTexts(row.hit, row.field, row.primary, row.secondary, query);
-        results.hits.push_back(std::move(row.hit));
-    }
-    return results;
+    return FirstHitsInLibraryOrder(std::move(indexed), std::move(waiting), limit, query);
 }
 
 std::size_t SqliteSearchIndex::Rebuild()
