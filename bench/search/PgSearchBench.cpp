@@ -1,23 +1,24 @@
 // The search index of a PostgreSQL library, on the generated library of GeneratedLogs.h
 // (200,000 entries), each library in a database of a throwaway server of its own:
 //   - two-character Chinese queries (the planted one, and two common characters) through the
-//     GIN index of the lexemes and the phrase's LIKE, against a scan with strpos over the same
-//     rows (the index's own copy of the texts), each counting the rows that hold it;
+//     index's posting lists, against a scan with strpos over the same rows (the index's own copy
+//     of the texts), each counting the rows that hold it;
 //   - the whole search as the desk asks it (first 200 hits, matches marked), also for a single
 //     character found almost everywhere;
 //   - a save of one clip with the index kept in step (the clip marked for the next search to
 //     index), against the same save on a library without the index (its own database, its own
 //     transaction), and what indexing the saved clip then costs the next search;
-//   - the index's size against the text it indexes (counters of PgIndexSize).
+//   - the posting lists' size against the text they index, as built and after the saves (counters
+//     of PgIndexSize and PgIndexSizeAfterTheSaves).
 // Building the libraries takes a few minutes before the first measurement.
 
 #include "bench/PgBenchServer.h"
 #include "bench/search/GeneratedLogs.h"
 #include "workstation/library/PgLibraryStore.h"
 #include "workstation/library/Postgres.h"
+#include "workstation/search/PgSearchCandidates.h"
 #include "workstation/search/PgSearchIndex.h"
 #include "workstation/search/PgSearchIndexer.h"
-#include "workstation/search/PgSearchText.h"
 #include "workstation/search/SearchQuery.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +50,7 @@ public:
         m_bare = std::make_unique<PgLibraryStore>(m_bareAt, GeneratedClips, bare);
         m_index = std::make_unique<PgSearchIndex>(m_indexedAt);
         m_db = std::make_unique<PgConnection>(m_indexedAt);
-        m_db->ExecConstant("VACUUM ANALYZE search_entry");
+        m_db->ExecConstant("VACUUM ANALYZE search_entry, search_bucket");
     }
 
     PgLibraryStore& Indexed() { return *m_indexed; }
@@ -83,15 +84,23 @@ void CountRows(benchmark::State& state, const char* sql, const PgParams& params)
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-// The index's candidates for the query, the phrase then found by its needle, as the desk's
-// search asks.
+// The rows the index lists for the query, as the desk's search finds them; for two characters
+// the lists alone tell.
 void PgQueryThroughIndex(benchmark::State& state, const char* typed)
 {
     const SearchQuery query = ParseSearchQuery(typed);
-    CountRows(state,
-              "SELECT count(*) FROM search_entry WHERE lexemes @@ $1::tsquery"
-              " AND (strpos(primary_tokens, $2) > 0 OR strpos(secondary_tokens, $2) > 0)",
-              PgParams().Add(SearchTsQuery(query)).Add(SearchPhraseNeedle(query.phrases.at(0))));
+    PgConnection& db = Libraries().Db();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const PgSearchCandidates candidates = FindPgSearchCandidates(db, query);
+        if (candidates.many || !candidates.exact) {
+            state.SkipWithError("the lists do not tell the rows");
+            return;
+        }
+        rows = candidates.ids.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
 }
 
 void PgQueryByStrposScan(benchmark::State& state, const char* typed)
@@ -214,24 +223,36 @@ void PgIndexASavedClip(benchmark::State& state)
     state.counters["clips"] = static_cast<double>(indexed);
 }
 
-void PgIndexSize(benchmark::State& state)
+void ReportIndexSize(benchmark::State& state)
 {
     PgConnection& db = Libraries().Db();
-    double text = 0, gin = 0, table = 0;
+    double text = 0, lists = 0, table = 0;
     for (auto _ : state) {
         const PgResult sizes = db.Query(
             "SELECT (SELECT sum(octet_length(primary_text) + octet_length(secondary_text)) FROM search_entry)::bigint,"
-            " pg_relation_size('search_entry_lexemes'), pg_total_relation_size('search_entry')");
+            " pg_total_relation_size('search_bucket'), pg_total_relation_size('search_entry')");
         text = static_cast<double>(sizes.Int(0, 0));
-        gin = static_cast<double>(sizes.Int(0, 1));
+        lists = static_cast<double>(sizes.Int(0, 1));
         table = static_cast<double>(sizes.Int(0, 2));
     }
     state.counters["text_MB"] = text / 1e6;
-    state.counters["gin_MB"] = gin / 1e6;
-    state.counters["gin_per_text"] = gin / text;
-    state.counters["search_tables_MB"] = table / 1e6;
+    state.counters["lists_MB"] = lists / 1e6;
+    state.counters["lists_per_text"] = lists / text;
+    state.counters["search_entry_MB"] = table / 1e6;
 }
 
+// As built, before any save.
+void PgIndexSize(benchmark::State& state) { ReportIndexSize(state); }
+
+// After the saves above, each of which had a search rewrite the buckets it changed, and a vacuum
+// of what they left; the room the old versions took is kept for new ones.
+void PgIndexSizeAfterTheSaves(benchmark::State& state)
+{
+    Libraries().Db().ExecConstant("VACUUM search_bucket, search_entry");
+    ReportIndexSize(state);
+}
+
+BENCHMARK(PgIndexSize)->Iterations(1);
 // The planted query, and two characters found almost everywhere that seldom stand together.
 BENCHMARK_CAPTURE(PgQueryThroughIndex, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(PgQueryByStrposScan, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -243,6 +264,6 @@ BENCHMARK(PgSaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 BENCHMARK(PgSaveWithoutAnIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgSaveWithTheIndexAfterASearch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgIndexASavedClip)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(PgIndexSize)->Iterations(1);
+BENCHMARK(PgIndexSizeAfterTheSaves)->Iterations(1);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/Postgres.h"
+#include "workstation/search/PgSearchCandidates.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/SearchQuery.h"
@@ -13,30 +14,26 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <sstream>
 #include <utility>
 
 namespace workstation {
 
 namespace {
 
-// The GIN index finds the rows where every phrase may stand; each phrase must then stand, its
-// tokens adjacent and in order, within one of the row's texts, unless the lexemes alone tell
-// ($4). Each search is planned for its own values, so a needless check is left out: a query
-// of few rows takes them all and sorts them, one found nearly everywhere walks the rows in
-// order until the limit. Only the hits shown look up their clip's name. The rows of clips
-// marked since they were indexed are left out, and the marked clips named, in the same
-// snapshot: the first row names them, with no hit when there is none.
+// The hits among the rows listed ($1), the phrases' needles ($3) looked for unless the lists
+// alone tell ($2), or, with no list ($1 NULL), the first hits in library order found by walking
+// the rows. The rows of clips marked since they were indexed are left out. Each search is
+// planned for its own values; only the hits shown look up their clip's name.
 constexpr const char* kFindSql =
-    "SELECT p.guids, h.clip_guid, (SELECT c.name FROM clip c WHERE c.guid = h.clip_guid), h.entry, h.field,"
-    " h.in_frames, h.out_frames, h.in_text, h.out_text, h.primary_text, h.secondary_text, h.clip_position, h.id"
-    " FROM (SELECT string_agg(clip_guid, ' ') AS guids FROM search_pending) p LEFT JOIN ("
+    "SELECT h.clip_guid, (SELECT c.name FROM clip c WHERE c.guid = h.clip_guid), h.entry, h.field, h.in_frames,"
+    " h.out_frames, h.in_text, h.out_text, h.primary_text, h.secondary_text, h.clip_position, h.id FROM ("
     " SELECT e.clip_guid, e.clip_position, e.id, e.entry, e.field, e.in_frames, e.out_frames, e.in_text, e.out_text,"
     "  e.primary_text, e.secondary_text FROM search_entry e"
-    "  WHERE e.lexemes @@ $1::tsquery AND ($4 = 1 OR NOT EXISTS (SELECT 1 FROM unnest($2::text[]) AS p(needle)"
+    "  WHERE ($1::text[] IS NULL OR e.id = ANY($1::text[]::bigint[]))"
+    "  AND ($2 = 1 OR NOT EXISTS (SELECT 1 FROM unnest($3::text[]) AS p(needle)"
     "   WHERE strpos(e.primary_tokens, p.needle) = 0 AND strpos(e.secondary_tokens, p.needle) = 0))"
     "  AND NOT EXISTS (SELECT 1 FROM search_pending m WHERE m.clip_guid = e.clip_guid)"
-    "  ORDER BY e.clip_position, e.entry = 0, e.entry, e.id LIMIT $3) h ON true"
+    "  ORDER BY e.clip_position, e.entry = 0, e.entry, e.id LIMIT $4) h"
     " ORDER BY h.clip_position, h.entry = 0, h.entry, h.id";
 
 // The marked clips' place, name and searched documents.
@@ -50,40 +47,39 @@ struct Found {
     std::vector<PlacedHit> hits;      // at most the limit and one more
 };
 
-// Clip GUIDs hold no spaces.
-std::vector<std::string> Words(const std::string& text)
+PgParams FindParams(const PgSearchCandidates& candidates, const std::vector<std::string>& needles, std::size_t limit)
 {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
+    PgParams params;
+    std::vector<std::string> ids;
+    if (candidates.many) {
+        params.AddNull();
+    } else {
+        for (const std::int64_t id : candidates.ids)
+            ids.push_back(std::to_string(id));
+        params.AddTextArray(std::vector<std::string_view>(ids.begin(), ids.end()));
+    }
+    return params.Add(std::int64_t{!candidates.many && candidates.exact})
+        .AddTextArray(std::vector<std::string_view>(needles.begin(), needles.end()))
+        .Add(static_cast<std::int64_t>(limit) + 1);
 }
 
 Found Find(PgConnection& db, const SearchQuery& query, const std::vector<std::string>& needles, std::size_t limit)
 {
+    PgSearchCandidates candidates = FindPgSearchCandidates(db, query);
     Found found;
-    bool first = true;
-    db.Stream(kFindSql,
-              PgParams()
-                  .Add(SearchTsQuery(query))
-                  .AddTextArray(std::vector<std::string_view>(needles.begin(), needles.end()))
-                  .Add(static_cast<std::int64_t>(limit) + 1)
-                  .Add(std::int64_t{SearchTsQueryIsExact(query)}),
-              [&](const PgResult& row) {
-                  if (std::exchange(first, false) && !row.IsNull(0, 0))
-                      found.marked = Words(row.Text(0, 0));
-                  if (row.IsNull(0, 1))
-                      return;
-                  PlacedHit& placed = found.hits.emplace_back();
-                  const int entry = static_cast<int>(row.Int(0, 3));
-                  placed.place = {row.Int(0, 11), entry == 0, entry, row.Int(0, 12)};
-                  placed.hit = {row.Text(0, 1), row.Text(0, 2), entry, static_cast<int>(row.Int(0, 5)),
-                                static_cast<int>(row.Int(0, 6)), row.Text(0, 7), row.Text(0, 8), {}};
-                  placed.field = row.Text(0, 4);
-                  placed.primary = row.Text(0, 9);
-                  placed.secondary = row.Text(0, 10);
-              });
+    found.marked = std::move(candidates.marked);
+    if (!candidates.many && candidates.ids.empty())
+        return found;
+    db.Stream(kFindSql, FindParams(candidates, needles, limit), [&](const PgResult& row) {
+        PlacedHit& placed = found.hits.emplace_back();
+        const int entry = static_cast<int>(row.Int(0, 2));
+        placed.place = {row.Int(0, 10), entry == 0, entry, row.Int(0, 11)};
+        placed.hit = {row.Text(0, 0), row.Text(0, 1), entry, static_cast<int>(row.Int(0, 4)),
+                      static_cast<int>(row.Int(0, 5)), row.Text(0, 6), row.Text(0, 7), {}};
+        placed.field = row.Text(0, 3);
+        placed.primary = row.Text(0, 8);
+        placed.secondary = row.Text(0, 9);
+    });
     return found;
 }
 
@@ -135,8 +131,8 @@ std::vector<PlacedHit> HitsInMarkedClips(PgConnection& db, const std::vector<std
 PgSearchIndex::PgSearchIndex(const std::string& conninfo) : m_db(std::make_unique<PgConnection>(conninfo))
 {
     // The connection keeps its statements prepared, and a plan made once for any query would
-    // not know how many rows the query's lexemes find: few (take them, then sort by clip) or
-    // nearly all (walk the clips in order until the limit). Each search is planned for its own.
+    // not know whether the query lists its rows (take them by id, then sort by clip) or walks
+    // them (the clips in order until the limit). Each search is planned for its own.
     m_db->ExecConstant("SET plan_cache_mode = force_custom_plan");
     PreparePgSearchTables(*m_db);
 }
@@ -152,18 +148,24 @@ SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
     for (const SearchPhrase& phrase : query.phrases)
         needles.push_back(SearchPhraseNeedle(phrase));
     std::lock_guard lock(m_mutex);
-    Found found = Find(*m_db, query, needles, limit);
-    if (found.marked.empty())
-        return FirstHitsInLibraryOrder(std::move(found.hits), {}, limit, query);
+    {
+        // The lists and the rows they name are read in one snapshot.
+        PgTransaction snapshot(*m_db, PgTransaction::Isolation::repeatableRead);
+        Found found = Find(*m_db, query, needles, limit);
+        if (found.marked.empty()) {
+            snapshot.Commit();
+            return FirstHitsInLibraryOrder(std::move(found.hits), {}, limit, query);
+        }
+    }
     try {
         CatchUpPgSearchTables(*m_db);
     } catch (const PgError&) {
         // The clips it could not index stay marked, and are read as they stand below.
     }
-    // What is still marked is being saved now: its texts and the index's hits are read in one
-    // snapshot.
+    // What is still marked is being saved now, or indexed by another workstation: its texts and
+    // the index's hits are read in one snapshot.
     PgTransaction snapshot(*m_db, PgTransaction::Isolation::repeatableRead);
-    found = Find(*m_db, query, needles, limit);
+    Found found = Find(*m_db, query, needles, limit);
     std::vector<PlacedHit> marked;
     if (!found.marked.empty())
         marked = HitsInMarkedClips(*m_db, found.marked, query);

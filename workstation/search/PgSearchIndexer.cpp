@@ -4,6 +4,7 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/Postgres.h"
+#include "workstation/search/PgPostingChanges.h"
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/SearchRows.h"
 
@@ -21,16 +22,18 @@ namespace workstation {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 7;
+constexpr std::int64_t kSearchTablesVersion = 8;
 
-// Every workstation that opens the library may find the tables missing or out of step; they
-// take turns under this transaction-scoped advisory lock.
-constexpr const char* kTakeTurn = "SELECT pg_advisory_xact_lock(7450142251106469188)";
+// Every workstation that opens the library may find the tables missing or out of step, and every
+// search may find clips to index; they take turns to write the index, taking the turn before any
+// clip's row lock.
+const std::string kTakeTurn = "SELECT pg_advisory_xact_lock(" + std::to_string(kPgSearchWritersLock) + ")";
+const std::string kTryTurn = "SELECT pg_try_advisory_xact_lock(" + std::to_string(kPgSearchWritersLock) + ")";
 
 constexpr const char* kCreateSql = R"sql(
-DROP TABLE IF EXISTS search_entry, search_clip, search_pending, search_version;
+DROP TABLE IF EXISTS search_entry, search_bucket, search_clip, search_pending, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (7);
+INSERT INTO search_version (version) VALUES (8);
 CREATE TABLE search_clip (
     clip_guid text PRIMARY KEY,
     revision  bigint NOT NULL
@@ -52,21 +55,18 @@ CREATE TABLE search_entry (
     primary_text     text NOT NULL,
     secondary_text   text NOT NULL,
     primary_tokens   text NOT NULL,
-    secondary_tokens text NOT NULL,
-    lexemes          tsvector NOT NULL
+    secondary_tokens text NOT NULL
 );
 CREATE UNIQUE INDEX search_entry_by_clip ON search_entry (clip_guid, row_key);
 CREATE INDEX search_entry_in_order ON search_entry (clip_position, (entry = 0), entry, id);
+CREATE TABLE search_bucket (
+    bucket   text PRIMARY KEY,
+    postings bytea NOT NULL
+);
+ALTER TABLE search_bucket ALTER COLUMN postings SET STORAGE EXTERNAL;
 )sql";
 
-// Made after the rows: a GIN index built from all of them at once takes about two thirds of
-// the room of one grown by as many single inserts. A save's new lexemes wait in a list of the
-// index's own until it is merged in; kept to 256 kB rather than the server's 4 MB, that list
-// never makes the index much larger than the lexemes it holds.
-constexpr const char* kIndexLexemesSql =
-    "CREATE INDEX search_entry_lexemes ON search_entry USING gin (lexemes) WITH (gin_pending_list_limit = 256)";
-
-static_assert(kSearchTablesVersion == 7, "the table text carries this version");
+static_assert(kSearchTablesVersion == 8, "the table text carries this version");
 
 std::int64_t StoredVersion(PgConnection& db)
 {
@@ -123,23 +123,21 @@ std::vector<std::int64_t> RowKeys(const std::vector<SearchRow>& rows)
 
 // The rows' values as text arrays, one per column, for the statements to unnest: row_key, entry,
 // field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text, primary_tokens,
-// secondary_tokens, lexemes.
+// secondary_tokens.
 class RowArrays {
 public:
     RowArrays(const std::vector<SearchRow>& rows, std::span<const std::int64_t> keys)
     {
-        m_owned.reserve(rows.size() * 7);  // never moved: the views point into them
+        m_owned.reserve(rows.size() * 6);  // never moved: the views point into them
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const SearchRow& row = rows[r];
             const std::string* made[] = {
                 &m_owned.emplace_back(std::to_string(keys[r])),
                 &m_owned.emplace_back(std::to_string(row.entry)), &m_owned.emplace_back(std::to_string(row.in)),
                 &m_owned.emplace_back(std::to_string(row.out)), &m_owned.emplace_back(SpacedSearchTokens(row.primary)),
-                &m_owned.emplace_back(SpacedSearchTokens(row.secondary)),
-                &m_owned.emplace_back(SearchLexemes({row.primary, row.secondary}))};
-            const std::string_view values[] = {*made[0],      *made[1],   row.field,   *made[2],
-                                               *made[3],      row.inText, row.outText, row.primary,
-                                               row.secondary, *made[4],   *made[5],    *made[6]};
+                &m_owned.emplace_back(SpacedSearchTokens(row.secondary))};
+            const std::string_view values[] = {*made[0], *made[1],    row.field,   *made[2],      *made[3], row.inText,
+                                               row.outText, row.primary, row.secondary, *made[4], *made[5]};
             for (std::size_t c = 0; c < std::size(values); ++c)
                 m_columns[c].push_back(values[c]);
         }
@@ -154,45 +152,64 @@ public:
 
 private:
     std::vector<std::string> m_owned;
-    std::vector<std::string_view> m_columns[12];
+    std::vector<std::string_view> m_columns[11];
 };
 
 constexpr const char* kNoteRevisionSql =
     "WITH seen AS (INSERT INTO search_clip (clip_guid, revision) VALUES ($1, $2)"
     "  ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision),";
 
-// Inserts the rows of RowArrays' twelve arrays, from parameter first on, that the condition lets
+// Inserts the rows of RowArrays' eleven arrays, from parameter first on, that the condition lets
 // through; they take ids in the arrays' order.
 std::string InsertRowsSql(int first, const char* condition)
 {
     std::string arrays;
-    for (int c = 0; c < 12; ++c)
+    for (int c = 0; c < 11; ++c)
         arrays += (c == 0 ? "$" : ", $") + std::to_string(first + c) + "::text[]";
     return " INSERT INTO search_entry (clip_guid, clip_position, row_key, entry, field, in_frames, out_frames, in_text,"
-           " out_text, primary_text, secondary_text, primary_tokens, secondary_tokens, lexemes)"
+           " out_text, primary_text, secondary_text, primary_tokens, secondary_tokens)"
            " SELECT $1, (SELECT position FROM clip WHERE guid = $1), r.row_key::bigint, r.entry::integer, r.field,"
            " r.in_frames::integer, r.out_frames::integer, r.in_text, r.out_text, r.primary_text, r.secondary_text,"
-           " r.primary_tokens, r.secondary_tokens, r.lexemes::tsvector FROM unnest(" +
+           " r.primary_tokens, r.secondary_tokens FROM unnest(" +
            arrays +
            ") WITH ORDINALITY AS r(row_key, entry, field, in_frames, out_frames, in_text, out_text, primary_text,"
-           " secondary_text, primary_tokens, secondary_tokens, lexemes, n) WHERE " +
+           " secondary_text, primary_tokens, secondary_tokens, n) WHERE " +
            condition + " ORDER BY r.n";
+}
+
+// The rows a statement removed (false) and added (true), for the posting lists.
+constexpr const char* kReturnedRows = " RETURNING id, primary_tokens, secondary_tokens";
+constexpr const char* kRowsChanged =
+    " SELECT false, id, primary_tokens, secondary_tokens FROM gone"
+    " UNION ALL SELECT true, id, primary_tokens, secondary_tokens FROM added";
+
+void NoteRowsChanged(const PgResult& changed, PgPostingChanges& changes)
+{
+    for (int i = 0; i < changed.Rows(); ++i) {
+        const std::string primary = changed.Text(i, 2), secondary = changed.Text(i, 3);
+        if (changed.Bool(i, 0))
+            changes.Add(changed.Int(i, 1), primary, secondary);
+        else
+            changes.Remove(changed.Int(i, 1), primary, secondary);
+    }
 }
 
 // Brings the clip's stored rows of the documents that changed ($3: the log, $4: the story) to
 // the wanted ones, in one statement that needs nothing read first: a stored row whose key a
 // wanted row has is kept (under the wanted row's number, when its entry moved), the other
 // stored rows are deleted, and the wanted rows of keys not stored are inserted. It also notes
-// the revision the rows show.
+// the revision the rows show, and returns the rows deleted and inserted.
 const std::string& WholeSyncSql()
 {
     static const std::string sql =
         std::string(kNoteRevisionSql) +
         " gone AS (DELETE FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $3 = 1) OR (entry = 0 AND $4 = 1))"
-        "  AND row_key <> ALL ($5::text[]::bigint[])),"
+        "  AND row_key <> ALL ($5::text[]::bigint[])" + kReturnedRows + "),"
         " moved AS (UPDATE search_entry e SET entry = w.entry::integer FROM unnest($5::text[], $6::text[]) AS w(row_key, entry)"
-        "  WHERE e.clip_guid = $1 AND e.row_key = w.row_key::bigint AND e.entry <> w.entry::integer)" +
-        InsertRowsSql(5, "NOT EXISTS (SELECT 1 FROM search_entry e WHERE e.clip_guid = $1 AND e.row_key = r.row_key::bigint)");
+        "  WHERE e.clip_guid = $1 AND e.row_key = w.row_key::bigint AND e.entry <> w.entry::integer),"
+        " added AS (" +
+        InsertRowsSql(5, "NOT EXISTS (SELECT 1 FROM search_entry e WHERE e.clip_guid = $1 AND e.row_key = r.row_key::bigint)") +
+        kReturnedRows + ")" + kRowsChanged;
     return sql;
 }
 
@@ -215,14 +232,54 @@ PgStatement WholeSync(const ClipWrite& write, const ChangedSearchRows& rows, con
     return statement;
 }
 
+enum class ClipRowLock { wait, skip };
+
+// Indexes the clip's current documents in place of what was indexed for it, noting the rows
+// changed, and clears its mark; a clip that is gone leaves the index. Runs inside the caller's
+// transaction, under the clip's row lock: false, and nothing done, when the lock is held
+// elsewhere and not waited for.
+bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock, PgPostingChanges& changes)
+{
+    // The clip's row lock puts this in line with the clip's saves on other workstations; the
+    // attributes are read after it, so that a save it waited for is what they show.
+    const PgResult clip = db.Query(lock == ClipRowLock::wait
+                                       ? "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE"
+                                       : "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE SKIP LOCKED",
+                                   PgParams().Add(guid));
+    if (clip.Rows() == 0) {
+        if (lock == ClipRowLock::skip && db.Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(guid)).Rows() > 0)
+            return false;
+        NoteRowsChanged(db.Query("WITH unnoted AS (DELETE FROM search_clip WHERE clip_guid = $1),"
+                                 " unmarked AS (DELETE FROM search_pending WHERE clip_guid = $1)"
+                                 " DELETE FROM search_entry WHERE clip_guid = $1 RETURNING false, id, primary_tokens, secondary_tokens",
+                                 PgParams().Add(guid)),
+                        changes);
+        return true;
+    }
+    const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
+    const PgResult stored = db.Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key = ANY($2::text[])",
+                                     PgParams().Add(guid).AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
+    ClipAttributes attributes;
+    for (int i = 0; i < stored.Rows(); ++i)
+        attributes[stored.Text(i, 0)] = FromUtf16LeBytes(stored.BytesView(i, 1));
+    const ClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), keys,
+                          ValueOfAttributes(attributes)};
+    const ChangedSearchRows rows = ChangedSearchRowsOf(write);
+    const PgStatement statements[] = {WholeSync(write, rows, RowKeys(rows.wanted)),
+                                      {"DELETE FROM search_pending WHERE clip_guid = $1", PgParams().Add(guid), {}}};
+    NoteRowsChanged(db.QueryTogether(statements).front(), changes);
+    return true;
+}
+
 // Creates the tables anew and fills them from every clip; the number of clips.
 std::size_t CreateAndFill(PgConnection& db)
 {
     db.ExecConstant(kCreateSql);
     const PgResult all = db.Query("SELECT guid FROM clip ORDER BY position");
+    PgPostingChanges changes;
     for (int i = 0; i < all.Rows(); ++i)
-        IndexPgClip(db, all.Text(i, 0), ClipRowLock::wait);
-    db.ExecConstant(kIndexLexemesSql);
+        IndexPgClip(db, all.Text(i, 0), ClipRowLock::wait, changes);
+    changes.ApplyTo(db);
     return static_cast<std::size_t>(all.Rows());
 }
 
@@ -238,70 +295,38 @@ void PreparePgSearchTables(PgConnection& db)
     if (StoredVersion(db) != kSearchTablesVersion) {
         CreateAndFill(db);
     } else {
+        PgPostingChanges changes;
         for (const std::string& guid : ClipsOutOfStep(db))
-            IndexPgClip(db, guid, ClipRowLock::wait);
+            IndexPgClip(db, guid, ClipRowLock::wait, changes);
+        changes.ApplyTo(db);
     }
     transaction.Commit();
 }
 
-bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock)
-{
-    // The clip's row lock puts this in line with the clip's saves on other workstations; the
-    // attributes are read after it, so that a save it waited for is what they show.
-    const PgResult clip = db.Query(lock == ClipRowLock::wait
-                                       ? "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE"
-                                       : "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE SKIP LOCKED",
-                                   PgParams().Add(guid));
-    if (clip.Rows() == 0) {
-        if (lock == ClipRowLock::skip && db.Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(guid)).Rows() > 0)
-            return false;
-        db.Query("WITH gone AS (DELETE FROM search_entry WHERE clip_guid = $1),"
-                 " unnoted AS (DELETE FROM search_clip WHERE clip_guid = $1)"
-                 " DELETE FROM search_pending WHERE clip_guid = $1",
-                 PgParams().Add(guid));
-        return true;
-    }
-    const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
-    const PgResult stored = db.Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key = ANY($2::text[])",
-                                     PgParams().Add(guid).AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
-    ClipAttributes attributes;
-    for (int i = 0; i < stored.Rows(); ++i)
-        attributes[stored.Text(i, 0)] = FromUtf16LeBytes(stored.BytesView(i, 1));
-    const ClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), keys,
-                          ValueOfAttributes(attributes)};
-    const ChangedSearchRows rows = ChangedSearchRowsOf(write);
-    const PgStatement statements[] = {WholeSync(write, rows, RowKeys(rows.wanted)),
-                                      {"DELETE FROM search_pending WHERE clip_guid = $1", PgParams().Add(guid), {}}};
-    db.QueryTogether(statements);
-    return true;
-}
-
 std::size_t CatchUpPgSearchTables(PgConnection& db)
 {
+    if (!db.Query("SELECT EXISTS (SELECT 1 FROM search_pending)").Bool(0, 0))
+        return 0;
+    PgTransaction transaction(db);
+    // A search does not wait for another workstation's turn: it reads the clips still marked
+    // as they stand.
+    if (!db.Query(kTryTurn).Bool(0, 0))
+        return 0;
     const PgResult pending = db.Query("SELECT clip_guid FROM search_pending ORDER BY clip_guid");
+    PgPostingChanges changes;
     std::size_t indexed = 0;
-    for (int i = 0; i < pending.Rows(); ++i) {
-        PgTransaction transaction(db);
-        if (!IndexPgClip(db, pending.Text(i, 0), ClipRowLock::skip))
-            continue;
-        transaction.Commit();
-        ++indexed;
-    }
+    for (int i = 0; i < pending.Rows(); ++i)
+        if (IndexPgClip(db, pending.Text(i, 0), ClipRowLock::skip, changes))
+            ++indexed;
+    changes.ApplyTo(db);
+    transaction.Commit();
     return indexed;
 }
 
 void PgSearchIndexer::OnPgClipWritten(PgConnection&, const ClipWrite& write, std::vector<PgStatement>& alongside)
 {
-    // A clip just added is indexed with it: a library takes clips in by the hundred, and no
-    // search should have to index them all first.
-    if (write.revision == 0) {
-        const ChangedSearchRows rows = ChangedSearchRowsOf(write);
-        if (rows.log || rows.story)
-            alongside.push_back(WholeSync(write, rows, RowKeys(rows.wanted)));
-        return;
-    }
-    // A save only marks its clip: the next search, or the next open, indexes it, and until then
-    // a search reads the clip's texts as they stand.
+    // A write only marks its clip: the next search, or the next open, indexes it with every
+    // other clip marked since, and until then a search reads the clip's texts as they stand.
     if (std::ranges::any_of(write.changedKeys, IsSearchedAttribute))
         alongside.push_back({"INSERT INTO search_pending (clip_guid) VALUES ($1) ON CONFLICT DO NOTHING",
                              PgParams().Add(std::string(write.guid)), {}});

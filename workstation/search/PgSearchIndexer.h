@@ -5,24 +5,23 @@
 // remember the revision of each clip they show: a library without them gets them built as it
 // opens, and clips written by a program that did not keep the index are indexed again then.
 //
-// A save does not write the clip's rows: writing them was most of what the index added to a
-// save. It marks the clip in search_pending, in the save's transaction, and the next search
-// indexes the marked clips before it asks; a marked clip it could not index (one being saved at
-// that moment) it reads as it stands, so results always follow the last save.
+// A write does not index the clip: that was most of what the index added to a save. It marks
+// the clip in search_pending, in the write's transaction, and the next search indexes the marked
+// clips, all at once, before it asks; a marked clip it could not index (one being saved at that
+// moment) it reads as it stands, so results always follow the last save.
 //
 // Each row keeps its clip's place in the library, for the hits' order, and its texts' tokens
-// (SearchTokenizer's, the same as the SQLite index's) twice: as a space-framed sequence
-// (" 堤 坝 abc ") in which a phrase is found as " 堤 坝 ", and as a tsvector under a GIN index,
-// which finds the rows that may hold the query without the server parsing any text itself. Its
-// lexemes are the tokens each with the class (one of 16) of the token after it, so that a phrase
-// of two characters is one lexeme to look up, found only in the rows where they may stand
-// together, not in every row that holds both somewhere. The server's own parsers and pg_trgm
-// class characters by the database's locale, and under the C locale they drop every Chinese
-// character; lexemes written as tsvector text are taken byte for byte.
+// (SearchTokenizer's, the same as the SQLite index's) as space-framed sequences (" 堤 坝 abc "),
+// in which a phrase is found as " 堤 坝 ". The index proper is search_bucket: the posting lists of
+// every token with the token after it (PgSearchText, PostingBucket), so that a query reads the
+// lists of its tokens, a few rows, and never visits the rows that hold them to count or choose
+// them. The server's own parsers and pg_trgm class characters by the database's locale, and
+// under the C locale they drop every Chinese character; these lists need neither.
 
 #include "workstation/library/ClipWriteObserver.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,18 +30,14 @@ namespace workstation {
 
 class PgConnection;
 
+// The transaction-scoped advisory lock under which workstations take turns to write the index.
+constexpr std::int64_t kPgSearchWritersLock = 7450142251106469188;
+
 // Brings the tables up to date in a transaction of its own. Throws PgError.
 void PreparePgSearchTables(PgConnection& db);
 
-enum class ClipRowLock { wait, skip };
-
-// Indexes the clip's current documents in place of what was indexed for it, and clears its mark;
-// a clip that is gone leaves the index. Runs inside the caller's transaction, under the clip's
-// row lock: false, and nothing done, when the lock is held elsewhere and not waited for.
-bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock);
-
-// Indexes the clips that saves have marked since, each in a transaction of its own, leaving
-// those being saved right now; how many were indexed.
+// Indexes the clips that writes have marked since, in one transaction, leaving those being saved
+// right now, and nothing when another workstation is writing the index; how many were indexed.
 std::size_t CatchUpPgSearchTables(PgConnection& db);
 
 // Drops and builds the tables from every clip, in one transaction; the number of clips.
@@ -53,7 +48,7 @@ public:
     void OnConnectionOpened(SqliteDb&) override {}
     void OnClipWritten(SqliteDb&, const ClipWrite&) override {}
     void OnPgLibraryOpened(PgConnection& db) override { PreparePgSearchTables(db); }
-    // Indexes a new clip's rows with it, and marks a saved clip for the next search to index.
+    // Marks a written clip for the next search to index.
     void OnPgClipWritten(PgConnection& db, const ClipWrite& write, std::vector<PgStatement>& alongside) override;
 };
 

@@ -2,59 +2,56 @@
 
 #include "workstation/search/SearchTokenizer.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <set>
 
 namespace workstation {
 
 namespace {
 
-// The server refuses lexemes of 2 KiB and more; a longer token is kept by its head, which
-// still finds the rows holding it, and the LIKE over the whole sequence decides.
-constexpr std::size_t kMaxLexemeBytes = 1024;
+// A key is stored in a B-tree of at most about 2.7 kB an entry; a longer token is kept by its
+// head, which still finds the rows holding it, and the phrase's needle decides.
+constexpr std::size_t kMaxHeadBytes = 1024;
 
-std::string_view LexemeHead(std::string_view token)
+std::string_view Head(std::string_view token)
 {
-    if (token.size() <= kMaxLexemeBytes)
+    if (token.size() <= kMaxHeadBytes)
         return token;
-    std::size_t end = kMaxLexemeBytes;
+    std::size_t end = kMaxHeadBytes;
     while (end > 0 && (static_cast<unsigned char>(token[end]) & 0xC0) == 0x80)
         --end;
     return token.substr(0, end);
 }
 
-std::string QuotedLexeme(std::string_view lexeme)
-{
-    std::string quoted = "'";
-    for (char c : lexeme) {
-        if (c == '\'' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "'";
-}
+constexpr std::string_view kClasses = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-";
 
-// One of 16 classes a token falls in, as one hexadecimal digit. More classes find fewer rows
-// for two common characters, but spread each token's rows over more lexemes, whose sparser
-// lists take more room: 64 made the index about 1.7 times the text it indexes, 8 about 1.2.
+// One of 64 classes a token falls in, as one character. More classes make a token's lookup take
+// more buckets; fewer make each bucket larger, and a bucket is rewritten whole when one of its
+// lists changes: with 16, indexing a saved clip rewrote about four times as many bytes.
 char TokenClass(std::string_view token)
 {
-    static constexpr char kClasses[] = "0123456789abcdef";
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : token)
         hash = (hash ^ c) * 16777619u;
-    return kClasses[hash % 16];
+    return kClasses[hash % kClasses.size()];
 }
 
-// A token as a lexeme: its head, a space and the class of the token after it (nothing after
-// the last token of a text).
-std::string PairLexeme(std::string_view token, const std::string* next)
+std::vector<std::string_view> TokensOf(std::string_view spaced)
 {
-    std::string lexeme(LexemeHead(token));
-    lexeme += ' ';
-    if (next)
-        lexeme += TokenClass(*next);
-    return lexeme;
+    std::vector<std::string_view> tokens;
+    std::size_t at = 0;
+    while (at < spaced.size()) {
+        const std::size_t end = std::min(spaced.find(' ', at), spaced.size());
+        if (end > at)
+            tokens.push_back(spaced.substr(at, end - at));
+        at = end + 1;
+    }
+    return tokens;
+}
+
+PostingKey EndPostingKey(std::string_view token)
+{
+    return {std::string(Head(token)) + ' ', {}};
 }
 
 }  // namespace
@@ -67,23 +64,6 @@ std::string SpacedSearchTokens(std::string_view text)
     return spaced;
 }
 
-std::string SearchLexemes(const std::vector<std::string_view>& texts)
-{
-    std::set<std::string> distinct;
-    for (std::string_view text : texts) {
-        const std::vector<SearchToken> tokens = TokenizeSearchText(text);
-        for (std::size_t i = 0; i < tokens.size(); ++i)
-            distinct.insert(PairLexeme(tokens[i].text, i + 1 < tokens.size() ? &tokens[i + 1].text : nullptr));
-    }
-    std::string lexemes;
-    for (const std::string& lexeme : distinct) {
-        if (!lexemes.empty())
-            lexemes += ' ';
-        lexemes += QuotedLexeme(lexeme);
-    }
-    return lexemes;
-}
-
 std::string SearchPhraseNeedle(const SearchPhrase& phrase)
 {
     std::string needle = " ";
@@ -92,29 +72,36 @@ std::string SearchPhraseNeedle(const SearchPhrase& phrase)
     return needle;
 }
 
-std::string SearchTsQuery(const SearchQuery& query)
+PostingKey PairPostingKey(std::string_view token, std::string_view next)
 {
-    std::string text;
-    auto add = [&](const std::string& term) {
-        if (!text.empty())
-            text += " & ";
-        text += term;
-    };
-    for (const SearchPhrase& phrase : query.phrases) {
-        if (phrase.size() == 1)
-            add(QuotedLexeme(PairLexeme(phrase[0], nullptr)) + ":*");
-        for (std::size_t i = 0; i + 1 < phrase.size(); ++i)
-            add(QuotedLexeme(PairLexeme(phrase[i], &phrase[i + 1])));
-    }
-    return text;
+    return {std::string(Head(token)) + ' ' + TokenClass(next), std::string(Head(next))};
 }
 
-bool SearchTsQueryIsExact(const SearchQuery& query)
+std::vector<PostingKey> PostingKeysOf(std::string_view primaryTokens, std::string_view secondaryTokens)
 {
-    for (const SearchPhrase& phrase : query.phrases)
-        if (phrase.size() != 1 || LexemeHead(phrase[0]).size() != phrase[0].size())
-            return false;
-    return true;
+    std::vector<PostingKey> keys;
+    for (const std::string_view spaced : {primaryTokens, secondaryTokens}) {
+        const std::vector<std::string_view> tokens = TokensOf(spaced);
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            keys.push_back(i + 1 < tokens.size() ? PairPostingKey(tokens[i], tokens[i + 1]) : EndPostingKey(tokens[i]));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+std::vector<std::string> TokenPostingBuckets(std::string_view token)
+{
+    std::vector<std::string> buckets{EndPostingKey(token).bucket};
+    for (const char c : kClasses)
+        buckets.push_back(buckets.front() + c);
+    return buckets;
+}
+
+bool PostingListsAreExact(const SearchPhrase& phrase)
+{
+    return phrase.size() <= 2 &&
+           std::ranges::all_of(phrase, [](const std::string& token) { return Head(token).size() == token.size(); });
 }
 
 }  // namespace workstation

@@ -1,13 +1,14 @@
 #pragma once
 
-// How the PostgreSQL index writes tokens: a text's tokens as one space-framed sequence, a row's
-// lexemes as tsvector text (each token, a space and the class of the token after it), a phrase
-// as the part of the sequence it is, and a query as tsquery text over those lexemes. The texts
-// travel as parameters; quotes and backslashes in lexemes are escaped all the same, though
-// tokens hold only letters, digits, marks and CJK characters.
+// How the PostgreSQL index files tokens. A row's texts are kept as space-framed token sequences,
+// in which a phrase is found as the part of the sequence it is. Each token of a text is listed
+// under a key: the token and the token after it ("" after the text's last). The keys of a token
+// share a bucket by the class (one of 64) of their next token, so that a token's lists lie in
+// a few buckets, each looked up whole, and a pair of adjacent tokens is one list in one bucket.
 
 #include "workstation/search/SearchQuery.h"
 
+#include <compare>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,21 +18,26 @@ namespace workstation {
 // " 堤 坝 abc " for "堤坝 ABC"; " " for a text without tokens.
 std::string SpacedSearchTokens(std::string_view text);
 
-// The tsvector text of the distinct lexemes of the texts: '堤 K' for 堤 before 坝 (K being
-// 坝's class), '坝 ' for a text's last token.
-std::string SearchLexemes(const std::vector<std::string_view>& texts);
-
 // " 堤 坝 " for the phrase 堤 坝: what the row's spaced tokens hold where the phrase stands.
 std::string SearchPhraseNeedle(const SearchPhrase& phrase);
 
-// What the rows of every phrase hold, joined by &: a phrase of one token is its lexeme with
-// any class after it or none ('坝 ':*); a longer one is the lexemes of its tokens but the last,
-// each with the class of the next. Only the phrase's needle tells whether the tokens of two
-// classes that look alike stand there.
-std::string SearchTsQuery(const SearchQuery& query);
+struct PostingKey {
+    std::string bucket;  // "堤 K" for 堤 before a token of class K, "坝 " at a text's end
+    std::string next;    // "坝", or "" at a text's end
+    auto operator<=>(const PostingKey&) const = default;
+};
 
-// True when the rows that hold the tsquery's lexemes are exactly the rows that hold every
-// phrase, so no needle need be looked for: each phrase is one token whose lexeme is whole.
-bool SearchTsQueryIsExact(const SearchQuery& query);
+// The distinct keys of a row, from its texts' spaced tokens.
+std::vector<PostingKey> PostingKeysOf(std::string_view primaryTokens, std::string_view secondaryTokens);
+
+// The key of a token and the one after it.
+PostingKey PairPostingKey(std::string_view token, std::string_view next);
+
+// The buckets that hold every list of a token, whatever comes after it.
+std::vector<std::string> TokenPostingBuckets(std::string_view token);
+
+// True when a row is in a phrase's lists exactly when it holds the phrase, so no needle need be
+// looked for: the phrase is one token or two, neither cut to its head.
+bool PostingListsAreExact(const SearchPhrase& phrase);
 
 }  // namespace workstation

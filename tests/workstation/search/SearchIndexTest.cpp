@@ -102,6 +102,16 @@ protected:
         return held;
     }
 
+    // The turn to write the index taken, as by another workstation indexing, until the
+    // connection goes.
+    std::unique_ptr<PgConnection> HoldTheIndexWritersTurn() const
+    {
+        auto held = std::make_unique<PgConnection>(m_location);
+        held->ExecConstant("BEGIN");
+        held->Query("SELECT pg_advisory_xact_lock($1)", PgParams().Add(kPgSearchWritersLock));
+        return held;
+    }
+
     MediaLibraryOptions Indexed() const
     {
         MediaLibraryOptions options;
@@ -152,7 +162,7 @@ void ExpectTheFixedQueries(SearchIndex& index)
         {"演练", {"防汛演练#1:soundBite", "防汛演练#0:strTongGaoTitle", "街采#1:soundBite"}},
         {"踏实了", {"街采#1:soundBite"}},
         {"练演", {}},
-        {"锋我", {}},  // 我 looks like 舟 to the PostgreSQL index's lexemes
+        {"锋我", {}},  // 锋 before 我 shares a bucket with 锋 before 舟 in the PostgreSQL index
         {"冲锋舟", {"防汛演练#2:logNote"}},
         {"汛期 用得", {"防汛演练#1:soundBite"}},
         {"演练 街采", {"街采#1:soundBite", "街采#1:logNote"}},
@@ -218,6 +228,24 @@ TEST_P(SearchIndexTest, AClipSavedButNotYetIndexedIsFoundAsItStands)
     EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
     EXPECT_EQ(Hits{}, Found(*m_index, "踏实"));
     EXPECT_EQ(0, PgConnection(m_location).Query("SELECT count(*) FROM search_pending").Int(0, 0));
+}
+
+// A search does not wait while another workstation writes the index: it reads the clips still
+// marked as they stand, and a later search indexes them.
+TEST_P(SearchIndexTest, ASearchDoesNotWaitForAnotherWorkstationWritingTheIndex)
+{
+    if (!OnPostgres())
+        GTEST_SKIP() << "an SQLite library's save writes the clip's rows";
+    SaveLog("街采", {{0, 100, u"居民：台风来临前加固了堤坝。", u"街采 演练"}});
+    const auto marks = [&] { return PgConnection(m_location).Query("SELECT count(*) FROM search_pending").Int(0, 0); };
+    {
+        const auto held = HoldTheIndexWritersTurn();
+        EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+        EXPECT_EQ(Hits{}, Found(*m_index, "踏实"));
+        EXPECT_EQ(1, marks());
+    }
+    EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+    EXPECT_EQ(0, marks());
 }
 
 TEST_P(SearchIndexTest, AHitCarriesItsClipTimecodesAndMarkedText)

@@ -1,0 +1,36 @@
+#pragma once
+
+// What indexing clips changes in the PostgreSQL index's posting lists: the rows it removed and
+// added, each under every key of its texts, gathered over any number of clips and then written
+// as one rewrite of each bucket they touch.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace workstation {
+
+class PgConnection;
+
+class PgPostingChanges {
+public:
+    // A row by its id and its texts' spaced tokens.
+    void Add(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens);
+    void Remove(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens);
+
+    // Rewrites the buckets, inside the caller's transaction. Writers of the index take turns, so
+    // no other rewrite of the same buckets runs meanwhile. Throws PgError.
+    void ApplyTo(PgConnection& db) const;
+
+private:
+    struct Change {
+        std::vector<std::int64_t> added, removed;
+    };
+    void Note(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens, bool added);
+
+    std::map<std::string, std::map<std::string, Change, std::less<>>, std::less<>> m_buckets;  // bucket, next token
+};
+
+}  // namespace workstation
