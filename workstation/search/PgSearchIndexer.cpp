@@ -325,8 +325,8 @@ std::size_t CatchUpPgSearchTables(PgConnection& db)
 
 void PgSearchIndexer::OnPgClipWritten(PgConnection&, const ClipWrite& write, std::vector<PgStatement>& alongside)
 {
-    // A write only marks its clip: the next search, or the next open, indexes it with every
-    // other clip marked since, and until then a search reads the clip's texts as they stand.
+    // A write only marks its clip: the next search indexes it, with every other clip marked
+    // since, and until then a search reads the clip's texts as they stand.
     if (std::ranges::any_of(write.changedKeys, IsSearchedAttribute))
         alongside.push_back({"INSERT INTO search_pending (clip_guid) VALUES ($1) ON CONFLICT DO NOTHING",
                              PgParams().Add(std::string(write.guid)), {}});
