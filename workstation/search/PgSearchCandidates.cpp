@@ -91,16 +91,22 @@ PostingList RowsOf(const Buckets& buckets, const SearchPhrase& phrase)
     bool first = true;
     ForEachList(buckets, phrase, [&](const PostingBucketReader& list) {
         const PostingList ids = list.Count() ? list.Ids() : PostingList{};
-        PostingList joined;
-        if (phrase.size() == 1)
-            std::set_union(rows.begin(), rows.end(), ids.begin(), ids.end(), std::back_inserter(joined));
-        else if (first)
-            joined = ids;
-        else
+        if (phrase.size() == 1) {
+            // A token's lists may be thousands: joined in one sort below, not one by one.
+            rows.insert(rows.end(), ids.begin(), ids.end());
+        } else if (first) {
+            rows = ids;
+        } else {
+            PostingList joined;
             std::set_intersection(rows.begin(), rows.end(), ids.begin(), ids.end(), std::back_inserter(joined));
-        rows = std::move(joined);
+            rows = std::move(joined);
+        }
         first = false;
     });
+    if (phrase.size() == 1) {
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    }
     return rows;
 }
 
