@@ -3,6 +3,7 @@
 #include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/search/LoggedClips.h"
 #include "workstation/search/OpenSearchIndex.h"
+#include "workstation/search/PgSearchCandidates.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchFunctions.h"
 #include "workstation/search/SqliteSearchIndexer.h"
@@ -227,7 +228,11 @@ TEST_P(SearchIndexTest, AClipSavedButNotYetIndexedIsFoundAsItStands)
     }
     EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
     EXPECT_EQ(Hits{}, Found(*m_index, "踏实"));
-    EXPECT_EQ(0, PgConnection(m_location).Query("SELECT count(*) FROM search_pending").Int(0, 0));
+    PgConnection db(m_location);
+    EXPECT_EQ(0, db.Query("SELECT count(*) FROM search_pending").Int(0, 0));
+    // The old row has left the lists, not only the table.
+    EXPECT_TRUE(FindPgSearchCandidates(db, ParseSearchQuery("踏实")).ids.empty());
+    EXPECT_EQ(1u, FindPgSearchCandidates(db, ParseSearchQuery("堤坝")).ids.size());
 }
 
 // A search does not wait while another workstation writes the index: it reads the clips still
