@@ -76,18 +76,22 @@ std::int64_t StoredVersion(PgConnection& db)
     return version.Int(0, 0);
 }
 
+std::vector<std::string> GuidsOf(const PgResult& result)
+{
+    std::vector<std::string> guids;
+    for (int i = 0; i < result.Rows(); ++i)
+        guids.push_back(result.Text(i, 0));
+    return guids;
+}
+
 // The clips written since they were indexed without a save's mark (by a program that did not
 // keep the index), and the clips gone from the library; a marked clip is the next search's.
 std::vector<std::string> ClipsOutOfStep(PgConnection& db)
 {
-    const PgResult stale = db.Query(
+    return GuidsOf(db.Query(
         "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
         " WHERE s.revision IS DISTINCT FROM c.revision AND NOT EXISTS (SELECT 1 FROM search_pending p WHERE p.clip_guid = c.guid)"
-        " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = s.clip_guid)");
-    std::vector<std::string> guids;
-    for (int i = 0; i < stale.Rows(); ++i)
-        guids.push_back(stale.Text(i, 0));
-    return guids;
+        " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = s.clip_guid)"));
 }
 
 // A row's key within its clip: 64 bits of a SHA-256 of its texts (not its entry number, so a
@@ -271,16 +275,30 @@ bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock, Pg
     return true;
 }
 
+// Indexes the clips, writing the posting lists after every so many, so that the changes of a
+// whole library are never all held at once; how many were indexed.
+std::size_t IndexPgClips(PgConnection& db, const std::vector<std::string>& guids, ClipRowLock lock)
+{
+    constexpr std::size_t kClipsPerWrite = 1000;
+    PgPostingChanges changes;
+    std::size_t indexed = 0;
+    for (const std::string& guid : guids) {
+        if (!IndexPgClip(db, guid, lock, changes))
+            continue;
+        if (++indexed % kClipsPerWrite == 0) {
+            changes.ApplyTo(db);
+            changes = {};
+        }
+    }
+    changes.ApplyTo(db);
+    return indexed;
+}
+
 // Creates the tables anew and fills them from every clip; the number of clips.
 std::size_t CreateAndFill(PgConnection& db)
 {
     db.ExecConstant(kCreateSql);
-    const PgResult all = db.Query("SELECT guid FROM clip ORDER BY position");
-    PgPostingChanges changes;
-    for (int i = 0; i < all.Rows(); ++i)
-        IndexPgClip(db, all.Text(i, 0), ClipRowLock::wait, changes);
-    changes.ApplyTo(db);
-    return static_cast<std::size_t>(all.Rows());
+    return IndexPgClips(db, GuidsOf(db.Query("SELECT guid FROM clip ORDER BY position")), ClipRowLock::wait);
 }
 
 }  // namespace
@@ -295,10 +313,7 @@ void PreparePgSearchTables(PgConnection& db)
     if (StoredVersion(db) != kSearchTablesVersion) {
         CreateAndFill(db);
     } else {
-        PgPostingChanges changes;
-        for (const std::string& guid : ClipsOutOfStep(db))
-            IndexPgClip(db, guid, ClipRowLock::wait, changes);
-        changes.ApplyTo(db);
+        IndexPgClips(db, ClipsOutOfStep(db), ClipRowLock::wait);
     }
     transaction.Commit();
 }
@@ -312,13 +327,8 @@ std::size_t CatchUpPgSearchTables(PgConnection& db)
     // as they stand.
     if (!db.Query(kTryTurn).Bool(0, 0))
         return 0;
-    const PgResult pending = db.Query("SELECT clip_guid FROM search_pending ORDER BY clip_guid");
-    PgPostingChanges changes;
-    std::size_t indexed = 0;
-    for (int i = 0; i < pending.Rows(); ++i)
-        if (IndexPgClip(db, pending.Text(i, 0), ClipRowLock::skip, changes))
-            ++indexed;
-    changes.ApplyTo(db);
+    const std::size_t indexed =
+        IndexPgClips(db, GuidsOf(db.Query("SELECT clip_guid FROM search_pending ORDER BY clip_guid")), ClipRowLock::skip);
     transaction.Commit();
     return indexed;
 }
