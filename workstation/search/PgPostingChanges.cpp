@@ -5,6 +5,7 @@
 #include "workstation/search/PostingBucket.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <span>
 
@@ -66,6 +67,8 @@ void PgPostingChanges::Remove(std::int64_t id, std::string_view primaryTokens, s
 void PgPostingChanges::Note(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens, bool added)
 {
     for (PostingKey& key : PostingKeysOf(primaryTokens, secondaryTokens)) {
+        if (m_parts > 1 && std::hash<std::string>{}(key.bucket) % m_parts != m_part)
+            continue;
         Change& change = m_buckets[std::move(key.bucket)][std::move(key.next)];
         (added ? change.added : change.removed).push_back(id);
     }

@@ -4,6 +4,7 @@
 // added, each under every key of its texts, gathered over any number of clips and then written
 // as one rewrite of each bucket they touch.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +17,11 @@ class PgConnection;
 
 class PgPostingChanges {
 public:
+    PgPostingChanges() = default;
+    // Keeps only the buckets of one part of parts, split by the buckets' names, for a build of
+    // all the lists in passes that each hold one part.
+    PgPostingChanges(std::size_t part, std::size_t parts) : m_part(part), m_parts(parts) {}
+
     // A row by its id and its texts' spaced tokens.
     void Add(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens);
     void Remove(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens);
@@ -30,6 +36,7 @@ private:
     };
     void Note(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens, bool added);
 
+    std::size_t m_part = 0, m_parts = 1;
     std::map<std::string, std::map<std::string, Change, std::less<>>, std::less<>> m_buckets;  // bucket, next token
 };
 

@@ -187,14 +187,14 @@ constexpr const char* kRowsChanged =
     " SELECT false, id, primary_tokens, secondary_tokens FROM gone"
     " UNION ALL SELECT true, id, primary_tokens, secondary_tokens FROM added";
 
-void NoteRowsChanged(const PgResult& changed, PgPostingChanges& changes)
+void NoteRowsChanged(const PgResult& changed, PgPostingChanges* changes)
 {
-    for (int i = 0; i < changed.Rows(); ++i) {
+    for (int i = 0; changes && i < changed.Rows(); ++i) {
         const std::string primary = changed.Text(i, 2), secondary = changed.Text(i, 3);
         if (changed.Bool(i, 0))
-            changes.Add(changed.Int(i, 1), primary, secondary);
+            changes->Add(changed.Int(i, 1), primary, secondary);
         else
-            changes.Remove(changed.Int(i, 1), primary, secondary);
+            changes->Remove(changed.Int(i, 1), primary, secondary);
     }
 }
 
@@ -239,10 +239,10 @@ PgStatement WholeSync(const ClipWrite& write, const ChangedSearchRows& rows, con
 enum class ClipRowLock { wait, skip };
 
 // Indexes the clip's current documents in place of what was indexed for it, noting the rows
-// changed, and clears its mark; a clip that is gone leaves the index. Runs inside the caller's
-// transaction, under the clip's row lock: false, and nothing done, when the lock is held
-// elsewhere and not waited for.
-bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock, PgPostingChanges& changes)
+// changed (unless changes is null), and clears its mark; a clip that is gone leaves the index.
+// Runs inside the caller's transaction, under the clip's row lock: false, and nothing done, when
+// the lock is held elsewhere and not waited for.
+bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock, PgPostingChanges* changes)
 {
     // The clip's row lock puts this in line with the clip's saves on other workstations; the
     // attributes are read after it, so that a save it waited for is what they show.
@@ -276,14 +276,14 @@ bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock, Pg
 }
 
 // Indexes the clips, writing the posting lists after every so many, so that the changes of a
-// whole library are never all held at once; how many were indexed.
+// large import are never all held at once; how many were indexed.
 std::size_t IndexPgClips(PgConnection& db, const std::vector<std::string>& guids, ClipRowLock lock)
 {
     constexpr std::size_t kClipsPerWrite = 1000;
     PgPostingChanges changes;
     std::size_t indexed = 0;
     for (const std::string& guid : guids) {
-        if (!IndexPgClip(db, guid, lock, changes))
+        if (!IndexPgClip(db, guid, lock, &changes))
             continue;
         if (++indexed % kClipsPerWrite == 0) {
             changes.ApplyTo(db);
@@ -294,11 +294,33 @@ std::size_t IndexPgClips(PgConnection& db, const std::vector<std::string>& guids
     return indexed;
 }
 
+// Writes every posting list from the rows, in passes over them that each build the buckets of
+// one part. Each bucket is written once: a bucket rewritten in the same transaction would leave
+// its old versions taking room in the table after they are vacuumed.
+void BuildPostingLists(PgConnection& db)
+{
+    // One pass holds the lists of about this many rows, a few hundred bytes each.
+    constexpr std::int64_t kRowsPerPass = 250000;
+    const std::int64_t rows = db.Query("SELECT count(*) FROM search_entry").Int(0, 0);
+    const auto parts = static_cast<std::size_t>(rows / kRowsPerPass + 1);
+    for (std::size_t part = 0; part < parts; ++part) {
+        PgPostingChanges changes(part, parts);
+        db.Stream("SELECT id, primary_tokens, secondary_tokens FROM search_entry", {}, [&](const PgResult& row) {
+            changes.Add(row.Int(0, 0), row.Text(0, 1), row.Text(0, 2));
+        });
+        changes.ApplyTo(db);
+    }
+}
+
 // Creates the tables anew and fills them from every clip; the number of clips.
 std::size_t CreateAndFill(PgConnection& db)
 {
     db.ExecConstant(kCreateSql);
-    return IndexPgClips(db, GuidsOf(db.Query("SELECT guid FROM clip ORDER BY position")), ClipRowLock::wait);
+    const std::vector<std::string> guids = GuidsOf(db.Query("SELECT guid FROM clip ORDER BY position"));
+    for (const std::string& guid : guids)
+        IndexPgClip(db, guid, ClipRowLock::wait, nullptr);
+    BuildPostingLists(db);
+    return guids.size();
 }
 
 }  // namespace
