@@ -279,6 +279,9 @@ protected:
     {
         CDeskTestFrame frame(m_journal);
         frame.Build();
+        // Painted now, as an application shows its frame: the loop paints only when no message
+        // waits, and a test's first request may come before that.
+        frame.UpdateWindow();
         DeskStoryBoard storyBoard;
         AddHostControlKinds(session.Tree());
         session.SetStoryBoard(&storyBoard);
