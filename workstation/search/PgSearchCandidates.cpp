@@ -74,6 +74,13 @@ void ForEachList(const Buckets& buckets, const SearchPhrase& phrase, Found&& fou
     }
 }
 
+PostingList Intersected(const PostingList& a, const PostingList& b)
+{
+    PostingList both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
+}
+
 // How many rows at most hold the phrase.
 std::size_t MostRowsOf(const Buckets& buckets, const SearchPhrase& phrase)
 {
@@ -90,17 +97,11 @@ PostingList RowsOf(const Buckets& buckets, const SearchPhrase& phrase)
     PostingList rows;
     bool first = true;
     ForEachList(buckets, phrase, [&](const PostingBucketReader& list) {
-        const PostingList ids = list.Count() ? list.Ids() : PostingList{};
-        if (phrase.size() == 1) {
-            // A token's lists may be thousands: joined in one sort below, not one by one.
+        PostingList ids = list.Count() ? list.Ids() : PostingList{};
+        if (phrase.size() == 1)  // a token's lists may be thousands: joined in one sort below
             rows.insert(rows.end(), ids.begin(), ids.end());
-        } else if (first) {
-            rows = ids;
-        } else {
-            PostingList joined;
-            std::set_intersection(rows.begin(), rows.end(), ids.begin(), ids.end(), std::back_inserter(joined));
-            rows = std::move(joined);
-        }
+        else
+            rows = first ? std::move(ids) : Intersected(rows, ids);
         first = false;
     });
     if (phrase.size() == 1) {
@@ -137,13 +138,7 @@ PgSearchCandidates FindPgSearchCandidates(PgConnection& db, const SearchQuery& q
         return candidates;
     for (std::size_t p = 0; p < query.phrases.size(); ++p) {
         PostingList rows = RowsOf(buckets, query.phrases[p]);
-        PostingList joined;
-        if (p == 0)
-            joined = std::move(rows);
-        else
-            std::set_intersection(candidates.ids.begin(), candidates.ids.end(), rows.begin(), rows.end(),
-                                  std::back_inserter(joined));
-        candidates.ids = std::move(joined);
+        candidates.ids = p == 0 ? std::move(rows) : Intersected(candidates.ids, rows);
     }
     candidates.exact = std::ranges::all_of(query.phrases, PostingListsAreExact);
     candidates.many = candidates.ids.size() > kMostCandidates;
