@@ -40,7 +40,7 @@ export function scratch(t) {
 }
 
 // Collects a child's output and resolves when a line matches.
-function watchOutput(child, name) {
+export function watchOutput(child, name) {
   let text = '';
   const waiters = [];
   const feed = (chunk) => {
