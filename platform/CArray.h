@@ -44,19 +44,14 @@ public:
     TYPE& operator[](int nIndex) { return ElementAt(nIndex); }
     const TYPE& operator[](int nIndex) const { return GetAt(nIndex); }
 
-    // Appends at the end and returns the new element's index.
-    int Add(ARG_TYPE newElement) {
-        Reserve(m_nSize + 1);
-        new (&m_pData[m_nSize]) TYPE(newElement);
-        return m_nSize++;
-    }
+    // Appends at the end and returns the new element's index. The new element may be a copy of
+    // one of this array's own (arr.Add(arr[i])).
+    int Add(ARG_TYPE newElement) { return Emplace(newElement); }
     // A temporary is moved in, not copied.
     int Add(TYPE&& newElement)
         requires std::is_reference_v<ARG_TYPE>
     {
-        Reserve(m_nSize + 1);
-        new (&m_pData[m_nSize]) TYPE(std::move(newElement));
-        return m_nSize++;
+        return Emplace(std::move(newElement));
     }
 
     void InsertAt(int nIndex, ARG_TYPE newElement) {
@@ -98,10 +93,12 @@ public:
         m_nSize = src.m_nSize;
     }
 
+    // src may be this array itself: its count is taken before it grows.
     int Append(const CArray& src) {
-        int old = m_nSize;
-        Reserve(m_nSize + src.m_nSize);
-        for (int i = 0; i < src.m_nSize; ++i) new (&m_pData[m_nSize++]) TYPE(src.m_pData[i]);
+        const int old = m_nSize;
+        const int nCount = src.m_nSize;
+        Reserve(m_nSize + nCount);
+        for (int i = 0; i < nCount; ++i) new (&m_pData[m_nSize++]) TYPE(src.m_pData[i]);
         return old;
     }
 
@@ -111,18 +108,44 @@ protected:
     int m_nMaxSize = 0;
 
 private:
+    // The argument is read before the old storage is released, since it may live there.
+    template <class ARG>
+    int Emplace(ARG&& arg) {
+        if (m_nSize == m_nMaxSize) {
+            const int newMax = GrownCapacity(m_nSize + 1);
+            TYPE* pNew = Allocate(newMax);
+            new (&pNew[m_nSize]) TYPE(std::forward<ARG>(arg));
+            MoveTo(pNew, newMax);
+        } else {
+            new (&m_pData[m_nSize]) TYPE(std::forward<ARG>(arg));
+        }
+        return m_nSize++;
+    }
+
     void Reserve(int nCapacity) {
         if (nCapacity <= m_nMaxSize) return;
-        int grow = m_nMaxSize < 4 ? 4 : m_nMaxSize;
-        int newMax = m_nMaxSize + grow > nCapacity ? m_nMaxSize + grow : nCapacity;
-        TYPE* pNew = static_cast<TYPE*>(::operator new(sizeof(TYPE) * static_cast<size_t>(newMax)));
+        const int newMax = GrownCapacity(nCapacity);
+        MoveTo(Allocate(newMax), newMax);
+    }
+
+    int GrownCapacity(int nCapacity) const {
+        const int grow = m_nMaxSize < 4 ? 4 : m_nMaxSize;
+        return m_nMaxSize + grow > nCapacity ? m_nMaxSize + grow : nCapacity;
+    }
+
+    static TYPE* Allocate(int nCapacity) {
+        return static_cast<TYPE*>(::operator new(sizeof(TYPE) * static_cast<size_t>(nCapacity)));
+    }
+
+    // Moves the elements into pNew, which holds nCapacity, and releases the old storage.
+    void MoveTo(TYPE* pNew, int nCapacity) {
         for (int i = 0; i < m_nSize; ++i) {
             new (&pNew[i]) TYPE(std::move(m_pData[i]));
             m_pData[i].~TYPE();
         }
         ::operator delete(static_cast<void*>(m_pData));
         m_pData = pNew;
-        m_nMaxSize = newMax;
+        m_nMaxSize = nCapacity;
     }
 };
 

@@ -55,6 +55,19 @@ TEST_F(ClipService, UnknownClipOrFailureGivesNoClip) {
     EXPECT_EQ(g_KXNleEInterface.GetClip(guid, nullptr, 1, 0, 0, 0), E_POINTER);
 }
 
+// The service's answer for a clip it cannot give right now: success, and no clip. Only the
+// number of calls asked for are answered so; the next one gives the clip again.
+TEST_F(ClipService, NoClipSeamAnswersSuccessWithoutAClip) {
+    GUID guid = host.AddClip({});
+    host.GiveNoClip(1);
+    CKXNleClip* pClip = reinterpret_cast<CKXNleClip*>(&host);
+    EXPECT_EQ(g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0), S_OK);
+    EXPECT_EQ(pClip, nullptr);
+    EXPECT_EQ(g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0), S_OK);
+    ASSERT_NE(pClip, nullptr);
+    EXPECT_EQ(pClip->GetGUID(), guid);
+}
+
 TEST_F(ClipService, SaveStoresTheAttributesSetOnTheItem) {
     GUID guid = host.AddClip({});
     CKXNleClip* pClip = host.FetchClip(guid);

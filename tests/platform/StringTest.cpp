@@ -47,6 +47,11 @@ TEST(CString, Utf8OfEveryLengthAndOfBrokenSurrogates) {
     } cases[] = {
         {u"", ""},
         {u"a\u00e9\u4fdd\U0001F600z", "a\xC3\xA9\xE4\xBF\x9D\xF0\x9F\x98\x80z"},
+        // The last code point of each length and the first of the next.
+        {u"\u007F\u0080", "\x7F\xC2\x80"},
+        {u"\u07FF\u0800", "\xDF\xBF\xE0\xA0\x80"},
+        {u"\uFFFF\U00010000", "\xEF\xBF\xBF\xF0\x90\x80\x80"},
+        {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
         {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},         // a high surrogate at the end
         {std::u16string{char16_t(0xDE00), u'a'}, "\xEF\xBF\xBD" "a"},   // a low one alone
         {std::u16string{char16_t(0xD83D), u'a'}, "\xEF\xBF\xBD" "a"},   // a high one before a letter
@@ -71,4 +76,37 @@ TEST(CArray, AddRemoveAndLayout) {
     for (int i = 0; i < 1000; ++i) strings.Add(CString(u"x") + CString(std::u16string(1, u'\0')));
     EXPECT_EQ(strings.GetSize(), 1000);
     EXPECT_EQ(strings[999].GetLength(), 2);  // embedded NUL kept
+}
+
+// An element of the array itself, added or inserted when the array is full, is read before
+// the array moves to larger storage (AddressSanitizer reports the read after free otherwise).
+TEST(CArray, AnOwnElementAddedAtFullCapacity) {
+    const auto full = [] {
+        CStringArray arr;
+        for (int i = 0; i < 4; ++i) arr.Add(CString(u"element number ") + CString(std::u16string(1, char16_t(u'0' + i))));
+        return arr;
+    };
+    CStringArray copied = full();
+    copied.Add(copied[1]);
+    EXPECT_EQ(copied[4], CString(u"element number 1"));
+
+    CStringArray moved = full();
+    moved.Add(std::move(moved[2]));
+    EXPECT_EQ(moved[4], CString(u"element number 2"));
+
+    CStringArray inserted = full();
+    inserted.InsertAt(0, inserted[3]);
+    EXPECT_EQ(inserted[0], CString(u"element number 3"));
+    EXPECT_EQ(inserted[1], CString(u"element number 0"));
+    EXPECT_EQ(inserted[4], CString(u"element number 3"));
+
+    CArray<DWORD, DWORD> words;
+    for (DWORD i = 0; i < 4; ++i) words.Add(i + 1);
+    words.Add(words[0]);
+    EXPECT_EQ(words[4], 1u);
+
+    CStringArray doubled = full();
+    doubled.Append(doubled);
+    ASSERT_EQ(doubled.GetSize(), 8);
+    EXPECT_EQ(doubled[7], CString(u"element number 3"));
 }
