@@ -1,5 +1,5 @@
 // The WebVTT files tgedit writes, read by a WebVTT parser that is not ours: no errors, and the
-// cues with their times, texts and the speaker's voice. The files come from exchange_samples
+// cues with their times and texts, and no voice the log does not name. The files come from exchange_samples
 // (TG_EXCHANGE_SAMPLES names their folder); without it there is nothing to check.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';

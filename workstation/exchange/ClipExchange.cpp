@@ -13,6 +13,7 @@ StoryCopy StoryOf(const ClipDocuments& documents)
     StoryCopy story;
     for (const auto& [name, text] : TongGaoFieldTexts(documents.tongGao)) {
         if (name == "guidID") story.guid = text;
+        else if (name == "odtCreateTime") story.created = text;
         else if (name == "strTongGaoTitle") story.title = text;
         else if (name == "strTongGaoID") story.taskId = text;
         else if (name == "strEditor") story.producer = text;
@@ -44,10 +45,22 @@ ClipLog ClipLogOf(const ClipInfo& clip, const ClipDocuments& documents)
     return log;
 }
 
+std::int64_t SavedMs(const LibraryStore& library, const ClipInfo& clip)
+{
+    if (const auto history = library.ReadHistory(clip.guid))
+        for (const ClipSave& save : history->saves)
+            if (save.revision == clip.revision)
+                return save.savedMs;
+    // Never saved (or its save is no longer in the history): the clip's last change.
+    return clip.modifiedMs;
+}
+
 ClipLog ReadClipLog(const LibraryStore& library, const ClipInfo& clip)
 {
-    return ClipLogOf(clip, ReadClipDocuments(library.ReadAttributes(clip.guid).value_or(ClipAttributes{}),
-                                             clip.videoStandard));
+    ClipLog log = ClipLogOf(clip, ReadClipDocuments(library.ReadAttributes(clip.guid).value_or(ClipAttributes{}),
+                                                    clip.videoStandard));
+    log.savedMs = SavedMs(library, clip);
+    return log;
 }
 
 std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t standard,

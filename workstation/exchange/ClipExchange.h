@@ -13,7 +13,11 @@ namespace workstation::exchange {
 
 // The clip's entries as their frames under the clip's standard.
 ClipLog ClipLogOf(const ClipInfo& clip, const ClipDocuments& documents);
+// ... with the time the save of the clip's revision was made.
 ClipLog ReadClipLog(const LibraryStore& library, const ClipInfo& clip);
+// When the save that made the clip's revision was made (Unix ms); for a clip never saved, when
+// it was added.
+std::int64_t SavedMs(const LibraryStore& library, const ClipInfo& clip);
 
 // The log string with the entries after the stored ones: the stored strings are kept as they
 // are and each new entry adds its in and out labels, soundbite and note. error is set (and the

@@ -152,6 +152,9 @@ bool EdlReader::ReadLocator(std::string_view rest, int number)
     if (!name.empty() && name.front() == ' ')
         name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
     FoundEntry entry{*at, *at, std::string(name), "", "line " + std::to_string(number)};
+    // A locator is timed on the record side. The log points are the event's source times, so
+    // the same entry comes back whether the record side copies the source (older files) or
+    // strings the events out on a timeline.
     if (m_event) {
         entry.in = *at - m_event->recordIn + m_event->sourceIn;
         entry.out = std::max(entry.in, m_event->sourceOut);

@@ -9,8 +9,8 @@ namespace workstation::exchange {
 const std::vector<ExchangeFormat>& ExchangeFormats()
 {
     static const std::vector<ExchangeFormat> formats = {
-        {"edl", "CMX 3600 EDL, * LOC: markers", ".edl", "text/plain", true},
-        {"edl-markers", "CMX 3600 EDL, |C: |M: |D: markers", ".edl", "text/plain", true},
+        {"edl", "CMX 3600 EDL, * LOC: markers", ".edl", "text/plain", true, ".loc"},
+        {"edl-markers", "CMX 3600 EDL, |C: |M: |D: markers", ".edl", "text/plain", true, ".markers"},
         {"fcpxml", "Final Cut Pro XML 1.10", ".fcpxml", "application/xml", true},
         {"otio", "OpenTimelineIO", ".otio", "application/json", true},
         {"srt", "SubRip subtitles", ".srt", "application/x-subrip", true},
@@ -29,6 +29,17 @@ const ExchangeFormat* FindExchangeFormat(std::string_view id)
         if (format.id == id)
             return &format;
     return nullptr;
+}
+
+std::string DownloadFileName(const ExchangeFormat& format, const std::string& clipName)
+{
+    std::string name;
+    for (const char c : clipName)
+        name.push_back(std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos ||
+                               static_cast<unsigned char>(c) < 0x20
+                           ? '_'
+                           : c);
+    return (name.empty() ? std::string("clip") : name) + format.nameSuffix + format.extension;
 }
 
 const ExchangeFormat* FormatOfFileName(std::string_view fileName)

@@ -17,7 +17,14 @@ struct ExchangeFormat {
     std::string extension;  // ".edl"
     std::string mediaType;  // for a download
     bool readable = false;  // a shot-log format that can be imported
+    // Before the extension of a download's name, for formats that share an extension, so that
+    // both downloads of a clip keep their own file: "Harbour.loc.edl", "Harbour.markers.edl".
+    std::string nameSuffix;
 };
+
+// A download's file name: the clip's name, without what a file system or a header cannot
+// hold, then the format's suffix and extension.
+std::string DownloadFileName(const ExchangeFormat& format, const std::string& clipName);
 
 const std::vector<ExchangeFormat>& ExchangeFormats();
 const ExchangeFormat* FindExchangeFormat(std::string_view id);

@@ -19,9 +19,11 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-// The story copy fields the newsroom formats carry; when is "YYYY-MM-DD HH:MM:SS" or empty.
+// The story copy fields the newsroom formats carry; created (the story's creation time) and when
+// (the event's) are "YYYY-MM-DD HH:MM:SS" or empty.
 struct StoryCopy {
     std::string guid;
+    std::string created;
     std::string title;
     std::string taskId;
     std::string producer;
@@ -39,6 +41,7 @@ struct ClipLog {
     std::string name;
     std::uint32_t standard = 0;
     std::uint32_t lengthFrames = 0;  // 0: not known, no range check
+    std::int64_t savedMs = 0;        // when the clip's revision was saved (Unix ms); 0: not known
     std::optional<StoryCopy> story;
     std::vector<Entry> entries;
 };
@@ -60,12 +63,15 @@ enum class LossKind {
     notOnFrame,         // a time between two frames, rounded to the nearer one
     outsideClip,        // an entry before frame 0 or past the clip's end, left out
     outBeforeIn,        // an entry that ends before it starts, left out
+    trimmedToClip,      // an entry that runs over the clip's start or end, cut at it
+    fieldNotCarried,    // a story copy field the format has no property of that meaning for
 };
 
 struct Loss {
     LossKind kind;
     int entry = 0;  // 1-based entry of the log or of the file; 0 for the whole file
     std::string message;
+    std::string field;  // which text: "soundbite", "log note", "why", ...; empty for a whole entry
 };
 
 struct Exported {
@@ -81,5 +87,7 @@ struct Imported {
 };
 
 const char* LossKindName(LossKind kind);
+// The kind as a stable identifier ("newlineFlattened"), for a page that words it in its language.
+const char* LossKindId(LossKind kind);
 
 }  // namespace workstation::exchange

@@ -1,5 +1,6 @@
 #include "workstation/exchange/ExchangeText.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace workstation::exchange {
@@ -23,12 +24,41 @@ const char* LossKindName(LossKind kind)
     case LossKind::notOnFrame: return "time between frames";
     case LossKind::outsideClip: return "entry outside the clip";
     case LossKind::outBeforeIn: return "entry ends before it starts";
+    case LossKind::trimmedToClip: return "entry cut at the clip's edge";
+    case LossKind::fieldNotCarried: return "story field not carried";
+    }
+    return "loss";
+}
+
+const char* LossKindId(LossKind kind)
+{
+    switch (kind) {
+    case LossKind::newlineFlattened: return "newlineFlattened";
+    case LossKind::tabFlattened: return "tabFlattened";
+    case LossKind::blankLineDropped: return "blankLineDropped";
+    case LossKind::characterReplaced: return "characterReplaced";
+    case LossKind::characterDropped: return "characterDropped";
+    case LossKind::noteDropped: return "noteDropped";
+    case LossKind::entryDropped: return "entryDropped";
+    case LossKind::durationLost: return "durationLost";
+    case LossKind::reordered: return "reordered";
+    case LossKind::skippedLabel: return "skippedLabel";
+    case LossKind::frameBeyondRate: return "frameBeyondRate";
+    case LossKind::semicolonNonDrop: return "semicolonNonDrop";
+    case LossKind::rateDiffers: return "rateDiffers";
+    case LossKind::notOnFrame: return "notOnFrame";
+    case LossKind::outsideClip: return "outsideClip";
+    case LossKind::outBeforeIn: return "outBeforeIn";
+    case LossKind::trimmedToClip: return "trimmedToClip";
+    case LossKind::fieldNotCarried: return "fieldNotCarried";
     }
     return "loss";
 }
 
 std::string TextName(int entry, const char* field)
 {
+    if (entry == 0)
+        return field;
     return "entry " + std::to_string(entry) + " " + field;
 }
 
@@ -54,10 +84,10 @@ std::string OneLine(std::string_view text, bool tabs, int entry, const char* fie
     }
     if (newline)
         losses.push_back({LossKind::newlineFlattened, entry,
-                          TextName(entry, field) + ": line breaks written as spaces"});
+                          TextName(entry, field) + ": line breaks written as spaces", field});
     if (tab)
-        losses.push_back(
-            {LossKind::tabFlattened, entry, TextName(entry, field) + ": tabs written as spaces"});
+        losses.push_back({LossKind::tabFlattened, entry,
+                          TextName(entry, field) + ": tabs written as spaces", field});
     return result;
 }
 
@@ -97,10 +127,10 @@ std::string NoBlankLines(std::string_view text, int entry, const char* field,
     endLine(text.size());
     if (blank)
         losses.push_back({LossKind::blankLineDropped, entry,
-                          TextName(entry, field) + ": empty lines left out"});
+                          TextName(entry, field) + ": empty lines left out", field});
     if (carriageReturn)
         losses.push_back({LossKind::characterDropped, entry,
-                          TextName(entry, field) + ": carriage returns left out"});
+                          TextName(entry, field) + ": carriage returns left out", field});
     return result;
 }
 
@@ -128,7 +158,7 @@ std::string XmlText(std::string_view text, bool attribute, int entry, const char
     }
     if (dropped)
         losses.push_back({LossKind::characterDropped, entry,
-                          TextName(entry, field) + ": control characters left out"});
+                          TextName(entry, field) + ": control characters left out", field});
     return result;
 }
 
@@ -238,12 +268,25 @@ Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found,
                               entry.where + ": the entry ends before it starts; left out"});
             continue;
         }
-        if (entry.in < 0 || entry.out > end) {
+        // Only an entry with nothing inside the clip is lost; one that runs over an edge keeps
+        // the part the clip has.
+        if ((entry.in < 0 && entry.out <= 0) || (entry.in >= end && entry.out > end)) {
             losses.push_back({LossKind::outsideClip, number,
                               entry.where + ": the entry lies outside the clip (frames " +
                                   std::to_string(entry.in) + " to " + std::to_string(entry.out) +
                                   ", the clip has " + std::to_string(end) + "); left out"});
             continue;
+        }
+        if (entry.in < 0 || entry.out > end) {
+            const std::int64_t in = std::max<std::int64_t>(entry.in, 0);
+            const std::int64_t out = std::min(entry.out, end);
+            losses.push_back({LossKind::trimmedToClip, number,
+                              entry.where + ": the entry runs over the clip's edge (frames " +
+                                  std::to_string(entry.in) + " to " + std::to_string(entry.out) +
+                                  ", the clip has " + std::to_string(end) + "); kept as frames " +
+                                  std::to_string(in) + " to " + std::to_string(out)});
+            entry.in = in;
+            entry.out = out;
         }
         result.entries.push_back({static_cast<int>(entry.in), static_cast<int>(entry.out),
                                   std::move(entry.soundBite), std::move(entry.logNote)});

@@ -1,22 +1,13 @@
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
+#include "workstation/exchange/StoryIdentity.h"
 
 #include <cstdio>
 
 namespace workstation::exchange {
 
 namespace {
-
-// "2024-06-12 09:00:00" as an XML date-time.
-std::string DateTime(const std::string& when)
-{
-    if (when.size() != 19)
-        return {};
-    std::string text = when;
-    text[10] = 'T';
-    return text;
-}
 
 class NewsMl {
 public:
@@ -65,7 +56,7 @@ Exported WriteNewsMl(const ClipLog& clip)
     NewsMl x(result.losses);
     const StoryCopy story = clip.story.value_or(StoryCopy{});
     const FrameRate rate = FrameRateOf(clip.standard).value_or(FrameRate{25, 25, 1, false});
-    const std::string guid = story.guid.empty() ? clip.guid : story.guid;
+    const std::string guid = StoryGuid(clip);
     x.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     x.Line(0, "<newsItem xmlns=\"http://iptc.org/std/nar/2006-10-01/\" guid=\"urn:tgedit:story:" +
                   x.Attribute(guid, "story GUID") +
@@ -79,9 +70,9 @@ Exported WriteNewsMl(const ClipLog& clip)
     x.Line(1, "<itemMeta>");
     x.Line(2, "<itemClass qcode=\"ninat:video\"/>");
     x.Line(2, "<provider literal=\"tgedit\"/>");
-    const std::string created = DateTime(story.when);
-    x.Line(2, "<versionCreated>" + (created.empty() ? std::string("2007-07-23T00:00:00") : created) +
-                  "</versionCreated>");
+    x.Line(2, "<versionCreated>" + VersionCreated(clip) + "</versionCreated>");
+    if (const std::string created = LocalDateTime(story.created); !created.empty())
+        x.Line(2, "<firstCreated>" + created + "</firstCreated>");
     x.Named(2, "service", "", story.column, "column");
     x.Element(2, "title", "", story.title, 0, "title");
     x.Line(1, "</itemMeta>");
@@ -93,7 +84,7 @@ Exported WriteNewsMl(const ClipLog& clip)
     x.Named(2, "subject", " type=\"cpnat:person\"", story.who, "who");
     x.Named(2, "subject", " type=\"cpnat:event\"", story.what, "what");
     x.Element(2, "headline", "", story.title, 0, "title");
-    if (!created.empty())
+    if (!LocalDateTime(story.when).empty())
         x.Element(2, "description", " role=\"tgrole:when\"", story.when, 0, "when");
     x.Element(2, "description", " role=\"tgrole:why\"", story.why, 0, "why");
     x.Line(1, "</contentMeta>");

@@ -1,30 +1,54 @@
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
 #include "workstation/exchange/JsonLongList.h"
-#include "workstation/exchange/StoryJson.h"
+#include "workstation/exchange/StoryIdentity.h"
 
 namespace workstation::exchange {
+
+namespace {
+
+// The story fields ninjs has no property of their meaning for: ednote is a note to the
+// receiving editors, not the story's cause, and firstcreated is when the story was made, not
+// when its event happened.
+void ReportUncarried(const StoryCopy& story, std::vector<Loss>& losses)
+{
+    const struct {
+        const std::string& text;
+        const char* field;
+        const char* why;
+    } fields[] = {
+        {story.producer, "producer", "ninjs names the byline's people only"},
+        {story.when, "when", "ninjs dates the item, not the event"},
+        {story.why, "why", "ninjs has no property for a story's cause"},
+    };
+    for (const auto& field : fields)
+        if (!field.text.empty())
+            losses.push_back({LossKind::fieldNotCarried, 0,
+                              std::string("the story's ") + field.field + " is not written: " +
+                                  field.why,
+                              field.field});
+}
+
+}  // namespace
 
 Exported WriteNinjs(const ClipLog& clip)
 {
     Exported result;
     const StoryCopy story = clip.story.value_or(StoryCopy{});
-    const std::string guid = story.guid.empty() ? clip.guid : story.guid;
+    const std::string guid = StoryGuid(clip);
     nlohmann::json document = {
         {"uri", "urn:tgedit:story:" + guid},
         {"type", "video"},
         {"representationtype", "complete"},
+        {"versioncreated", VersionCreated(clip)},
         {"headline", story.title},
         {"byline", story.reporter},
         {"located", story.where},
         {"description_text", story.what},
         {"altids", {{"taskId", story.taskId}, {"clip", clip.guid}}},
     };
-    if (story.when.size() == 19) {
-        std::string when = story.when;
-        when[10] = 'T';
-        document["firstcreated"] = when;
-    }
+    if (const std::string created = LocalDateTime(story.created); !created.empty())
+        document["firstcreated"] = created;
     if (!story.column.empty())
         document["service"] = {{{"name", story.column}}};
     if (!story.who.empty())
@@ -33,8 +57,7 @@ Exported WriteNinjs(const ClipLog& clip)
         document["place"] = {{{"name", story.where}}};
     if (!story.what.empty())
         document["event"] = {{{"name", story.what}}};
-    if (!story.why.empty())
-        document["ednote"] = story.why;
+    ReportUncarried(story, result.losses);
     const auto rate = FrameRateOf(clip.standard);
     // Parts in the log's order, part1, part2, ...
     auto part = [&](std::size_t index, std::string& name) -> nlohmann::json {

@@ -15,6 +15,7 @@ Imported ReadSrt(const ClipLog& clip, std::string_view file)
         return {{}, {}, error};
     const std::vector<std::string_view> lines = Lines(text);
     std::vector<FoundEntry> found;
+    std::vector<Loss> losses;
     std::size_t i = 0;
     while (i < lines.size()) {
         if (Trim(lines[i]).empty()) {
@@ -39,10 +40,10 @@ Imported ReadSrt(const ClipLog& clip, std::string_view file)
                 cueText += '\n';
             cueText += lines[i];
         }
-        found.push_back({MillisecondsToFrame(*rate, times->startMs),
-                         MillisecondsToFrame(*rate, times->endMs), std::move(cueText), "", where});
+        const auto [start, end] = CueFrames(*rate, *times, static_cast<int>(found.size()) + 1, where, losses);
+        found.push_back({start, end, std::move(cueText), "", where});
     }
-    return CheckedEntries(clip, std::move(found), {});
+    return CheckedEntries(clip, std::move(found), std::move(losses));
 }
 
 }  // namespace workstation::exchange

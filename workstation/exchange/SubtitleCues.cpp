@@ -1,5 +1,6 @@
 #include "workstation/exchange/SubtitleCues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -33,6 +34,23 @@ void AppendCueTiming(std::string& text, const FrameRate& rate, const Entry& entr
         start / 3600000, start / 60000 % 60, start / 1000 % 60, separator, start % 1000,
         end / 3600000, end / 60000 % 60, end / 1000 % 60, separator, end % 1000);
     text.append(line, static_cast<std::size_t>(length));
+}
+
+std::pair<std::int64_t, std::int64_t> CueFrames(const FrameRate& rate, const CueTimes& times, int number,
+                                                const std::string& where, std::vector<Loss>& losses)
+{
+    // Beyond any clip's last frame (2^31 frames at 60 a second are some 10,000 hours), and so
+    // small enough that the conversions cannot overflow.
+    constexpr std::int64_t kBeyondAnyClipMs = 1'000'000'000'000;
+    const std::int64_t startMs = std::min(times.startMs, kBeyondAnyClipMs);
+    const std::int64_t endMs = std::min(times.endMs, kBeyondAnyClipMs);
+    const std::int64_t start = MillisecondsToFrame(rate, startMs);
+    const std::int64_t end = MillisecondsToFrame(rate, endMs);
+    if (FrameToMilliseconds(rate, start) != startMs || FrameToMilliseconds(rate, end) != endMs)
+        losses.push_back({LossKind::notOnFrame, number,
+                          where + ": a time between two frames at " + RateText(rate) +
+                              " frames a second, taken to the nearer one"});
+    return {start, end};
 }
 
 namespace {

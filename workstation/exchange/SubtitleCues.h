@@ -8,9 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace workstation::exchange {
+
+struct CueTimes {
+    std::int64_t startMs = 0;
+    std::int64_t endMs = 0;
+};
 
 // Entries without a soundbite have nothing to show; they are reported and left out.
 bool IsCue(const Entry& entry, int number, std::vector<Loss>& losses);
@@ -20,10 +26,11 @@ bool IsCue(const Entry& entry, int number, std::vector<Loss>& losses);
 void AppendCueTiming(std::string& text, const FrameRate& rate, const Entry& entry, char separator,
                      int number, std::vector<Loss>& losses);
 
-struct CueTimes {
-    std::int64_t startMs = 0;
-    std::int64_t endMs = 0;
-};
+
+// The cue's frames, each time taken to the nearest frame; a time that is not a frame's start as
+// the writers give it (rounded to the millisecond) is reported, once for the cue.
+std::pair<std::int64_t, std::int64_t> CueFrames(const FrameRate& rate, const CueTimes& times, int number,
+                                                const std::string& where, std::vector<Loss>& losses);
 
 // The times of a timing line; anything after the end time (WebVTT cue settings) is ignored.
 // hours are optional in WebVTT ("MM:SS.mmm").

@@ -95,6 +95,7 @@ Imported ReadVtt(const ClipLog& clip, std::string_view file)
     if (lines.empty() || !IsBlockOf(lines[0], "WEBVTT"))
         return {{}, {}, "line 1: a WebVTT file begins with WEBVTT"};
     std::vector<FoundEntry> found;
+    std::vector<Loss> losses;
     std::string note;
     std::size_t i = 1;
     while (i < lines.size() && !Trim(lines[i]).empty())
@@ -126,12 +127,11 @@ Imported ReadVtt(const ClipLog& clip, std::string_view file)
         std::string payload;
         for (std::size_t k = timing + 1; k < block.size(); ++k)
             payload += (k > timing + 1 ? "\n" : "") + std::string(block[k]);
-        found.push_back({MillisecondsToFrame(*rate, times->startMs),
-                         MillisecondsToFrame(*rate, times->endMs), PlainCueText(payload),
-                         std::move(note), where});
+        const auto [start, end] = CueFrames(*rate, *times, static_cast<int>(found.size()) + 1, where, losses);
+        found.push_back({start, end, PlainCueText(payload), std::move(note), where});
         note.clear();
     }
-    return CheckedEntries(clip, std::move(found), {});
+    return CheckedEntries(clip, std::move(found), std::move(losses));
 }
 
 }  // namespace workstation::exchange

@@ -31,21 +31,10 @@ std::string NoteText(std::string_view note, int number, std::vector<Loss>& losse
     std::string text = NoBlankLines(note, number, "log note", losses);
     if (text.find("-->") != std::string::npos) {
         losses.push_back({LossKind::characterReplaced, number,
-                          TextName(number, "log note") + ": \"-->\" written as \"->\""});
+                          TextName(number, "log note") + ": \"-->\" written as \"->\"", "log note"});
         text = ReplaceAll(std::move(text), "-->", "->");
     }
     return text;
-}
-
-// A voice's name runs up to the '>' that ends its tag and is taken as written, references and all.
-std::string VoiceName(std::string_view who, std::vector<Loss>& losses)
-{
-    std::string name = OneLine(who, true, 0, "story's who", losses);
-    if (name.find('>') != std::string::npos) {
-        losses.push_back({LossKind::characterReplaced, 0, "the story's who: '>' written as '＞'"});
-        name = ReplaceAll(std::move(name), ">", "＞");
-    }
-    return name;
 }
 
 }  // namespace
@@ -54,9 +43,8 @@ Exported WriteVtt(const ClipLog& clip)
 {
     Exported result;
     const FrameRate rate = FrameRateOf(clip.standard).value_or(FrameRate{25, 25, 1, false});
-    std::string voice;
-    if (clip.story && !clip.story->who.empty())
-        voice = "<v " + VoiceName(clip.story->who, result.losses) + ">";
+    // No voice tags: a log entry does not name who speaks its soundbite, and the story's who
+    // names everyone in the story, not the speaker of each cue.
     std::string& text = result.text;
     text.reserve(clip.entries.size() * 100 + 16);
     text += "WEBVTT\n\n";
@@ -90,7 +78,6 @@ Exported WriteVtt(const ClipLog& clip)
         text += '\n';
         AppendCueTiming(text, rate, entry, '.', number, result.losses);
         text += '\n';
-        text += voice;
         text += CueText(NoBlankLines(entry.soundBite, number, "soundbite", result.losses));
         text += "\n\n";
     }

@@ -18,6 +18,7 @@
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibrarySchema.h"
 #include "workstation/library/Sqlite.h"
+#include "workstation/library/StoryDocument.h"
 #include "workstation/library/WalCheckpointer.h"
 
 namespace workstation {
@@ -275,10 +276,11 @@ std::string MediaLibrary::CheckIntegrity() const {
     }
 }
 
-void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& attributes) const {
-    CheckNewClip(info, attributes);
+void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const {
+    CheckNewClip(info, given);
 
     const auto now = WallClockMs();
+    const std::vector<ClipAttribute> attributes = WithStoryDocument(given, now);
     info.revision = 0;
     info.modifiedMs = now;
     try {

@@ -183,7 +183,8 @@ private:
     // die of SIGBUS writing to its shared memory. Runs before every use of
     // the connection.
     void CheckJournalFiles() const;
-    void InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
+    // Adds the clip with the given attributes and, when they hold none, a new story document.
+    void InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const;
     std::optional<EditLockHolder> ReadLockRow(const std::string& guid) const;
     bool ClipExists(const std::string& guid) const;
     void QueueMissingMediaJobs();

@@ -5,6 +5,7 @@
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/PgLibrarySchema.h"
 #include "workstation/library/Postgres.h"
+#include "workstation/library/StoryDocument.h"
 
 namespace workstation {
 
@@ -125,8 +126,9 @@ void PgLibraryStore::UseConnection(const std::function<void(PgConnection&)>& wor
     work(Db());
 }
 
-void PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) const {
-    CheckNewClip(info, attributes);
+std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& given) const {
+    CheckNewClip(info, given);
+    std::vector<ClipAttribute> attributes = WithStoryDocument(given, WallClockMs());
     info.revision = 0;
     try {
         auto& db = Db();
@@ -157,6 +159,7 @@ void PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>
             throw MediaLibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
         throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
+    return attributes;
 }
 
 // Called in the transaction that added the clip.
@@ -200,8 +203,7 @@ ClipInfo PgLibraryStore::AddClip(const ClipRecord& clip) {
     ClipInfo info = clip.info;
     try {
         PgTransaction transaction(Db());
-        InsertClip(info, clip.attributes);
-        ObserveAddedClip(info, clip.attributes);
+        ObserveAddedClip(info, InsertClip(info, clip.attributes));
         transaction.Commit();
     } catch (const PgError& error) {
         throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));

@@ -97,7 +97,9 @@ private:
 
     std::unique_ptr<PgConnection> Connect() const;
     PgConnection& Db() const;
-    void InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
+    // Adds the clip with the given attributes and, when they hold none, a new story document;
+    // gives back the attributes it stored.
+    std::vector<ClipAttribute> InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& given) const;
     void ObserveAddedClip(const ClipInfo& info, const std::vector<ClipAttribute>& attributes) const;
     void QueueMissingMediaJobs() const;
     std::optional<LockRow> ReadLockRow(const std::string& guid) const;

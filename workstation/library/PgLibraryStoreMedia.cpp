@@ -57,8 +57,7 @@ std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& cl
         PgTransaction transaction(Db());
         for (const ClipRecord& clip : clips) {
             added.push_back(clip.info);
-            InsertClip(added.back(), clip.attributes);
-            ObserveAddedClip(added.back(), clip.attributes);
+            ObserveAddedClip(added.back(), InsertClip(added.back(), clip.attributes));
         }
         transaction.Commit();
     } catch (const PgError& error) {

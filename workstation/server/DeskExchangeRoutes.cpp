@@ -18,12 +18,17 @@ Answer Error(int status, const std::string& text)
     return {status, {{"error", text}}};
 }
 
-nlohmann::json LossTexts(const std::vector<Loss>& losses)
+// Each loss by its kind, entry and text, so that the page words it in its own language; the
+// message is tgedit's own wording, with the details (lines, labels, frames).
+nlohmann::json LossReports(const std::vector<Loss>& losses)
 {
-    nlohmann::json texts = nlohmann::json::array();
+    nlohmann::json reports = nlohmann::json::array();
     for (const Loss& loss : losses)
-        texts.push_back(loss.message);
-    return texts;
+        reports.push_back({{"kind", LossKindId(loss.kind)},
+                           {"entry", loss.entry},
+                           {"field", loss.field},
+                           {"message", loss.message}});
+    return reports;
 }
 
 void Send(httplib::Response& res, const Answer& answer)
@@ -31,18 +36,6 @@ void Send(httplib::Response& res, const Answer& answer)
     res.status = answer.status;
     res.set_content(answer.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                     "application/json; charset=utf-8");
-}
-
-// A file name of the clip's own name, without what a file system or a header cannot hold.
-std::string FileName(const std::string& clipName, const std::string& extension)
-{
-    std::string name;
-    for (const char c : clipName)
-        name.push_back(std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos ||
-                               static_cast<unsigned char>(c) < 0x20
-                           ? '_'
-                           : c);
-    return (name.empty() ? std::string("clip") : name) + extension;
 }
 
 }  // namespace
@@ -72,10 +65,10 @@ Answer DeskExchangeRoutes::Export(const std::string& clip, const std::string& fo
     if (!error.empty())
         return Error(400, error);
     return {200,
-            {{"fileName", FileName(info->name, format->extension)},
+            {{"fileName", DownloadFileName(*format, info->name)},
              {"mediaType", format->mediaType},
              {"text", exported.text},
-             {"losses", LossTexts(exported.losses)}}};
+             {"losses", LossReports(exported.losses)}}};
 }
 
 Answer DeskExchangeRoutes::Read(const std::string& clip, const std::string& formatId,
@@ -99,7 +92,7 @@ Answer DeskExchangeRoutes::Read(const std::string& clip, const std::string& form
                            {"outText", FrameLabel(info->videoStandard, entry.out)},
                            {"soundBite", entry.soundBite},
                            {"logNote", entry.logNote}});
-    return {200, {{"format", format->id}, {"entries", entries}, {"losses", LossTexts(imported.losses)}}};
+    return {200, {{"format", format->id}, {"entries", entries}, {"losses", LossReports(imported.losses)}}};
 }
 
 Answer DeskExchangeRoutes::Add(const std::string& request)

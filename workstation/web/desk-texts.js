@@ -69,5 +69,62 @@ window.DeskTexts = (() => {
     return pick(lang, found ? found[1] : BY_STATUS[status] || BY_STATUS.default);
   }
 
-  return { standardName, families, framesPerSecond, refusal };
+  // What an export or an import changed or could not carry, by the kind tgedit reports; the
+  // details (lines, labels, frames) stay in tgedit's own message.
+  const FIELDS = {
+    soundbite: { zh: '同期声', en: 'soundbite' },
+    'log note': { zh: '场记', en: 'log note' },
+    'clip name': { zh: '素材名', en: 'clip name' },
+    'clip GUID': { zh: '素材 GUID', en: 'clip GUID' },
+    'story GUID': { zh: '通稿 GUID', en: 'story GUID' },
+    title: { zh: '标题', en: 'title' },
+    'task ID': { zh: '任务编号', en: 'task ID' },
+    producer: { zh: '编辑', en: 'producer' },
+    reporter: { zh: '记者', en: 'reporter' },
+    column: { zh: '栏目', en: 'column' },
+    when: { zh: '时间', en: 'when' },
+    where: { zh: '地点', en: 'where' },
+    who: { zh: '人物', en: 'who' },
+    what: { zh: '事件', en: 'what' },
+    why: { zh: '原因', en: 'why' },
+  };
+  const LOSSES = {
+    newlineFlattened: { zh: '换行写成了空格', en: 'line breaks written as spaces' },
+    tabFlattened: { zh: '制表符写成了空格', en: 'tabs written as spaces' },
+    blankLineDropped: { zh: '空行被略去', en: 'empty lines left out' },
+    characterReplaced: { zh: '格式保留的字符被替换', en: 'a character the format reserves was replaced' },
+    characterDropped: { zh: '格式容纳不了的控制字符被略去', en: 'characters the format cannot hold were left out' },
+    noteDropped: { zh: '这种格式没有场记的位置，场记未写出', en: 'the format has no place for the log note; not written' },
+    entryDropped: { zh: '没有同期声，不写成字幕', en: 'no soundbite, so no subtitle is written' },
+    durationLost: { zh: '出点在入点之前，写成零时长', en: 'ends before it starts; written with no duration' },
+    reordered: { zh: '开始得比前面的条目早，按时间顺序写出', en: 'starts before an earlier entry; written in time order' },
+    skippedLabel: { zh: '丢帧时码里没有这个时码，读作下一帧', en: 'a label drop-frame timecode skips; read as the next frame' },
+    frameBeyondRate: { zh: '帧号超出每秒帧数，读作该秒最后一帧', en: "a frame beyond the second's frames; read as its last frame" },
+    semicolonNonDrop: { zh: '丢帧时码读作本素材的不丢帧时码', en: "a drop-frame label read as this clip's non-drop label" },
+    rateDiffers: { zh: '文件的帧率或计帧方式与素材不同，时间取到最近的帧', en: "the file's frame rate or counting differs; times taken to the nearest frame" },
+    notOnFrame: { zh: '时间落在两帧之间，取到较近的一帧', en: 'a time between two frames, taken to the nearer one' },
+    outsideClip: { zh: '条目在素材之外，已略去', en: 'the entry lies outside the clip; left out' },
+    outBeforeIn: { zh: '条目在开始之前就结束了，已略去', en: 'the entry ends before it starts; left out' },
+    trimmedToClip: { zh: '条目超出素材的边界，截到素材以内', en: "the entry runs over the clip's edge; cut at it" },
+    fieldNotCarried: { zh: '这种格式没有同样含义的位置，未写出', en: 'the format has no property of that meaning; not written' },
+  };
+
+  function lossText(loss, lang) {
+    const what = LOSSES[loss.kind];
+    if (!what) return loss.message;
+    const field = loss.field ? pick(lang, FIELDS[loss.field] || { zh: loss.field, en: loss.field }) : '';
+    let subject;
+    if (loss.entry > 0) {
+      subject = lang === 'en' ? `Entry ${loss.entry}${field ? ` ${field}` : ''}` : `第 ${loss.entry} 条${field ? `的${field}` : ''}`;
+    } else if (field && loss.field.startsWith('clip')) {
+      subject = lang === 'en' ? `The ${field}` : field;
+    } else if (field) {
+      subject = lang === 'en' ? `The story's ${field}` : `通稿的${field}`;
+    }
+    const text = pick(lang, what);
+    if (!subject) return lang === 'en' ? text.charAt(0).toUpperCase() + text.slice(1) : text;
+    return lang === 'en' ? `${subject}: ${text}` : `${subject}：${text}`;
+  }
+
+  return { standardName, families, framesPerSecond, refusal, lossText };
 })();

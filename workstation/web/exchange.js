@@ -12,7 +12,7 @@
   const TEXTS = {
     zh: {
       export: '导出', import: '导入…', noClip: '先把素材拖到编辑窗口上', exported: '已导出',
-      notCarried: '这种格式没有带上的内容：', title: '导入场记', keep: '保留', inPoint: '入点',
+      notCarried: '这种格式没有带上的内容：', title: '导入场记', unreadable: '无法读取这个文件：', keep: '保留', inPoint: '入点',
       outPoint: '出点', soundBite: '同期声', logNote: '场记', changes: '读取时的改动：',
       save: '添加所选条目', cancel: '取消', none: '文件里没有可以添加的条目', added: '已添加条目：',
       unsaved: '编辑窗口中有未保存的修改。添加后会重新载入素材，这些修改会丢失，要继续吗？',
@@ -20,14 +20,17 @@
     },
     en: {
       export: 'Export', import: 'Import…', noClip: 'Drop a clip on the edit window first', exported: 'Exported',
-      notCarried: 'Not carried by this format:', title: 'Import log entries', keep: 'Keep', inPoint: 'In',
+      notCarried: 'Not carried by this format:', title: 'Import log entries', unreadable: 'The file cannot be read: ', keep: 'Keep', inPoint: 'In',
       outPoint: 'Out', soundBite: 'Soundbite', logNote: 'Log note', changes: 'Changed while reading:',
       save: 'Add the kept entries', cancel: 'Cancel', none: 'The file holds no entries to add', added: 'Entries added: ',
       unsaved: 'The edit window has edits that are not saved. Adding reloads the clip and discards them. Go on?',
       failed: 'Failed: ',
     },
   };
-  const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
+  const lang = () => (TEXTS[document.documentElement.lang] ? document.documentElement.lang : 'zh');
+  const tr = (key) => TEXTS[lang()][key];
+  // A reported loss in the page's language, tgedit's own wording (with its details) on hover.
+  const lossItem = (loss) => element('li', { textContent: window.DeskTexts.lossText(loss, lang()), title: loss.message });
 
   async function request(path, options = {}) {
     await window.DeskProof.page.ensure();
@@ -57,14 +60,28 @@
   const picker = element('input', { id: 'exchangeFile', type: 'file', hidden: true });
   const note = element('span', { id: 'exchangeNote', className: 'muted' });
   const bar = element('div', { id: 'exchangeBar' }, [formats, exportButton, importButton, picker, note]);
+  // What the last export could not carry, listed under the bar.
+  const lossList = element('ul', { id: 'exchangeLosses', hidden: true });
+  let lastExport = null;
 
   function say(text) {
     note.textContent = text;
+    lossList.hidden = true;
+    lastExport = null;
+  }
+
+  function showExport(file) {
+    say(`${tr('exported')} ${file.fileName}` + (file.losses.length ? ` · ${tr('notCarried')} ${file.losses.length}` : ''));
+    lastExport = file;
+    lossList.replaceChildren(...file.losses.map(lossItem));
+    lossList.hidden = file.losses.length === 0;
   }
 
   function translate() {
     exportButton.textContent = tr('export');
     importButton.textContent = tr('import');
+    if (lastExport) showExport(lastExport);
+    if (!panel.hidden && shown) showEntries(shown.clip, shown.read);
   }
 
   async function loadFormats() {
@@ -86,8 +103,7 @@
       link.click();
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-      say(`${tr('exported')} ${file.fileName}` + (file.losses.length ? ` · ${tr('notCarried')} ${file.losses.length}` : ''));
-      note.title = file.losses.join('\n');
+      showExport(file);
     } catch (e) {
       say(tr('failed') + e.message);
     }
@@ -96,15 +112,20 @@
   // ---- the list of entries to keep or drop -------------------------------------------------
 
   const panel = element('div', { id: 'exchangePanel', hidden: true });
+  let shown = null;  // the read on the panel, to word it again in another language
 
   function closePanel() {
     panel.hidden = true;
     panel.replaceChildren();
+    shown = null;
   }
 
   function showEntries(clip, read) {
+    const kept = [...panel.querySelectorAll('input.keep')].map((box) => box.checked);
+    const again = shown && shown.read === read;
+    shown = { clip, read };
     const rows = read.entries.map((entry, i) => {
-      const keep = element('input', { type: 'checkbox', checked: true, className: 'keep' });
+      const keep = element('input', { type: 'checkbox', checked: again ? kept[i] ?? true : true, className: 'keep' });
       keep.dataset.index = String(i);
       const cell = (text) => element('td', { textContent: text });
       return element('tr', {}, [element('td', {}, [keep]), cell(entry.inText), cell(entry.outText), cell(entry.soundBite), cell(entry.logNote)]);
@@ -112,7 +133,7 @@
     const head = element('tr', {}, ['keep', 'inPoint', 'outPoint', 'soundBite', 'logNote'].map((k) => element('th', { textContent: tr(k) })));
     const table = element('table', { id: 'exchangeEntries' }, [element('thead', {}, [head]), element('tbody', {}, rows)]);
     const changes = read.losses.length
-      ? [element('p', { textContent: tr('changes') }), element('ul', { id: 'exchangeChanges' }, read.losses.map((t) => element('li', { textContent: t })))]
+      ? [element('p', { textContent: tr('changes') }), element('ul', { id: 'exchangeChanges' }, read.losses.map(lossItem))]
       : [];
     const save = element('button', { id: 'exchangeSave', textContent: tr('save'), disabled: read.entries.length === 0 });
     const cancel = element('button', { id: 'exchangeCancel', textContent: tr('cancel') });
@@ -137,7 +158,7 @@
         { method: 'POST', body: await file.arrayBuffer(), headers: { 'Content-Type': 'application/octet-stream' } });
       showEntries(clip, read);
     } catch (e) {
-      say(`${file.name}: ${e.message}`);
+      say(`${file.name}: ${tr('unreadable')}${e.message}`);
     }
   }
 
@@ -161,7 +182,7 @@
   // ---- start -------------------------------------------------------------------------------
 
   const title = document.querySelector('#editarea h2');
-  title.after(bar, panel);
+  title.after(bar, lossList, panel);
   new MutationObserver(translate).observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
   translate();
   exportButton.addEventListener('click', exportClip);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -165,8 +166,43 @@ TEST_F(TgEditProgramTest, AddedClipIsListedAndShown)
     EXPECT_EQ(clip["name"], "夜间新闻");
     EXPECT_EQ(clip["length"], 3000);
     EXPECT_EQ(clip["channels"], 4);
-    EXPECT_TRUE(clip["tongGao"].is_null());
     EXPECT_TRUE(clip["log"].empty());
+}
+
+static std::string LocalNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// The host owns the clips it adds: each has a story of its own from the start, made when it
+// was added, so two stories never share an ID.
+TEST_F(TgEditProgramTest, EachAddedClipHasAStoryOfItsOwnMadeWhenItWasAdded)
+{
+    const std::string before = LocalNow();
+    std::vector<json> stories;
+    for (const char* name : {"早间新闻", "午间新闻"}) {
+        const Outcome added = Library({"add-clip", "--create", "--name", name, "--length", "500"});
+        ASSERT_EQ(added.status, 0) << added.output;
+        const Outcome shown = Library({"show", added.output.substr(0, 36), "--json"});
+        ASSERT_EQ(shown.status, 0) << shown.output;
+        stories.push_back(json::parse(shown.output)["tongGao"]);
+    }
+    const std::string after = LocalNow();
+    ASSERT_TRUE(stories[0].is_object() && stories[1].is_object());
+    for (const json& story : stories) {
+        const std::string guid = story["guidID"];
+        EXPECT_TRUE(std::regex_match(guid, std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}"))) << guid;
+        EXPECT_NE(guid, "00000000-0000-0000-0000-000000000000");
+        const std::string created = story["odtCreateTime"];
+        EXPECT_GE(created, before);
+        EXPECT_LE(created, after);
+    }
+    EXPECT_NE(stories[0]["guidID"], stories[1]["guidID"]);
 }
 
 TEST_F(TgEditProgramTest, ShowPrintsTheNewsClipsDocuments)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -33,6 +34,7 @@ ClipLog Harbour()
     clip.name = "Harbour";
     StoryCopy story;
     story.guid = "6B29FC40-CA47-1067-B31D-00DD010662DA";
+    story.created = "2024-06-12 08:30:00";
     story.title = "港口复航";
     story.taskId = "TG-7";
     story.producer = "李华";
@@ -44,6 +46,7 @@ ClipLog Harbour()
     story.what = "复航";
     story.why = "台风过后";
     clip.story = story;
+    clip.savedMs = 1718181000000;  // 2024-06-12T08:30:00Z
     return clip;
 }
 
@@ -268,18 +271,152 @@ TEST(OutsideReaders, OtioUsesTheSerializedSchemaFieldNamesAndTheExactRate)
 
 TEST(OutsideReaders, NinjsCarriesTheStoryAndTheLogAsParts)
 {
-    const nlohmann::json item = nlohmann::json::parse(Written("ninjs", Harbour()));
+    std::string error;
+    const Exported exported = WriteFormat(*FindExchangeFormat("ninjs"), Harbour(), {}, error);
+    const nlohmann::json item = nlohmann::json::parse(exported.text);
     EXPECT_EQ(item["uri"], "urn:tgedit:story:6B29FC40-CA47-1067-B31D-00DD010662DA");
     EXPECT_EQ(item["type"], "video");
     EXPECT_EQ(item["headline"], "港口复航");
     EXPECT_EQ(item["byline"], "张强");
     EXPECT_EQ(item["located"], "港口");
-    EXPECT_EQ(item["firstcreated"], "2024-06-12T09:00:00");
+    EXPECT_EQ(item["description_text"], "复航");
+    EXPECT_EQ(item["firstcreated"], "2024-06-12T08:30:00");
+    EXPECT_EQ(item["versioncreated"], "2024-06-12T08:30:00Z");
     EXPECT_EQ(item["person"][0]["name"], "张三 & 李四");
     ASSERT_EQ(item["associations"].size(), 2u);
     EXPECT_EQ(item["associations"]["part1"]["headline"], "同期声 “好” | 2");
     EXPECT_EQ(item["associations"]["part1"]["altids"]["in"], "00:01:00;02");
     EXPECT_EQ(item["associations"]["part2"]["description_text"], "全景\n航拍");
+}
+
+// Each story field in ninjs under the property of its meaning, or left out and reported: the
+// cause is no editor's note, and the event's time is not when the story was made.
+TEST(OutsideReaders, NinjsLeavesOutWhatHasNoPropertyOfItsMeaningAndReportsIt)
+{
+    struct Case {
+        std::string name;
+        std::function<void(StoryCopy&)> change;
+        std::set<std::string> notCarried;
+    };
+    const std::vector<Case> cases = {
+        {"every field", [](StoryCopy&) {}, {"producer", "when", "why"}},
+        {"no cause, no producer", [](StoryCopy& s) { s.why.clear(); s.producer.clear(); }, {"when"}},
+        {"no event time", [](StoryCopy& s) { s.when.clear(); }, {"producer", "why"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipLog clip = Harbour();
+        c.change(*clip.story);
+        std::string error;
+        const Exported exported = WriteFormat(*FindExchangeFormat("ninjs"), clip, {}, error);
+        const nlohmann::json item = nlohmann::json::parse(exported.text);
+        EXPECT_FALSE(item.contains("ednote"));
+        EXPECT_EQ(exported.text.find("台风过后"), std::string::npos);
+        EXPECT_EQ(exported.text.find("李华"), std::string::npos);
+        std::set<std::string> reported;
+        for (const Loss& loss : exported.losses) {
+            EXPECT_EQ(loss.kind, LossKind::fieldNotCarried);
+            reported.insert(loss.field);
+        }
+        EXPECT_EQ(reported, c.notCarried);
+    }
+}
+
+nlohmann::json Ninjs(const ClipLog& clip)
+{
+    return nlohmann::json::parse(Written("ninjs", clip));
+}
+
+std::string NewsMlGuid(const ClipLog& clip)
+{
+    const Dom dom(Written("newsml", clip));
+    return Attribute(dom.Root(), u"guid");
+}
+
+// The text of the first element of that name under the root, "<none>" without one.
+std::string NewsMlElement(const ClipLog& clip, const char16_t* name)
+{
+    const Dom dom(Written("newsml", clip));
+    const xc::DOMNodeList* found = dom.Root()->getElementsByTagName(name);
+    return found->getLength() ? Text(found->item(0)->getTextContent()) : "<none>";
+}
+
+// A newsroom system merges items of one ID: no story goes out under the nil GUID of an empty
+// record; it goes out under its clip's GUID instead.
+TEST(StoryIdentity, NoStoryIsNamedByTheNilGuid)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> storyGuid;  // none: no story copy at all
+        std::string id;
+    };
+    const std::string clipGuid = Clip(kPal25, 100).guid;
+    const std::vector<Case> cases = {
+        {"own GUID", "6B29FC40-CA47-1067-B31D-00DD010662DA", "6B29FC40-CA47-1067-B31D-00DD010662DA"},
+        {"nil GUID", "00000000-0000-0000-0000-000000000000", clipGuid},
+        {"empty GUID", "", clipGuid},
+        {"no story", std::nullopt, clipGuid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipLog clip = Harbour();
+        clip.guid = clipGuid;
+        if (c.storyGuid)
+            clip.story->guid = *c.storyGuid;
+        else
+            clip.story.reset();
+        EXPECT_EQ(NewsMlGuid(clip), "urn:tgedit:story:" + c.id);
+        EXPECT_EQ(Ninjs(clip)["uri"], "urn:tgedit:story:" + c.id);
+    }
+}
+
+// The version's time is the save's, in UTC; the first creation is the story's own, never the
+// event's time or the empty record's 2007-07-23.
+TEST(StoryIdentity, DatesAreTheSavesAndTheStorysCreation)
+{
+    ClipLog clip = Harbour();
+    clip.story->when = "2007-07-23 00:00:00";
+    clip.story->created = "2026-03-15 10:20:30";
+    clip.savedMs = 1773570245123;  // 2026-03-15T10:24:05.123Z
+    EXPECT_EQ(NewsMlElement(clip, u"versionCreated"), "2026-03-15T10:24:05Z");
+    EXPECT_EQ(NewsMlElement(clip, u"firstCreated"), "2026-03-15T10:20:30");
+    EXPECT_EQ(Ninjs(clip)["versioncreated"], "2026-03-15T10:24:05Z");
+    EXPECT_EQ(Ninjs(clip)["firstcreated"], "2026-03-15T10:20:30");
+
+    clip.story->created.clear();
+    EXPECT_EQ(NewsMlElement(clip, u"firstCreated"), "<none>");
+    EXPECT_FALSE(Ninjs(clip).contains("firstcreated"));
+}
+
+// WebVTT voices name who speaks a cue; a log entry does not say, so no cue gets a voice, not
+// even the story's whole who.
+TEST(Vtt, NoCueGetsAVoiceTheLogDoesNotName)
+{
+    ClipLog clip = Harbour();
+    clip.story->who = "李市长；市民王先生";
+    const std::string vtt = Written("vtt", clip);
+    EXPECT_EQ(vtt.find("<v"), std::string::npos) << vtt;
+    EXPECT_EQ(vtt.find("李市长"), std::string::npos) << vtt;
+}
+
+// The two EDL flavours share an extension; their downloads keep apart, and every name still
+// tells the importer its format.
+TEST(Formats, EveryFormatDownloadsUnderANameOfItsOwn)
+{
+    std::set<std::string> names;
+    for (const ExchangeFormat& format : ExchangeFormats()) {
+        const std::string name = DownloadFileName(format, "港口/复航");
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        if (format.readable) {
+            ASSERT_NE(FormatOfFileName(name), nullptr) << name;
+            EXPECT_EQ(FormatOfFileName(name)->extension, format.extension) << name;
+        }
+    }
+    EXPECT_EQ(DownloadFileName(*FindExchangeFormat("edl"), "Harbour"), "Harbour.loc.edl");
+    EXPECT_EQ(DownloadFileName(*FindExchangeFormat("edl-markers"), "Harbour"), "Harbour.markers.edl");
+    EXPECT_EQ(DownloadFileName(*FindExchangeFormat("srt"), "Harbour"), "Harbour.srt");
+    EXPECT_EQ(DownloadFileName(*FindExchangeFormat("srt"), ""), "clip.srt");
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <iterator>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -81,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   " |C:ResolveColorBlue |M:far |D:999999999\n"
                   "002  AX V C 00:00:02:00 00:00:02:01 00:00:02:00 00:00:02:01\n"
                   "note |C:ResolveColorBlue |M:near |D:5\n",
-                  {{50, 55, "near", "note"}}, {LossKind::outsideClip}},
+                  {{25, 108000, "far", ""}, {50, 55, "near", "note"}}, {LossKind::trimmedToClip}},
         LossyCase{"fcpxml_other_rate", "fcpxml", kNtsc2997Df,
                   "<fcpxml version=\"1.10\"><resources><format id=\"r1\" frameDuration=\"1/25s\"/>"
                   "<asset id=\"r2\" start=\"0s\" format=\"r1\"/></resources><library><event>"
@@ -121,7 +124,24 @@ INSTANTIATE_TEST_SUITE_P(
                      {"OTIO_SCHEMA":"Marker.2","name":"ok","marked_range":{"start_time":{"rate":25,"value":5},"duration":{"rate":25,"value":-1}}}]})",
                   {}, {LossKind::outsideClip, LossKind::outsideClip, LossKind::outBeforeIn}},
         LossyCase{"srt_29_97_milliseconds", "srt", kNtsc2997Df,
-                  "1\r\n00:00:00,033 --> 01:00:00,000\r\n第一行\r\n第二行\r\n\r\n", {{1, 107892, "第一行\n第二行", ""}}, {}},
+                  "1\r\n00:00:00,033 --> 01:00:00,000\r\n第一行\r\n第二行\r\n\r\n", {{1, 107892, "第一行\n第二行", ""}},
+                  {LossKind::notOnFrame}},
+        // The clip is 108000 frames long: 01:12:00 at 25 frames a second.
+        LossyCase{"srt_cue_past_the_clip_end", "srt", kPal25,
+                  "1\n01:11:59,000 --> 01:12:05,000\n尾声\n", {{107975, 108000, "尾声", ""}},
+                  {LossKind::trimmedToClip}},
+        LossyCase{"srt_cue_after_the_clip_end", "srt", kPal25,
+                  "1\n01:12:00,000 --> 01:12:05,000\n之后\n\n2\n00:00:01,000 --> 00:00:02,000\n之内\n",
+                  {{25, 50, "之内", ""}}, {LossKind::outsideClip}},
+        LossyCase{"srt_between_frames", "srt", kPal25,
+                  "1\n00:00:01,010 --> 00:00:02,000\n半帧\n\n2\n00:00:03,000 --> 00:00:04,000\n整帧\n",
+                  {{25, 50, "半帧", ""}, {75, 100, "整帧", ""}}, {LossKind::notOnFrame}},
+        LossyCase{"vtt_between_frames_and_past_the_end", "vtt", kPal25,
+                  "WEBVTT\n\n01:11:59.010 --> 01:12:00.500\n尾声\n", {{107975, 108000, "尾声", ""}},
+                  {LossKind::notOnFrame, LossKind::trimmedToClip}},
+        LossyCase{"tsv_over_the_end", "tsv", kPal25,
+                  kTsvHead + "a\tb\t01:11:59:00\t01:12:01:00\t\n", {{107975, 108000, "a", "b"}},
+                  {LossKind::trimmedToClip}},
         LossyCase{"vtt_voice_note_entities_settings", "vtt", kPal25,
                   "WEBVTT - 标题\n\nNOTE 场记\n第二行\n\nSTYLE\n::cue { color: red }\n\ncue-1\n"
                   "00:01.000 --> 00:00:02.000 align:start\n<v 张三>A &amp; B &lt;c&gt; <b>粗</b>&#x1F600;\n",
@@ -224,6 +244,117 @@ TEST(TextFiles, ByteOrderMarkAndHeaderlessListsAreRead)
     const Imported tsv = ReadFormat(*FindExchangeFormat("tsv"), Clip(kPal25, 90000),
                                     "a\tb\t00:00:01:00\t00:00:02:00\n");
     EXPECT_EQ(tsv.entries, (std::vector<Entry>{{25, 50, "a", "b"}}));
+}
+
+// An EDL's log points are its events' source times, whatever its record side: files of the
+// older form (record times copied from the source) and stringouts from any start read the same.
+struct EdlFormCase {
+    std::string name;
+    std::string file;
+};
+
+class EdlForms : public testing::TestWithParam<EdlFormCase> {};
+
+TEST_P(EdlForms, GiveTheSourceTimesAsTheLogPoints)
+{
+    const Imported imported = ReadFormat(*FindExchangeFormat("edl"), Clip(kPal25, 90000), GetParam().file);
+    ASSERT_EQ(imported.error, "");
+    EXPECT_TRUE(imported.losses.empty()) << imported.losses.front().message;
+    EXPECT_EQ(imported.entries, (std::vector<Entry>{{25, 250, "全景", "场记"}, {75, 200, "同期声", ""}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EdlForms,
+    testing::Values(
+        EdlFormCase{"record_copies_source",
+                    "TITLE: x\nFCM: NON-DROP FRAME\n"
+                    "001  AX V C 00:00:01:00 00:00:10:00 00:00:01:00 00:00:10:00\n"
+                    "* LOC: 00:00:01:00 GREEN   全景\n* COMMENT: 场记\n"
+                    "002  AX V C 00:00:03:00 00:00:08:00 00:00:03:00 00:00:08:00\n"
+                    "* LOC: 00:00:03:00 GREEN   同期声\n"},
+        EdlFormCase{"stringout_at_one_hour",
+                    "TITLE: x\nFCM: NON-DROP FRAME\n"
+                    "001  AX V C 00:00:01:00 00:00:10:00 01:00:00:00 01:00:09:00\n"
+                    "* LOC: 01:00:00:00 GREEN   全景\n* COMMENT: 场记\n"
+                    "002  AX V C 00:00:03:00 00:00:08:00 01:00:09:00 01:00:14:00\n"
+                    "* LOC: 01:00:09:00 GREEN   同期声\n"},
+        EdlFormCase{"stringout_at_ten_hours",
+                    "TITLE: x\nFCM: NON-DROP FRAME\n"
+                    "001  AX V C 00:00:01:00 00:00:10:00 10:00:00:00 10:00:09:00\n"
+                    "* LOC: 10:00:00:00 GREEN   全景\n* COMMENT: 场记\n"
+                    "002  AX V C 00:00:03:00 00:00:08:00 10:00:09:00 10:00:14:00\n"
+                    "* LOC: 10:00:09:00 GREEN   同期声\n"},
+        EdlFormCase{"markers_on_a_stringout",
+                    "TITLE: x\nFCM: NON-DROP FRAME\n"
+                    "001  AX V C 00:00:01:00 00:00:10:00 01:00:00:00 01:00:09:00\n"
+                    "场记 |C:ResolveColorGreen |M:全景 |D:225\n"
+                    "002  AX V C 00:00:03:00 00:00:08:00 01:00:09:00 01:00:14:00\n"
+                    " |C:ResolveColorGreen |M:同期声 |D:125\n"}),
+    [](const auto& info) { return info.param.name; });
+
+struct EdlEvent {
+    std::string sourceIn, sourceOut, recordIn, recordOut, locator;
+};
+
+std::vector<EdlEvent> EdlEvents(const std::string& text)
+{
+    std::vector<EdlEvent> events;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        if (w.size() == 8 && w[0].size() == 3 && std::isdigit(static_cast<unsigned char>(w[0][0])))
+            events.push_back({w[4], w[5], w[6], w[7], ""});
+        else if (w.size() >= 3 && w[0] == "*" && w[1] == "LOC:" && !events.empty())
+            events.back().locator = w[2];
+    }
+    return events;
+}
+
+// On the record side the events follow each other from the timeline's first hour in the log's
+// order, so that an editor's timeline keeps every entry, the overlapping ones and those logged
+// after a later one included.
+TEST(EdlRecordSide, LaysTheEventsEndToEndFromTheFirstHour)
+{
+    struct Case {
+        std::uint32_t standard;
+        std::vector<Entry> entries;
+        std::vector<EdlEvent> events;
+    };
+    const std::vector<Case> cases = {
+        {kPal25,
+         {{25, 250, "全景", "场记"}, {75, 200, "同期声", ""}, {10, 10, "", "零长"}, {300, 325, "末尾", ""}},
+         {{"00:00:01:00", "00:00:10:00", "01:00:00:00", "01:00:09:00", "01:00:00:00"},
+          {"00:00:03:00", "00:00:08:00", "01:00:09:00", "01:00:14:00", "01:00:09:00"},
+          {"00:00:00:10", "00:00:00:10", "01:00:14:00", "01:00:14:00", "01:00:14:00"},
+          {"00:00:12:00", "00:00:13:00", "01:00:14:00", "01:00:15:00", "01:00:14:00"}}},
+        {kNtsc2997Df,
+         {{1800, 1830, "a", ""}, {0, 1800, "b", ""}},
+         {{"00:01:00;02", "00:01:01;02", "01:00:00;00", "01:00:01;00", "01:00:00;00"},
+          {"00:00:00;00", "00:01:00;02", "01:00:01;00", "01:01:01;02", "01:00:01;00"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standard);
+        const ClipLog clip = Clip(c.standard, 90000, c.entries);
+        std::string error;
+        const Exported edl = WriteFormat(*FindExchangeFormat("edl"), clip, {}, error);
+        ASSERT_EQ(error, "");
+        const std::vector<EdlEvent> events = EdlEvents(edl.text);
+        ASSERT_EQ(events.size(), c.events.size()) << edl.text;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].sourceIn, c.events[i].sourceIn) << i;
+            EXPECT_EQ(events[i].sourceOut, c.events[i].sourceOut) << i;
+            EXPECT_EQ(events[i].recordIn, c.events[i].recordIn) << i;
+            EXPECT_EQ(events[i].recordOut, c.events[i].recordOut) << i;
+            EXPECT_EQ(events[i].locator, c.events[i].locator) << i;
+        }
+        for (const char* format : {"edl", "edl-markers"}) {
+            const Exported written = WriteFormat(*FindExchangeFormat(format), clip, {}, error);
+            const Imported read = ReadFormat(*FindExchangeFormat(format), clip, written.text);
+            ASSERT_EQ(read.error, "") << format;
+            EXPECT_EQ(read.entries, c.entries) << format;
+        }
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder);
     int number = 0;
     for (exchange_test::TestLog& log : exchange_test::RoundTripLogs()) {
+        // The story's who is no cue's speaker: the cues carry no voice.
         StoryCopy story;
         story.who = "张三 & 李四 <主持>";
         log.clip.story = story;
@@ -44,8 +45,7 @@ int main(int argc, char** argv)
                     text.push_back(c);
             cues.push_back({{"start", FrameToMilliseconds(rate, entry.in) / 1000.0},
                             {"end", FrameToMilliseconds(rate, entry.out) / 1000.0},
-                            {"text", text},
-                            {"voice", "张三 & 李四 <主持＞"}});
+                            {"text", text}});
         }
         const std::string base = "sample" + std::to_string(++number);
         std::ofstream(folder / (base + ".vtt"), std::ios::binary) << vtt.text;
