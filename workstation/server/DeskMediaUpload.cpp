@@ -2,6 +2,7 @@
 
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/media/MediaImport.h"
+#include "workstation/media/MediaStandard.h"
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskToken.h"
 
@@ -250,7 +251,9 @@ void DeskMediaUpload::Register(httplib::Server& server)
             m_jobs.Wake();
             json answer = {{"clip", ClipJson(clip)}};
             if (!plan.conformed.empty())
-                answer["conformed"] = plan.conformed;
+                answer["conformed"] = {{"text", plan.conformed},
+                                       {"rate", FrameRateText(FrameRateOfStandard(clip.videoStandard))},
+                                       {"frames", clip.lengthFrames}};
             Send(res, 200, answer);
         } catch (const MediaLibraryError& e) {
             std::filesystem::remove(lasting, ec);

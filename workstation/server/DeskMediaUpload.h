@@ -3,7 +3,8 @@
 //   POST /api/media/upload?name=FILE[&standard=S]   body: the file's bytes
 //        {clip:{guid, name, lengthText, standard, standardName, channels}[, conformed]}
 // S is "auto" (the default: the file's rate decides) or any name `tgedit import --standard`
-// takes; conformed tells how a picture of a variable frame rate was conformed.
+// takes. A picture of a variable frame rate is conformed, and the answer says so:
+//        conformed:{text:"variable frame rate, conformed to 29.97: 90 frames", rate:"29.97", frames:90}
 // The body goes straight to a temporary file in the media cache, a buffer at a time, so a
 // camera file never sits in memory whole. Once it is all there it is read as `tgedit import`
 // reads a file; a file that gives a clip is kept under a name of the server's own making in the

@@ -168,8 +168,13 @@ TEST_F(MediaUploadTest, TheChosenStandardIsHonouredAndAVariableRateIsConformed)
         ASSERT_EQ(200, res->status) << res->body;
         const json answer = json::parse(res->body);
         EXPECT_EQ(c.clipStandard, answer["clip"]["standard"]);
-        if (c.conformed)
-            EXPECT_EQ(c.conformed, answer.value("conformed", ""));
+        if (c.conformed) {
+            ASSERT_TRUE(answer.contains("conformed")) << res->body;
+            EXPECT_EQ(c.conformed, answer["conformed"]["text"]);
+            EXPECT_EQ(std::string(c.conformed).find(answer["conformed"]["rate"].get<std::string>() + ": " +
+                                                    std::to_string(answer["conformed"]["frames"].get<int>()) + " frames"),
+                      std::string(c.conformed).find(" to ") + 4);
+        }
         else
             EXPECT_FALSE(answer.contains("conformed")) << res->body;
     }
