@@ -79,3 +79,65 @@ test('files picked with the import button and dropped on the library become clip
   await page.locator('#viewer[data-ready="1"]').waitFor({ timeout: 15000 });
   assert.deepEqual(page.errors, []);
 });
+
+// A phone's picture: portrait, 30 frames per second nominal in a 600 time base, a frame in
+// twenty dropped and some late, so its frames come at irregular times (28.5 a second).
+function makePhoneMedia(file, seconds) {
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-nostdin', '-y',
+    '-f', 'lavfi', '-i', `testsrc2=s=90x160:r=30:d=${seconds}`,
+    '-f', 'lavfi', '-i', `sine=f=440:d=${seconds}`, '-ac', '2',
+    '-vf', "settb=1/600,setpts='N*20+6*eq(mod(N,5),2)',select='not(eq(mod(n,20),13))'", '-fps_mode', 'vfr',
+    '-c:v', 'libx264', '-preset', 'veryfast', '-enc_time_base', '1/600', '-video_track_timescale', '600',
+    '-c:a', 'aac', file]);
+  return file;
+}
+
+async function pick(page, file) {
+  const chooser = page.waitForEvent('filechooser');
+  await page.locator('#importMedia').click();
+  await (await chooser).setFiles([file]);
+}
+
+test('a phone file imports conformed, to the standard chosen on the page', async (t) => {
+  const { dir, library } = scratch(t);
+  const phone = makePhoneMedia(path.join(dir, 'Phone auto.mp4'), 3);
+  const phone25 = path.join(dir, 'Phone 25.mov');
+  writeFileSync(phone25, readFileSync(phone));
+  const desk = await startTgedit(t, library, { args: ['--media-cache', path.join(dir, 'cache')] });
+  const browser = await launchBrowser(t);
+  const page = await openDesk(browser, desk, { editWindow: false });
+
+  // Automatic: the average rate decides, and the note says how the clip was made, in the page's
+  // language; the clip is counted in frames of 29.97.
+  assert.equal(await page.locator('#importStandard').inputValue(), 'auto');
+  await pick(page, phone);
+  const auto = note(page, 'Phone auto.mp4');
+  await auto.and(page.locator('[data-state="done"]')).waitFor({ timeout: 30000 });
+  assert.equal(await auto.getAttribute('data-conformed'), 'variable frame rate, conformed to 29.97: 90 frames');
+  assert.match(await auto.textContent(), /可变帧率，已规整为 29\.97：90 帧/);
+  await row(page, 'Phone auto').waitFor({ timeout: 15000 });
+  const conformed = (await desk.clips()).find((c) => c.name === 'Phone auto');
+  assert.equal(conformed.lengthText, '00:00:03;00');
+  assert.equal(conformed.standard, 0x2);
+  await jobsDone(desk, conformed.guid);
+
+  // In English, with 25 chosen: the chooser's labels follow the language, and the standard holds.
+  await page.locator('#language').selectOption('en');
+  await page.locator('#importStandardLabel', { hasText: 'Import as' }).waitFor({ timeout: 10000 });
+  await page.locator('#importStandard').selectOption('25');
+  assert.equal(await page.locator('#importStandard option:checked').textContent(), '25 (25p, 50i)');
+  await pick(page, phone25);
+  const chosen = note(page, 'Phone 25.mov');
+  await chosen.and(page.locator('[data-state="done"]')).waitFor({ timeout: 30000 });
+  assert.match(await chosen.textContent(), /variable frame rate, conformed to 25: 75 frames$/);
+  await row(page, 'Phone 25').waitFor({ timeout: 15000 });
+  const clip25 = (await desk.clips()).find((c) => c.name === 'Phone 25');
+  assert.equal(clip25.standard, 0x1);
+  assert.equal(clip25.lengthText, '00:00:03:00');
+  await jobsDone(desk, clip25.guid);
+
+  // The conformed clip plays in the viewer like any other.
+  await row(page, 'Phone 25').dblclick();
+  await page.locator('#viewer[data-ready="1"]').waitFor({ timeout: 15000 });
+  assert.deepEqual(page.errors, []);
+});

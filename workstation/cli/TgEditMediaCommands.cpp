@@ -16,6 +16,7 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
         options.standardGiven ? std::optional(options.standard) : std::nullopt;
     // Every file is read before any clip is added, so one bad file leaves the library as it was.
     std::vector<ClipRecord> clips;
+    std::vector<std::string> conformed;
     bool failed = false;
     for (const auto& file : options.files) {
         MediaImportPlan plan = PlanMediaImport(file, standard);
@@ -24,6 +25,7 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
             failed = true;
         } else {
             clips.push_back(std::move(*plan.clip));
+            conformed.push_back(plan.conformed);
         }
     }
     if (failed) {
@@ -31,10 +33,16 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
         return 1;
     }
     try {
-        for (const ClipInfo& clip : library.AddClips(clips))
+        const std::vector<ClipInfo> added = library.AddClips(clips);
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            const ClipInfo& clip = added[i];
             out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)
                 << "  " << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
-                << (clip.audioChannels == 1 ? " channel" : " channels") << "  " << clip.name << "\n";
+                << (clip.audioChannels == 1 ? " channel" : " channels") << "  " << clip.name;
+            if (i < conformed.size() && !conformed[i].empty())
+                out << "  (" << conformed[i] << ")";
+            out << "\n";
+        }
     } catch (const MediaLibraryError& e) {
         err << "tgedit: cannot add the clips: " << e.what() << "\nnothing was imported\n";
         return 1;

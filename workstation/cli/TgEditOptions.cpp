@@ -90,13 +90,15 @@ std::string MediaImportUsage()
            "Adds a clip for each media file and prints it. The clip keeps the file's path;\n"
            "its length, video standard and audio channels come from the file. A picture of\n"
            "25 frames per second (25p, 50i) takes the PAL 25 standard, 29.97 and 59.94 the\n"
-           "drop-frame ones, 30, 24 and 50 their own. Another rate is refused unless\n"
-           "--standard names the standard to count the clip in; sound without picture is\n"
-           "counted in frames of --standard, else of PAL 25. When any file cannot be read, no\n"
-           "clip is added. A desk serving the library then makes each clip's proxy,\n"
-           "thumbnails and waveform (tgedit jobs lists them).\n"
-           "  --standard S       a flag value (1, 0x400, ...) or pal25, ntsc2997df, ntsc30,\n"
-           "                     film24, pal50, ntsc5994df\n";
+           "drop-frame ones, 30, 24 and 50 their own. A picture of a variable frame rate (a\n"
+           "phone's) is conformed to the standard its average rate is nearest, and says so.\n"
+           "Another rate is refused unless --standard names the standard to count the clip\n"
+           "in; sound without picture is counted in frames of --standard, else of PAL 25.\n"
+           "When any file cannot be read, no clip is added. A desk serving the library then\n"
+           "makes each clip's proxy, thumbnails and waveform (tgedit jobs lists them).\n"
+           "  --standard S       a rate: 25 (or 50i), 29.97, 30, 24, 50, 59.94; or a name:\n"
+           "                     pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df; each the\n"
+           "                     first standard of its family; or a flag value (1, 0x400, ...)\n";
 }
 
 std::optional<std::string> Parser::Value(const std::string& name, const std::string& arg,
@@ -159,8 +161,7 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
         if (auto v = Value(name, arg, i)) {
             const auto standard = ParseVideoStandard(*v);
             if (!standard)
-                Fail("--standard takes a video standard (a flag value such as 1 or 0x400, or "
-                     "pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df), not \"" + *v + "\"");
+                Fail("--standard takes a video standard (" + VideoStandardNamesText() + "), not \"" + *v + "\"");
             else
                 m_options.standard = *standard;
             m_options.standardGiven = true;
@@ -412,8 +413,9 @@ std::string TgEditUsage(TgEditCommand command)
                "\n"
                "Adds a clip and prints its GUID.\n"
                "  --length LENGTH    frames, or a timecode such as 00:01:30:00 in the standard\n"
-               "  --standard S       a flag value (1, 0x400, ...) or pal25, ntsc2997df, ntsc30,\n"
-               "                     film24, pal50, ntsc5994df (default: pal25)\n"
+               "  --standard S       a rate (25, 29.97, 30, 24, 50, 59.94), a name (pal25,\n"
+               "                     ntsc2997df, ntsc30, film24, pal50, ntsc5994df) or a flag\n"
+               "                     value (1, 0x400, ...) (default: pal25)\n"
                "  --channels N       audio channels, 0 to 64 (default: 2)\n"
                "  --classes N        media class bits (default: 1, picture)\n";
     case TgEditCommand::show:

@@ -16,25 +16,30 @@ struct Family {
     const char* shortName;
     const char* name;
     std::array<std::uint32_t, 7> members;  // zero-padded
+    std::array<const char*, 2> rateNames;  // the rate as users say it; null-padded
 };
 
 const std::array<Family, 6> kFamilies = {{
     {"pal25", "PAL 25",
      {KX_VIDEOSTANDARD_PAL_25_1, KX_VIDEOSTANDARD_PAL_25_2, KX_VIDEOSTANDARD_PAL_25_3,
       KX_VIDEOSTANDARD_PAL_25_4, KX_VIDEOSTANDARD_PAL_25_5, KX_VIDEOSTANDARD_PAL_25_6,
-      KX_VIDEOSTANDARD_PAL_25_7}},
+      KX_VIDEOSTANDARD_PAL_25_7},
+     {"25", "50i"}},
     {"ntsc2997df", "NTSC 29.97 drop-frame",
      {KX_VIDEOSTANDARD_NTSC_2997DF_1, KX_VIDEOSTANDARD_NTSC_2997DF_2,
       KX_VIDEOSTANDARD_NTSC_2997DF_3, KX_VIDEOSTANDARD_NTSC_2997DF_4,
-      KX_VIDEOSTANDARD_NTSC_2997DF_5, KX_VIDEOSTANDARD_NTSC_2997DF_6}},
+      KX_VIDEOSTANDARD_NTSC_2997DF_5, KX_VIDEOSTANDARD_NTSC_2997DF_6},
+     {"29.97", nullptr}},
     {"ntsc30", "NTSC 30",
      {KX_VIDEOSTANDARD_NTSC_30_1, KX_VIDEOSTANDARD_NTSC_30_2, KX_VIDEOSTANDARD_NTSC_30_3,
-      KX_VIDEOSTANDARD_NTSC_30_4, KX_VIDEOSTANDARD_NTSC_30_5}},
+      KX_VIDEOSTANDARD_NTSC_30_4, KX_VIDEOSTANDARD_NTSC_30_5},
+     {"30", nullptr}},
     {"film24", "Film 24",
      {KX_VIDEOSTANDARD_FILM_24_1, KX_VIDEOSTANDARD_FILM_24_2, KX_VIDEOSTANDARD_FILM_24_3,
-      KX_VIDEOSTANDARD_FILM_24_4, KX_VIDEOSTANDARD_FILM_24_5, KX_VIDEOSTANDARD_FILM_24_6}},
-    {"pal50", "PAL 50", {KX_VIDEOSTANDARD_PAL_50_1}},
-    {"ntsc5994df", "NTSC 59.94 drop-frame", {KX_VIDEOSTANDARD_NTSC_5994DF_1}},
+      KX_VIDEOSTANDARD_FILM_24_4, KX_VIDEOSTANDARD_FILM_24_5, KX_VIDEOSTANDARD_FILM_24_6},
+     {"24", nullptr}},
+    {"pal50", "PAL 50", {KX_VIDEOSTANDARD_PAL_50_1}, {"50", nullptr}},
+    {"ntsc5994df", "NTSC 59.94 drop-frame", {KX_VIDEOSTANDARD_NTSC_5994DF_1}, {"59.94", nullptr}},
 }};
 
 const Family* FamilyOf(std::uint32_t standard)
@@ -88,6 +93,11 @@ std::string VideoStandardName(std::uint32_t standard)
 
 std::optional<std::uint32_t> ParseVideoStandard(std::string_view text)
 {
+    // A rate's name before a flag value: 24, 25, 30 and 50 are no standard's flag value.
+    for (const Family& family : kFamilies)
+        for (const char* rate : family.rateNames)
+            if (rate != nullptr && text == rate)
+                return family.members[0];
     std::optional<std::uint32_t> value;
     if (text.starts_with("0x") || text.starts_with("0X"))
         value = ParseNumber(text.substr(2), 16);
@@ -100,6 +110,18 @@ std::optional<std::uint32_t> ParseVideoStandard(std::string_view text)
     if (!value || !IsVideoStandard(*value))
         return std::nullopt;
     return value;
+}
+
+std::string VideoStandardNamesText()
+{
+    std::string rates, names;
+    for (const Family& family : kFamilies) {
+        for (const char* rate : family.rateNames)
+            if (rate != nullptr)
+                rates += (rates.empty() ? "" : ", ") + std::string(rate);
+        names += (names.empty() ? "" : ", ") + std::string(family.shortName);
+    }
+    return rates + "; " + names + "; or a flag value such as 1 or 0x400";
 }
 
 std::string FramesToTimecodeText(std::uint32_t standard, std::uint32_t frames)

@@ -13,10 +13,15 @@ namespace workstation {
 std::string VideoStandardName(std::uint32_t standard);
 bool IsVideoStandard(std::uint32_t standard);
 
-// A standard from its number (decimal or 0x hexadecimal) or its family's short name (pal25,
-// ntsc2997df, ntsc30, film24, pal50, ntsc5994df: the first standard of the family).
-// std::nullopt for anything that is no standard.
+// A standard from its family's rate (25 or 50i, 29.97, 30, 24, 50, 59.94) or short name (pal25,
+// ntsc2997df, ntsc30, film24, pal50, ntsc5994df), either giving the first standard of the
+// family, or from its number (decimal or 0x hexadecimal). std::nullopt for anything that is
+// no standard.
 std::optional<std::uint32_t> ParseVideoStandard(std::string_view text);
+
+// The names ParseVideoStandard takes, for a usage text or a refusal:
+// "25, 50i, 29.97, ...; pal25, ntsc2997df, ...; or a flag value such as 1 or 0x400".
+std::string VideoStandardNamesText();
 
 // The frame count as timecode under the standard; empty under a value that is no standard.
 std::string FramesToTimecodeText(std::uint32_t standard, std::uint32_t frames);

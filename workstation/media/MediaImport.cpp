@@ -9,30 +9,35 @@ namespace workstation {
 
 namespace {
 
-std::optional<std::uint32_t> StandardFor(const MediaFacts& facts, std::optional<std::uint32_t> given,
-                                         std::string& error)
+struct StandardChoice {
+    std::optional<std::uint32_t> standard;
+    std::string refusal;  // why there is none
+};
+
+StandardChoice StandardFor(const MediaFacts& facts, std::optional<std::uint32_t> given)
 {
     if (given)
-        return given;
+        return {given, ""};
     if (!facts.hasPicture)
-        return KX_VIDEOSTANDARD_PAL_25_1;
+        return {KX_VIDEOSTANDARD_PAL_25_1, ""};
     const std::string rate = FrameRateText(facts.rate);
     if (facts.variableRate) {
-        error = "its picture's frames come at irregular times (a variable frame rate), which no video "
-                "standard has; the standards' rates are " + FrameRateFamiliesText() +
-                ". Give --standard to import it anyway";
-        return std::nullopt;
+        if (auto standard = StandardNearestFrameRate(facts.rate))
+            return {standard, ""};
+        return {std::nullopt, "its picture's frames come at irregular times (a variable frame rate) averaging " +
+                                  rate + " frames per second, far from every video standard's rate (" +
+                                  FrameRateFamiliesText() + ")"};
     }
     if (auto standard = StandardForFrameRate(facts.rate))
-        return standard;
-    error = "its picture runs at " + rate + " frames per second, which is no video standard's rate (" +
-            FrameRateFamiliesText() + "). Give --standard to import it anyway";
-    return std::nullopt;
+        return {standard, ""};
+    return {std::nullopt, "its picture runs at " + rate + " frames per second, which is no video standard's rate (" +
+                              FrameRateFamiliesText() + ")"};
 }
 
-// A picture at its standard's rate counts its own frames. Anything else (sound alone, a rate
-// the user gave a standard for) is counted in the standard's frames over the file's duration,
-// and its proxy is made at that rate, so that frame n of the clip is frame n of the proxy.
+// A picture at its standard's rate counts its own frames. Anything else (sound alone, a
+// variable rate, a rate the user gave a standard for) is counted in the standard's frames over
+// the file's duration, and its proxy is made at that rate, so that frame n of the clip is
+// frame n of the proxy.
 std::uint32_t LengthFrames(const MediaFacts& facts, std::uint32_t standard)
 {
     const FrameRate rate = FrameRateOfStandard(standard);
@@ -54,9 +59,11 @@ MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional
         return plan;
     }
     plan.facts = *probe.facts;
-    const auto chosen = StandardFor(plan.facts, standard, plan.reason);
-    if (!chosen) {
-        plan.error = file.string() + ": " + plan.reason;
+    const StandardChoice chosen = StandardFor(plan.facts, standard);
+    if (!chosen.standard) {
+        plan.reason = chosen.refusal;
+        plan.standardWouldImport = true;
+        plan.error = file.string() + ": " + plan.reason + ". Give --standard to import it anyway";
         return plan;
     }
     std::error_code ec;
@@ -66,11 +73,15 @@ MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional
     if (record.info.name.empty())
         record.info.name = file.filename().string();
     record.info.mediaFile = ec ? std::filesystem::absolute(file).string() : absolute.string();
-    record.info.videoStandard = *chosen;
-    record.info.lengthFrames = LengthFrames(plan.facts, *chosen);
+    record.info.videoStandard = *chosen.standard;
+    record.info.lengthFrames = LengthFrames(plan.facts, *chosen.standard);
     record.info.audioChannels = plan.facts.audioChannels;
     record.info.mediaClasses = (plan.facts.hasPicture ? NLE_KXIMPORTCLASS::KXCLIP_CLASS_VIDEO : 0u) |
                                (plan.facts.audioChannels > 0 ? NLE_KXIMPORTCLASS::KXCLIP_CLASS_AUDIO : 0u);
+    if (plan.facts.hasPicture && plan.facts.variableRate)
+        plan.conformed = "variable frame rate, conformed to " +
+                         FrameRateText(FrameRateOfStandard(*chosen.standard)) + ": " +
+                         std::to_string(record.info.lengthFrames) + " frames";
     plan.clip = std::move(record);
     return plan;
 }

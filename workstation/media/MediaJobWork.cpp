@@ -22,6 +22,7 @@ struct Source {
     MediaFacts facts;
     FrameRate rate;       // the clip's standard's rate
     double seconds = 0;   // the clip's length
+    std::uint32_t frames = 0;
 };
 
 std::string RateText(FrameRate rate) { return std::to_string(rate.num) + "/" + std::to_string(rate.den); }
@@ -48,8 +49,12 @@ std::vector<std::string> ProxyArgs(const Source& source, const std::string& targ
 {
     std::vector<std::string> args{"-y", "-i", source.file};
     if (source.facts.hasPicture) {
-        args.insert(args.end(), {"-map", "0:v:0", "-vf", PictureFilters(source, "scale=-2:360,format=yuv420p"),
-                                 "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-g", "10",
+        // The rate filter ends at the last frame's start, so a file whose frames come late (a
+        // phone's) or a duration counted in another rate can leave it short of the clip: the
+        // last picture is held until the clip's length, and nothing is made past it.
+        args.insert(args.end(), {"-map", "0:v:0", "-vf",
+                                 PictureFilters(source, "tpad=stop_mode=clone:stop=-1,scale=-2:360,format=yuv420p"),
+                                 "-frames:v", std::to_string(source.frames), "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-g", "10",
                                  "-bf", "0", "-sc_threshold", "0",
                                  "-video_track_timescale", std::to_string(source.rate.num)});
     } else {
@@ -202,7 +207,7 @@ std::optional<Source> SourceOf(const ClipInfo& clip, std::string& error)
         error = clip.mediaFile + ": " + probe.error;
         return std::nullopt;
     }
-    Source source{clip.mediaFile, *probe.facts, FrameRateOfStandard(clip.videoStandard), 0};
+    Source source{clip.mediaFile, *probe.facts, FrameRateOfStandard(clip.videoStandard), 0, clip.lengthFrames};
     if (source.rate.num <= 0) {
         error = "the clip has no known video standard";
         return std::nullopt;

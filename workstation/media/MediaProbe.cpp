@@ -74,6 +74,13 @@ bool IsInterlaced(const AVCodecParameters& codec)
     return codec.field_order != AV_FIELD_UNKNOWN && codec.field_order != AV_FIELD_PROGRESSIVE;
 }
 
+// Containers store rates as ratios of their own time bases (2997/100, 1000000000/33366667 ...);
+// one part in five thousand is the same rate and still keeps 29.97 apart from 30.
+bool SameRate(AVRational a, AVRational b)
+{
+    return std::abs(av_q2d(a) - av_q2d(b)) < av_q2d(b) / 5000;
+}
+
 // The container's average rate is the frame rate; the base rate libavformat guesses from the
 // timestamps agrees with it for steady material, is twice it for interlaced material timed per
 // field, and differs otherwise when frames come irregularly.
@@ -87,8 +94,8 @@ void ReadPicture(const AVFormatContext& input, const AVStream& stream, MediaFact
     facts.hasPicture = true;
     facts.interlaced = IsInterlaced(codec);
     facts.rate = {rate.num, rate.den};
-    if (rate.num > 0 && base.num > 0 && av_cmp_q(rate, base) != 0) {
-        const bool fieldTimed = facts.interlaced && av_cmp_q(av_mul_q(rate, {2, 1}), base) == 0;
+    if (rate.num > 0 && base.num > 0 && !SameRate(rate, base)) {
+        const bool fieldTimed = facts.interlaced && SameRate(av_mul_q(rate, {2, 1}), base);
         facts.variableRate = !fieldTimed;
     }
     facts.width = codec.width;
@@ -101,21 +108,72 @@ void ReadPicture(const AVFormatContext& input, const AVStream& stream, MediaFact
             static_cast<std::uint32_t>(std::llround(facts.durationSeconds * av_q2d(rate)));
 }
 
+// Only the picture's packets are read while the scan lasts; the rest of the file is read again
+// afterwards.
+class PictureOnly {
+public:
+    PictureOnly(AVFormatContext& input, int videoIndex) : m_input(input)
+    {
+        for (unsigned i = 0; i < input.nb_streams; ++i) {
+            m_kept.push_back(input.streams[i]->discard);
+            if (static_cast<int>(i) != videoIndex)
+                input.streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    ~PictureOnly()
+    {
+        for (unsigned i = 0; i < m_input.nb_streams; ++i)
+            m_input.streams[i]->discard = m_kept[i];
+    }
+    PictureOnly(const PictureOnly&) = delete;
+    PictureOnly& operator=(const PictureOnly&) = delete;
+
+private:
+    AVFormatContext& m_input;
+    std::vector<AVDiscard> m_kept;
+};
+
+// Frames are stored in decoding order. With reordered frames (B-frames, open GOPs) a frame
+// stored later may be shown earlier, so the presentation times of the first packets read have
+// holes at their end; a decoder holds at most this many frames back.
+constexpr std::size_t kReorderDepth = 16;
+constexpr std::size_t kJudgedFrames = 48;
+
+struct FrameTiming {
+    bool steady = true;
+    AVRational average{0, 1};  // over the frames read; 0/1 when too few
+};
+
 // Some containers give one nominal rate whatever the frames do; the timestamps of the first
-// frames show whether they come at one steady step.
-bool FramesComeSteadily(AVFormatContext& input, int videoIndex)
+// frames show whether they come at one steady step, and at what rate on average.
+FrameTiming ReadFrameTiming(AVFormatContext& input, int videoIndex)
 {
     av_seek_frame(&input, videoIndex, 0, AVSEEK_FLAG_BACKWARD);
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     std::vector<std::int64_t> times;
-    for (int read = 0; times.size() < 48 && read < 1000 && av_read_frame(&input, packet.get()) >= 0; ++read) {
-        if (packet->stream_index == videoIndex && packet->pts != AV_NOPTS_VALUE)
-            times.push_back(packet->pts);
-        av_packet_unref(packet.get());
+    bool wholeStream = false;
+    {
+        const PictureOnly only(input, videoIndex);
+        std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+        for (int read = 0; times.size() < kJudgedFrames + kReorderDepth && read < 1000; ++read) {
+            if (av_read_frame(&input, packet.get()) < 0) {
+                wholeStream = true;
+                break;
+            }
+            if (packet->stream_index == videoIndex && packet->pts != AV_NOPTS_VALUE)
+                times.push_back(packet->pts);
+            av_packet_unref(packet.get());
+        }
     }
-    if (times.size() < 3)
-        return true;
-    std::sort(times.begin(), times.end());  // frames are stored in decoding order
+    std::sort(times.begin(), times.end());
+    // Past the reorder depth from the last packet read, every earlier frame has been read.
+    if (!wholeStream)
+        times.resize(times.size() > kReorderDepth ? times.size() - kReorderDepth : 0);
+    FrameTiming timing;
+    if (times.size() < 3 || times.back() <= times.front())
+        return timing;
+    const AVRational base = input.streams[videoIndex]->time_base;
+    av_reduce(&timing.average.num, &timing.average.den, static_cast<std::int64_t>(times.size() - 1) * base.den,
+              (times.back() - times.front()) * base.num, 1 << 30);
     std::vector<std::int64_t> steps;
     for (std::size_t i = 1; i < times.size(); ++i)
         steps.push_back(times[i] - times[i - 1]);
@@ -123,16 +181,36 @@ bool FramesComeSteadily(AVFormatContext& input, int videoIndex)
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     const std::int64_t typical = sorted[sorted.size() / 2];
     const std::int64_t slack = std::max<std::int64_t>(1, typical / 10);
-    return std::all_of(steps.begin(), steps.end(),
-                       [&](std::int64_t step) { return std::abs(step - typical) <= slack; });
+    timing.steady = std::all_of(steps.begin(), steps.end(),
+                                [&](std::int64_t step) { return std::abs(step - typical) <= slack; });
+    return timing;
 }
 
-// The header may promise more than the file holds: a copy that stopped early keeps its index.
-// Reading the packets of the last seconds shows whether the media data reaches the end.
-std::optional<std::string> TruncationProblem(AVFormatContext& input, double expectedSeconds)
+// A variable rate's average: the container's frame count over its duration where it counts
+// its frames, else the frames read over the time they span.
+FrameRate AverageRate(const AVStream& stream, const MediaFacts& facts, const FrameTiming& timing)
 {
+    AVRational average = timing.average;
+    if (stream.nb_frames > 0 && facts.durationSeconds > 0)
+        average = av_d2q(static_cast<double>(stream.nb_frames) / facts.durationSeconds, 1 << 20);
+    if (average.num <= 0)
+        return facts.rate;
+    return {average.num, average.den};
+}
+
+struct TailReading {
+    std::optional<std::string> problem;
+    double pictureEnd = 0;  // where the picture's last frame ends, from its start; 0 if unknown
+};
+
+// The header may promise more than the file holds: a copy that stopped early keeps its index.
+// Reading the packets of the last seconds shows whether the media data reaches the end, and
+// where the picture ends, for containers that give no picture length of their own.
+TailReading ReadTail(AVFormatContext& input, double expectedSeconds, int videoIndex, FrameRate rate)
+{
+    TailReading tail;
     if (expectedSeconds <= 0)
-        return std::nullopt;
+        return tail;
     const double from = std::max(0.0, expectedSeconds - 2.0);
     av_seek_frame(&input, -1, static_cast<std::int64_t>(from * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
@@ -146,22 +224,34 @@ std::optional<std::string> TruncationProblem(AVFormatContext& input, double expe
             status = AVERROR_INVALIDDATA;
         if (media && packet->pts != AV_NOPTS_VALUE) {
             const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
-            reached = std::max(reached, Seconds(packet->pts - start + packet->duration, stream.time_base));
+            std::int64_t duration = packet->duration;
+            // Some containers time only where a frame starts; it lasts one frame of the rate.
+            if (duration <= 0 && packet->stream_index == videoIndex && rate.num > 0)
+                duration = av_rescale_q(1, {rate.den, rate.num}, stream.time_base);
+            const double end = Seconds(packet->pts - start + duration, stream.time_base);
+            reached = std::max(reached, end);
+            if (packet->stream_index == videoIndex)
+                tail.pictureEnd = std::max(tail.pictureEnd, end);
         }
         av_packet_unref(packet.get());
         if (status < 0)
             break;
     }
-    if (status < 0 && status != AVERROR_EOF)
-        return "the file is damaged near its end (" + AvErrorText(status) + ")";
-    // Half a second of slack: containers round their durations.
-    if (reached + 0.5 < expectedSeconds) {
+    if (status < 0 && status != AVERROR_EOF) {
+        tail.problem = "the file is damaged near its end (" + AvErrorText(status) + ")";
+    } else if (reached + 0.5 < expectedSeconds) {
+        // Half a second of slack: containers round their durations.
         char text[120];
         std::snprintf(text, sizeof(text),
                       "the file is cut short: its header gives %.2f s, its media data ends before", expectedSeconds);
-        return std::string(text);
+        tail.problem = std::string(text);
     }
-    return std::nullopt;
+    return tail;
+}
+
+bool HasOwnLength(const AVStream& stream)
+{
+    return stream.nb_frames > 0 || (stream.duration != AV_NOPTS_VALUE && stream.duration > 0);
 }
 
 }  // namespace
@@ -218,10 +308,20 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path)
         facts.durationSeconds = soundSeconds;
     if (facts.hasPicture && facts.pictureFrames == 0)
         return Refuse("the picture stream holds no frames");
-    if (facts.hasPicture && !facts.variableRate && !FramesComeSteadily(*input, videoIndex))
-        facts.variableRate = true;
-    if (auto problem = TruncationProblem(*input, facts.durationSeconds))
-        return Refuse(*problem);
+    if (facts.hasPicture) {
+        const FrameTiming timing = ReadFrameTiming(*input, videoIndex);
+        facts.variableRate = facts.variableRate || !timing.steady;
+        if (facts.variableRate)
+            facts.rate = AverageRate(*input->streams[videoIndex], facts, timing);
+    }
+    const TailReading tail = ReadTail(*input, facts.durationSeconds, videoIndex, facts.rate);
+    if (tail.problem)
+        return Refuse(*tail.problem);
+    // The file's duration counts its longest stream, which is often the sound.
+    if (facts.hasPicture && !HasOwnLength(*input->streams[videoIndex]) && tail.pictureEnd > 0) {
+        facts.durationSeconds = tail.pictureEnd;
+        facts.pictureFrames = static_cast<std::uint32_t>(std::llround(tail.pictureEnd * facts.rate.num / facts.rate.den));
+    }
     return {facts, ""};
 }
 

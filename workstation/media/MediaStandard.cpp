@@ -39,6 +39,22 @@ std::optional<std::uint32_t> StandardForFrameRate(FrameRate rate)
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> StandardNearestFrameRate(FrameRate average)
+{
+    if (average.num <= 0 || average.den <= 0)
+        return std::nullopt;
+    const RateFamily* nearest = nullptr;
+    double nearestDistance = kConformSlack;
+    for (const RateFamily& family : kFamilies) {
+        const double distance = std::abs(Value(average) - Value(family.rate)) / Value(family.rate);
+        if (distance <= nearestDistance) {
+            nearest = &family;
+            nearestDistance = distance;
+        }
+    }
+    return nearest ? std::optional(nearest->firstStandard) : std::nullopt;
+}
+
 std::string FrameRateFamiliesText()
 {
     return "25 (25p and 50i), 29.97 drop-frame, 30, 24, 50 and 59.94 drop-frame";

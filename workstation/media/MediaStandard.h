@@ -14,6 +14,12 @@ namespace workstation {
 // 25p and 50i alike; 29.97 and 59.94 material takes the drop-frame families.
 std::optional<std::uint32_t> StandardForFrameRate(FrameRate rate);
 
+// The family of a variable frame rate's average: the nearest, when the average is within
+// kConformSlack of its rate (a phone's 30 that drops frames in poor light averages 28 or so);
+// nullopt for an average far from every family's rate.
+inline constexpr double kConformSlack = 0.15;
+std::optional<std::uint32_t> StandardNearestFrameRate(FrameRate average);
+
 // The families as a user reads them in a refusal.
 std::string FrameRateFamiliesText();
 

@@ -2,6 +2,7 @@
 
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/media/MediaImport.h"
+#include "workstation/media/MediaStandard.h"
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskToken.h"
 
@@ -124,6 +125,20 @@ private:
     bool m_kept = false;
 };
 
+struct StandardChoice {
+    bool valid = true;
+    std::optional<std::uint32_t> standard;  // none: from the file
+};
+
+// "?standard=": absent, empty or "auto" lets the file decide; else a name --standard takes.
+StandardChoice StandardChoiceOf(const std::string& text)
+{
+    if (text.empty() || text == "auto")
+        return {};
+    const auto standard = ParseVideoStandard(text);
+    return {standard.has_value(), standard};
+}
+
 json ClipJson(const ClipInfo& clip)
 {
     return {{"guid", clip.guid},
@@ -192,6 +207,12 @@ void DeskMediaUpload::Register(httplib::Server& server)
             refuse(400, "the upload names no file (?name=FILE)");
             return;
         }
+        const StandardChoice standard = StandardChoiceOf(req.get_param_value("standard"));
+        if (!standard.valid) {
+            refuse(400, "the upload's standard \"" + req.get_param_value("standard") +
+                            "\" is no video standard (it takes auto, " + VideoStandardNamesText() + ")");
+            return;
+        }
         std::error_code ec;
         std::filesystem::create_directories(Folder(), ec);
         const std::string id = MakeDeskToken();
@@ -212,9 +233,10 @@ void DeskMediaUpload::Register(httplib::Server& server)
                                           ": " + upload.Error()}});
             return;
         }
-        MediaImportPlan plan = PlanMediaImport(upload.Path(), std::nullopt);
+        MediaImportPlan plan = PlanMediaImport(upload.Path(), standard.standard);
         if (!plan.clip) {
-            Send(res, 422, {{"error", baseName + ": " + plan.reason}});
+            // The page offers the standards itself, in its own language.
+            Send(res, 422, {{"error", baseName + ": " + plan.reason}, {"chooseStandard", plan.standardWouldImport}});
             return;
         }
         const std::filesystem::path lasting = Folder() / (id + extension);
@@ -227,7 +249,12 @@ void DeskMediaUpload::Register(httplib::Server& server)
         try {
             const ClipInfo clip = m_library.AddClip(*plan.clip);
             m_jobs.Wake();
-            Send(res, 200, {{"clip", ClipJson(clip)}});
+            json answer = {{"clip", ClipJson(clip)}};
+            if (!plan.conformed.empty())
+                answer["conformed"] = {{"text", plan.conformed},
+                                       {"rate", FrameRateText(FrameRateOfStandard(clip.videoStandard))},
+                                       {"frames", clip.lengthFrames}};
+            Send(res, 200, answer);
         } catch (const MediaLibraryError& e) {
             std::filesystem::remove(lasting, ec);
             const bool bad = e.GetKind() == MediaLibraryError::Kind::invalidClip;

@@ -1,15 +1,18 @@
 #pragma once
 // A media file the page hands over (its import button, or files dropped on the media library):
-//   POST /api/media/upload?name=FILE   body: the file's bytes
-//        {clip:{guid, name, lengthText, standard, standardName, channels}}
+//   POST /api/media/upload?name=FILE[&standard=S]   body: the file's bytes
+//        {clip:{guid, name, lengthText, standard, standardName, channels}[, conformed]}
+// S is "auto" (the default: the file's rate decides) or any name `tgedit import --standard`
+// takes. A picture of a variable frame rate is conformed, and the answer says so:
+//        conformed:{text:"variable frame rate, conformed to 29.97: 90 frames", rate:"29.97", frames:90}
 // The body goes straight to a temporary file in the media cache, a buffer at a time, so a
 // camera file never sits in memory whole. Once it is all there it is read as `tgedit import`
 // reads a file; a file that gives a clip is kept under a name of the server's own making in the
 // cache's uploads folder and added to the library, and its media jobs start. A file that gives
-// none is deleted and answered 422 with the reason, named by the name the page gave; nothing
-// is added. The name only names the clip: no part of it becomes part of a path.
+// none is deleted and answered 422 with the reason, named by the name the page gave, and
+// chooseStandard true where a chosen standard would import it; nothing is added. The name only names the clip: no part of it becomes part of a path.
 // The page sends the file with its length; a body without one (chunked) is refused (411).
-// Errors answer {"error": text}: 400 (no name, body cut off), 411, 413 (over the bound, refused
+// Errors answer {"error": text}: 400 (no name, no such standard, body cut off), 411, 413 (over the bound, refused
 // with the head), 422 (not usable media), 500 (the cache cannot be written).
 
 #include "workstation/library/LibraryStore.h"

@@ -2,6 +2,9 @@
 // media library. Each file goes to tgedit as it is (it writes it into its media cache and reads
 // it as `tgedit import` does), one after another; a line per file tells how far it is, or why
 // it gave no clip. A file that did appears in the library, and its media jobs start.
+// The standard chooser beside the button says which video standard the files are counted in:
+// automatic (the file's rate decides; a variable rate is conformed to the nearest standard) or
+// one family's first standard, as `tgedit import --standard` names them.
 'use strict';
 
 (() => {
@@ -10,11 +13,21 @@
 
   const TEXTS = {
     zh: { button: '导入媒体文件…', drop: '或把媒体文件拖到这里', sending: '正在上传', reading: '正在读取',
-      done: '已导入', failed: '无法导入', channels: '声道', lost: '与 tgedit 的连接中断' },
+      done: '已导入', failed: '无法导入', channels: '声道', lost: '与 tgedit 的连接中断',
+      standard: '导入为', auto: '自动（按文件）', s25: '25（25p、50i）', s2997: '29.97 丢帧', s30: '30',
+      s24: '24', s50: '50', s5994: '59.94 丢帧', chooseStandard: '选择视频制式后可以导入',
+      conformed: (rate, frames) => `可变帧率，已规整为 ${rate}：${frames} 帧` },
     en: { button: 'Import media files…', drop: 'or drop media files here', sending: 'Uploading', reading: 'Reading',
-      done: 'Imported', failed: 'Cannot import', channels: 'channels', lost: 'the connection to tgedit broke off' },
+      done: 'Imported', failed: 'Cannot import', channels: 'channels', lost: 'the connection to tgedit broke off',
+      standard: 'Import as', auto: 'Automatic (from the file)', s25: '25 (25p, 50i)', s2997: '29.97 drop-frame',
+      s30: '30', s24: '24', s50: '50', s5994: '59.94 drop-frame',
+      chooseStandard: 'choose its video standard to import it anyway',
+      conformed: (rate, frames) => `variable frame rate, conformed to ${rate}: ${frames} frames` },
   };
   const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
+  // The chooser's values are names the upload route takes.
+  const STANDARDS = [['auto', 'auto'], ['25', 's25'], ['29.97', 's2997'], ['30', 's30'], ['24', 's24'],
+    ['50', 's50'], ['59.94', 's5994']];
 
   const button = document.createElement('button');
   button.id = 'importMedia';
@@ -24,6 +37,16 @@
   picker.type = 'file';
   picker.multiple = true;
   picker.hidden = true;
+  const chooser = document.createElement('select');
+  chooser.id = 'importStandard';
+  for (const [value] of STANDARDS) {
+    const option = document.createElement('option');
+    option.value = value;
+    chooser.append(option);
+  }
+  const chooserLabel = document.createElement('label');
+  chooserLabel.id = 'importStandardLabel';
+  chooserLabel.htmlFor = chooser.id;
   const notes = document.createElement('ul');
   notes.id = 'importNotes';
   notes.setAttribute('aria-live', 'polite');
@@ -31,13 +54,15 @@
   function label() {
     button.textContent = tr('button');
     button.title = tr('drop');
+    chooserLabel.textContent = tr('standard');
+    STANDARDS.forEach(([, key], i) => { chooser.options[i].textContent = tr(key); });
   }
 
   // One upload; resolves with tgedit's answer ({status, body}), progress as it goes.
-  function send(file, progress) {
+  function send(file, standard, progress) {
     return new Promise((resolve) => {
       const xhr = new XMLHttpRequest();
-      xhr.open('POST', `/api/media/upload?name=${encodeURIComponent(file.name)}`);
+      xhr.open('POST', `/api/media/upload?name=${encodeURIComponent(file.name)}&standard=${encodeURIComponent(standard)}`);
       xhr.setRequestHeader('X-TG-Token', token);
       xhr.setRequestHeader('Content-Type', 'application/octet-stream');
       xhr.upload.onprogress = (e) => { if (e.lengthComputable) progress(e.loaded / e.total); };
@@ -59,7 +84,8 @@
     return line;
   }
 
-  async function importOne(file) {
+  // The standard is the one chosen when the file was given, not when its turn comes.
+  async function importOne(file, standard) {
     const line = note(file);
     const show = (state, text) => { line.dataset.state = state; line.textContent = text; };
     show('sending', `${tr('sending')} ${file.name}`);
@@ -70,24 +96,29 @@
       show('failed', `${tr('failed')} ${file.name}: ${tr('lost')}`);
       return;
     }
-    const answer = await send(file, (part) => {
+    const answer = await send(file, standard, (part) => {
       show(part < 1 ? 'sending' : 'reading',
         part < 1 ? `${tr('sending')} ${file.name} ${Math.floor(part * 100)}%` : `${tr('reading')} ${file.name}…`);
     });
     if (answer.status === 200 && answer.body && answer.body.clip) {
       const c = answer.body.clip;
-      show('done', `${tr('done')} ${c.name} · ${c.lengthText} · ${c.standardName} · ${c.channels} ${tr('channels')}`);
+      const conformed = answer.body.conformed
+        ? ` · ${tr('conformed')(answer.body.conformed.rate, answer.body.conformed.frames)}` : '';
+      show('done', `${tr('done')} ${c.name} · ${c.lengthText} · ${c.standardName} · ${c.channels} ${tr('channels')}${conformed}`);
       line.dataset.clip = c.guid;
+      if (answer.body.conformed) line.dataset.conformed = answer.body.conformed.text;
       if (window.tgDesk && window.tgDesk.loadClips) await window.tgDesk.loadClips();
     } else {
       const why = answer.body && answer.body.error ? answer.body.error : `${file.name}: ${tr('lost')}`;
-      show('failed', `${tr('failed')} ${why}`);
+      const hint = answer.body && answer.body.chooseStandard ? `; ${tr('chooseStandard')}` : '';
+      show('failed', `${tr('failed')} ${why}${hint}`);
     }
   }
 
   let queue = Promise.resolve();
   function importAll(files) {
-    for (const file of files) queue = queue.then(() => importOne(file));
+    const standard = chooser.value;
+    for (const file of files) queue = queue.then(() => importOne(file, standard));
     return queue;
   }
 
@@ -98,6 +129,8 @@
     if (!library) return;
     const anchor = $('loadClip');
     library.insertBefore(button, anchor);
+    library.insertBefore(chooserLabel, anchor);
+    library.insertBefore(chooser, anchor);
     library.insertBefore(picker, anchor);
     library.insertBefore(notes, anchor);
     label();

@@ -1,6 +1,8 @@
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/library/VideoStandardText.h"
 
+#include "host/KXVideoStandard.h"
+
 #include <gtest/gtest.h>
 
 using workstation::FramesToTimecodeText;
@@ -69,8 +71,11 @@ TEST(TgEditOptions, RefusesBadArguments)
         {{"add-clip", "--name", "x", "--length", "1:00"},
          "--length \"1:00\" is neither a frame count nor a timecode of PAL 25 (0x1)"},
         {{"add-clip", "--name", "x", "--length", "10", "--standard", "3"},
-         "--standard takes a video standard (a flag value such as 1 or 0x400, or pal25, "
-         "ntsc2997df, ntsc30, film24, pal50, ntsc5994df), not \"3\""},
+         "--standard takes a video standard (25, 50i, 29.97, 30, 24, 50, 59.94; pal25, "
+         "ntsc2997df, ntsc30, film24, pal50, ntsc5994df; or a flag value such as 1 or 0x400), not \"3\""},
+        {{"import", "a.mov", "--standard", "23.976"},
+         "--standard takes a video standard (25, 50i, 29.97, 30, 24, 50, 59.94; pal25, "
+         "ntsc2997df, ntsc30, film24, pal50, ntsc5994df; or a flag value such as 1 or 0x400), not \"23.976\""},
         {{"add-clip", "--name", "x", "--length", "10", "--channels", "65"},
          "--channels takes a number from 0 to 64, not \"65\""},
     };
@@ -90,6 +95,19 @@ TEST(VideoStandardText, StandardsAndLengths)
     EXPECT_EQ(ParseVideoStandard("0x80"), std::nullopt) << "an unused bit";
     EXPECT_EQ(ParseVideoStandard("3"), std::nullopt) << "two bits";
     EXPECT_EQ(ParseVideoStandard("pal"), std::nullopt);
+
+    // The rates users know name the first standard of their family, as the short names do.
+    const std::pair<const char*, std::uint32_t> rates[] = {
+        {"25", KX_VIDEOSTANDARD_PAL_25_1},        {"50i", KX_VIDEOSTANDARD_PAL_25_1},
+        {"29.97", KX_VIDEOSTANDARD_NTSC_2997DF_1}, {"30", KX_VIDEOSTANDARD_NTSC_30_1},
+        {"24", KX_VIDEOSTANDARD_FILM_24_1},        {"50", KX_VIDEOSTANDARD_PAL_50_1},
+        {"59.94", KX_VIDEOSTANDARD_NTSC_5994DF_1},
+    };
+    for (const auto& [text, standard] : rates)
+        EXPECT_EQ(ParseVideoStandard(text), standard) << text;
+    for (const char* text : {"23.976", "60", "29.970", "25p ", "2997", "16x"})
+        EXPECT_EQ(ParseVideoStandard(text), std::nullopt) << text;
+    EXPECT_EQ(ParseVideoStandard("16"), KX_VIDEOSTANDARD_PAL_25_3) << "a flag value stays one";
 
     struct Case {
         const char* text;

@@ -107,3 +107,57 @@ TEST_F(ImportCommandTest, ImportTellsMediaFilesFromAClipAndItsMarkerFile)
 }
 
 }  // namespace
+
+namespace {
+
+std::string FootageFile(const std::string& name) { return (fs::path(TG_FOOTAGE_CORPUS) / name).string(); }
+
+// Every file of the footage corpus but those at rates of no standard, in one run.
+TEST_F(ImportCommandTest, FootageAsItComesImportsInOneRunAndAConformedFileSaysSo)
+{
+    std::vector<std::string> args{"import"};
+    for (const auto& entry : fs::directory_iterator(TG_FOOTAGE_CORPUS)) {
+        const std::string name = entry.path().filename().string();
+        if (name.front() != '.' && name != "h264_23976.mp4" && name != "h264_60.mp4")
+            args.push_back(entry.path().string());
+    }
+    const std::size_t files = args.size() - 1;
+    ASSERT_GE(files, 18u);
+    args.insert(args.end(), {"--library", m_library});
+    const std::size_t before = Clips().size();
+    const ProgramRun run = Tgedit(args);
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(before + files, Clips().size());
+    EXPECT_NE(std::string::npos,
+              run.output.find("00:00:03;00  NTSC 29.97 drop-frame (0x2)  2 channels  phone_vfr  "
+                              "(variable frame rate, conformed to 29.97: 90 frames)\n"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("00:00:02:00  PAL 25 (0x1)  2 channels  h264_25\n")) << run.output;
+}
+
+TEST_F(ImportCommandTest, StandardTakesTheRatesUsersKnow)
+{
+    const ProgramRun run = Tgedit({"import", FootageFile("phone_vfr.mp4"), FootageFile("h264_60.mp4"),
+                                   "--standard", "59.94", "--library", m_library});
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("NTSC 59.94 drop-frame (0x800)  2 channels  phone_vfr  "
+                                                 "(variable frame rate, conformed to 59.94: 180 frames)"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("00:00:02;00  NTSC 59.94 drop-frame (0x800)  2 channels  h264_60\n"))
+        << run.output;
+
+    const ProgramRun bad = Tgedit({"import", FootageFile("h264_60.mp4"), "--standard", "60", "--library", m_library});
+    EXPECT_EQ(2, bad.status) << bad.output;
+    EXPECT_NE(std::string::npos, bad.output.find("--standard takes a video standard (25, 50i, 29.97, 30, 24, 50, "
+                                                 "59.94; pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df; or "
+                                                 "a flag value such as 1 or 0x400), not \"60\""))
+        << bad.output;
+
+    const ProgramRun help = Tgedit({"import", "--help"});
+    EXPECT_EQ(0, help.status);
+    for (const char* name : {"25 (or 50i), 29.97, 30, 24, 50, 59.94", "pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df",
+                             "variable frame rate"})
+        EXPECT_NE(std::string::npos, help.output.find(name)) << name << " in " << help.output;
+}
+
+}  // namespace

@@ -142,6 +142,67 @@ TEST_F(MediaUploadTest, AFileThatGivesNoClipIsRefusedWithItsReasonAndLeavesNothi
     EXPECT_TRUE(FilesIn(m_upload->Folder()).empty());
 }
 
+struct StandardCase {
+    const char* file;
+    const char* standard;  // the query's, or null for none
+    std::uint32_t clipStandard;
+    const char* conformed;  // null when the answer has none
+};
+
+// The page's standard chooser: automatic unless chosen, with any name --standard takes.
+TEST_F(MediaUploadTest, TheChosenStandardIsHonouredAndAVariableRateIsConformed)
+{
+    const StandardCase cases[] = {
+        {"phone_vfr.mp4", nullptr, 0x2, "variable frame rate, conformed to 29.97: 90 frames"},
+        {"phone_vfr.mp4", "auto", 0x2, "variable frame rate, conformed to 29.97: 90 frames"},
+        {"phone_vfr.mp4", "25", 0x1, "variable frame rate, conformed to 25: 75 frames"},
+        {"phone_vfr.mov", "ntsc30", 0x4, "variable frame rate, conformed to 30: 60 frames"},
+        {"h264_60.mp4", "59.94", 0x800, nullptr},
+        {"hevc_25.mp4", "", 0x1, nullptr},
+    };
+    for (const StandardCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " as " + (c.standard ? c.standard : "(none)"));
+        const std::string query = std::string("?name=") + c.file + (c.standard ? std::string("&standard=") + c.standard : "");
+        const auto res = Upload(query, Bytes(fs::path(TG_FOOTAGE_CORPUS) / c.file));
+        ASSERT_TRUE(res);
+        ASSERT_EQ(200, res->status) << res->body;
+        const json answer = json::parse(res->body);
+        EXPECT_EQ(c.clipStandard, answer["clip"]["standard"]);
+        if (c.conformed) {
+            ASSERT_TRUE(answer.contains("conformed")) << res->body;
+            EXPECT_EQ(c.conformed, answer["conformed"]["text"]);
+            EXPECT_EQ(std::string(c.conformed).find(answer["conformed"]["rate"].get<std::string>() + ": " +
+                                                    std::to_string(answer["conformed"]["frames"].get<int>()) + " frames"),
+                      std::string(c.conformed).find(" to ") + 4);
+        }
+        else
+            EXPECT_FALSE(answer.contains("conformed")) << res->body;
+    }
+    EXPECT_EQ(std::size(cases), m_library.ListClips().size());
+}
+
+TEST_F(MediaUploadTest, ARateOfNoStandardAsksForOneAndABadStandardIsNamed)
+{
+    const std::string bytes = Bytes(fs::path(TG_FOOTAGE_CORPUS) / "h264_60.mp4");
+    const auto unchosen = Upload("?name=h264_60.mp4", bytes);
+    ASSERT_TRUE(unchosen);
+    EXPECT_EQ(422, unchosen->status);
+    const json refusal = json::parse(unchosen->body);
+    EXPECT_EQ(true, refusal["chooseStandard"]);
+    EXPECT_EQ(std::string::npos, refusal["error"].get<std::string>().find("--standard")) << "no flag the page lacks";
+
+    for (const char* standard : {"60", "pal", "0x80"}) {
+        const auto bad = Upload(std::string("?name=h264_60.mp4&standard=") + standard, bytes);
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(400, bad->status);
+        const std::string error = json::parse(bad->body)["error"];
+        EXPECT_NE(std::string::npos, error.find(std::string("\"") + standard + "\" is no video standard")) << error;
+        EXPECT_NE(std::string::npos, error.find("auto, 25, 50i, 29.97, 30, 24, 50, 59.94")) << error;
+    }
+    EXPECT_TRUE(m_library.ListClips().empty());
+    EXPECT_TRUE(FilesIn(m_upload->Folder()).empty());
+}
+
 TEST_F(MediaUploadTest, TheNameNamesTheClipOnly)
 {
     const std::string bytes = Bytes(Media("p25_2ch.mov"));
