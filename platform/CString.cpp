@@ -274,7 +274,9 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
         else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
         else { out += u'\uFFFD'; ++i; continue; }
-        if (i + len > text.size()) { out += u'\uFFFD'; break; }
+        // A sequence the text ends inside is as broken as any other: its lead byte is replaced
+        // and what follows it is read again, so nothing after it is lost.
+        if (i + len > text.size()) { out += u'\uFFFD'; ++i; continue; }
         bool ok = true;
         for (size_t k = 1; k < len; ++k) {
             unsigned char cb = static_cast<unsigned char>(text[i + k]);

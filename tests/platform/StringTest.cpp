@@ -60,6 +60,26 @@ TEST(CString, Utf8OfEveryLengthAndOfBrokenSurrogates) {
     for (const auto& c : cases) EXPECT_EQ(c.utf8, Utf16ToUtf8(c.utf16));
 }
 
+// Each byte that starts no well-formed sequence is one U+FFFD, and what follows it is read again:
+// a sequence cut short by the end of the text loses nothing after it.
+TEST(CString, BrokenUtf8BecomesOneReplacementEachByte) {
+    const struct {
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"\xC0\x80", u"\uFFFD\uFFFD"},                       // an overlong NUL
+        {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},               // an overlong U+07FF
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},               // a surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},       // past U+10FFFF
+        {"a\xE4\xBF", u"a\uFFFD\uFFFD"},                     // cut short at the end
+        {"\xF0\x9F\x98", u"\uFFFD\uFFFD\uFFFD"},
+        {"\xE4" "b", u"\uFFFD" "b"},                         // a lead byte before a letter
+        {"\xF0\x9F" "ab", u"\uFFFD\uFFFD" "ab"},
+        {"\x80\xBF\xFF", u"\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.utf16, Utf8ToUtf16(c.utf8)) << c.utf8;
+}
+
 TEST(CArray, AddRemoveAndLayout) {
     CArray<int, int> arr;
     EXPECT_EQ(arr.Add(10), 0);

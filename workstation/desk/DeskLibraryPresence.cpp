@@ -1,6 +1,6 @@
 #include "workstation/desk/DeskLibraryPresence.h"
 
-#include "workstation/server/JsonText.h"
+#include "workstation/text/JsonText.h"
 
 #include <algorithm>
 #include <set>

@@ -14,7 +14,7 @@
 // An answer that carries the large part leaves its details out; one that does not carries the
 // details changed since, so a keystroke sends one window.
 
-#include "workstation/server/JsonText.h"
+#include "workstation/text/JsonText.h"
 
 #include <cstdint>
 #include <functional>

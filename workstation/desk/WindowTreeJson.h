@@ -18,7 +18,7 @@
 
 #include "platform/CWnd.h"
 #include "workstation/server/DeskBackend.h"
-#include "workstation/server/JsonText.h"
+#include "workstation/text/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,7 @@
 #include "workstation/exchange/ExchangeText.h"
 
+#include "workstation/text/Utf8.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -170,36 +172,6 @@ std::string ReplaceAll(std::string text, std::string_view what, std::string_view
     return text;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence at text[i], 0 when none starts there.
-std::size_t Utf8Sequence(std::string_view text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; min = 0x80; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; min = 0x800; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; min = 0x10000; }
-    else return 0;
-    if (i + length > text.size())
-        return 0;
-    std::uint32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (byte(i + k) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-}  // namespace
-
 std::string_view TextBody(std::string_view file, std::string& error)
 {
     if (file.size() >= 2 && ((file[0] == '\xFF' && file[1] == '\xFE') ||
@@ -209,20 +181,12 @@ std::string_view TextBody(std::string_view file, std::string& error)
     }
     if (file.substr(0, 3) == "\xEF\xBB\xBF")
         file.remove_prefix(3);
-    int line = 1;
-    for (std::size_t i = 0; i < file.size();) {
-        if (file[i] == '\0') {
-            error = "line " + std::to_string(line) + " holds a NUL character; the file is not UTF-8 text";
-            return {};
-        }
-        const std::size_t length = Utf8Sequence(file, i);
-        if (length == 0) {
-            error = "line " + std::to_string(line) + " is not UTF-8 text";
-            return {};
-        }
-        if (file[i] == '\n')
-            ++line;
-        i += length;
+    const std::size_t bad = std::min(file.find('\0'), text::FindInvalidUtf8(file));
+    if (bad != std::string_view::npos) {
+        const auto line = std::to_string(1 + std::count(file.begin(), file.begin() + bad, '\n'));
+        error = file[bad] == '\0' ? "line " + line + " holds a NUL character; the file is not UTF-8 text"
+                                  : "line " + line + " is not UTF-8 text";
+        return {};
     }
     return file;
 }

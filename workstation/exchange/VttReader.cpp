@@ -1,6 +1,7 @@
 #include "workstation/exchange/ExchangeReaders.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/SubtitleCues.h"
+#include "workstation/text/Utf8.h"
 
 #include <charconv>
 
@@ -8,25 +9,11 @@ namespace workstation::exchange {
 
 namespace {
 
-void AppendCodePoint(std::string& text, std::uint32_t code)
+// A reference to NUL, which a cue cannot hold, is written as U+FFFD like any other that names
+// no character.
+void AppendCodePoint(std::string& out, std::uint32_t code)
 {
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        code = 0xFFFD;
-    if (code < 0x80) {
-        text.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        text.push_back(static_cast<char>(0xC0 | code >> 6));
-        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        text.push_back(static_cast<char>(0xE0 | code >> 12));
-        text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        text.push_back(static_cast<char>(0xF0 | code >> 18));
-        text.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    text::AppendUtf8(out, code == 0 ? text::kReplacementCharacter : code);
 }
 
 // The cue's text without its tags (voices, styles, timestamps), references resolved.

@@ -1,5 +1,7 @@
 #include "workstation/exchange/XmlElements.h"
 
+#include "workstation/text/Utf16.h"
+
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -21,34 +23,10 @@ namespace xc = xercesc;
 
 namespace {
 
+// A lone surrogate, which UTF-8 cannot hold, becomes U+FFFD.
 std::string Utf8(const XMLCh* text, std::size_t length)
 {
-    std::string result;
-    result.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        std::uint32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (code < 0x80) {
-            result.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            result.push_back(static_cast<char>(0xC0 | code >> 6));
-            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            result.push_back(static_cast<char>(0xE0 | code >> 12));
-            result.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            result.push_back(static_cast<char>(0xF0 | code >> 18));
-            result.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-    return result;
+    return text::Utf16ToUtf8(std::u16string_view(text, length));
 }
 
 std::string Utf8(const XMLCh* text)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "workstation/library/ClipGuid.h"
+#include "workstation/text/Utf8.h"
 
 namespace workstation {
 
@@ -40,40 +41,6 @@ std::optional<std::filesystem::path> UnchangeableJournalFile(const std::filesyst
     return std::nullopt;
 }
 
-bool IsValidUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        std::uint32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xe0) == 0xc0) {
-            extra = 1;
-            code = lead & 0x1f;
-        } else if ((lead & 0xf0) == 0xe0) {
-            extra = 2;
-            code = lead & 0x0f;
-        } else if ((lead & 0xf8) == 0xf0) {
-            extra = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3f);
-        }
-        static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 namespace {
 
 constexpr size_t kMaxNameBytes = 1024;
@@ -89,7 +56,7 @@ std::string NewOwnerId() {
 }
 
 void CheckAttributeKey(const std::string& key) {
-    if (key.empty() || key.size() > kMaxKeyBytes || !IsValidUtf8(key))
+    if (key.empty() || key.size() > kMaxKeyBytes || !text::IsValidUtf8(key))
         throw MediaLibraryError(Kind::invalidClip, "an attribute key must be 1 to 256 bytes of UTF-8 text");
 }
 
@@ -143,7 +110,7 @@ void CheckNewClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) 
         if (!canonical) throw MediaLibraryError(Kind::invalidClip, "\"" + info.guid + "\" is not a clip GUID");
         info.guid = *canonical;
     }
-    if (info.name.empty() || info.name.size() > kMaxNameBytes || !IsValidUtf8(info.name))
+    if (info.name.empty() || info.name.size() > kMaxNameBytes || !text::IsValidUtf8(info.name))
         throw MediaLibraryError(Kind::invalidClip, "a clip name must be 1 to 1024 bytes of UTF-8 text");
     if (!IsSingleBit(info.videoStandard))
         throw MediaLibraryError(Kind::invalidClip, "a clip's video standard must be a single flag, not " +

@@ -27,7 +27,6 @@ std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes);
 // is touched past its end through its mapping (SIGBUS), so the library must not be written.
 std::optional<std::filesystem::path> UnchangeableJournalFile(const std::filesystem::path& library);
 
-bool IsValidUtf8(std::string_view text);
 // Throws MediaLibraryError (invalidClip) unless the key is 1 to 256 bytes of UTF-8.
 void CheckAttributeKey(const std::string& key);
 // Gives a new clip its GUID (or the canonical form of the one it has) and

@@ -1,7 +1,7 @@
 #include "workstation/server/DeskClipList.h"
 
 #include "workstation/library/VideoStandardText.h"
-#include "workstation/server/JsonText.h"
+#include "workstation/text/JsonText.h"
 
 #include <algorithm>
 

@@ -2,24 +2,11 @@
 
 #include "workstation/server/DeskServerProof.h"
 #include "workstation/server/DeskToken.h"
+#include "workstation/text/AsciiCase.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace workstation {
-
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 DeskRequestGuard::DeskRequestGuard(int port, std::string token)
     : m_port(port), m_token(std::move(token))
@@ -45,7 +32,7 @@ bool DeskRequestGuard::IsOwnAuthority(std::string_view authority) const
     if (!authority.ends_with(suffix))
         return false;
     const std::string_view name = authority.substr(0, authority.size() - suffix.size());
-    return name == "127.0.0.1" || EqualsIgnoringCase(name, "localhost");
+    return name == "127.0.0.1" || text::EqualsIgnoringAsciiCase(name, "localhost");
 }
 
 std::optional<Refusal> DeskRequestGuard::Check(const RequestFacts& request) const

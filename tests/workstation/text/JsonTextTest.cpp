@@ -1,6 +1,6 @@
 // JSON text written straight into a string: what each kind of text becomes.
 
-#include "workstation/server/JsonText.h"
+#include "workstation/text/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -8,13 +8,14 @@
 //   out.Text() == R"({"rows":["一",2]})"
 //
 // Text that is not well-formed (a lone UTF-16 surrogate, a broken UTF-8 sequence) is written
-// with U+FFFD in its place, so one bad string never spoils a whole answer.
+// with U+FFFD in place of each unit or byte that starts no character, so one bad string never
+// spoils a whole answer.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::text {
 
 class JsonText {
 public:
@@ -42,4 +43,9 @@ private:
     bool m_bNeedComma = false;
 };
 
+}  // namespace workstation::text
+
+// The desk and the server write their answers with it under the workstation's own name.
+namespace workstation {
+using text::JsonText;
 }  // namespace workstation
