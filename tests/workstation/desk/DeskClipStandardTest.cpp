@@ -15,6 +15,7 @@
 #include "testhost/RecordingHost.h"
 #include "tonggao/DateTimeText.h"
 #include "workstation/desk/DeskHostControls.h"
+#include "workstation/desk/DeskStoryBoard.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,10 @@ protected:
 
     void MakeWindows(DeskSession& session, const std::function<void()>& runDesk) override
     {
+        DeskStoryBoard storyBoard;
+        storyBoard.Act("openFrame");
+        storyBoard.Act("createBoard");
+        session.SetStoryBoard(&storyBoard);
         CTGEditWindow wnd;
         ASSERT_TRUE(wnd.Create(u"通稿编辑", CRect(40, 30, 840, 630), nullptr));
         wnd.SetClipAdjustWnd(m_pClipAdjust);
@@ -268,6 +273,32 @@ TEST_F(DeskClipStandardTest, PointsMarkedOnADroppedClipAreAddedAndSavedAsItsOwnF
     EXPECT_EQ(strings[1].ToUtf8(), "00:01:00;04");
     EXPECT_EQ(entries[0].nInPoint, 1799);
     EXPECT_EQ(entries[0].nOutPoint, 1802);
+}
+
+}  // namespace
+
+namespace {
+
+// A storyboard record counts its clip's frames: it reads in the clip's standard even when the
+// user has since chosen another one for the desk.
+TEST_F(DeskClipStandardTest, StoryboardRecordsReadInTheirClipsStandard)
+{
+    constexpr KX_VIDEO_STANDARD kDrop = KX_VIDEOSTANDARD_NTSC_2997DF_1;
+    const GUID guid = AddClip(30, kDrop, StoredLog(kDrop, 1799, 1802));
+    ASSERT_EQ(Post({{"type", "drop"}, {"clip", GuidToText(guid).ToUtf8()}}).status, 200);
+    ASSERT_EQ(Post({{"type", "standard"}, {"value", KX_VIDEOSTANDARD_PAL_25_1}}).status, 200);
+    json state = State();
+    const json* tab = FindKind(state["windows"], "tab");
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(Post({{"type", "tab"}, {"hwnd", (*tab)["hwnd"]}, {"index", 1}}).status, 200);
+    state = State();
+    const Answer added = Post({{"type", "click"}, {"hwnd", Hwnd(state, IDC_BTN_ADDTOSTORYBOARD)}});
+    ASSERT_EQ(added.status, 200) << added.body;
+    const json records = State()["storyboard"]["records"];
+    ASSERT_EQ(records.size(), 1u) << records;
+    EXPECT_EQ(records[0]["in"], 1799);
+    EXPECT_EQ(records[0]["inText"], "00:00:59;29");
+    EXPECT_EQ(records[0]["outText"], "00:01:00;04");
 }
 
 }  // namespace
