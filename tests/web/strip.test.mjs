@@ -64,10 +64,14 @@ test('the marker strip shows the list labels, invalid entries and timecode toolt
 
   await screenshot(page, 'marker-strip');
 
-  // Another display standard of another family leaves every mark where it was.
+  // Another display standard of another family leaves every mark where it was (the page asks
+  // first, the clip being of another standard).
   const lefts = await markerLefts(page);
   const other = clip.standard === 1024 ? 1 : 1024;
-  await answered(page, 'standard', () => page.locator('#standard').selectOption(String(other)), 'standard');
+  await answered(page, 'standard', async () => {
+    await page.locator('#standard').selectOption(String(other));
+    await page.locator('#guard .answer.go').click();
+  }, 'standard');
   await eventually('the list shows the new standard', async () => {
     const state = await desk.state();
     return { ok: state.videoStandard === other, value: state.videoStandard };

@@ -57,6 +57,8 @@ protected:
     virtual void MakeWindows(workstation::DeskSession& session, const std::function<void()>& runDesk) = 0;
 
     testhost::RecordingHost m_host;
+    // The session's clip adjust window, for MakeWindows to hand to its windows.
+    CTGClipAdjust* m_pClipAdjust = nullptr;
     workstation::DeskUiDispatcher* m_dispatcher = nullptr;
     workstation::DeskSession* m_session = nullptr;
     std::unique_ptr<workstation::DeskUiBackend> m_backend;
@@ -72,6 +74,7 @@ private:
             workstation::DeskSession session;
             session.Tree().Exclude(dispatcher.Window());
             session.SetClipAdjust(&clipAdjust);
+            m_pClipAdjust = &clipAdjust;
             session.SetClipFetcher([this](const GUID& guid) { return m_host.FetchClip(guid); });
             MakeWindows(session, [&] {
                 session.InstallMessageBoxHook();
@@ -80,6 +83,7 @@ private:
                 ready.set_value();
                 AfxRunMessageLoop();
             });
+            m_pClipAdjust = nullptr;
         }
         AfxClearMessageQueue();
     }

@@ -148,8 +148,11 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     session.SetClipAdjust(&clipAdjust);
     session.SetStoryBoard(&storyBoard);
     session.SetClipFetcher(FetchClip);
-    session.SetClipCheck([this](const GUID& guid) {
-        return m_library.GetClip(MediaLibraryClipStore::GuidText(guid)).has_value();
+    session.SetClipLookup([this](const GUID& guid) -> std::optional<KX_VIDEO_STANDARD> {
+        const auto clip = m_library.GetClip(MediaLibraryClipStore::GuidText(guid));
+        if (!clip)
+            return std::nullopt;
+        return static_cast<KX_VIDEO_STANDARD>(clip->videoStandard);
     });
 
     std::unique_ptr<DeskEditModule> module;

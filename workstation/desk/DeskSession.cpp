@@ -11,6 +11,7 @@
 #include "workstation/desk/DeskDropPayload.h"
 #include "workstation/desk/DeskFrameEvent.h"
 #include "workstation/desk/DeskHostControls.h"
+#include "workstation/library/VideoStandardText.h"
 #include "host/KXMessageBox.h"
 
 #include <algorithm>
@@ -284,6 +285,12 @@ std::string DeskSession::Answer(std::uint64_t since, int pages)
         out.String(clip);
     else
         out.Null();
+    // The page asks before the standard is changed away from the clip's own.
+    out.Key("clipStandard");
+    if (const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_currentClip ? m_currentClip() : nullptr)
+        out.Number(static_cast<std::uint32_t>(pClip->GetInfo().enumVideoStandard));
+    else
+        out.Null();
     out.Key("pages").Number(pages);
     m_parts.Write(out, since);
     out.EndObject();
@@ -549,14 +556,29 @@ DeskSession::Verdict DeskSession::Drop(const std::string& clip)
     if (!::IsWindowVisible(m_hEditWnd))
         return Conflict("the edit window is hidden");
     const GUID guid = GuidFromText(CString::FromUtf8(clip));
-    const bool exists = m_checkClip ? m_checkClip(guid) : (m_fetchClip && m_fetchClip(guid));
-    if (!exists)
+    const std::optional<KX_VIDEO_STANDARD> standard = DroppedClipStandard(guid);
+    if (!standard)
         return EventResult::Error(404, "no clip " + clip + " in the library");
     const HWND hEditWnd = m_hEditWnd;
-    return Action([hEditWnd, guid] {
+    return Action([hEditWnd, guid, standard = *standard] {
+        // As an editor opening a clip, the host works in the clip's standard from now on: the
+        // module reads the stored log and writes every point it marks under the current one,
+        // and the clip's labels count its own frames. A clip of no known standard leaves the
+        // current one, which at least keeps the labels the module can read.
+        if (IsVideoStandard(standard))
+            NLE_KXCOMMONFUN::g_enumVideoStandard = standard;
         DeskDropPayload payload(guid, KXDROPITEM_CLIP);
         ::SendMessage(hEditWnd, WM_CLIP_ITEM_DROP_TO_CURSOR, 0, payload.Param());
     });
+}
+
+std::optional<KX_VIDEO_STANDARD> DeskSession::DroppedClipStandard(const GUID& guid) const
+{
+    if (m_lookupClip)
+        return m_lookupClip(guid);
+    if (const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_fetchClip ? m_fetchClip(guid) : nullptr)
+        return pClip->GetInfo().enumVideoStandard;
+    return std::nullopt;
 }
 
 DeskSession::Verdict DeskSession::View(const std::string& clip)

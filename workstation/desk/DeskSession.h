@@ -11,8 +11,10 @@
 //                the parts changed after it are in the answer and the page keeps the others
 //   "revisions"  {part: revision} of every part there is; a part the page holds that is not
 //                named here is gone (a list of a window that was destroyed)
-//   "language", "videoStandard", "clip" (the edit window's clip, GUID text or null),
-//   "pages" (how many pages are connected): small, in every answer
+//   "language", "videoStandard" (the host's current standard, under which the module reads and
+//   writes every log point), "clip" (the edit window's clip, GUID text or null), "clipStandard"
+//   (that clip's own standard, or null), "pages" (how many pages are connected): small, in
+//   every answer
 //   the parts: "windows" (the window tree without the lists' rows), "lists" {hwnd: {"columns",
 //   "rows", "sel"}} (one part per list), "modal", "clipAdjust", "log", "storyboard", "messages",
 //   "library" (the other workstations: DeskLibraryPresence.h)
@@ -67,8 +69,8 @@ struct DeskMessageDetail {
     std::string detail;
     std::string reloadClip;
 };
-// Whether the library holds the clip, without reading it.
-using DeskClipCheck = std::function<bool(const GUID&)>;
+// The clip's video standard when the library holds the clip, without reading its documents.
+using DeskClipLookup = std::function<std::optional<KX_VIDEO_STANDARD>(const GUID&)>;
 // The clip the edit window works on, or null.
 using DeskCurrentClip = std::function<const NLE_KXIMPORTCLASS::CKXNleClip*()>;
 
@@ -96,8 +98,8 @@ public:
     void SetNoticeSource(std::function<std::string()> source) { m_notice = std::move(source); }
     // Part "library" of the state, as JSON text (DeskLibraryPresence); null without it.
     void SetLibrarySource(std::function<std::string()> source) { m_library = std::move(source); }
-    // Without it a drop fetches the clip to see that it exists.
-    void SetClipCheck(DeskClipCheck check) { m_checkClip = std::move(check); }
+    // Without it a drop fetches the clip to see that it exists and to learn its standard.
+    void SetClipLookup(DeskClipLookup lookup) { m_lookupClip = std::move(lookup); }
     void SetCurrentClip(DeskCurrentClip current) { m_currentClip = std::move(current); }
     // Runs after an answer was built while no modal loop runs (the host frees clip objects that
     // no window holds then).
@@ -162,6 +164,7 @@ private:
     Verdict Key(HWND hWnd, const nlohmann::json& key);
     Verdict Slider(HWND hWnd, const DeskEvent& event);
     Verdict Drop(const std::string& clip);
+    std::optional<KX_VIDEO_STANDARD> DroppedClipStandard(const GUID& guid) const;
     Verdict View(const std::string& clip);
     Verdict Adjust(const DeskEvent& event);
     Verdict Answer();
@@ -171,7 +174,7 @@ private:
     CTGClipAdjust* m_pClipAdjust = nullptr;
     DeskStoryBoardPort* m_pStoryBoard = nullptr;
     DeskClipFetcher m_fetchClip;
-    DeskClipCheck m_checkClip;
+    DeskClipLookup m_lookupClip;
     DeskCurrentClip m_currentClip;
     std::function<void()> m_quietHook;
     HWND m_hLogWnd = nullptr;

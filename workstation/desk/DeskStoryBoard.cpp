@@ -11,12 +11,16 @@ using nlohmann::json;
 
 namespace {
 
-std::string TimecodeText(int frames)
+// A record's points count its clip's frames: they read in the clip's own standard, whichever
+// clip the host works in when the record is listed.
+std::string TimecodeText(const SSTORYBOARDCLIP& record, int frames)
 {
     if (frames < 0)
         return "";
+    const KX_VIDEO_STANDARD standard =
+        record.pClip ? record.pClip->GetInfo().enumVideoStandard : NLE_KXCOMMONFUN::g_enumVideoStandard;
     CString text;
-    FramesToTimecode(NLE_KXCOMMONFUN::g_enumVideoStandard, static_cast<unsigned>(frames), text);
+    FramesToTimecode(standard, static_cast<unsigned>(frames), text);
     return text.ToUtf8();
 }
 
@@ -75,8 +79,8 @@ void DeskStoryBoard::Collect()
                              {"name", record.pClip ? record.pClip->GetName().ToUtf8() : ""},
                              {"in", record.nInPoint},
                              {"out", record.nOutPoint},
-                             {"inText", TimecodeText(record.nInPoint)},
-                             {"outText", TimecodeText(record.nOutPoint)},
+                             {"inText", TimecodeText(record, record.nInPoint)},
+                             {"outText", TimecodeText(record, record.nOutPoint)},
                              {"tracks", std::move(tracks)},
                              {"playMax", m_nPlayMax}});
         ++m_nRecordsTaken;

@@ -45,7 +45,11 @@ window.DeskGuard = (() => {
   }
 
   // The page's own question, with the "don't ask again" box; resolves true to go on.
-  function ask(text) {
+  const ask = (text) => question(`${text}\n${t().question}`, { go: t().go, stay: t().stay, again: true });
+
+  // A question in the page's own box: texts.go and texts.stay name the two answers; with
+  // texts.again it offers "don't ask again". Resolves true to go on.
+  function question(text, texts) {
     return new Promise((resolve) => {
       const layer = document.getElementById('guard');
       const box = document.createElement('div');
@@ -53,20 +57,21 @@ window.DeskGuard = (() => {
       box.setAttribute('role', 'alertdialog');
       const p = document.createElement('p');
       p.className = 'messageText';
-      p.textContent = `${text}\n${t().question}`;
+      p.textContent = text;
       const label = document.createElement('label');
       label.className = 'guardAgain';
       const again = document.createElement('input');
       again.type = 'checkbox';
       label.append(again, ` ${t().again}`);
+      label.hidden = !texts.again;
       const buttons = document.createElement('div');
       buttons.className = 'guardButtons';
       const go = document.createElement('button');
       go.className = 'answer go';
-      go.textContent = t().go;
+      go.textContent = texts.go;
       const stay = document.createElement('button');
       stay.className = 'answer stay';
-      stay.textContent = t().stay;
+      stay.textContent = texts.stay;
       buttons.append(go, stay);
       box.append(p, label, buttons);
       const done = (answer) => {
@@ -100,5 +105,5 @@ window.DeskGuard = (() => {
 
   function install(h) { hooks = h; }
 
-  return { install, stateDrawn, mayDiscard };
+  return { install, stateDrawn, mayDiscard, question };
 })();

@@ -37,6 +37,8 @@
       pages: '页面', pagesTitle: '连接到这个编辑台的页面数',
       invalidEntry: '入点不在出点之前：请重新标记这一条', dateIncomplete: '请按 年-月-日 输入日期，例如 2026-03-15；年份在 100 到 9999 之间',
       timeFormat: '时间格式应为 时:分:秒，例如 10:20:30',
+      standardAsk: '编辑窗口里的素材“{clip}”是 {clipStandard}。改为 {standard} 后，场记的入点和出点会按 {standard} 读写，标出的帧与素材不符。\n要改吗？',
+      standardGo: '仍然改制式', standardStay: '保持素材的制式',
     },
     en: {
       title: 'TongGao desk', standard: 'Video standard', language: 'Language', library: 'Media library',
@@ -55,6 +57,8 @@
       invalidEntry: 'The in point is not before the out point: mark this entry again',
       dateIncomplete: 'Enter a date as year-month-day, for example 2026-03-15, with a year from 100 to 9999',
       timeFormat: 'A time reads hours:minutes:seconds, for example 10:20:30',
+      standardAsk: 'The clip in the edit window, "{clip}", is {clipStandard}. Under {standard} the log\'s in and out points are read and written as {standard}, so the frames marked no longer match the clip.\nChange it?',
+      standardGo: 'Change the standard', standardStay: 'Keep the clip\'s standard',
     },
   };
   let lang = 'zh';
@@ -346,10 +350,36 @@
   function buildSelectors() {
     const sel = $('standard');
     fillStandards();
-    sel.addEventListener('change', () => dispatch({ type: 'standard', value: Number(sel.value) }));
+    sel.addEventListener('change', () => chooseStandard(Number(sel.value)));
     $('language').addEventListener('change', (e) => dispatch({ type: 'language', value: e.target.value }));
   }
 
+  // tgedit works in the standard of the clip the edit window holds (a drop sets it): the log's
+  // points are read and written under it, so another one would store labels that count other
+  // frames than the clip's. The user is asked first; declined, the selector goes back.
+  async function chooseStandard(value) {
+    const sel = $('standard');
+    const clipStandard = state && state.clip ? state.clipStandard : null;
+    if (typeof clipStandard === 'number' && value !== clipStandard &&
+        !(await window.DeskGuard.question(standardQuestion(clipStandard, value), {
+          go: tr('standardGo'), stay: tr('standardStay'),
+        }))) {
+      if (state) sel.value = String(state.videoStandard);
+      return;
+    }
+    return dispatch({ type: 'standard', value });
+  }
+  function standardQuestion(clipStandard, value) {
+    const edited = clips.find((c) => String(c.guid).toUpperCase() === String(state.clip).toUpperCase());
+    return tr('standardAsk')
+      .replace('{clip}', edited ? edited.name : '')
+      .replace('{clipStandard}', standardLabel(clipStandard))
+      .replaceAll('{standard}', standardLabel(value));
+  }
+
+  // The selector follows tgedit; while the user has it open, only a change tgedit made (a drop
+  // of a clip of another standard) is drawn over the user's choosing.
+  let drawnStandard = null;
   function renderSelectors() {
     const sel = $('standard');
     const v = String(state.videoStandard);
@@ -359,7 +389,8 @@
       o.textContent = standardLabel(Number(v));
       sel.append(o);
     }
-    if (document.activeElement !== sel) sel.value = v;
+    if (document.activeElement !== sel || v !== drawnStandard) sel.value = v;
+    drawnStandard = v;
     if (document.activeElement !== $('language')) $('language').value = state.language || 'zh';
   }
 

@@ -176,8 +176,10 @@
       if (text !== null && text !== lines(story[field] ?? '')) return true;
     }
     const digits = (text) => String(text ?? '').replace(/\D/g, '');
+    // The box is empty until a time is picked on a clip that had no copy stored; its save then
+    // stores the module's default time, which no one chose here and the box never shows.
     const when = boxText(win, 6005);
-    if (stored.tongGao && when !== null && digits(when) !== digits(story.odtWhen)) return true;
+    if (stored.tongGao && when !== null && when !== '' && digits(when) !== digits(story.odtWhen)) return true;
     const list = findWindow((w) => w.kind === 'list' && w.id === 6017, [win]);
     const listData = list && ((state.lists && state.lists[String(list.hwnd)]) || list.list);
     if (listData) {
