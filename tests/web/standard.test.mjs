@@ -61,7 +61,8 @@ async function expectPicture(page, frame, what) {
 // What each export writes of the first entry: a pattern's first group, or a value of the JSON.
 const event = String.raw`\n\d{3}\s+\S+\s+\S+\s+\S+\s+`;
 const FIELDS = {
-  edl: [/FCM: ([A-Z -]+)/, new RegExp(`${event}(\\S+)`), new RegExp(`${event}\\S+\\s+(\\S+)`), /\* LOC: (\S+)/],
+  edl: [/FCM: ([A-Z -]+)/, new RegExp(`${event}(\\S+)`), new RegExp(`${event}\\S+\\s+(\\S+)`),
+    new RegExp(`${event}\\S+\\s+\\S+\\s+\\S+\\s+(\\S+)`)],
   'edl-markers': [/FCM: ([A-Z -]+)/, new RegExp(`${event}(\\S+)`), new RegExp(`${event}\\S+\\s+(\\S+)`), /\|D:(\d+)/],
   fcpxml: [/frameDuration="([^"]+)"/, /tcFormat="([^"]+)"/, /<marker start="([^"]+)"/, /<marker start="[^"]+" duration="([^"]+)"/],
   otio: [(j) => j.metadata.tgedit.rate, (j) => j.markers[0].marked_range.start_time.value,
@@ -90,7 +91,7 @@ const CLIPS = [
     file: 'p25_2ch.mov', standard: 1, goTo: '00:00:02:13', in: 63, inText: '00:00:02:13', outText: '00:00:02:16',
     soundBite: '市长说：开通三条夜班线路', note: '近景',
     exports: {
-      edl: ['NON-DROP FRAME', '00:00:02:13', '00:00:02:16', '00:00:02:13'],
+      edl: ['NON-DROP FRAME', '00:00:02:13', '00:00:02:16', '01:00:00:03'],
       'edl-markers': ['NON-DROP FRAME', '00:00:02:13', '00:00:02:16', '3'],
       fcpxml: ['1/25s', 'NDF', '63/25s', '3/25s'],
       otio: ['25', '63', '3'],
@@ -107,7 +108,7 @@ const CLIPS = [
     file: 'df2997_8ch.mov', standard: 2, goTo: '00:00:59;29', in: 1799, inText: '00:00:59;29', outText: '00:01:00;04',
     soundBite: '现场掌声', note: '全景 摇镜头',
     exports: {
-      edl: ['DROP FRAME', '00:00:59;29', '00:01:00;04', '00:00:59;29'],
+      edl: ['DROP FRAME', '00:00:59;29', '00:01:00;04', '01:00:00;03'],
       'edl-markers': ['DROP FRAME', '00:00:59;29', '00:01:00;04', '3'],
       fcpxml: ['1001/30000s', 'DF', '1800799/30000s', '1001/10000s'],
       otio: ['30000/1001', '1799', '3'],
