@@ -26,8 +26,8 @@ test('the NCS reads the machine info: the profiles the device does', async (t) =
   assert.equal(text(info.ID), MOS_ID);
   assert.equal(text(info.mosRev), '2.8.5');
   assert.equal(info.supportedProfiles.deviceType, 'MOS');
-  for (const p of [0, 1]) assert.equal(info.supportedProfiles[`profile${p}`], true, `profile ${p}`);
-  for (const p of [2, 3, 4, 5, 6, 7]) assert.equal(info.supportedProfiles[`profile${p}`], false, `profile ${p}`);
+  for (const p of [0, 1, 2, 4]) assert.equal(info.supportedProfiles[`profile${p}`], true, `profile ${p}`);
+  for (const p of [3, 5, 6, 7]) assert.equal(info.supportedProfiles[`profile${p}`], false, `profile ${p}`);
 });
 
 test('mosReqAll lists every clip once, a drop-frame clip with its exact frame count', async (t) => {

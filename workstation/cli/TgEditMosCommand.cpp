@@ -5,6 +5,7 @@
 #include "workstation/media/MediaCache.h"
 #include "workstation/mos/MosDevice.h"
 #include "workstation/mos/MosPeers.h"
+#include "workstation/mos/MosRundownStore.h"
 
 namespace workstation {
 
@@ -31,6 +32,8 @@ int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const Sto
     try {
         device.allowedPeers = mos::NcsAddresses(mos.ncsHost);
         device.listenAddress = mos.listen.empty() ? mos::AddressTowards(device.allowedPeers) : mos.listen;
+        mos::MosRundownStore rundowns(library, mos.mosId);
+        device.rundowns = &rundowns;
         mos::MosDevice running(library, device);
         const mos::MosPorts ports = running.Ports();
         out << "mos: device " << mos.mosId << " for the NCS " << mos.ncsId << " at " << mos.ncsHost << " (lower port "
