@@ -10,6 +10,7 @@
 #include "workstation/cli/TgEditCopyLibraryCommand.h"
 #include "workstation/cli/TgEditExchangeCommands.h"
 #include "workstation/cli/TgEditMediaCommands.h"
+#include "workstation/cli/TgEditMosCommand.h"
 #include "workstation/cli/TgEditHistoryCommands.h"
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/cli/TgEditSearchCommands.h"
@@ -200,6 +201,8 @@ int Run(const TgEditOptions& options)
         return kExitFailed;
     case TgEditCommand::unlock:
         return RunUnlockCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::mos:
+        return RunMosCommand(*library, options, WaitForStopSignal, std::cout, std::cerr);
     case TgEditCommand::copyLibrary:
         break;
     }

@@ -28,6 +28,7 @@ const std::map<std::string, TgEditCommand> kCommands = {
     {"check", TgEditCommand::check},
     {"unlock", TgEditCommand::unlock},
     {"copy-library", TgEditCommand::copyLibrary},
+    {"mos", TgEditCommand::mos},
 };
 
 std::optional<std::uint32_t> ParseUnsigned(const std::string& text, std::uint32_t max)
@@ -121,6 +122,9 @@ bool Parser::TakeOption(const std::string& arg, std::size_t& i)
     const bool import = command == TgEditCommand::importLog || command == TgEditCommand::importMedia;
     if (import && name == "--standard")
         m_mediaOptionGiven = true;
+    if (command == TgEditCommand::mos && name != "--library" && name != "--create" &&
+        TakeMosOption(m_options.mos, name, [&] { return Value(name, arg, i); }, [&](std::string error) { Fail(error); }))
+        return true;
     if (name == "--help" || name == "-h") {
         m_options.help = true;
     } else if (name == "--library") {
@@ -319,6 +323,10 @@ void Parser::CheckComplete()
                  VideoStandardName(m_options.standard));
         return;
     }
+    if (command == TgEditCommand::mos) {
+        if (const std::string missing = MissingMosOptions(m_options.mos); !missing.empty())
+            Fail(missing);
+    }
     const std::size_t allowed = takesClip ? 1 : 0;
     if (m_positional.size() > allowed)
         Fail("unexpected argument \"" + m_positional[allowed] + "\"");
@@ -399,6 +407,7 @@ std::string TgEditUsage(TgEditCommand command)
                "  check              check every page of the library file\n"
                "  unlock CLIP        name who holds a clip's right to update; --force breaks it\n"
                "  copy-library FROM TO  copy a whole library, file or PostgreSQL, and verify it\n"
+               "  mos                the library's MOS device for the newsroom system\n"
                "\n"
                "Only tgedit serving, or a command given --create, makes a library that does not\n"
                "exist; the other commands refuse a missing file.\n";
@@ -482,6 +491,8 @@ std::string TgEditUsage(TgEditCommand command)
                "is one transaction on TO, compared with FROM before it commits: on any failure\n"
                "TO is left as it was. TO is made when it does not exist; a TO that holds clips\n"
                "is refused unless --replace is given, which removes them.\n";
+    case TgEditCommand::mos:
+        return MosCommandUsage();
     case TgEditCommand::check:
         return "usage: tgedit check [--library FILE]\n"
                "\n"

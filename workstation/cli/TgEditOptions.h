@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "workstation/cli/TgEditMosOptions.h"
+
 namespace workstation {
 
 enum class TgEditCommand { serve, clips, addClip, show, lock, search, reindex, exportLog, importLog,
-                            importMedia, jobs, history, restore, check, unlock, copyLibrary };
+                            importMedia, jobs, history, restore, check, unlock, copyLibrary,
+                            mos };
 
 struct TgEditOptions {
     TgEditCommand command = TgEditCommand::serve;
@@ -48,6 +51,8 @@ struct TgEditOptions {
     bool standardGiven = false;         // --standard was given, instead of the file's rate
     // serve: where proxies, thumbnails and peaks are kept; empty: beside the library
     std::filesystem::path mediaCache;
+    // mos
+    TgEditMosOptions mos;
 };
 
 struct TgEditArguments {

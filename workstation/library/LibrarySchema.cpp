@@ -201,12 +201,50 @@ END;
 )sql");
 }
 
+// The running orders of the newsroom system (MOS) that use the library's clips: each running
+// order with its stories in order and their items, an item naming the clip it plays (objID) and
+// the passage of it (editorial start and duration, in frames). An item may name a clip the
+// library does not hold (yet, or any more), so clip_guid is no reference.
+void CreateVersion6(SqliteDb& db) {
+    db.ExecConstant(R"sql(
+CREATE TABLE mos_running_order (
+    ro_id      TEXT PRIMARY KEY NOT NULL,
+    ro_slug    TEXT NOT NULL,
+    ro_air     TEXT NOT NULL DEFAULT '',
+    updated_ms INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE mos_story (
+    ro_id      TEXT NOT NULL REFERENCES mos_running_order(ro_id) ON DELETE CASCADE,
+    story_id   TEXT NOT NULL,
+    position   INTEGER NOT NULL,
+    story_slug TEXT NOT NULL,
+    story_num  TEXT NOT NULL,
+    PRIMARY KEY (ro_id, story_id)
+) WITHOUT ROWID;
+CREATE TABLE mos_item (
+    ro_id      TEXT NOT NULL,
+    story_id   TEXT NOT NULL,
+    item_id    TEXT NOT NULL,
+    position   INTEGER NOT NULL,
+    clip_guid  TEXT NOT NULL,
+    mos_id     TEXT NOT NULL,
+    item_slug  TEXT NOT NULL,
+    ed_start   INTEGER,
+    ed_dur     INTEGER,
+    PRIMARY KEY (ro_id, story_id, item_id),
+    FOREIGN KEY (ro_id, story_id) REFERENCES mos_story(ro_id, story_id) ON DELETE CASCADE
+) WITHOUT ROWID;
+CREATE INDEX mos_item_by_clip ON mos_item (clip_guid);
+)sql");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
     LibrarySchemaStep{3, "media files of clips, media jobs", CreateVersion3},
     LibrarySchemaStep{4, "fencing tokens of edit locks, broken locks", CreateVersion4},
     LibrarySchemaStep{5, "attribute values referenced by the attributes and their history", CreateVersion5},
+    LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma) {

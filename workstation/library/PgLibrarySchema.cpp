@@ -129,11 +129,57 @@ CREATE TABLE media_job (
 );
 )sql";
 
+// The running orders of the newsroom system (MOS) that use the library's clips, as in the file
+// library. Every change of one tells the workstations of each clip it names, old and new, so a
+// desk shows the uses soon after.
+constexpr const char* kVersion4 = R"sql(
+CREATE TABLE mos_running_order (
+    ro_id      text PRIMARY KEY,
+    ro_slug    text NOT NULL,
+    ro_air     text NOT NULL DEFAULT '',
+    updated_ms bigint NOT NULL
+);
+CREATE TABLE mos_story (
+    ro_id      text NOT NULL REFERENCES mos_running_order (ro_id) ON DELETE CASCADE,
+    story_id   text NOT NULL,
+    position   bigint NOT NULL,
+    story_slug text NOT NULL,
+    story_num  text NOT NULL,
+    PRIMARY KEY (ro_id, story_id)
+);
+CREATE TABLE mos_item (
+    ro_id      text NOT NULL,
+    story_id   text NOT NULL,
+    item_id    text NOT NULL,
+    position   bigint NOT NULL,
+    clip_guid  text NOT NULL,
+    mos_id     text NOT NULL,
+    item_slug  text NOT NULL,
+    ed_start   bigint,
+    ed_dur     bigint,
+    PRIMARY KEY (ro_id, story_id, item_id),
+    FOREIGN KEY (ro_id, story_id) REFERENCES mos_story (ro_id, story_id) ON DELETE CASCADE
+);
+CREATE INDEX mos_item_by_clip ON mos_item (clip_guid);
+CREATE FUNCTION tgedit_notify_item() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        PERFORM pg_notify('tgedit_library', json_build_object('clip', OLD.clip_guid, 'what', 'uses')::text);
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        PERFORM pg_notify('tgedit_library', json_build_object('clip', NEW.clip_guid, 'what', 'uses')::text);
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER mos_item_notify AFTER INSERT OR DELETE OR UPDATE ON mos_item
+    FOR EACH ROW EXECUTE FUNCTION tgedit_notify_item();
+)sql";
+
 // Index i brings a library from version i + 1 to version i + 2.
-constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3};
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4};
 
 constexpr const char* kLibraryTables[] = {"tgedit_library", "clip", "clip_attribute", "clip_attribute_history", "clip_lock",
-                                          "lock_break", "media_job"};
+                                          "lock_break", "media_job", "mos_running_order", "mos_story", "mos_item"};
 
 bool HasVersionTable(PgConnection& connection) {
     return connection.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0);

@@ -16,7 +16,8 @@
 // drawn from the sequence lease_token, which grows with every grant.
 // lock_break records each lock broken by hand: whose, by whom and when.
 // Triggers tell every listener of a change (kPgLibraryChannel).
-// media_job (version 3) holds the media jobs of clips with a media file.
+// media_job (version 3) holds the media jobs of clips with a media file; mos_running_order,
+// mos_story and mos_item (version 4) the newsroom system's running orders that use the clips.
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@ namespace workstation {
 class PgConnection;
 
 inline constexpr const char* kPgLibraryApplication = "TongGao media library";
-inline constexpr std::int32_t kPgLibrarySchemaVersion = 3;
+inline constexpr std::int32_t kPgLibrarySchemaVersion = 4;
 // The channel on which the library tells its workstations of each change.
 inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 

@@ -321,3 +321,33 @@ TEST(LibraryUpgrade, ASaveKeepsAReferenceToTheReplacedValueAndAValueNothingHolds
     }
     EXPECT_FALSE(library.AttributesAt(clip, last - 3));
 }
+
+// A library from before the newsroom system's running orders gains their tables, empty, and keeps
+// its clips; the copy made first is of version 5.
+TEST(LibraryUpgrade, AVersion5LibraryGainsTheRunningOrders) {
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    {
+        SqliteDb db(path, SqliteDb::Mode::create);
+        for (const auto& step : LibrarySchemaSteps())
+            if (step.version <= 5) step.apply(db);
+        db.ExecConstant("PRAGMA user_version = 5");
+        db.ExecConstant(
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
+            " created_ms, modified_ms, history_from) VALUES ('11111111-2222-4333-8444-555555555555', '旧素材', 250, 1, 2,"
+            " 1, 0, 5, 6, 0)");
+    }
+    {
+        MediaLibrary library(path);
+        EXPECT_EQ(1u, library.ListClips().size());
+        library.UseConnection([](SqliteDb& db) {
+            for (const char* table : {"mos_running_order", "mos_story", "mos_item"}) {
+                SqliteStatement count(db, std::string("SELECT count(*) FROM ") + table);
+                ASSERT_TRUE(count.Step());
+                EXPECT_EQ(0, count.ColumnInt(0)) << table;
+            }
+        });
+    }
+    EXPECT_EQ(CurrentLibrarySchemaVersion(), Pragma(path, "PRAGMA user_version"));
+    EXPECT_EQ(5, Pragma(folder / "lib.db.v5.backup", "PRAGMA user_version"));
+}

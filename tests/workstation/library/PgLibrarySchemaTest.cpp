@@ -114,10 +114,33 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs) {
                  PgParams().Add("00000000-0000-0000-0000-000000000001"));
     });
     const auto current = SchemaPicture(db);
-    db.ExecConstant("DROP TABLE media_job; UPDATE tgedit_library SET schema_version = 2");
+    db.ExecConstant("DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
+                    " DROP FUNCTION tgedit_notify_item; UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
+}
+
+// A library from before the newsroom system's running orders gains their tables, and a change
+// of an item tells the workstations of the clip it names.
+TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders) {
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    PreparePgLibrarySchema(db);
+    const auto current = SchemaPicture(db);
+    db.ExecConstant("DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
+                    " UPDATE tgedit_library SET schema_version = 3");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    db.ExecConstant("LISTEN tgedit_library");
+    db.ExecConstant("INSERT INTO mos_running_order VALUES ('RO1', '18点新闻', '', 0);"
+                    " INSERT INTO mos_story VALUES ('RO1', 'S1', 0, '城市防汛', '1');"
+                    " INSERT INTO mos_item VALUES ('RO1', 'S1', 'I1', 0, '00000000-0000-0000-0000-000000000001',"
+                    " 'TGEDIT', '', 250, 500)");
+    db.WaitForInput(2000);
+    const auto notes = db.TakeNotifications();
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_NE(std::string::npos, notes[0].payload.find("00000000-0000-0000-0000-000000000001"));
 }
 
 TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary) {

@@ -1,0 +1,587 @@
+#include "workstation/mos/MosRundownStore.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "tonggao/DateTimeText.h"
+#include "tonggao/TongGaoXml.h"
+#include "workstation/library/ClipGuid.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/Postgres.h"
+#include "workstation/library/Sqlite.h"
+#include "workstation/mos/MosMessage.h"
+
+namespace workstation::mos {
+
+// The rows of the running orders, on whichever store the library is. Each Change runs in one
+// transaction of the library's connection.
+class MosRundownStore::Tables {
+public:
+    virtual ~Tables() = default;
+    // Runs work in one transaction; work's writes commit only when it returns normally.
+    virtual void Change(const std::function<void()>& work) = 0;
+    virtual std::optional<Rundown> Read(const std::string& roId) = 0;
+    virtual void Write(const Rundown& rundown) = 0;
+    virtual bool Remove(const std::string& roId) = 0;
+    virtual std::vector<std::pair<std::string, std::string>> List() = 0;  // id, slug
+    virtual std::vector<ClipUse> UsesOf(const std::string& clipGuid) = 0;
+};
+
+namespace {
+
+using Rows = std::vector<std::vector<std::optional<std::string>>>;
+
+std::optional<std::int64_t> Number(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return std::stoll(*text);
+}
+
+// The rows read back into a running order: the order's row, its stories, its items by position.
+Rundown Assemble(const std::string& roId, const std::vector<std::optional<std::string>>& order, const Rows& stories,
+                 const Rows& items)
+{
+    Rundown rundown;
+    rundown.id = roId;
+    rundown.slug = order[0].value_or("");
+    rundown.air = order[1].value_or("");
+    std::map<std::string, std::size_t> index;
+    for (const auto& row : stories) {
+        index[*row[0]] = rundown.stories.size();
+        rundown.stories.push_back({*row[0], row[1].value_or(""), row[2].value_or(""), {}});
+    }
+    for (const auto& row : items) {
+        const auto story = index.find(*row[0]);
+        if (story == index.end())
+            continue;
+        rundown.stories[story->second].items.push_back(
+            {*row[1], row[2].value_or(""), row[3].value_or(""), row[4].value_or(""), Number(row[5]), Number(row[6])});
+    }
+    return rundown;
+}
+
+constexpr const char* kReadOrder = "SELECT ro_slug, ro_air FROM mos_running_order WHERE ro_id = $1";
+constexpr const char* kReadStories =
+    "SELECT story_id, story_slug, story_num FROM mos_story WHERE ro_id = $1 ORDER BY position";
+constexpr const char* kReadItems = "SELECT story_id, item_id, clip_guid, mos_id, item_slug, ed_start, ed_dur"
+                                   " FROM mos_item WHERE ro_id = $1 ORDER BY position";
+constexpr const char* kUses = "SELECT r.ro_id, r.ro_slug, s.story_id, s.story_slug, i.item_id, i.ed_start, i.ed_dur"
+                              " FROM mos_item i JOIN mos_story s ON s.ro_id = i.ro_id AND s.story_id = i.story_id"
+                              " JOIN mos_running_order r ON r.ro_id = i.ro_id WHERE i.clip_guid = $1"
+                              " ORDER BY r.ro_slug, r.ro_id, s.position, i.position";
+
+class SqliteTables final : public MosRundownStore::Tables {
+public:
+    explicit SqliteTables(const MediaLibrary& library) : m_library(library) {}
+
+    void Change(const std::function<void()>& work) override
+    {
+        m_library.UseConnection([&](SqliteDb& db) {
+            m_db = &db;
+            SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
+            try {
+                work();
+            } catch (...) {
+                m_db = nullptr;
+                throw;
+            }
+            transaction.Commit();
+            m_db = nullptr;
+        });
+    }
+
+    std::optional<Rundown> Read(const std::string& roId) override
+    {
+        std::optional<Rundown> read;
+        Use([&](SqliteDb& db) {
+            const Rows order = Select(db, kReadOrder, roId, 2);
+            if (order.empty())
+                return;
+            read = Assemble(roId, order[0], Select(db, kReadStories, roId, 3), Select(db, kReadItems, roId, 7));
+        });
+        return read;
+    }
+
+    void Write(const Rundown& rundown) override
+    {
+        Use([&](SqliteDb& db) {
+            RemoveRows(db, rundown.id);
+            SqliteStatement order(db, "INSERT INTO mos_running_order (ro_id, ro_slug, ro_air, updated_ms) VALUES (?1, ?2, ?3, ?4)");
+            order.Bind(1, rundown.id).Bind(2, rundown.slug).Bind(3, rundown.air).Bind(4, NowMs()).Run();
+            SqliteStatement story(db, "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num)"
+                                      " VALUES (?1, ?2, ?3, ?4, ?5)",
+                                  SqliteStatement::Kept::kept);
+            SqliteStatement item(db, "INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id,"
+                                     " item_slug, ed_start, ed_dur) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                                 SqliteStatement::Kept::kept);
+            std::int64_t storyPosition = 0;
+            std::int64_t itemPosition = 0;
+            for (const RundownStory& s : rundown.stories) {
+                story.Reset();
+                story.Bind(1, rundown.id).Bind(2, s.id).Bind(3, storyPosition++).Bind(4, s.slug).Bind(5, s.num).Run();
+                for (const RundownItem& i : s.items) {
+                    item.Reset();
+                    item.Bind(1, rundown.id).Bind(2, s.id).Bind(3, i.id).Bind(4, itemPosition++).Bind(5, i.objId);
+                    item.Bind(6, i.mosId).Bind(7, i.slug);
+                    if (i.edStart) item.Bind(8, *i.edStart); else item.BindNull(8);
+                    if (i.edDur) item.Bind(9, *i.edDur); else item.BindNull(9);
+                    item.Run();
+                }
+            }
+        });
+    }
+
+    bool Remove(const std::string& roId) override
+    {
+        bool removed = false;
+        Use([&](SqliteDb& db) { removed = RemoveRows(db, roId); });
+        return removed;
+    }
+
+    std::vector<std::pair<std::string, std::string>> List() override
+    {
+        std::vector<std::pair<std::string, std::string>> list;
+        Use([&](SqliteDb& db) {
+            SqliteStatement select(db, "SELECT ro_id, ro_slug FROM mos_running_order ORDER BY ro_id");
+            while (select.Step())
+                list.emplace_back(select.ColumnText(0), select.ColumnText(1));
+        });
+        return list;
+    }
+
+    std::vector<ClipUse> UsesOf(const std::string& clipGuid) override
+    {
+        std::vector<ClipUse> uses;
+        Use([&](SqliteDb& db) {
+            for (const auto& row : Select(db, kUses, clipGuid, 7))
+                uses.push_back({*row[0], row[1].value_or(""), *row[2], row[3].value_or(""), *row[4], Number(row[5]),
+                                Number(row[6])});
+        });
+        return uses;
+    }
+
+private:
+    // Inside Change on its connection; outside, on the library's connection on its own.
+    void Use(const std::function<void(SqliteDb&)>& work)
+    {
+        if (m_db)
+            work(*m_db);
+        else
+            m_library.UseConnection(work);
+    }
+
+    static Rows Select(SqliteDb& db, const char* sql, const std::string& key, int columns)
+    {
+        SqliteStatement select(db, sql);
+        select.Bind(1, key);
+        Rows rows;
+        while (select.Step()) {
+            auto& row = rows.emplace_back();
+            for (int c = 0; c < columns; ++c)
+                row.push_back(select.ColumnIsNull(c) ? std::nullopt : std::optional<std::string>(select.ColumnText(c)));
+        }
+        return rows;
+    }
+
+    static bool RemoveRows(SqliteDb& db, const std::string& roId)
+    {
+        SqliteStatement(db, "DELETE FROM mos_item WHERE ro_id = ?1").Bind(1, roId).Run();
+        SqliteStatement(db, "DELETE FROM mos_story WHERE ro_id = ?1").Bind(1, roId).Run();
+        SqliteStatement order(db, "DELETE FROM mos_running_order WHERE ro_id = ?1");
+        order.Bind(1, roId).Run();
+        return db.Changes() > 0;
+    }
+
+    const MediaLibrary& m_library;
+    SqliteDb* m_db = nullptr;
+};
+
+class PgTables final : public MosRundownStore::Tables {
+public:
+    explicit PgTables(const PgLibraryStore& library) : m_library(library) {}
+
+    void Change(const std::function<void()>& work) override
+    {
+        m_library.UseConnection([&](PgConnection& db) {
+            m_db = &db;
+            PgTransaction transaction(db);
+            try {
+                work();
+            } catch (...) {
+                m_db = nullptr;
+                throw;
+            }
+            transaction.Commit();
+            m_db = nullptr;
+        });
+    }
+
+    std::optional<Rundown> Read(const std::string& roId) override
+    {
+        std::optional<Rundown> read;
+        Use([&](PgConnection& db) {
+            const Rows order = Select(db, kReadOrder, roId);
+            if (order.empty())
+                return;
+            read = Assemble(roId, order[0], Select(db, kReadStories, roId), Select(db, kReadItems, roId));
+        });
+        return read;
+    }
+
+    void Write(const Rundown& rundown) override
+    {
+        Use([&](PgConnection& db) {
+            RemoveRows(db, rundown.id);
+            db.Query("INSERT INTO mos_running_order (ro_id, ro_slug, ro_air, updated_ms) VALUES ($1, $2, $3, $4)",
+                     PgParams().Add(rundown.id).Add(rundown.slug).Add(rundown.air).Add(NowMs()));
+            std::int64_t storyPosition = 0;
+            std::int64_t itemPosition = 0;
+            for (const RundownStory& s : rundown.stories) {
+                db.Query("INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num) VALUES ($1, $2, $3, $4, $5)",
+                         PgParams().Add(rundown.id).Add(s.id).Add(storyPosition++).Add(s.slug).Add(s.num));
+                for (const RundownItem& i : s.items) {
+                    PgParams params;
+                    params.Add(rundown.id).Add(s.id).Add(i.id).Add(itemPosition++).Add(i.objId).Add(i.mosId).Add(i.slug);
+                    if (i.edStart) params.Add(*i.edStart); else params.AddNull();
+                    if (i.edDur) params.Add(*i.edDur); else params.AddNull();
+                    db.Query("INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id, item_slug,"
+                             " ed_start, ed_dur) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                             params);
+                }
+            }
+        });
+    }
+
+    bool Remove(const std::string& roId) override
+    {
+        bool removed = false;
+        Use([&](PgConnection& db) { removed = RemoveRows(db, roId); });
+        return removed;
+    }
+
+    std::vector<std::pair<std::string, std::string>> List() override
+    {
+        std::vector<std::pair<std::string, std::string>> list;
+        Use([&](PgConnection& db) {
+            const auto rows = db.Query("SELECT ro_id, ro_slug FROM mos_running_order ORDER BY ro_id");
+            for (int r = 0; r < rows.Rows(); ++r)
+                list.emplace_back(rows.Text(r, 0), rows.Text(r, 1));
+        });
+        return list;
+    }
+
+    std::vector<ClipUse> UsesOf(const std::string& clipGuid) override
+    {
+        std::vector<ClipUse> uses;
+        Use([&](PgConnection& db) {
+            for (const auto& row : Select(db, kUses, clipGuid))
+                uses.push_back({*row[0], row[1].value_or(""), *row[2], row[3].value_or(""), *row[4], Number(row[5]),
+                                Number(row[6])});
+        });
+        return uses;
+    }
+
+private:
+    void Use(const std::function<void(PgConnection&)>& work)
+    {
+        if (m_db)
+            work(*m_db);
+        else
+            m_library.UseConnection(work);
+    }
+
+    // Every column as text; bigint columns come back as numbers and are written out here.
+    static Rows Select(PgConnection& db, const char* sql, const std::string& key)
+    {
+        const auto result = db.Query(sql, PgParams().Add(key));
+        Rows rows;
+        for (int r = 0; r < result.Rows(); ++r) {
+            auto& row = rows.emplace_back();
+            for (int c = 0; c < result.Columns(); ++c) {
+                if (result.IsNull(r, c))
+                    row.push_back(std::nullopt);
+                else if (std::string_view(sql).find("ed_start") != std::string_view::npos && c >= result.Columns() - 2)
+                    row.push_back(std::to_string(result.Int(r, c)));
+                else
+                    row.push_back(result.Text(r, c));
+            }
+        }
+        return rows;
+    }
+
+    static bool RemoveRows(PgConnection& db, const std::string& roId)
+    {
+        db.Query("DELETE FROM mos_item WHERE ro_id = $1", PgParams().Add(roId));
+        db.Query("DELETE FROM mos_story WHERE ro_id = $1", PgParams().Add(roId));
+        return db.Query("DELETE FROM mos_running_order WHERE ro_id = $1", PgParams().Add(roId)).Changed() > 0;
+    }
+
+    const PgLibraryStore& m_library;
+    PgConnection* m_db = nullptr;
+};
+
+std::string Ok(const std::string& roId) { return RoAckBody(roId, "OK"); }
+std::string Refused(const std::string& roId, const std::string& why) { return RoAckBody(roId, "NACK: " + why); }
+
+}  // namespace
+
+MosRundownStore::MosRundownStore(LibraryStore& library, std::string mosId) : m_library(library), m_mosId(std::move(mosId))
+{
+    if (const auto* file = dynamic_cast<const MediaLibrary*>(&library))
+        m_tables = std::make_unique<SqliteTables>(*file);
+    else if (const auto* server = dynamic_cast<const PgLibraryStore*>(&library))
+        m_tables = std::make_unique<PgTables>(*server);
+    else
+        throw std::invalid_argument("running orders are kept in a library file or a PostgreSQL library");
+}
+
+MosRundownStore::~MosRundownStore() = default;
+
+std::optional<Rundown> MosRundownStore::Read(const std::string& roId) const { return m_tables->Read(roId); }
+
+std::vector<ClipUse> MosRundownStore::UsesOf(const std::string& clipGuid) const { return m_tables->UsesOf(clipGuid); }
+
+std::string MosRundownStore::Apply(const MosElement& message)
+{
+    const std::string& name = message.name;
+    const std::string roId = message.ChildText("roID");
+    if (name == "roStorySend")
+        return StorySend(message);
+    std::string error;
+    std::string status = "OK";
+    m_tables->Change([&] {
+        if (name == "roCreate" || name == "roReplace") {
+            auto rundown = ReadRundown(message, error);
+            if (!rundown)
+                return;
+            const auto old = m_tables->Read(roId);
+            if (name == "roCreate" && old) {
+                error = "the running order " + roId + " exists already; roReplace replaces it";
+                return;
+            }
+            if (name == "roReplace" && !old) {
+                error = "no running order " + roId;
+                return;
+            }
+            if (old)
+                rundown->air = old->air;
+            m_tables->Write(*rundown);
+            return;
+        }
+        if (name == "roDelete") {
+            if (!m_tables->Remove(roId))
+                error = "no running order " + roId;
+            return;
+        }
+        auto rundown = m_tables->Read(roId);
+        if (!rundown) {
+            error = "no running order " + roId;
+            return;
+        }
+        if (name == "roElementAction") {
+            if (!ApplyElementAction(*rundown, message, error))
+                return;
+        } else if (name == "roMetadataReplace") {
+            if (const MosElement* slug = message.Child("roSlug"))
+                rundown->slug = slug->Trimmed();
+        } else if (name == "roReadyToAir") {
+            const std::string air = message.ChildText("roAir");
+            if (air != "READY" && air != "NOT READY") {
+                error = "roAir is READY or NOT READY, not \"" + air + "\"";
+                return;
+            }
+            rundown->air = air;
+        } else {
+            error = "not supported: <" + name + ">";
+            return;
+        }
+        m_tables->Write(*rundown);
+    });
+    return error.empty() ? Ok(roId) : Refused(roId, error);
+}
+
+std::string MosRundownStore::Describe(const MosElement& message)
+{
+    MosXmlWriter xml;
+    if (message.name == "roReqAll") {
+        xml.Open("roListAll");
+        for (const auto& [id, slug] : m_tables->List())
+            xml.Open("ro").Element("roID", id).Element("roSlug", slug).Close("ro");
+        return xml.Close("roListAll").Take();
+    }
+    const std::string roId = message.ChildText("roID");
+    const auto rundown = m_tables->Read(roId);
+    if (!rundown)
+        return Refused(roId, "no running order " + roId);
+    xml.Open("roList").Element("roID", rundown->id).Element("roSlug", rundown->slug);
+    for (const RundownStory& story : rundown->stories) {
+        xml.Open("story").Element("storyID", story.id).Element("storySlug", story.slug).Element("storyNum", story.num);
+        for (const RundownItem& item : story.items) {
+            xml.Open("item").Element("itemID", item.id).Element("itemSlug", item.slug).Element("objID", item.objId);
+            xml.Element("mosID", item.mosId);
+            if (item.edStart)
+                xml.Element("itemEdStart", std::to_string(*item.edStart));
+            if (item.edDur)
+                xml.Element("itemEdDur", std::to_string(*item.edDur));
+            xml.Close("item");
+        }
+        xml.Close("story");
+    }
+    return xml.Close("roList").Take();
+}
+
+namespace {
+
+struct StoryField {
+    const char* name;  // as the roAck names it
+    CString TongGaoData::*field;
+    std::string value;
+};
+
+// Fills the clip's empty story fields in one save under its right to update; what was filled,
+// what was kept, or why nothing was.
+std::string FillClip(LibraryStore& library, const std::string& guid, std::vector<StoryField> fields)
+{
+    const auto holder = library.LiveLockHolder(guid);
+    const bool held = holder && holder->ownerId == library.OwnerId();
+    if (!held) {
+        const LockResult lock = library.AcquireLock(guid);
+        if (!lock)
+            return "not filled: " + lock.message;
+    }
+    std::string report;
+    const auto clip = library.ReadClip(guid);
+    if (!clip) {
+        report = "not filled: the clip is no longer in the library";
+    } else {
+        TongGaoData data;
+        bool readable = true;
+        bool stored = false;
+        for (const ClipAttribute& attribute : clip->attributes)
+            if (attribute.key == kBasicInfoAttributeKey) {
+                stored = true;
+                readable = ParseTongGaoXml(data, CString(attribute.value)) == S_OK;
+            }
+        if (!readable) {
+            report = "not filled: the clip's stored story copy cannot be read, and a save would replace it";
+        } else {
+            if (!stored)
+                data.guidID = GuidFromText(CString::FromUtf8(NewClipGuid()));
+            std::vector<std::string> filled;
+            std::vector<std::string> kept;
+            for (const StoryField& field : fields) {
+                CString& current = data.*field.field;
+                if (field.value.empty() || current.ToUtf8() == field.value)
+                    continue;
+                if (current.IsEmpty()) {
+                    current = CString::FromUtf8(field.value);
+                    filled.push_back(field.name);
+                } else {
+                    kept.push_back(std::string(field.name) + " \"" + current.ToUtf8() + "\" (the story has \"" +
+                                   field.value + "\")");
+                }
+            }
+            CString xml;
+            if (!filled.empty() && BuildTongGaoXml(data, xml) != S_OK) {
+                report = "not filled: the story copy could not be written";
+            } else if (!filled.empty()) {
+                const SaveResult saved =
+                    library.SaveAttributes(guid, {{kBasicInfoAttributeKey, xml.Str()}}, clip->info.revision);
+                report = saved ? "filled" : "not filled: " + saved.message;
+                if (saved)
+                    for (std::size_t i = 0; i < filled.size(); ++i)
+                        report += (i ? ", " : " ") + filled[i];
+            } else {
+                report = "nothing to fill";
+            }
+            if (report.rfind("not filled", 0) != 0 && !kept.empty()) {
+                report += "; kept";
+                for (std::size_t i = 0; i < kept.size(); ++i)
+                    report += (i ? ", " : " ") + kept[i];
+            }
+        }
+    }
+    if (!held)
+        library.ReleaseLock(guid);
+    return report;
+}
+
+std::string StoryText(const MosElement& body)
+{
+    std::string text;
+    for (const MosElement& child : body.children) {
+        if (child.name != "p")
+            continue;
+        std::string paragraph = child.allText;
+        const auto first = paragraph.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos)
+            continue;
+        paragraph = paragraph.substr(first, paragraph.find_last_not_of(" \t\r\n") - first + 1);
+        if (!text.empty())
+            text += "\n";
+        text += paragraph;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string MosRundownStore::StorySend(const MosElement& message)
+{
+    const std::string roId = message.ChildText("roID");
+    const std::string storyId = message.ChildText("storyID");
+    const MosElement* body = message.Child("storyBody");
+    // The clips: the story's items as the running order holds them, and those in the body.
+    std::vector<std::string> clips;
+    auto add = [&](const std::string& objId, const std::string& mosId) {
+        if (objId.empty() || (!mosId.empty() && mosId != m_mosId))
+            return;
+        const auto guid = NormalizeClipGuid(objId);
+        if (guid && std::find(clips.begin(), clips.end(), *guid) == clips.end())
+            clips.push_back(*guid);
+    };
+    const auto rundown = m_tables->Read(roId);
+    if (rundown)
+        for (const RundownStory& story : rundown->stories)
+            if (story.id == storyId)
+                for (const RundownItem& item : story.items)
+                    add(item.objId, item.mosId);
+    if (body)
+        for (const MosElement* item : body->ChildrenNamed("storyItem"))
+            add(item->ChildText("objID"), item->ChildText("mosID"));
+    if (clips.empty())
+        return Refused(roId, "the story " + storyId + " names no clip of this device");
+
+    std::vector<StoryField> fields = {
+        {"title", &TongGaoData::strTongGaoTitle, message.ChildText("storySlug")},
+        {"what", &TongGaoData::strWhat, body ? StoryText(*body) : std::string()},
+        {"column", &TongGaoData::strBelongColumn, rundown ? rundown->slug : std::string()},
+    };
+    MosXmlWriter xml;
+    xml.Open("roAck").Element("roID", roId);
+    std::string status = "OK";
+    std::string details;
+    for (const std::string& guid : clips) {
+        if (!m_library.GetClip(guid))
+            continue;
+        const std::string report = FillClip(m_library, guid, fields);
+        if (report.rfind("not filled", 0) == 0)
+            status = "NACK: " + report;
+        details += "<storyID>";
+        AppendEscaped(details, storyId);
+        details += "</storyID><objID>" + guid + "</objID><status>";
+        AppendEscaped(details, report);
+        details += "</status>";
+    }
+    if (details.empty())
+        return Refused(roId, "the story " + storyId + " names no clip of this library");
+    xml.Element("roStatus", status).Raw(details);
+    return xml.Close("roAck").Take();
+}
+
+}  // namespace workstation::mos
