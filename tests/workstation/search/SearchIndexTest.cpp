@@ -93,23 +93,36 @@ protected:
         transaction.Commit();
     }
 
-    // Every clip's row locked, as a save under way on each holds its clip's, until the
-    // connection goes.
-    std::unique_ptr<PgConnection> HoldEveryClipRow() const
+    // A transaction of another workstation's, rolled back when it goes. A closed connection
+    // alone would not do: the server ends its transaction, and frees its locks, only some time
+    // after the client has gone, so the next search might still find them held.
+    struct HeldTransaction {
+        std::unique_ptr<PgConnection> db;
+        explicit HeldTransaction(std::unique_ptr<PgConnection> connection) : db(std::move(connection)) {}
+        HeldTransaction(const HeldTransaction&) = delete;
+        HeldTransaction& operator=(const HeldTransaction&) = delete;
+        ~HeldTransaction()
+        {
+            if (db)
+                db->ExecConstant("ROLLBACK");
+        }
+    };
+
+    // Every clip's row locked, as a save under way on each holds its clip's.
+    std::unique_ptr<HeldTransaction> HoldEveryClipRow() const
     {
-        auto held = std::make_unique<PgConnection>(m_location);
-        held->ExecConstant("BEGIN");
-        held->Query("SELECT guid FROM clip FOR UPDATE");
+        auto held = std::make_unique<HeldTransaction>(std::make_unique<PgConnection>(m_location));
+        held->db->ExecConstant("BEGIN");
+        held->db->Query("SELECT guid FROM clip FOR UPDATE");
         return held;
     }
 
-    // The turn to write the index taken, as by another workstation indexing, until the
-    // connection goes.
-    std::unique_ptr<PgConnection> HoldTheIndexWritersTurn() const
+    // The turn to write the index taken, as by another workstation indexing.
+    std::unique_ptr<HeldTransaction> HoldTheIndexWritersTurn() const
     {
-        auto held = std::make_unique<PgConnection>(m_location);
-        held->ExecConstant("BEGIN");
-        held->Query("SELECT pg_advisory_xact_lock($1)", PgParams().Add(kPgSearchWritersLock));
+        auto held = std::make_unique<HeldTransaction>(std::make_unique<PgConnection>(m_location));
+        held->db->ExecConstant("BEGIN");
+        held->db->Query("SELECT pg_advisory_xact_lock($1)", PgParams().Add(kPgSearchWritersLock));
         return held;
     }
 
@@ -205,7 +218,7 @@ TEST_P(SearchIndexTest, QueriesFindTheSameInTextsThatWaitForTheIndex)
         file.ExecConstant("INSERT INTO search_unindexed (id, indexed_primary, indexed_secondary)"
                           " SELECT id, primary_text, secondary_text FROM search_entry");
     });
-    std::unique_ptr<PgConnection> held;
+    std::unique_ptr<HeldTransaction> held;
     if (OnPostgres()) {
         PgConnection(m_location).ExecConstant("INSERT INTO search_pending SELECT guid FROM clip");
         held = HoldEveryClipRow();
