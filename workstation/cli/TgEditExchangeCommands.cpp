@@ -211,7 +211,7 @@ int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std
     return 0;
 }
 
-std::string ExchangeCommandUsage(bool exporting)
+std::string ExchangeCommandDescription(bool exporting)
 {
     std::string formats;
     for (const ExchangeFormat& format : ExchangeFormats())
@@ -219,17 +219,12 @@ std::string ExchangeCommandUsage(bool exporting)
             formats += "  " + format.id + std::string(14 - std::min<std::size_t>(format.id.size(), 13), ' ') +
                        format.title + "\n";
     if (exporting)
-        return "usage: tgedit export CLIP --format F [--output FILE] [--bom] [--library FILE]\n"
-               "\n"
-               "Writes the clip's shot log (or, for newsml and ninjs, its story copy with the log\n"
+        return "Writes the clip's shot log (or, for newsml and ninjs, its story copy with the log\n"
                "as parts of the video) to standard output or FILE. What a format cannot carry is\n"
                "reported on standard error. --bom starts tsv and csv files with a byte-order mark.\n"
                "\n"
                "formats:\n" + formats;
-    return "usage: tgedit import CLIP FILE [--format F] [--dry-run] [--library FILE]\n"
-           "       tgedit import-log CLIP FILE ...   (the same)\n"
-           "\n"
-           "Reads the markers of FILE and adds them to the clip's log after its entries, as the\n"
+    return "Reads the markers of FILE and adds them to the clip's log after its entries, as the\n"
            "log page saves them, in one save under the clip's right to update. The format comes\n"
            "from the file name unless --format names it. Every change on the way (a label the\n"
            "clip's timecode skips, another frame rate, entries outside the clip, ...) is\n"

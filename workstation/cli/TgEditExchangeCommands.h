@@ -16,6 +16,7 @@ int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, 
 int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                         std::ostream& err);
 
-std::string ExchangeCommandUsage(bool exporting);
+// What export or import does, and the formats it takes: its usage after the usage line.
+std::string ExchangeCommandDescription(bool exporting);
 
 }  // namespace workstation

@@ -1,9 +1,8 @@
 #include "workstation/cli/TgEditOptions.h"
 
 #include "workstation/cli/TgEditExchangeCommands.h"
-#include "workstation/library/VideoStandardText.h"
+#include "workstation/cli/TgEditOptionsTable.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <map>
 
@@ -31,15 +30,6 @@ const std::map<std::string, TgEditCommand> kCommands = {
     {"mos", TgEditCommand::mos},
 };
 
-std::optional<std::uint32_t> ParseUnsigned(const std::string& text, std::uint32_t max)
-{
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
-        return std::nullopt;
-    return value;
-}
-
 class Parser {
 public:
     explicit Parser(const std::vector<std::string>& args) : m_args(args) {}
@@ -56,18 +46,20 @@ private:
     // The value of an option given as "--name value" or "--name=value".
     std::optional<std::string> Value(const std::string& name, const std::string& arg,
                                       std::size_t& i);
-    bool TakeOption(const std::string& arg, std::size_t& i);
-    bool TakeExchangeOption(const std::string& name, const std::string& arg, std::size_t& i);
+    void TakeOption(const std::string& arg, std::size_t& i);
     bool TakePositional(const std::string& arg);
     void CheckComplete();
+    void CheckOperands();
+    void CheckOptions();
     bool IsMediaImport() const;
 
     const std::vector<std::string>& m_args;
+    const std::vector<TgEditOption> m_table = TgEditOptionTable();
     TgEditOptions m_options;
     bool m_commandGiven = false;
+    std::string m_commandWord;
     std::vector<std::string> m_positional;
     std::string m_error;
-    bool m_mediaOptionGiven = false;
 };
 
 // "import" takes media files, or a clip and the marker file to add to its log. It is a log
@@ -77,7 +69,7 @@ bool Parser::IsMediaImport() const
 {
     if (m_options.dryRun || !m_options.format.empty())
         return false;
-    if (m_mediaOptionGiven || m_positional.size() != 2)
+    if (m_options.standardGiven || m_positional.size() != 2)
         return true;
     std::error_code ec;
     return std::filesystem::exists(m_positional.front(), ec);
@@ -85,7 +77,7 @@ bool Parser::IsMediaImport() const
 
 std::string MediaImportUsage()
 {
-    return "usage: tgedit import FILE... [--standard S] [--library FILE]\n"
+    return TgEditUsageLine(TgEditCommand::importMedia, "import", "FILE...") +
            "       tgedit import-media FILE ...   (the same)\n"
            "\n"
            "Adds a clip for each media file and prints it. The clip keeps the file's path;\n"
@@ -96,10 +88,8 @@ std::string MediaImportUsage()
            "Another rate is refused unless --standard names the standard to count the clip\n"
            "in; sound without picture is counted in frames of --standard, else of PAL 25.\n"
            "When any file cannot be read, no clip is added. A desk serving the library then\n"
-           "makes each clip's proxy, thumbnails and waveform (tgedit jobs lists them).\n"
-           "  --standard S       a rate: 25 (or 50i), 29.97, 30, 24, 50, 59.94; or a name:\n"
-           "                     pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df; each the\n"
-           "                     first standard of its family; or a flag value (1, 0x400, ...)\n";
+           "makes each clip's proxy, thumbnails and waveform (tgedit jobs lists them).\n" +
+           TgEditOptionList(TgEditCommand::importMedia);
 }
 
 std::optional<std::string> Parser::Value(const std::string& name, const std::string& arg,
@@ -114,119 +104,28 @@ std::optional<std::string> Parser::Value(const std::string& name, const std::str
     return m_args[++i];
 }
 
-bool Parser::TakeOption(const std::string& arg, std::size_t& i)
+// A flag given a value ("--json=1") is no option tgedit knows.
+void Parser::TakeOption(const std::string& arg, std::size_t& i)
 {
     const std::string name = arg.substr(0, arg.find('='));
-    const auto command = m_options.command;
-    const bool addClip = command == TgEditCommand::addClip;
-    const bool import = command == TgEditCommand::importLog || command == TgEditCommand::importMedia;
-    if (import && name == "--standard")
-        m_mediaOptionGiven = true;
-    if (command == TgEditCommand::mos && name != "--library" && name != "--create" &&
+    // The MOS device's own options are read by its options, before the table.
+    if (m_options.command == TgEditCommand::mos && name != "--library" && name != "--create" &&
         TakeMosOption(m_options.mos, name, [&] { return Value(name, arg, i); }, [&](std::string error) { Fail(error); }))
-        return true;
-    if (name == "--help" || name == "-h") {
-        m_options.help = true;
-    } else if (name == "--library") {
-        if (auto v = Value(name, arg, i)) {
-            if (v->empty())
-                Fail("option --library needs a file name");
-            m_options.library = *v;
-        }
-    } else if (name == "--create" && name == arg) {
-        m_options.create = true;
-    } else if (name == "--port" && command == TgEditCommand::serve) {
-        if (auto v = Value(name, arg, i)) {
-            const auto port = ParseUnsigned(*v, 65535);
-            if (!port)
-                Fail("--port takes a number from 0 to 65535, not \"" + *v + "\"");
-            else
-                m_options.port = static_cast<int>(*port);
-        }
-    } else if (name == "--web-root" && command == TgEditCommand::serve) {
-        if (auto v = Value(name, arg, i)) {
-            if (v->empty())
-                Fail("--web-root takes a folder");
-            m_options.webRoot = *v;
-        }
-    } else if (name == "--language" && command == TgEditCommand::serve) {
-        if (auto v = Value(name, arg, i)) {
-            if (*v != "zh" && *v != "en")
-                Fail("--language takes zh or en, not \"" + *v + "\"");
-            m_options.language = *v;
-        }
-    } else if (name == "--name" && addClip) {
-        if (auto v = Value(name, arg, i))
-            m_options.name = *v;
-    } else if (name == "--length" && addClip) {
-        if (auto v = Value(name, arg, i))
-            m_options.length = *v;
-    } else if (name == "--standard" && (addClip || import)) {
-        if (auto v = Value(name, arg, i)) {
-            const auto standard = ParseVideoStandard(*v);
-            if (!standard)
-                Fail("--standard takes a video standard (" + VideoStandardNamesText() + "), not \"" + *v + "\"");
-            else
-                m_options.standard = *standard;
-            m_options.standardGiven = true;
-        }
-    } else if (name == "--media-cache" && command == TgEditCommand::serve) {
-        if (auto v = Value(name, arg, i)) {
-            if (v->empty())
-                Fail("option --media-cache needs a folder");
-            m_options.mediaCache = *v;
-        }
-    } else if (name == "--channels" && addClip) {
-        if (auto v = Value(name, arg, i)) {
-            const auto channels = ParseUnsigned(*v, 64);
-            if (!channels)
-                Fail("--channels takes a number from 0 to 64, not \"" + *v + "\"");
-            else
-                m_options.channels = *channels;
-        }
-    } else if (name == "--classes" && addClip) {
-        if (auto v = Value(name, arg, i)) {
-            const auto classes = ParseUnsigned(*v, 0xFFFFFFFFu);
-            if (!classes)
-                Fail("--classes takes a number, not \"" + *v + "\"");
-            else
-                m_options.classes = *classes;
-        }
-    } else if (name == "--json" && (command == TgEditCommand::show || command == TgEditCommand::search) &&
-               name == arg) {
-        m_options.json = true;
-    } else if (name == "--force" && command == TgEditCommand::unlock && name == arg) {
-        m_options.force = true;
-    } else if (name == "--replace" && command == TgEditCommand::copyLibrary && name == arg) {
-        m_options.replace = true;
-    } else if (!TakeExchangeOption(name, arg, i)) {
+        return;
+    const TgEditOption* option = FindTgEditOption(m_table, name, m_options.command);
+    if (!option || (option->argument.empty() && name != arg)) {
         Fail("unknown option " + name);
-        return false;
+        return;
     }
-    return true;
-}
-
-bool Parser::TakeExchangeOption(const std::string& name, const std::string& arg, std::size_t& i)
-{
-    const auto command = m_options.command;
-    const bool exporting = command == TgEditCommand::exportLog;
-    if (name == "--format" && (exporting || command == TgEditCommand::importLog)) {
-        if (auto v = Value(name, arg, i))
-            m_options.format = *v;
-    } else if (name == "--output" && exporting) {
-        if (auto v = Value(name, arg, i)) {
-            if (v->empty())
-                Fail("option --output needs a file name");
-            m_options.output = *v;
-        }
-    } else if (name == "--bom" && exporting && name == arg) {
-        m_options.byteOrderMark = true;
-    } else if (name == "--dry-run" && command == TgEditCommand::importLog && name == arg) {
-        m_options.dryRun = true;
-    } else {
-        return false;
+    std::string value;
+    if (!option->argument.empty()) {
+        const auto given = Value(name, arg, i);
+        if (!given)
+            return;
+        value = *given;
     }
-    return true;
+    if (std::string error = option->store(m_options, value); !error.empty())
+        Fail(std::move(error));
 }
 
 bool Parser::TakePositional(const std::string& arg)
@@ -239,6 +138,7 @@ bool Parser::TakePositional(const std::string& arg)
         }
         m_options.command = it->second;
         m_commandGiven = true;
+        m_commandWord = arg;
         return true;
     }
     m_positional.push_back(arg);
@@ -246,6 +146,29 @@ bool Parser::TakePositional(const std::string& arg)
 }
 
 void Parser::CheckComplete()
+{
+    CheckOperands();
+    CheckOptions();
+}
+
+// What a command requires of its options, once the operands are read (add-clip may be given
+// its name as one).
+void Parser::CheckOptions()
+{
+    const auto command = m_options.command;
+    for (const TgEditOption& option : m_table) {
+        if (!option.takenBy.Has(command))
+            continue;
+        if (option.requiredBy.Has(command) && option.missing(m_options))
+            Fail(m_commandWord + " needs " + option.name +
+                 (option.missingHint.empty() ? "" : " (" + option.missingHint + ")"));
+        else if (option.check)
+            if (std::string error = option.check(m_options); !error.empty())
+                Fail(std::move(error));
+    }
+}
+
+void Parser::CheckOperands()
 {
     const auto command = m_options.command;
     const bool takesClip = command == TgEditCommand::show || command == TgEditCommand::lock ||
@@ -279,14 +202,12 @@ void Parser::CheckComplete()
             if (!exporting)
                 m_options.file = m_positional[1];
         }
-        if (exporting && m_options.format.empty())
-            Fail("export needs --format (tgedit export --help lists them)");
         return;
     }
     if (command == TgEditCommand::restore) {
         if (m_positional.size() != 2) {
             Fail("restore takes the clip and the revision to bring back (tgedit history CLIP lists them)");
-        } else if (const auto version = ParseUnsigned(m_positional[1], 0x7FFFFFFFu)) {
+        } else if (const auto version = ParseTgEditNumber(m_positional[1], 0x7FFFFFFFu)) {
             m_options.version = *version;
         } else {
             Fail("the revision to restore is a number, not \"" + m_positional[1] + "\"");
@@ -314,13 +235,6 @@ void Parser::CheckComplete()
             m_options.name = m_positional.front();
         else if (!m_positional.empty())
             Fail("unexpected argument \"" + m_positional.front() + "\"");
-        if (m_options.name.empty())
-            Fail("add-clip needs --name");
-        if (m_options.length.empty())
-            Fail("add-clip needs --length (frames, or a timecode such as 00:01:00:00)");
-        else if (!ParseLength(m_options.length, m_options.standard))
-            Fail("--length \"" + m_options.length + "\" is neither a frame count nor a timecode of " +
-                 VideoStandardName(m_options.standard));
         return;
     }
     if (command == TgEditCommand::mos) {
@@ -362,27 +276,14 @@ std::string TgEditUsage(TgEditCommand command)
 {
     switch (command) {
     case TgEditCommand::serve:
-        return "usage: tgedit [--library FILE] [--port N] [--language zh|en] [--web-root DIR]\n"
-               "              [--media-cache DIR]\n"
+        return TgEditUsageLine(command, "", "") +
                "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"
                "\n"
                "Opens the media library (created with demo clips when the file does not exist),\n"
                "serves the TongGao desk on 127.0.0.1 and prints the address to open in a browser.\n"
                "Runs until Ctrl-C or SIGTERM.\n"
-               "\n"
-               "  --library FILE     the media library (default: " +
-               DefaultLibraryPath().string() +
-               ")\n"
-               "  --library postgresql://HOST/DATABASE\n"
-               "                     a newsroom's library on a PostgreSQL server: any libpq connection\n"
-               "                     string or URI (\"host=... dbname=...\"); PG* variables give the rest\n"
-               "  --port N           the port to serve on (default: the port of the last run on\n"
-               "                     this library when it is free, else any free port)\n"
-               "  --language zh|en   the language of the window texts (default: zh)\n"
-               "  --web-root DIR     serve the page's files from DIR instead of those built into\n"
-               "                     tgedit, read as they are asked for (for developing the page)\n"
-               "  --media-cache DIR  where the proxies, thumbnails and waveform peaks of media\n"
-               "                     clips are kept (default: LIBRARY.media beside the library)\n"
+               "\n" +
+               TgEditOptionList(command) +
                "\n"
                "The port and the token are remembered for each library in " +
                DeskAddressFolder().string() +
@@ -412,77 +313,83 @@ std::string TgEditUsage(TgEditCommand command)
                "Only tgedit serving, or a command given --create, makes a library that does not\n"
                "exist; the other commands refuse a missing file.\n";
     case TgEditCommand::clips:
-        return "usage: tgedit clips [--library FILE]\n"
+        return TgEditUsageLine(command, "clips", "") +
                "\n"
                "Lists the library's clips: GUID, name, length as timecode, video standard and\n"
-               "audio channels.\n";
+               "audio channels.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::addClip:
-        return "usage: tgedit add-clip --name NAME --length LENGTH [--standard S] [--channels N]\n"
-               "                       [--classes N] [--library FILE]\n"
+        return TgEditUsageLine(command, "add-clip", "") +
                "\n"
-               "Adds a clip and prints its GUID.\n"
-               "  --length LENGTH    frames, or a timecode such as 00:01:30:00 in the standard\n"
-               "  --standard S       a rate (25, 29.97, 30, 24, 50, 59.94), a name (pal25,\n"
-               "                     ntsc2997df, ntsc30, film24, pal50, ntsc5994df) or a flag\n"
-               "                     value (1, 0x400, ...) (default: pal25)\n"
-               "  --channels N       audio channels, 0 to 64 (default: 2)\n"
-               "  --classes N        media class bits (default: 1, picture)\n";
+               "Adds a clip and prints its GUID.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::show:
-        return "usage: tgedit show CLIP [--json] [--library FILE]\n"
+        return TgEditUsageLine(command, "show", "CLIP") +
                "\n"
                "Prints the clip's TongGao fields and its log entries with their timecodes.\n"
-               "CLIP is the clip's GUID or its name. --json prints one JSON object instead.\n";
+               "CLIP is the clip's GUID or its name. --json prints one JSON object instead.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::lock:
-        return "usage: tgedit lock CLIP [--library FILE]\n"
+        return TgEditUsageLine(command, "lock", "CLIP") +
                "\n"
                "Takes the clip's right to update and holds it until Ctrl-C or SIGTERM, as\n"
-               "another editor's workstation would, so that a save on the desk is refused.\n";
+               "another editor's workstation would, so that a save on the desk is refused.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::search:
-        return "usage: tgedit search TEXT [--json] [--library FILE]\n"
+        return TgEditUsageLine(command, "search", "TEXT") +
                "\n"
                "Prints each log entry and story field that holds every word of TEXT: the clip,\n"
                "the entry with its in and out timecodes, and the text with the matches in\n"
                "[brackets]. Chinese characters match where they stand together as typed; case\n"
                "and full-width letters do not matter; quotes and other signs are only text.\n"
-               "--json prints one JSON object instead.\n";
+               "--json prints one JSON object instead.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::reindex:
-        return "usage: tgedit reindex [--library FILE]\n"
+        return TgEditUsageLine(command, "reindex", "") +
                "\n"
                "Builds the search index anew from every clip's log and story. Every save keeps\n"
-               "the index in step; this is for a library whose index is in doubt.\n";
+               "the index in step; this is for a library whose index is in doubt.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::exportLog:
-        return ExchangeCommandUsage(true);
+        return TgEditUsageLine(command, "export", "CLIP") + "\n" + ExchangeCommandDescription(true) +
+               TgEditOptionList(command);
     case TgEditCommand::importLog:
-        return ExchangeCommandUsage(false) + "\n" + MediaImportUsage();
+        return TgEditUsageLine(command, "import", "CLIP FILE") +
+               "       tgedit import-log CLIP FILE ...   (the same)\n"
+               "\n" +
+               ExchangeCommandDescription(false) + TgEditOptionList(command) + "\n" + MediaImportUsage();
     case TgEditCommand::importMedia:
         return MediaImportUsage();
     case TgEditCommand::jobs:
-        return "usage: tgedit jobs [--library FILE]\n"
+        return TgEditUsageLine(command, "jobs", "") +
                "\n"
                "Lists the proxy, thumbnail and waveform jobs of the library's media clips: clip,\n"
-               "kind, state and progress. A desk serving the library does them in turn.\n";
-        return ExchangeCommandUsage(false);
+               "kind, state and progress. A desk serving the library does them in turn.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::history:
-        return "usage: tgedit history CLIP [--library FILE]\n"
+        return TgEditUsageLine(command, "history", "CLIP") +
                "\n"
                "Lists the clip's saves, newest first, with the time and what each changed, and\n"
                "the revisions that tgedit restore can bring back. Every save keeps the values it\n"
-               "replaced: the last 20 versions of each attribute.\n";
+               "replaced: the last 20 versions of each attribute.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::restore:
-        return "usage: tgedit restore CLIP REVISION [--library FILE]\n"
+        return TgEditUsageLine(command, "restore", "CLIP REVISION") +
                "\n"
                "Brings back the clip's attributes (TongGao information, log, ...) as the save\n"
                "that made REVISION left them. The restore is a save of its own: what it\n"
-               "replaces stays in the history. Refused while another editor holds the clip.\n";
+               "replaces stays in the history. Refused while another editor holds the clip.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::unlock:
-        return "usage: tgedit unlock CLIP [--force] [--library FILE]\n"
+        return TgEditUsageLine(command, "unlock", "CLIP") +
                "\n"
                "Names the workstation, process and user that hold the clip's right to update.\n"
                "--force breaks that lock, for an editor who is away or a workstation that is\n"
                "gone: the holder's next save is refused, and tgedit history CLIP shows who\n"
-               "broke which lock when.\n";
+               "broke which lock when.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::copyLibrary:
-        return "usage: tgedit copy-library FROM TO [--replace]\n"
+        return TgEditUsageLine(command, "copy-library", "FROM TO") +
                "\n"
                "Copies every clip of the library FROM into the library TO, each a library file\n"
                "or a PostgreSQL connection string (postgresql://...): names, attributes byte\n"
@@ -490,14 +397,16 @@ std::string TgEditUsage(TgEditCommand command)
                "not copied, and media jobs and the search index are made anew in TO. The copy\n"
                "is one transaction on TO, compared with FROM before it commits: on any failure\n"
                "TO is left as it was. TO is made when it does not exist; a TO that holds clips\n"
-               "is refused unless --replace is given, which removes them.\n";
+               "is refused unless --replace is given, which removes them.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::mos:
         return MosCommandUsage();
     case TgEditCommand::check:
-        return "usage: tgedit check [--library FILE]\n"
+        return TgEditUsageLine(command, "check", "") +
                "\n"
                "Checks every page of the library file and prints \"ok\" or the problems found.\n"
-               "tgedit does this by itself only after a tgedit died with the library open.\n";
+               "tgedit does this by itself only after a tgedit died with the library open.\n" +
+               TgEditOptionList(command);
     }
     return {};
 }

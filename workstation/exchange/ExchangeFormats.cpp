@@ -4,21 +4,66 @@
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
 
+#include <cctype>
+#include <utility>
+
 namespace workstation::exchange {
+
+namespace {
+
+// The writers as the table calls them, each taking of the options what its format knows of.
+template <Exported (*Write)(const ClipLog&)>
+Exported Plain(const ClipLog& clip, const WriteOptions&)
+{
+    return Write(clip);
+}
+
+template <Exported (*Write)(const ClipLog&, bool)>
+Exported WithByteOrderMark(const ClipLog& clip, const WriteOptions& options)
+{
+    return Write(clip, options.byteOrderMark);
+}
+
+template <EdlDialect dialect>
+Exported Edl(const ClipLog& clip, const WriteOptions&)
+{
+    return WriteEdl(clip, dialect);
+}
+
+}  // namespace
+
+ExchangeFormat::ExchangeFormat(std::string id, std::string title, std::string extension,
+                               std::string mediaType, FormatWriter write, FormatReader read,
+                               std::string nameSuffix)
+    : id(std::move(id)),
+      title(std::move(title)),
+      extension(std::move(extension)),
+      mediaType(std::move(mediaType)),
+      nameSuffix(std::move(nameSuffix)),
+      write(write),
+      read(read),
+      readable(read != nullptr)
+{
+}
 
 const std::vector<ExchangeFormat>& ExchangeFormats()
 {
     static const std::vector<ExchangeFormat> formats = {
-        {"edl", "CMX 3600 EDL, * LOC: markers", ".edl", "text/plain", true, ".loc"},
-        {"edl-markers", "CMX 3600 EDL, |C: |M: |D: markers", ".edl", "text/plain", true, ".markers"},
-        {"fcpxml", "Final Cut Pro XML 1.10", ".fcpxml", "application/xml", true},
-        {"otio", "OpenTimelineIO", ".otio", "application/json", true},
-        {"srt", "SubRip subtitles", ".srt", "application/x-subrip", true},
-        {"vtt", "WebVTT subtitles", ".vtt", "text/vtt", true},
-        {"tsv", "Marker list, tab-separated", ".tsv", "text/tab-separated-values", true},
-        {"csv", "Marker list, CSV", ".csv", "text/csv", true},
-        {"newsml", "IPTC NewsML-G2 news item", ".xml", "application/vnd.iptc.g2.newsitem+xml", false},
-        {"ninjs", "IPTC ninjs", ".json", "application/json", false},
+        {"edl", "CMX 3600 EDL, * LOC: markers", ".edl", "text/plain",
+         Edl<EdlDialect::locator>, ReadEdl, ".loc"},
+        {"edl-markers", "CMX 3600 EDL, |C: |M: |D: markers", ".edl", "text/plain",
+         Edl<EdlDialect::marker>, ReadEdl, ".markers"},
+        {"fcpxml", "Final Cut Pro XML 1.10", ".fcpxml", "application/xml",
+         Plain<WriteFcpxml>, ReadFcpxml},
+        {"otio", "OpenTimelineIO", ".otio", "application/json", Plain<WriteOtio>, ReadOtio},
+        {"srt", "SubRip subtitles", ".srt", "application/x-subrip", Plain<WriteSrt>, ReadSrt},
+        {"vtt", "WebVTT subtitles", ".vtt", "text/vtt", Plain<WriteVtt>, ReadVtt},
+        {"tsv", "Marker list, tab-separated", ".tsv", "text/tab-separated-values",
+         WithByteOrderMark<WriteTsv>, ReadTsv},
+        {"csv", "Marker list, CSV", ".csv", "text/csv", WithByteOrderMark<WriteCsv>, ReadCsv},
+        {"newsml", "IPTC NewsML-G2 news item", ".xml", "application/vnd.iptc.g2.newsitem+xml",
+         Plain<WriteNewsMl>, nullptr},
+        {"ninjs", "IPTC ninjs", ".json", "application/json", Plain<WriteNinjs>, nullptr},
     };
     return formats;
 }
@@ -65,32 +110,14 @@ Exported WriteFormat(const ExchangeFormat& format, const ClipLog& clip,
         error = "the clip has no known video standard, so its frames have no times";
         return {};
     }
-    const std::string& id = format.id;
-    if (id == "edl") return WriteEdl(clip, EdlDialect::locator);
-    if (id == "edl-markers") return WriteEdl(clip, EdlDialect::marker);
-    if (id == "fcpxml") return WriteFcpxml(clip);
-    if (id == "otio") return WriteOtio(clip);
-    if (id == "srt") return WriteSrt(clip);
-    if (id == "vtt") return WriteVtt(clip);
-    if (id == "tsv") return WriteTsv(clip, options.byteOrderMark);
-    if (id == "csv") return WriteCsv(clip, options.byteOrderMark);
-    if (id == "newsml") return WriteNewsMl(clip);
-    if (id == "ninjs") return WriteNinjs(clip);
-    error = "no writer for " + id;
-    return {};
+    return format.write(clip, options);
 }
 
 Imported ReadFormat(const ExchangeFormat& format, const ClipLog& clip, std::string_view file)
 {
-    const std::string& id = format.id;
-    if (id == "edl" || id == "edl-markers") return ReadEdl(clip, file);
-    if (id == "fcpxml") return ReadFcpxml(clip, file);
-    if (id == "otio") return ReadOtio(clip, file);
-    if (id == "srt") return ReadSrt(clip, file);
-    if (id == "vtt") return ReadVtt(clip, file);
-    if (id == "tsv") return ReadTsv(clip, file);
-    if (id == "csv") return ReadCsv(clip, file);
-    return {{}, {}, format.title + " files are written only, not read"};
+    if (!format.read)
+        return {{}, {}, format.title + " files are written only, not read"};
+    return format.read(clip, file);
 }
 
 }  // namespace workstation::exchange

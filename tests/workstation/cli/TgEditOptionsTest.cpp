@@ -1,4 +1,5 @@
 #include "workstation/cli/TgEditOptions.h"
+#include "workstation/cli/TgEditOptionsTable.h"
 #include "workstation/library/VideoStandardText.h"
 
 #include "host/KXVideoStandard.h"
@@ -10,6 +11,8 @@ using workstation::ParseLength;
 using workstation::ParseTgEditArguments;
 using workstation::ParseVideoStandard;
 using workstation::TgEditCommand;
+using workstation::TgEditOption;
+using workstation::TgEditUsage;
 
 TEST(TgEditOptions, ReadsEveryCommand)
 {
@@ -78,12 +81,92 @@ TEST(TgEditOptions, RefusesBadArguments)
          "ntsc2997df, ntsc30, film24, pal50, ntsc5994df; or a flag value such as 1 or 0x400), not \"23.976\""},
         {{"add-clip", "--name", "x", "--length", "10", "--channels", "65"},
          "--channels takes a number from 0 to 64, not \"65\""},
+        {{"add-clip", "--name", "", "--length", "10"}, "add-clip needs --name"},
+        {{"show", "--json=1", "a"}, "unknown option --json"},
+        {{"--create=yes"}, "unknown option --create"},
+        {{"export", "a"}, "export needs --format (tgedit export --help lists them)"},
+        {{"export"}, "export takes the clip (its GUID or its name)"},
+        {{"import-media", "a.mov", "--format", "edl"}, "unknown option --format"},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseTgEditArguments(c.args);
         EXPECT_FALSE(parsed.options) << c.args.front();
         EXPECT_EQ(parsed.error, c.error);
     }
+}
+
+// The words of the command line for each command; "" for the desk.
+const std::pair<const char*, TgEditCommand> kCommandWords[] = {
+    {"", TgEditCommand::serve},           {"clips", TgEditCommand::clips},
+    {"add-clip", TgEditCommand::addClip}, {"show", TgEditCommand::show},
+    {"lock", TgEditCommand::lock},        {"search", TgEditCommand::search},
+    {"reindex", TgEditCommand::reindex},  {"export", TgEditCommand::exportLog},
+    {"import", TgEditCommand::importLog}, {"import-media", TgEditCommand::importMedia},
+    {"jobs", TgEditCommand::jobs},        {"history", TgEditCommand::history},
+    {"restore", TgEditCommand::restore},  {"check", TgEditCommand::check},
+    {"unlock", TgEditCommand::unlock},    {"copy-library", TgEditCommand::copyLibrary},
+};
+
+// The parser and the usage texts read the same rows: a command takes exactly the options
+// whose rows name it ("import" those of a media import too, until its arguments tell), and
+// its usage shows each of them it lists.
+TEST(TgEditOptions, EachCommandTakesAndShowsTheOptionsOfItsRows)
+{
+    const std::vector<TgEditOption> table = workstation::TgEditOptionTable();
+    for (const auto& [word, command] : kCommandWords) {
+        const std::string usage = TgEditUsage(command);
+        for (const TgEditOption& option : table) {
+            std::vector<std::string> args;
+            if (*word)
+                args.emplace_back(word);
+            args.push_back(option.argument.empty() ? option.name : option.name + "=x");
+            const bool taken = option.takenBy.Has(command) ||
+                               (command == TgEditCommand::importLog &&
+                                option.takenBy.Has(TgEditCommand::importMedia));
+            EXPECT_EQ(ParseTgEditArguments(args).error == "unknown option " + option.name, !taken)
+                << word << " " << option.name;
+            const std::string shown = option.argument.empty() ? option.name : option.name + " " + option.argument;
+            if (option.takenBy.Has(command) && !option.unlisted.Has(command)) {
+                EXPECT_NE(usage.find(shown), std::string::npos) << word << " " << option.name << "\n" << usage;
+            }
+        }
+    }
+}
+
+// Usage lines wrap at 80 columns under the first argument; required options have no
+// brackets; help starts in column 22, or on the next line after a long option.
+TEST(TgEditUsage, LinesAndOptionListsAreLaidOutAsWritten)
+{
+    EXPECT_EQ(TgEditUsage(TgEditCommand::addClip),
+              "usage: tgedit add-clip --name NAME --length LENGTH [--standard S] [--channels N]\n"
+              "                       [--classes N] [--library FILE]\n"
+              "\n"
+              "Adds a clip and prints its GUID.\n"
+              "  --length LENGTH    frames, or a timecode such as 00:01:30:00 in the standard\n"
+              "  --standard S       a rate (25, 29.97, 30, 24, 50, 59.94), a name (pal25,\n"
+              "                     ntsc2997df, ntsc30, film24, pal50, ntsc5994df) or a flag\n"
+              "                     value (1, 0x400, ...) (default: pal25)\n"
+              "  --channels N       audio channels, 0 to 64 (default: 2)\n"
+              "  --classes N        media class bits (default: 1, picture)\n");
+    const std::string serve = TgEditUsage(TgEditCommand::serve);
+    EXPECT_TRUE(serve.starts_with(
+        "usage: tgedit [--library FILE] [--port N] [--language zh|en] [--web-root DIR]\n"
+        "              [--media-cache DIR]\n"
+        "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"))
+        << serve;
+    EXPECT_NE(serve.find("  --library postgresql://HOST/DATABASE\n"
+                         "                     a newsroom's library on a PostgreSQL server: any libpq connection\n"),
+              std::string::npos)
+        << serve;
+    const std::string import = TgEditUsage(TgEditCommand::importLog);
+    EXPECT_TRUE(import.starts_with("usage: tgedit import CLIP FILE [--format F] [--dry-run] [--library FILE]\n"
+                                   "       tgedit import-log CLIP FILE ...   (the same)\n"))
+        << import;
+    EXPECT_NE(import.find("\nusage: tgedit import FILE... [--standard S] [--library FILE]\n"), std::string::npos)
+        << import;
+    EXPECT_TRUE(TgEditUsage(TgEditCommand::exportLog)
+                    .starts_with("usage: tgedit export CLIP --format F [--output FILE] [--bom] [--library FILE]\n\n"));
+    EXPECT_TRUE(TgEditUsage(TgEditCommand::copyLibrary).starts_with("usage: tgedit copy-library FROM TO [--replace]\n\n"));
 }
 
 TEST(VideoStandardText, StandardsAndLengths)

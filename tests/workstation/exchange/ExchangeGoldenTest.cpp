@@ -419,4 +419,30 @@ TEST(Formats, EveryFormatDownloadsUnderANameOfItsOwn)
     EXPECT_EQ(DownloadFileName(*FindExchangeFormat("srt"), ""), "clip.srt");
 }
 
+// Each row calls its own writer with the options its format knows of, and its own reader;
+// the newsroom formats have none and say so.
+TEST(Formats, EachRowCarriesItsWriterAndTheShotLogFormatsTheirReader)
+{
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    std::set<std::string> marked, writtenOnly, texts;
+    for (const ExchangeFormat& format : ExchangeFormats()) {
+        ASSERT_NE(format.write, nullptr) << format.id;
+        EXPECT_EQ(format.readable, format.read != nullptr) << format.id;
+        std::string error;
+        const Exported exported = WriteFormat(format, Harbour(), {true}, error);
+        ASSERT_TRUE(error.empty()) << format.id << ": " << error;
+        EXPECT_TRUE(texts.insert(exported.text).second) << format.id << " writes another's text";
+        if (exported.text.starts_with(byteOrderMark))
+            marked.insert(format.id);
+        if (!format.read) {
+            writtenOnly.insert(format.id);
+            const Imported read = ReadFormat(format, Harbour(), exported.text);
+            EXPECT_EQ(read.error, format.title + " files are written only, not read");
+            EXPECT_TRUE(read.entries.empty()) << format.id;
+        }
+    }
+    EXPECT_EQ(marked, (std::set<std::string>{"csv", "tsv"}));
+    EXPECT_EQ(writtenOnly, (std::set<std::string>{"newsml", "ninjs"}));
+}
+
 }  // namespace
