@@ -100,14 +100,15 @@ export function start(t, args, name = 'tgedit') {
   return { child, ...watched, stop, ended };
 }
 
-// The NCS: listening on three ports of its own, all it receives recorded.
-export async function startNcs(t) {
+// The NCS: listening on three ports of its own (or on those given, as an NCS restarted on its
+// ports), all it receives recorded.
+export async function startNcs(t, ports = { lower: 0, upper: 0, query: 0 }) {
   const ncs = new MosConnection({
     mosID: NCS_ID,
     acceptsConnections: true,
     profiles: { 0: true, 1: true, 2: true, 4: true },
     isNCS: true,
-    ports: { lower: 0, upper: 0, query: 0 },
+    ports,
     debug: false,
   });
   const raw = [];
@@ -115,7 +116,9 @@ export async function startNcs(t) {
   ncs.on('rawMessage', (_source, type, message) => {
     if (type !== 'recieved' || /<heartbeat>/.test(message)) return;
     raw.push({ at: Date.now(), message });
-    for (const w of [...rawWaiters]) if (w.test(message)) { rawWaiters.splice(rawWaiters.indexOf(w), 1); w.resolve(message); }
+    for (const w of [...rawWaiters]) {
+      if (w.test(message)) { rawWaiters.splice(rawWaiters.indexOf(w), 1); clearTimeout(w.timer); w.resolve(message); }
+    }
   });
   ncs.on('error', () => {});
   ncs.on('warning', () => {});
@@ -132,7 +135,7 @@ export async function startNcs(t) {
       if (seen) return Promise.resolve(seen.message);
       return new Promise((resolve, reject) => {
         const w = { test, resolve };
-        setTimeout(() => {
+        w.timer = setTimeout(() => {
           const i = rawWaiters.indexOf(w);
           if (i >= 0) { rawWaiters.splice(i, 1); reject(new Error(`no such message from the device within ${ms} ms`)); }
         }, ms);

@@ -364,10 +364,17 @@ private:
     {
         if (m_bStopped)
             return;
-        if (m_bUp || !m_bReportedDown)
-            m_device.Log(std::string("the NCS's ") + MosPortName(m_port) + " port: " + why + "; trying again in " +
-                         std::to_string(m_wait.count()) + " ms");
-        m_bReportedDown = !m_bUp;
+        // Each wait is said while the waits grow; once at the longest, the link goes quiet until
+        // it has been up again.
+        if (m_bUp)
+            m_bQuiet = false;
+        if (!m_bQuiet) {
+            const bool longest = m_wait >= m_device.m_options.longestRetry;
+            m_device.Log(std::string("the NCS's ") + MosPortName(m_port) + " port: " + why +
+                         (longest ? "; trying again every " : "; trying again in ") + std::to_string(m_wait.count()) +
+                         " ms");
+            m_bQuiet = longest;
+        }
         m_bUp = false;
         boost::system::error_code ignored;
         m_socket.close(ignored);
@@ -408,7 +415,7 @@ private:
     bool m_bBuilding = false;
     bool m_bHeartbeatDue = false;
     bool m_bStopped = false;
-    bool m_bReportedDown = false;
+    bool m_bQuiet = false;
 };
 
 MosDevice::Impl::Impl(LibraryStore& library, MosDeviceOptions options)
