@@ -23,10 +23,10 @@
 #include "workstation/server/DeskToken.h"
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/LibraryClipStore.h"
 #include "workstation/search/OpenSearchIndex.h"
 
 #include <malloc.h>
@@ -47,7 +47,7 @@ namespace {
 // The host clip service answers from the library while the desk runs.
 class ClipServiceScope {
 public:
-    explicit ClipServiceScope(MediaLibraryClipStore& store) { g_KXNleEInterface.SetClipStore(&store); }
+    explicit ClipServiceScope(LibraryClipStore& store) { g_KXNleEInterface.SetClipStore(&store); }
     ~ClipServiceScope()
     {
         g_KXNleEInterface.SetClipStore(nullptr);
@@ -115,7 +115,7 @@ std::optional<std::filesystem::path> DeskApp::MediaCacheFolder(std::ostream& err
 {
     if (!m_options.mediaCache.empty())
         return m_options.mediaCache;
-    if (dynamic_cast<MediaLibrary*>(&m_library))
+    if (dynamic_cast<SqliteLibraryStore*>(&m_library))
         return MediaCache::DefaultFolder(m_library.Path());
     err << "tgedit: no proxies, thumbnails or waveforms for the clips: a PostgreSQL library needs "
            "--media-cache DIR, a folder every workstation of the library reaches\n";
@@ -129,7 +129,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     // threads' arenas, which keep them: tgedit grew by half a mebibyte a drop. Above a fixed
     // threshold every such block is mapped on its own and goes back to the system when freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    MediaLibraryClipStore store(m_library);
+    LibraryClipStore store(m_library);
     // The module shows its own fixed text for a refused or failed save; the library's reason
     // goes to the log and beside that text on the page.
     store.SetFailureLog([&err](const std::string& message) { err << "tgedit: " << message << std::endl; });
@@ -149,7 +149,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     session.SetStoryBoard(&storyBoard);
     session.SetClipFetcher(FetchClip);
     session.SetClipCheck([this](const GUID& guid) {
-        return m_library.GetClip(MediaLibraryClipStore::GuidText(guid)).has_value();
+        return m_library.GetClip(LibraryClipStore::GuidText(guid)).has_value();
     });
 
     std::unique_ptr<DeskEditModule> module;
@@ -206,7 +206,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     DeskLibraryPresence presence(m_library, [&backend] { backend.Republish(); });
     session.SetLibrarySource([&presence, &store, &module] {
         const CKXNleClip* pClip = module ? module->CurrentClip() : nullptr;
-        const std::string guid = pClip ? MediaLibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
+        const std::string guid = pClip ? LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
         return presence.PartText(guid, guid.empty() ? std::nullopt : store.RevisionRead(guid));
     });
     const auto watch = WatchLibrary(m_library, [&presence](const LibraryChange& change) { presence.Heard(change); });

@@ -95,7 +95,7 @@ int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::
     return 0;
 }
 
-int RunCheckCommand(const MediaLibrary& library, std::ostream& out, std::ostream& err)
+int RunCheckCommand(const SqliteLibraryStore& library, std::ostream& out, std::ostream& err)
 {
     const std::string verdict = library.CheckIntegrity();
     if (verdict == "ok") {

@@ -5,7 +5,7 @@
 // inside the transaction of that write, so the derived rows commit or roll back with the
 // attributes. An exception thrown by the observer undoes the write.
 
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 
 #include <cstdint>
 #include <functional>

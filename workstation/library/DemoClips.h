@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 namespace workstation {
 

@@ -7,10 +7,10 @@
 #include <openssl/evp.h>
 
 #include "workstation/library/LibraryTableRows.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 namespace workstation {
 
@@ -121,7 +121,7 @@ std::vector<CopiedTable> CopyAll(LibraryTableRows& from, LibraryTableRows& to, c
 // A connection of either store, inside a transaction: a snapshot to read, or the write.
 class StoreSide {
 public:
-    explicit StoreSide(LibraryStore& store) : m_file(dynamic_cast<MediaLibrary*>(&store)), m_server(dynamic_cast<PgLibraryStore*>(&store)) {}
+    explicit StoreSide(LibraryStore& store) : m_file(dynamic_cast<SqliteLibraryStore*>(&store)), m_server(dynamic_cast<PgLibraryStore*>(&store)) {}
 
     // Runs work with the store's tables inside its transaction; a writer commits when work
     // returns.
@@ -146,7 +146,7 @@ public:
     }
 
 private:
-    MediaLibrary* m_file;
+    SqliteLibraryStore* m_file;
     PgLibraryStore* m_server;
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // What every media library offers, whichever store keeps it: an SQLite
-// file on one machine (MediaLibrary) or a database on a PostgreSQL server
+// file on one machine (SqliteLibraryStore) or a database on a PostgreSQL server
 // for a newsroom (PgLibraryStore). OpenLibraryStore picks one from the
 // text the user gives.
 //
-// Reading and adding clips throw MediaLibraryError on failure. Locking and
+// Reading and adding clips throw LibraryError on failure. Locking and
 // saving never throw: they answer with an outcome and a message, as the
 // clip service passes them on as result codes.
 //
@@ -95,8 +95,8 @@ struct ClipRecord {
 };
 using DemoSeed = std::function<std::vector<ClipRecord>()>;
 
-struct MediaLibraryOptions {
-    std::chrono::milliseconds busyTimeout{5000};
+struct LibraryOptions {
+    std::chrono::milliseconds busyWait{5000};
     std::chrono::milliseconds lockLease{30000};
     std::string ownerId;  // empty: a random id for this open library
     bool createIfMissing = true;   // false: a missing file is an error
@@ -106,10 +106,10 @@ struct MediaLibraryOptions {
     std::shared_ptr<ClipWriteObserver> writeObserver;
 };
 
-class MediaLibraryError : public std::runtime_error {
+class LibraryError : public std::runtime_error {
 public:
     enum class Kind {
-        invalidPath,         // empty path, missing folder, not a regular file
+        invalidLocation,     // empty path, missing folder, not a regular file; no library on the server
         notADatabase,        // not an SQLite file at all
         damaged,             // an SQLite file that fails its check
         notALibrary,         // an intact SQLite file of some other program
@@ -119,7 +119,7 @@ public:
         duplicateClip,       // a clip with that GUID exists
         storage,             // SQLite or file system failure
     };
-    MediaLibraryError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) {}
+    LibraryError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) {}
     Kind GetKind() const { return m_kind; }
 
 private:

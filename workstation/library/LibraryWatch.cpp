@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "workstation/library/PgLibraryListener.h"
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryListener.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 
 namespace workstation {
 

@@ -1,7 +1,7 @@
 #include "workstation/search/OpenSearchIndex.h"
 
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/search/PgSearchIndex.h"
 #include "workstation/search/SqliteSearchIndex.h"
 
@@ -11,7 +11,7 @@ namespace workstation {
 
 std::unique_ptr<SearchIndex> OpenSearchIndex(const LibraryStore& library)
 {
-    if (const auto* file = dynamic_cast<const MediaLibrary*>(&library))
+    if (const auto* file = dynamic_cast<const SqliteLibraryStore*>(&library))
         return std::make_unique<SqliteSearchIndex>(*file);
     if (const auto* database = dynamic_cast<const PgLibraryStore*>(&library))
         return std::make_unique<PgSearchIndex>(database->ConnectionText());

@@ -6,7 +6,7 @@
 
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
 

@@ -104,7 +104,7 @@ protected:
     }
 
     TempFolder m_folder;
-    MediaLibrary m_library{m_folder / "library.db"};
+    SqliteLibraryStore m_library{m_folder / "library.db"};
     MediaCache m_cache{m_folder / "cache"};
 };
 

@@ -74,7 +74,7 @@ protected:
     }
 
     TempFolder m_folder;
-    MediaLibrary m_library{m_folder / "library.db"};
+    SqliteLibraryStore m_library{m_folder / "library.db"};
     MediaJobQueue m_jobs{m_library, MediaCache(m_folder / "cache")};
     std::shared_ptr<DeskMediaUpload> m_upload;
     workstation::test::RecordingDeskBackend m_backend;

@@ -4,14 +4,14 @@
 
 #include <initializer_list>
 
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
 
 namespace {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 
 constexpr const char* kJobColumns =
     "SELECT id, clip_guid, kind, state, progress, message, updated_ms FROM media_job";
@@ -42,9 +42,9 @@ MediaJob JobFromRow(const PgResult& row, int index)
     return job;
 }
 
-MediaLibraryError JobError(const char* what, const std::exception& error)
+LibraryError JobError(const char* what, const std::exception& error)
 {
-    return MediaLibraryError(Kind::storage, std::string("cannot ") + what + " the media jobs: " + error.what());
+    return LibraryError(Kind::storage, std::string("cannot ") + what + " the media jobs: " + error.what());
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& cl
         }
         transaction.Commit();
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("adding the clips failed: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("adding the clips failed: ") + error.what());
     }
     return added;
 }

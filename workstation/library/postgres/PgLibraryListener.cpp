@@ -1,4 +1,4 @@
-#include "workstation/library/PgLibraryListener.h"
+#include "workstation/library/postgres/PgLibraryListener.h"
 
 #include <algorithm>
 #include <set>
@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "workstation/library/ClipGuid.h"
-#include "workstation/library/PgLibrarySchema.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
 

@@ -1,4 +1,4 @@
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 
 #include <cstdlib>
 #include <cstring>

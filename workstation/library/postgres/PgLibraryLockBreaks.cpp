@@ -2,8 +2,8 @@
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
 
@@ -56,7 +56,7 @@ std::vector<LockBreak> PgLibraryStore::ReadLockBreaks(std::string_view guid) con
             breaks.push_back({*canonical, rows.Int(i, 0), rows.Text(i, 1), rows.Text(i, 2), rows.Int(i, 3)});
         return breaks;
     } catch (const PgError& error) {
-        throw MediaLibraryError(MediaLibraryError::Kind::storage, StorageMessage("reading the broken locks of", *canonical, error));
+        throw LibraryError(LibraryError::Kind::storage, StorageMessage("reading the broken locks of", *canonical, error));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,26 +16,26 @@
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
-#include "workstation/library/LibrarySchema.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibrarySchema.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/StoryDocument.h"
-#include "workstation/library/WalCheckpointer.h"
+#include "workstation/library/sqlite/WalCheckpointer.h"
 
 namespace workstation {
 
 namespace {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 // The statements of saves and locks run again and again: their connection keeps them compiled.
 constexpr auto kKept = SqliteStatement::Kept::kept;
 
 // stat() reads the file's identity without opening it, so it never
 // disturbs the locks SQLite holds on the file.
-std::optional<MediaLibrary::FileIdentity> IdentityAt(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
+std::optional<SqliteLibraryStore::FileIdentity> IdentityAt(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
     if (size) *size = static_cast<std::uint64_t>(info.st_size);
-    return MediaLibrary::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return SqliteLibraryStore::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 ClipInfo ReadClipRow(const SqliteStatement& row) {
@@ -89,26 +89,26 @@ private:
 }  // namespace
 
 
-MediaLibrary::MediaLibrary(const std::filesystem::path& path, const DemoSeed& seed, MediaLibraryOptions options)
+SqliteLibraryStore::SqliteLibraryStore(const std::filesystem::path& path, const DemoSeed& seed, LibraryOptions options)
     : m_path(path), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current()) {
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
-    if (m_path.empty()) throw MediaLibraryError(Kind::invalidPath, "no media library file was given");
+    if (m_path.empty()) throw LibraryError(Kind::invalidLocation, "no media library file was given");
     const auto folder = m_path.parent_path().empty() ? std::filesystem::path(".") : m_path.parent_path();
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
-        throw MediaLibraryError(Kind::invalidPath, "the folder " + folder.string() + " of the media library does not exist");
+        throw LibraryError(Kind::invalidLocation, "the folder " + folder.string() + " of the media library does not exist");
     const auto status = std::filesystem::status(m_path, error);
     if (status.type() == std::filesystem::file_type::not_found) {
         if (!m_options.createIfMissing)
-            throw MediaLibraryError(Kind::invalidPath, "there is no media library " + m_path.string());
+            throw LibraryError(Kind::invalidLocation, "there is no media library " + m_path.string());
         CreateLibrary(seed);
     } else if (status.type() != std::filesystem::file_type::regular) {
-        throw MediaLibraryError(Kind::invalidPath, m_path.string() + " is not a regular file");
+        throw LibraryError(Kind::invalidLocation, m_path.string() + " is not a regular file");
     }
     OpenLibrary();
 }
 
-MediaLibrary::~MediaLibrary() {
+SqliteLibraryStore::~SqliteLibraryStore() {
     if (!m_db || m_bReadOnly) return;
     try {
         CheckJournalFiles();
@@ -128,7 +128,7 @@ MediaLibrary::~MediaLibrary() {
 // step: a creation that dies halfway leaves no half library behind, and
 // when two processes create the same file at once, one of them wins and the
 // other opens what the winner made.
-void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
+void SqliteLibraryStore::CreateLibrary(const DemoSeed& seed) {
     TemporaryFile temporary(m_path.parent_path() /
                             ("." + m_path.filename().string() + ".new-" + std::to_string(getpid()) + "-" + NewOwnerId()));
     try {
@@ -141,7 +141,7 @@ void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
         }
         transaction.Commit();
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + error.what());
+        throw LibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + error.what());
     }
     int linked = link(temporary.Path().c_str(), m_path.c_str());
     if (linked != 0 && errno != EEXIST) {
@@ -151,16 +151,16 @@ void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
     if (linked == 0) {
         m_bCreated = true;
     } else if (errno != EEXIST) {
-        throw MediaLibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + std::strerror(errno));
+        throw LibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + std::strerror(errno));
     }
 }
 
-void MediaLibrary::OpenLibrary() {
+void SqliteLibraryStore::OpenLibrary() {
     try {
         OpenConnection();
-    } catch (const MediaLibraryError& error) {
+    } catch (const LibraryError& error) {
         CloseConnection();
-        throw MediaLibraryError(error.GetKind(), m_path.string() + ": " + error.what());
+        throw LibraryError(error.GetKind(), m_path.string() + ": " + error.what());
     } catch (const SqliteError& error) {
         CloseConnection();
         const int code = error.PrimaryCode();
@@ -169,29 +169,29 @@ void MediaLibrary::OpenLibrary() {
                                                                            : Kind::storage;
         // The caller says what could not be opened; this says which file and why.
         const char* const why = kind == Kind::damaged ? " is damaged: " : ": ";
-        throw MediaLibraryError(kind, m_path.string() + why + error.what());
+        throw LibraryError(kind, m_path.string() + why + error.what());
     }
 }
 
-void MediaLibrary::OpenConnection() {
+void SqliteLibraryStore::OpenConnection() {
     CheckJournalFiles();
     std::uint64_t size = 0;
     const auto before = IdentityAt(m_path, &size);
-    if (!before) throw MediaLibraryError(Kind::invalidPath, std::string("cannot read the file: ") + std::strerror(errno));
+    if (!before) throw LibraryError(Kind::invalidLocation, std::string("cannot read the file: ") + std::strerror(errno));
     // SQLite takes an empty file for an empty database.
-    if (size == 0) throw MediaLibraryError(Kind::notADatabase, "not a media library (an empty file)");
+    if (size == 0) throw LibraryError(Kind::notADatabase, "not a media library (an empty file)");
     auto db = std::make_unique<SqliteDb>(m_path, SqliteDb::Mode::openExisting);
-    db->SetBusyTimeout(static_cast<int>(m_options.busyTimeout.count()));
-    if (IdentityAt(m_path) != before) throw MediaLibraryError(Kind::storage, "the file was replaced while it was opened");
+    db->SetBusyTimeout(static_cast<int>(m_options.busyWait.count()));
+    if (IdentityAt(m_path) != before) throw LibraryError(Kind::storage, "the file was replaced while it was opened");
     m_identity = *before;
     m_bReadOnly = db->IsReadOnly();
     if (m_bReadOnly && !m_options.allowReadOnly)
-        throw MediaLibraryError(Kind::readOnly, "the media library cannot be opened for writing");
+        throw LibraryError(Kind::readOnly, "the media library cannot be opened for writing");
     const auto version = ReadLibrarySchemaVersion(*db);
     CheckLibraryTables(*db);
     if (version < CurrentLibrarySchemaVersion()) {
         if (m_bReadOnly)
-            throw MediaLibraryError(Kind::readOnly, "the media library has schema version " + std::to_string(version) +
+            throw LibraryError(Kind::readOnly, "the media library has schema version " + std::to_string(version) +
                                                         " and must be upgraded, but it cannot be written");
         m_upgradeBackup = MigrateLibrary(*db, m_path).value_or(std::filesystem::path());
     }
@@ -205,14 +205,14 @@ void MediaLibrary::OpenConnection() {
     RegisterSession();
 }
 
-void MediaLibrary::CloseConnection() {
+void SqliteLibraryStore::CloseConnection() {
     m_checkpointer.reset();
     m_db.reset();
 }
 
 // A session row left by a writer that is gone means it died with the
 // library open: only then is every page checked.
-void MediaLibrary::RegisterSession() {
+void SqliteLibraryStore::RegisterSession() {
     std::vector<std::string> gone;
     {
         SqliteStatement sessions(*m_db, "SELECT owner_id, host_name, boot_id, pid, process_start FROM library_session");
@@ -229,7 +229,7 @@ void MediaLibrary::RegisterSession() {
         m_bCheckedOnOpen = true;
         const auto verdict = CheckLibraryPages(*m_db, LibraryCheck::quick);
         if (verdict != "ok")
-            throw MediaLibraryError(Kind::damaged, "the database is damaged (" + verdict + ")");
+            throw LibraryError(Kind::damaged, "the database is damaged (" + verdict + ")");
     }
     SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
     SqliteStatement forget(*m_db, "DELETE FROM library_session WHERE owner_id = ?1");
@@ -245,28 +245,28 @@ void MediaLibrary::RegisterSession() {
     transaction.Commit();
 }
 
-void MediaLibrary::CheckStillAtPath() const {
-    if (m_bReadOnly) throw MediaLibraryError(Kind::readOnly, "the media library " + m_path.string() + " is open read-only");
+void SqliteLibraryStore::CheckStillAtPath() const {
+    if (m_bReadOnly) throw LibraryError(Kind::readOnly, "the media library " + m_path.string() + " is open read-only");
     if (IdentityAt(m_path) != m_identity)
-        throw MediaLibraryError(Kind::storage, "the media library " + m_path.string() +
+        throw LibraryError(Kind::storage, "the media library " + m_path.string() +
                                                    " was deleted or replaced since tgedit opened it; restart tgedit"
                                                    " to work on the file now at that path");
 }
 
-void MediaLibrary::CheckJournalFiles() const {
+void SqliteLibraryStore::CheckJournalFiles() const {
     if (const auto file = UnchangeableJournalFile(m_path))
         throw SqliteError(SQLITE_IOERR, "the library's journal file " + file->string() +
                                             " is marked immutable or append-only, so tgedit cannot use the library"
                                             " (lsattr shows the mark, chattr -i -a clears it)");
 }
 
-void MediaLibrary::UseConnection(const std::function<void(SqliteDb&)>& work) const {
+void SqliteLibraryStore::UseConnection(const std::function<void(SqliteDb&)>& work) const {
     std::lock_guard lock(m_mutex);
     CheckJournalFiles();
     work(*m_db);
 }
 
-std::string MediaLibrary::CheckIntegrity() const {
+std::string SqliteLibraryStore::CheckIntegrity() const {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
@@ -276,7 +276,7 @@ std::string MediaLibrary::CheckIntegrity() const {
     }
 }
 
-void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const {
+void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const {
     CheckNewClip(info, given);
 
     const auto now = WallClockMs();
@@ -304,12 +304,12 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
         }
     } catch (const SqliteError& error) {
         if (error.Code() == SQLITE_CONSTRAINT_PRIMARYKEY)
-            throw MediaLibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
+            throw LibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
+        throw LibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
 }
 
-std::vector<ClipInfo> MediaLibrary::ListClips() const {
+std::vector<ClipInfo> SqliteLibraryStore::ListClips() const {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
@@ -318,22 +318,22 @@ std::vector<ClipInfo> MediaLibrary::ListClips() const {
         while (list.Step()) clips.push_back(ReadClipRow(list));
         return clips;
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("listing the clips failed: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("listing the clips failed: ") + error.what());
     }
 }
 
-std::optional<std::string> MediaLibrary::ChangeMark() const {
+std::optional<std::string> SqliteLibraryStore::ChangeMark() const {
     std::lock_guard lock(m_mutex);
     try {
         SqliteStatement version(*m_db, "PRAGMA data_version");
         version.Step();
         return std::to_string(version.ColumnInt(0)) + ' ' + std::to_string(sqlite3_total_changes64(m_db->Handle()));
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("reading the library's version failed: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("reading the library's version failed: ") + error.what());
     }
 }
 
-std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
+std::optional<ClipInfo> SqliteLibraryStore::GetClip(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
@@ -344,11 +344,11 @@ std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
         if (!get.Step()) return std::nullopt;
         return ReadClipRow(get);
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
     }
 }
 
-ClipInfo MediaLibrary::AddClip(const ClipRecord& clip) {
+ClipInfo SqliteLibraryStore::AddClip(const ClipRecord& clip) {
     std::lock_guard lock(m_mutex);
     ClipInfo info = clip.info;
     try {
@@ -358,12 +358,12 @@ ClipInfo MediaLibrary::AddClip(const ClipRecord& clip) {
         InsertClip(*m_db, info, clip.attributes);
         transaction.Commit();
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
+        throw LibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
     return info;
 }
 
-std::vector<ClipInfo> MediaLibrary::AddClips(const std::vector<ClipRecord>& clips) {
+std::vector<ClipInfo> SqliteLibraryStore::AddClips(const std::vector<ClipRecord>& clips) {
     std::lock_guard lock(m_mutex);
     std::vector<ClipInfo> added;
     try {
@@ -376,18 +376,18 @@ std::vector<ClipInfo> MediaLibrary::AddClips(const std::vector<ClipRecord>& clip
         }
         transaction.Commit();
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", added.empty() ? "" : added.back().guid, error));
+        throw LibraryError(Kind::storage, StorageMessage("adding", added.empty() ? "" : added.back().guid, error));
     }
     return added;
 }
 
-bool MediaLibrary::ClipExists(const std::string& guid) const {
+bool SqliteLibraryStore::ClipExists(const std::string& guid) const {
     SqliteStatement exists(*m_db, "SELECT 1 FROM clip WHERE guid = ?1");
     exists.Bind(1, guid);
     return exists.Step();
 }
 
-std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid) const {
+std::optional<ClipAttributes> SqliteLibraryStore::ReadAttributes(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
@@ -402,11 +402,11 @@ std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid
         while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
         return attributes;
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
     }
 }
 
-std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
+std::optional<ClipRecord> SqliteLibraryStore::ReadClip(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
@@ -425,11 +425,11 @@ std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
         while (read.Step()) record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1))});
         return record;
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
     }
 }
 
-std::optional<std::u16string> MediaLibrary::ReadAttribute(std::string_view guid, std::string_view key) const {
+std::optional<std::u16string> SqliteLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
@@ -441,11 +441,11 @@ std::optional<std::u16string> MediaLibrary::ReadAttribute(std::string_view guid,
         if (!read.Step()) return std::nullopt;
         return FromUtf16LeBytes(read.ColumnBytes(0));
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
     }
 }
 
-std::optional<ClipHistory> MediaLibrary::ReadHistory(std::string_view guid) const {
+std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
@@ -472,11 +472,11 @@ std::optional<ClipHistory> MediaLibrary::ReadHistory(std::string_view guid) cons
         }
         return history;
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
     }
 }
 
-std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, std::int64_t revision) const {
+std::optional<ClipAttributes> SqliteLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
@@ -510,11 +510,11 @@ std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, 
         }
         return attributes;
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
     }
 }
 
-std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid) const {
+std::optional<EditLockHolder> SqliteLibraryStore::ReadLockRow(const std::string& guid) const {
     SqliteStatement read(*m_db,
                          "SELECT owner_id, host_name, boot_id, pid, process_start, acquired_ms, heartbeat_ms,"
                          " token, user_name FROM clip_lock WHERE clip_guid = ?1", kKept);
@@ -534,22 +534,22 @@ std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid)
     return holder;
 }
 
-std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
+std::string SqliteLibraryStore::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
 
-std::optional<MediaLibrary::RevisionAndStandard> MediaLibrary::ReadRevisionAndStandard(const std::string& guid) const {
+std::optional<SqliteLibraryStore::RevisionAndStandard> SqliteLibraryStore::ReadRevisionAndStandard(const std::string& guid) const {
     SqliteStatement read(*m_db, "SELECT revision, video_standard FROM clip WHERE guid = ?1", kKept);
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
     return RevisionAndStandard{read.ColumnInt(0), static_cast<std::uint32_t>(read.ColumnInt(1))};
 }
 
-std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) const {
+std::optional<std::int64_t> SqliteLibraryStore::ReadRevision(const std::string& guid) const {
     const auto clip = ReadRevisionAndStandard(guid);
     if (!clip) return std::nullopt;
     return clip->revision;
 }
 
-LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
+LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
     LockResult result;
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
@@ -607,7 +607,7 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
     return result;
 }
 
-bool MediaLibrary::ReleaseLock(std::string_view guid) {
+bool SqliteLibraryStore::ReleaseLock(std::string_view guid) {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return false;
     std::lock_guard lock(m_mutex);
@@ -623,7 +623,7 @@ bool MediaLibrary::ReleaseLock(std::string_view guid) {
     }
 }
 
-int MediaLibrary::RefreshLocks() {
+int SqliteLibraryStore::RefreshLocks() {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
@@ -636,7 +636,7 @@ int MediaLibrary::RefreshLocks() {
     }
 }
 
-std::optional<EditLockHolder> MediaLibrary::LiveLockHolder(std::string_view guid) const {
+std::optional<EditLockHolder> SqliteLibraryStore::LiveLockHolder(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return std::nullopt;
     std::lock_guard lock(m_mutex);
@@ -648,11 +648,11 @@ std::optional<EditLockHolder> MediaLibrary::LiveLockHolder(std::string_view guid
             return std::nullopt;
         return holder;
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the lock of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the lock of", *canonical, error));
     }
 }
 
-std::vector<EditLockHolder> MediaLibrary::LiveLocks() const {
+std::vector<EditLockHolder> SqliteLibraryStore::LiveLocks() const {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
@@ -668,11 +668,11 @@ std::vector<EditLockHolder> MediaLibrary::LiveLocks() const {
         }
         return live;
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
     }
 }
 
-LockResult MediaLibrary::BreakLock(std::string_view guid) {
+LockResult SqliteLibraryStore::BreakLock(std::string_view guid) {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
     std::lock_guard lock(m_mutex);
@@ -699,7 +699,7 @@ LockResult MediaLibrary::BreakLock(std::string_view guid) {
     }
 }
 
-std::vector<LockBreak> MediaLibrary::ReadLockBreaks(std::string_view guid) const {
+std::vector<LockBreak> SqliteLibraryStore::ReadLockBreaks(std::string_view guid) const {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return {};
     std::lock_guard lock(m_mutex);
@@ -714,11 +714,11 @@ std::vector<LockBreak> MediaLibrary::ReadLockBreaks(std::string_view guid) const
             breaks.push_back({*canonical, read.ColumnInt(0), read.ColumnText(1), read.ColumnText(2), read.ColumnInt(3)});
         return breaks;
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the broken locks of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the broken locks of", *canonical, error));
     }
 }
 
-SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
+SaveResult SqliteLibraryStore::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
                                         std::optional<std::int64_t> readRevision) {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
@@ -731,7 +731,7 @@ SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector
     return Save(*canonical, values, false, readRevision);
 }
 
-SaveResult MediaLibrary::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
+SaveResult SqliteLibraryStore::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
                                            std::optional<std::int64_t> readRevision) {
     const auto canonical = NormalizeClipGuid(guid);
     if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
@@ -744,7 +744,7 @@ SaveResult MediaLibrary::ReplaceAttributes(std::string_view guid, const ClipAttr
 // Keeps a reference to the value that a save at revision replaces, unless
 // it equals the new one; true when it differs (an absent key counts as NULL
 // and differs from every value).
-bool MediaLibrary::KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
+bool SqliteLibraryStore::KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
                                      std::int64_t revision, std::int64_t now) {
     SqliteStatement keep(*m_db,
                          "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms)"
@@ -761,7 +761,7 @@ bool MediaLibrary::KeepReplacedValue(const std::string& guid, std::string_view k
 // when nothing else refers to that one. SQLite rewrites a value of the same size in place and
 // skips its pages that do not change; a new row would take other pages and the dropped value's
 // pages would be zeroed, so every save would write the value's size twice.
-std::int64_t MediaLibrary::WriteValue(const std::string& guid, std::string_view key, const std::u16string& value) {
+std::int64_t SqliteLibraryStore::WriteValue(const std::string& guid, std::string_view key, const std::u16string& value) {
     SqliteStatement dropped(*m_db,
                             "SELECT h.value_id FROM clip_attribute_history AS h"
                             " WHERE h.clip_guid = ?1 AND h.key = ?2 AND h.value_id IS NOT NULL AND h.replaced_in <="
@@ -782,7 +782,7 @@ std::int64_t MediaLibrary::WriteValue(const std::string& guid, std::string_view 
 
 // Keeps the newest historyDepth values of a key; what is dropped can no
 // longer be rebuilt, so the clip's oldest restorable revision moves up.
-void MediaLibrary::PruneHistory(const std::string& guid, std::string_view key) {
+void SqliteLibraryStore::PruneHistory(const std::string& guid, std::string_view key) {
     SqliteStatement prune(*m_db,
                           "DELETE FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2 AND replaced_in <="
                           " (SELECT replaced_in FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2"
@@ -795,7 +795,7 @@ void MediaLibrary::PruneHistory(const std::string& guid, std::string_view key) {
     floor.Bind(1, guid).Bind(2, newest).Run();
 }
 
-SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedValue>& staged, bool bReplaceAll,
+SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<StagedValue>& staged, bool bReplaceAll,
                               std::optional<std::int64_t> readRevision) {
     SaveResult result;
     std::lock_guard lock(m_mutex);

@@ -1,17 +1,17 @@
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
-#include "workstation/library/PgLibrarySchema.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/StoryDocument.h"
 
 namespace workstation {
 
 namespace {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 
 constexpr const char* kClipColumns =
     "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
@@ -61,13 +61,13 @@ struct PgLibraryStore::LockRow {
     bool bUnexpired = false;  // by the server's clock
 };
 
-PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed, MediaLibraryOptions options)
+PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed, LibraryOptions options)
     : m_conninfo(conninfo), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current()) {
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
     try {
         m_db = Connect();
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("cannot connect to the PostgreSQL media library: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("cannot connect to the PostgreSQL media library: ") + error.what());
     }
     m_location = "postgresql://" + m_db->Describe();
     try {
@@ -76,10 +76,10 @@ PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed
             for (auto record : seed()) InsertClip(record.info, record.attributes);
         });
         if (m_options.writeObserver) m_options.writeObserver->OnPgLibraryOpened(*m_db);
-    } catch (const MediaLibraryError& error) {
-        throw MediaLibraryError(error.GetKind(), m_location.string() + ": " + error.what());
+    } catch (const LibraryError& error) {
+        throw LibraryError(error.GetKind(), m_location.string() + ": " + error.what());
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, m_location.string() + ": " + error.what());
+        throw LibraryError(Kind::storage, m_location.string() + ": " + error.what());
     }
 }
 
@@ -156,8 +156,8 @@ std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std:
                  PgParams().Add(info.guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values));
     } catch (const PgError& error) {
         if (error.IsUniqueViolation())
-            throw MediaLibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
+            throw LibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
+        throw LibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
     return attributes;
 }
@@ -181,7 +181,7 @@ std::vector<ClipInfo> PgLibraryStore::ListClips() const {
                     [&](const PgResult& row) { clips.push_back(ClipFromRow(row, 0)); });
         return clips;
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("listing the clips failed: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("listing the clips failed: ") + error.what());
     }
 }
 
@@ -194,7 +194,7 @@ std::optional<ClipInfo> PgLibraryStore::GetClip(std::string_view guid) const {
         if (row.Rows() == 0) return std::nullopt;
         return ClipFromRow(row, 0);
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
     }
 }
 
@@ -206,7 +206,7 @@ ClipInfo PgLibraryStore::AddClip(const ClipRecord& clip) {
         ObserveAddedClip(info, InsertClip(info, clip.attributes));
         transaction.Commit();
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
+        throw LibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
     return info;
 }
@@ -228,7 +228,7 @@ std::optional<ClipAttributes> PgLibraryStore::ReadAttributes(std::string_view gu
         if (Db().Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(*canonical)).Rows() == 0) return std::nullopt;
         return CurrentAttributes(*canonical);
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
     }
 }
 
@@ -247,7 +247,7 @@ std::optional<ClipRecord> PgLibraryStore::ReadClip(std::string_view guid) const 
         for (int i = 0; i < rows.Rows(); ++i) record.attributes.push_back({rows.Text(i, 0), FromUtf16LeBytes(rows.BytesView(i, 1))});
         return record;
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
     }
 }
 
@@ -263,7 +263,7 @@ std::optional<std::u16string> PgLibraryStore::ReadAttribute(std::string_view gui
     } catch (const PgError& error) {
         // A key PostgreSQL cannot hold as text is a key no clip has.
         if (error.SqlState() == "22021") return std::nullopt;
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
     }
 }
 
@@ -289,7 +289,7 @@ std::optional<ClipHistory> PgLibraryStore::ReadHistory(std::string_view guid) co
         }
         return history;
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
     }
 }
 
@@ -315,7 +315,7 @@ std::optional<ClipAttributes> PgLibraryStore::AttributesAt(std::string_view guid
         }
         return attributes;
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
     }
 }
 
@@ -436,7 +436,7 @@ std::optional<EditLockHolder> PgLibraryStore::LiveLockHolder(std::string_view gu
         if (!row || (row->holder.ownerId != m_ownerId && !IsLive(*row))) return std::nullopt;
         return row->holder;
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the lock of", *canonical, error));
+        throw LibraryError(Kind::storage, StorageMessage("reading the lock of", *canonical, error));
     }
 }
 
@@ -453,7 +453,7 @@ std::vector<EditLockHolder> PgLibraryStore::LiveLocks() const {
         }
         return live;
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
     }
 }
 

@@ -34,8 +34,8 @@ class PgLibraryStore final : public LibraryStore {
 public:
     // conninfo: a libpq connection string or URI (PG* variables fill in
     // what it leaves out). An empty database becomes a library with the
-    // seed's clips. Throws MediaLibraryError.
-    PgLibraryStore(const std::string& conninfo, const DemoSeed& seed = {}, MediaLibraryOptions options = {});
+    // seed's clips. Throws LibraryError.
+    PgLibraryStore(const std::string& conninfo, const DemoSeed& seed = {}, LibraryOptions options = {});
     ~PgLibraryStore() override;
 
     const std::filesystem::path& Path() const override { return m_location; }
@@ -113,7 +113,7 @@ private:
 
     std::string m_conninfo;
     std::filesystem::path m_location;
-    MediaLibraryOptions m_options;
+    LibraryOptions m_options;
     std::string m_ownerId;
     std::string m_user;
     ProcessIdentity m_self;

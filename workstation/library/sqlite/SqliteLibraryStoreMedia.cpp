@@ -1,17 +1,17 @@
 // The media jobs of the library's clips: a row per clip and kind in media_job, taken by the
 // desk's job queue one at a time.
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <array>
 
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 namespace workstation {
 
 namespace {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 
 constexpr std::array kKindNames = {"proxy", "thumbnails", "peaks"};
 constexpr std::array kStateNames = {"queued", "running", "done", "failed", "cancelled"};
@@ -41,9 +41,9 @@ MediaJob ReadJobRow(const SqliteStatement& row)
     return job;
 }
 
-MediaLibraryError JobError(const char* what, const std::exception& error)
+LibraryError JobError(const char* what, const std::exception& error)
 {
-    return MediaLibraryError(Kind::storage, std::string("cannot ") + what + " the media jobs: " + error.what());
+    return LibraryError(Kind::storage, std::string("cannot ") + what + " the media jobs: " + error.what());
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ const char* MediaJobKindName(MediaJobKind kind) { return kKindNames[static_cast<
 const char* MediaJobStateName(MediaJobState state) { return kStateNames[static_cast<std::size_t>(state)]; }
 
 // Called with the mutex held.
-void MediaLibrary::QueueMissingMediaJobs()
+void SqliteLibraryStore::QueueMissingMediaJobs()
 {
     SqliteStatement queue(*m_db,
                           "INSERT INTO media_job (clip_guid, kind, state, created_ms, updated_ms)"
@@ -65,7 +65,7 @@ void MediaLibrary::QueueMissingMediaJobs()
     queue.Bind(1, WallClockMs()).Run();
 }
 
-std::vector<MediaJob> MediaLibrary::ListMediaJobs()
+std::vector<MediaJob> SqliteLibraryStore::ListMediaJobs()
 {
     std::lock_guard lock(m_mutex);
     try {
@@ -83,7 +83,7 @@ std::vector<MediaJob> MediaLibrary::ListMediaJobs()
     }
 }
 
-std::optional<MediaJob> MediaLibrary::TakeNextMediaJob()
+std::optional<MediaJob> SqliteLibraryStore::TakeNextMediaJob()
 {
     std::lock_guard lock(m_mutex);
     try {
@@ -109,7 +109,7 @@ std::optional<MediaJob> MediaLibrary::TakeNextMediaJob()
     }
 }
 
-int MediaLibrary::RequeueRunningMediaJobs()
+int SqliteLibraryStore::RequeueRunningMediaJobs()
 {
     std::lock_guard lock(m_mutex);
     try {
@@ -124,7 +124,7 @@ int MediaLibrary::RequeueRunningMediaJobs()
     }
 }
 
-void MediaLibrary::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
+void SqliteLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
 {
     std::lock_guard lock(m_mutex);
     try {
@@ -139,7 +139,7 @@ void MediaLibrary::UpdateMediaJob(std::int64_t id, MediaJobState state, double p
     }
 }
 
-std::optional<MediaJob> MediaLibrary::GetMediaJob(std::int64_t id) const
+std::optional<MediaJob> SqliteLibraryStore::GetMediaJob(std::int64_t id) const
 {
     std::lock_guard lock(m_mutex);
     try {
