@@ -23,7 +23,6 @@
 #include "workstation/server/DeskToken.h"
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryClipStore.h"
@@ -115,8 +114,8 @@ std::optional<std::filesystem::path> DeskApp::MediaCacheFolder(std::ostream& err
 {
     if (!m_options.mediaCache.empty())
         return m_options.mediaCache;
-    if (dynamic_cast<SqliteLibraryStore*>(&m_library))
-        return MediaCache::DefaultFolder(m_library.Path());
+    if (auto folder = m_library.DefaultMediaFolder())
+        return folder;
     err << "tgedit: no proxies, thumbnails or waveforms for the clips: a PostgreSQL library needs "
            "--media-cache DIR, a folder every workstation of the library reaches\n";
     return std::nullopt;

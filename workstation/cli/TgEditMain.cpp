@@ -123,16 +123,6 @@ std::unique_ptr<LibraryStore> OpenLibrary(const TgEditOptions& options)
     }
 }
 
-// The page check lives in the library file.
-SqliteLibraryStore* LibraryFile(LibraryStore& library, const char* command)
-{
-    auto* file = dynamic_cast<SqliteLibraryStore*>(&library);
-    if (!file)
-        std::cerr << "tgedit: " << command << " works on a library file; " << library.Path().string()
-                  << " is a PostgreSQL library\n";
-    return file;
-}
-
 std::filesystem::path EditModule()
 {
     if (const char* module = std::getenv("TGEDIT_MODULE"); module && *module)
@@ -195,9 +185,7 @@ int Run(const TgEditOptions& options)
     case TgEditCommand::restore:
         return RunRestoreCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::check:
-        if (auto* file = LibraryFile(*library, "check"))
-            return RunCheckCommand(*file, std::cout, std::cerr);
-        return kExitFailed;
+        return RunCheckCommand(*library, std::cout, std::cerr);
     case TgEditCommand::unlock:
         return RunUnlockCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::copyLibrary:

@@ -2,7 +2,7 @@
 // A clip for a media file: its length, video standard and sound channels as the file gives
 // them, and the file's path.
 
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaProbe.h"
 
 #include <cstdint>

@@ -5,17 +5,23 @@
 #include "workstation/search/PgSearchIndex.h"
 #include "workstation/search/SqliteSearchIndex.h"
 
-#include <stdexcept>
+#include <variant>
 
 namespace workstation {
 
 std::unique_ptr<SearchIndex> OpenSearchIndex(const LibraryStore& library)
 {
-    if (const auto* file = dynamic_cast<const SqliteLibraryStore*>(&library))
-        return std::make_unique<SqliteSearchIndex>(*file);
-    if (const auto* database = dynamic_cast<const PgLibraryStore*>(&library))
-        return std::make_unique<PgSearchIndex>(database->ConnectionText());
-    throw std::logic_error("no search index for the library " + library.Path().string());
+    struct Opener {
+        std::unique_ptr<SearchIndex> operator()(const SqliteLibraryStore* file) const
+        {
+            return std::make_unique<SqliteSearchIndex>(*file);
+        }
+        std::unique_ptr<SearchIndex> operator()(const PgLibraryStore* database) const
+        {
+            return std::make_unique<PgSearchIndex>(database->ConnectionText());
+        }
+    };
+    return std::visit(Opener{}, library.Concrete());
 }
 
 }  // namespace workstation

@@ -38,6 +38,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "host/KXNleEInterface.h"
@@ -185,8 +186,11 @@ int FencedSave(LibraryStore& library, const std::string& clip) {
         std::printf("not held\n");
         return 1;
     }
-    const auto* server = dynamic_cast<const PgLibraryStore*>(&library);
-    std::printf("held %d\n", server ? server->ServerProcessId() : 0);
+    struct ServerProcess {
+        int operator()(const SqliteLibraryStore*) const { return 0; }
+        int operator()(const PgLibraryStore* server) const { return server->ServerProcessId(); }
+    };
+    std::printf("held %d\n", std::visit(ServerProcess{}, library.Concrete()));
     std::fflush(stdout);
     for (long long n = 0;; ++n) {
         const auto result = library.SaveAttributes(clip, {{kBasicInfoAttributeKey, Ascii("A " + std::to_string(n))}});

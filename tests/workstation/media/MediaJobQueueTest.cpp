@@ -6,6 +6,7 @@
 
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/media/MediaImport.h"
 #include "workstation/media/MediaJobWork.h"

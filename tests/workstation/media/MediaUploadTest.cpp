@@ -5,6 +5,7 @@
 #include "workstation/RecordingDeskBackend.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/VideoStandardText.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/media/MediaImport.h"
 #include "workstation/server/DeskMediaUpload.h"
 #include "workstation/server/DeskServer.h"

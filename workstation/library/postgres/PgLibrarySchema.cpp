@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {

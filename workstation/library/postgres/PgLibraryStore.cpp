@@ -3,6 +3,8 @@
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryTableRows.h"
+#include "workstation/library/postgres/PgLibraryListener.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/StoryDocument.h"
@@ -124,6 +126,21 @@ int PgLibraryStore::ServerProcessId() const {
 void PgLibraryStore::UseConnection(const std::function<void(PgConnection&)>& work) const {
     std::lock_guard lock(m_mutex);
     work(Db());
+}
+
+std::unique_ptr<LibraryWatch> PgLibraryStore::Watch(LibraryChangeHandler onChange) const {
+    return std::make_unique<PgLibraryListener>(m_conninfo, std::move(onChange));
+}
+
+void PgLibraryStore::UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) {
+    UseConnection([&](PgConnection& db) {
+        PgTransaction transaction(db, bWrite ? PgTransaction::Isolation::readCommitted : PgTransaction::Isolation::repeatableRead);
+        // No other workstation adds or removes a clip while the target is filled.
+        if (bWrite) db.ExecConstant("LOCK TABLE clip, lock_break IN EXCLUSIVE MODE");
+        PgTableRows rows(db);
+        work(rows);
+        if (bWrite) transaction.Commit();
+    });
 }
 
 std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& given) const {

@@ -38,6 +38,8 @@ public:
     PgLibraryStore(const std::string& conninfo, const DemoSeed& seed = {}, LibraryOptions options = {});
     ~PgLibraryStore() override;
 
+    ConcreteLibraryStore Concrete() const override { return this; }
+    std::string_view StoreName() const override { return "PostgreSQL"; }
     const std::filesystem::path& Path() const override { return m_location; }
     bool WasCreated() const override { return m_bCreated; }
     const std::string& OwnerId() const override { return m_ownerId; }
@@ -77,6 +79,15 @@ public:
     int RequeueRunningMediaJobs() override;
     void UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message) override;
     std::optional<MediaJob> GetMediaJob(std::int64_t id) const override;
+
+    // None: the workstations of the library share its media jobs, so the files the jobs make
+    // must be where every workstation finds them, which only the user knows.
+    std::optional<std::filesystem::path> DefaultMediaFolder() const override { return std::nullopt; }
+    // None: the server keeps its pages.
+    std::optional<std::string> CheckIntegrity() const override { return std::nullopt; }
+    // Listens to the library's notifications on a connection of its own.
+    std::unique_ptr<LibraryWatch> Watch(LibraryChangeHandler onChange) const override;
+    void UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) override;
 
     // What the store connects with, for another connection of this process to the same
     // database (the search index's, the change listener's). It may hold a password: never shown or stored.

@@ -16,6 +16,7 @@
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryTableRows.h"
 #include "workstation/library/sqlite/SqliteLibrarySchema.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/StoryDocument.h"
@@ -266,7 +267,7 @@ void SqliteLibraryStore::UseConnection(const std::function<void(SqliteDb&)>& wor
     work(*m_db);
 }
 
-std::string SqliteLibraryStore::CheckIntegrity() const {
+std::optional<std::string> SqliteLibraryStore::CheckIntegrity() const {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
@@ -274,6 +275,24 @@ std::string SqliteLibraryStore::CheckIntegrity() const {
     } catch (const SqliteError& error) {
         return error.what();
     }
+}
+
+std::optional<std::filesystem::path> SqliteLibraryStore::DefaultMediaFolder() const {
+    return std::filesystem::path(m_path.string() + ".media");
+}
+
+std::unique_ptr<LibraryWatch> SqliteLibraryStore::Watch(LibraryChangeHandler onChange) const {
+    return WatchChangeMark(*this, std::move(onChange));
+}
+
+// Only the processes of this machine write the file, and a write transaction holds it alone.
+void SqliteLibraryStore::UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) {
+    UseConnection([&](SqliteDb& db) {
+        SqliteTransaction transaction(db, bWrite ? SqliteTransaction::Kind::immediate : SqliteTransaction::Kind::deferred);
+        SqliteTableRows rows(db);
+        work(rows);
+        if (bWrite) transaction.Commit();
+    });
 }
 
 void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const {

@@ -74,6 +74,8 @@ public:
     SqliteLibraryStore(const SqliteLibraryStore&) = delete;
     SqliteLibraryStore& operator=(const SqliteLibraryStore&) = delete;
 
+    ConcreteLibraryStore Concrete() const override { return this; }
+    std::string_view StoreName() const override { return "SQLite"; }
     const std::filesystem::path& Path() const override { return m_path; }
     bool WasCreated() const override { return m_bCreated; }  // created by this open
     bool IsReadOnly() const { return m_bReadOnly; }
@@ -82,7 +84,7 @@ public:
     // Whether this open ran the page check because a writer had died.
     bool CheckedAfterUncleanClose() const { return m_bCheckedOnOpen; }
     // SQLite's check of every page: "ok" or the problems found.
-    std::string CheckIntegrity() const;
+    std::optional<std::string> CheckIntegrity() const override;
     const std::string& OwnerId() const override { return m_ownerId; }
     const ProcessIdentity& Process() const override { return m_self; }
 
@@ -141,6 +143,12 @@ public:
     std::vector<EditLockHolder> LiveLocks() const override;
     LockResult BreakLock(std::string_view guid) override;
     std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const override;
+
+    // FILE.media beside the library file FILE.
+    std::optional<std::filesystem::path> DefaultMediaFolder() const override;
+    // Looks at the file's change mark.
+    std::unique_ptr<LibraryWatch> Watch(LibraryChangeHandler onChange) const override;
+    void UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) override;
 
     // Runs work on this library's connection, one call at a time with every other, for a
     // component that keeps tables of its own in the library file (the search index), since
