@@ -70,7 +70,11 @@ std::string NotAClipGuid(std::string_view text) { return "\"" + std::string(text
 std::string NoSuchClip(const std::string& guid) { return "the library holds no clip " + guid; }
 
 std::string StorageMessage(std::string_view what, const std::string& guid, const std::exception& error) {
-    return std::string(what) + " clip " + guid + " failed: " + error.what();
+    return StorageFailure(what, guid) + ": " + error.what();
+}
+
+std::string StorageFailure(std::string_view what, const std::string& guid) {
+    return std::string(what) + " clip " + guid + " failed";
 }
 
 std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now) {

@@ -49,6 +49,8 @@ Result Answer(Outcome outcome, std::string message) {
 std::string NotAClipGuid(std::string_view text);
 std::string NoSuchClip(const std::string& guid);
 std::string StorageMessage(std::string_view what, const std::string& guid, const std::exception& error);
+// StorageMessage without the reason: "reading clip G failed".
+std::string StorageFailure(std::string_view what, const std::string& guid);
 std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now);
 std::string LeaseRanOutMessage(const std::string& guid);
 // "workstation HOST (process PID, user NAME)"

@@ -100,6 +100,14 @@ public:
     void UseConnection(const std::function<void(PgConnection&)>& work) const;
 
 private:
+    // The frame of every call (PgStoreCall.h): one call at a time on the connection,
+    // failures worded as `failed` says and ended as StoreCall.h tells;
+    // GuardedClip first gives text that is no clip GUID its answer and body the canonical GUID.
+    template <class Failed, class Body>
+    auto Guarded(const Failed& failed, Body&& body) const;
+    template <class Body>
+    auto GuardedClip(std::string_view guid, std::string_view doing, Body&& body) const;
+
     struct Staged {
         std::string_view key;
         const std::u16string* value;

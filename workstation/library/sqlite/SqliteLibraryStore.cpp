@@ -18,6 +18,7 @@
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryTableRows.h"
 #include "workstation/library/sqlite/SqliteLibrarySchema.h"
+#include "workstation/library/sqlite/SqliteStoreCall.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/StoryDocument.h"
 #include "workstation/library/sqlite/WalCheckpointer.h"
@@ -329,64 +330,48 @@ void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vec
 }
 
 std::vector<ClipInfo> SqliteLibraryStore::ListClips() const {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
         std::vector<ClipInfo> clips;
         SqliteStatement list(*m_db, std::string(kClipColumns) + " ORDER BY rowid");
         while (list.Step()) clips.push_back(ReadClipRow(list));
         return clips;
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, std::string("listing the clips failed: ") + error.what());
-    }
+    });
 }
 
+// Looked at twice a second by a watch; the check of the journal files is left to the calls that
+// use them.
 std::optional<std::string> SqliteLibraryStore::ChangeMark() const {
     std::lock_guard lock(m_mutex);
-    try {
+    return RunStoreCall<SqliteError>("reading the library's version failed", [&]() -> std::optional<std::string> {
         SqliteStatement version(*m_db, "PRAGMA data_version");
         version.Step();
         return std::to_string(version.ColumnInt(0)) + ' ' + std::to_string(sqlite3_total_changes64(m_db->Handle()));
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, std::string("reading the library's version failed: ") + error.what());
-    }
+    });
 }
 
 std::optional<ClipInfo> SqliteLibraryStore::GetClip(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipInfo> {
         SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", kKept);
-        get.Bind(1, *canonical);
+        get.Bind(1, canonical);
         if (!get.Step()) return std::nullopt;
         return ReadClipRow(get);
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
-    }
+    });
 }
 
 ClipInfo SqliteLibraryStore::AddClip(const ClipRecord& clip) {
-    std::lock_guard lock(m_mutex);
     ClipInfo info = clip.info;
-    try {
-        CheckJournalFiles();
+    return Guarded([&] { return StorageFailure("adding", info.guid); }, [&]() -> ClipInfo {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         InsertClip(*m_db, info, clip.attributes);
         transaction.Commit();
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
-    }
-    return info;
+        return info;
+    });
 }
 
 std::vector<ClipInfo> SqliteLibraryStore::AddClips(const std::vector<ClipRecord>& clips) {
-    std::lock_guard lock(m_mutex);
     std::vector<ClipInfo> added;
-    try {
-        CheckJournalFiles();
+    return Guarded([&] { return StorageFailure("adding", added.empty() ? "" : added.back().guid); }, [&]() -> std::vector<ClipInfo> {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         for (const auto& clip : clips) {
@@ -394,10 +379,8 @@ std::vector<ClipInfo> SqliteLibraryStore::AddClips(const std::vector<ClipRecord>
             InsertClip(*m_db, added.back(), clip.attributes);
         }
         transaction.Commit();
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("adding", added.empty() ? "" : added.back().guid, error));
-    }
-    return added;
+        return added;
+    });
 }
 
 bool SqliteLibraryStore::ClipExists(const std::string& guid) const {
@@ -407,74 +390,52 @@ bool SqliteLibraryStore::ClipExists(const std::string& guid) const {
 }
 
 std::optional<ClipAttributes> SqliteLibraryStore::ReadAttributes(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "reading the attributes of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
         // One read transaction: the attributes of one save, never half of two.
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
-        if (!ClipExists(*canonical)) return std::nullopt;
+        if (!ClipExists(canonical)) return std::nullopt;
         ClipAttributes attributes;
         SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
-        read.Bind(1, *canonical);
+        read.Bind(1, canonical);
         while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
         return attributes;
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
-    }
+    });
 }
 
 std::optional<ClipRecord> SqliteLibraryStore::ReadClip(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipRecord> {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipRecord record;
         {
             SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", kKept);
-            get.Bind(1, *canonical);
+            get.Bind(1, canonical);
             if (!get.Step()) return std::nullopt;
             record.info = ReadClipRow(get);
         }
         SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1 ORDER BY a.key");
-        read.Bind(1, *canonical);
+        read.Bind(1, canonical);
         while (read.Step()) record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1))});
         return record;
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
-    }
+    });
 }
 
 std::optional<std::u16string> SqliteLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "reading an attribute of", [&](const std::string& canonical) -> std::optional<std::u16string> {
         SqliteStatement read(*m_db, "SELECT v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
                                     " WHERE a.clip_guid = ?1 AND a.key = ?2");
-        read.Bind(1, *canonical).Bind(2, key);
+        read.Bind(1, canonical).Bind(2, key);
         if (!read.Step()) return std::nullopt;
         return FromUtf16LeBytes(read.ColumnBytes(0));
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
-    }
+    });
 }
 
 std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipHistory> {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipHistory history;
         {
             SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
-            clip.Bind(1, *canonical);
+            clip.Bind(1, canonical);
             if (!clip.Step()) return std::nullopt;
             history.revision = clip.ColumnInt(0);
             history.oldestRestorable = clip.ColumnInt(1);
@@ -482,7 +443,7 @@ std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid
         SqliteStatement saves(*m_db,
                               "SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = ?1"
                               " ORDER BY replaced_in DESC, key");
-        saves.Bind(1, *canonical);
+        saves.Bind(1, canonical);
         while (saves.Step()) {
             const auto revision = saves.ColumnInt(0);
             if (history.saves.empty() || history.saves.back().revision != revision)
@@ -490,27 +451,21 @@ std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid
             history.saves.back().changedKeys.push_back(saves.ColumnText(2));
         }
         return history;
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
-    }
+    });
 }
 
 std::optional<ClipAttributes> SqliteLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         {
             SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
-            clip.Bind(1, *canonical);
+            clip.Bind(1, canonical);
             if (!clip.Step() || revision > clip.ColumnInt(0) || revision < clip.ColumnInt(1)) return std::nullopt;
         }
         ClipAttributes attributes;
         {
             SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
-            read.Bind(1, *canonical);
+            read.Bind(1, canonical);
             while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
         }
         // A key's value at that revision is the one the first later save
@@ -520,7 +475,7 @@ std::optional<ClipAttributes> SqliteLibraryStore::AttributesAt(std::string_view 
                               " LEFT JOIN attribute_value AS v ON v.id = h.value_id WHERE h.clip_guid = ?1"
                               " AND h.replaced_in = (SELECT min(replaced_in) FROM clip_attribute_history"
                               " WHERE clip_guid = ?1 AND key = h.key AND replaced_in > ?2)");
-        older.Bind(1, *canonical).Bind(2, revision);
+        older.Bind(1, canonical).Bind(2, revision);
         while (older.Step()) {
             if (older.ColumnIsNull(1))
                 attributes.erase(older.ColumnText(0));
@@ -528,9 +483,7 @@ std::optional<ClipAttributes> SqliteLibraryStore::AttributesAt(std::string_view 
                 attributes[older.ColumnText(0)] = FromUtf16LeBytes(older.ColumnBytes(1));
         }
         return attributes;
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
-    }
+    });
 }
 
 std::optional<EditLockHolder> SqliteLibraryStore::ReadLockRow(const std::string& guid) const {
@@ -569,34 +522,30 @@ std::optional<std::int64_t> SqliteLibraryStore::ReadRevision(const std::string& 
 }
 
 LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
-    LockResult result;
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "locking", [&](const std::string& canonical) -> LockResult {
+        LockResult result;
         const SqliteDeferredSync deferred(*m_db);
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
-        const auto revision = ReadRevision(*canonical);
-        if (!revision) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
+        const auto revision = ReadRevision(canonical);
+        if (!revision) return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
         if (readRevision && *readRevision != *revision) {
-            result = Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, *revision));
+            result = Answer<LockResult>(Outcome::refused, StaleCopyMessage(canonical, *readRevision, *revision));
             result.staleCopy = true;
             return result;
         }
         const auto now = WallClockMs();
-        const auto current = ReadLockRow(*canonical);
+        const auto current = ReadLockRow(canonical);
         std::int64_t token = 0;
         if (current && current->ownerId == m_ownerId) {
             SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
-            renew.Bind(1, *canonical).Bind(2, now).Run();
+            renew.Bind(1, canonical).Bind(2, now).Run();
             token = current->token;
         } else {
             if (current) {
                 if (JudgeEditLock(*current, m_self, now, m_options.lockLease) == EditLockState::live) {
                     result.outcome = Outcome::refused;
-                    result.message = "clip " + *canonical + " is being edited on " + DescribeHolder(*current);
+                    result.message = "clip " + canonical + " is being edited on " + DescribeHolder(*current);
                     result.holder = current;
                     return result;
                 }
@@ -611,70 +560,61 @@ LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<
                                  "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
                                  " process_start, acquired_ms, heartbeat_ms, token, user_name)"
                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)", kKept);
-            take.Bind(1, *canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
+            take.Bind(1, canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
             take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user).Run();
         }
         transaction.Commit();
-        m_tokens[*canonical] = token;
+        m_tokens[canonical] = token;
         result.outcome = Outcome::ok;
         if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeHolder(*result.holder);
-    } catch (const std::exception& error) {
-        result = LockResult{};
-        result.outcome = Outcome::failed;
-        result.message = StorageMessage("locking", *canonical, error);
-    }
-    return result;
+        return result;
+    });
 }
 
 bool SqliteLibraryStore::ReleaseLock(std::string_view guid) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return false;
-    std::lock_guard lock(m_mutex);
-    m_tokens.erase(*canonical);
-    try {
-        CheckJournalFiles();
+    ForgetGrant(guid);
+    return GuardedClip(guid, "releasing the lock of", [&](const std::string& canonical) {
         const SqliteDeferredSync deferred(*m_db);
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2", kKept);
-        release.Bind(1, *canonical).Bind(2, m_ownerId).Run();
+        release.Bind(1, canonical).Bind(2, m_ownerId).Run();
         return m_db->Changes() > 0;
-    } catch (const SqliteError&) {
-        return false;
+    });
+}
+
+// Even when the lock's row cannot be removed, no later save may count on the grant.
+void SqliteLibraryStore::ForgetGrant(std::string_view guid) {
+    if (const auto canonical = NormalizeClipGuid(guid)) {
+        std::lock_guard lock(m_mutex);
+        m_tokens.erase(*canonical);
     }
 }
 
+// -1 on failure: renewing never throws.
 int SqliteLibraryStore::RefreshLocks() {
-    std::lock_guard lock(m_mutex);
     try {
-        CheckJournalFiles();
-        const SqliteDeferredSync deferred(*m_db);
-        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1", kKept);
-        renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
-        return m_db->Changes();
-    } catch (const SqliteError&) {
+        return Guarded("renewing the edit locks failed", [&] {
+            const SqliteDeferredSync deferred(*m_db);
+            SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1", kKept);
+            renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
+            return m_db->Changes();
+        });
+    } catch (const std::exception&) {
         return -1;
     }
 }
 
 std::optional<EditLockHolder> SqliteLibraryStore::LiveLockHolder(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
-        auto holder = ReadLockRow(*canonical);
+    return GuardedClip(guid, "reading the lock of", [&](const std::string& canonical) -> std::optional<EditLockHolder> {
+        auto holder = ReadLockRow(canonical);
         if (holder && holder->ownerId != m_ownerId &&
             JudgeEditLock(*holder, m_self, WallClockMs(), m_options.lockLease) != EditLockState::live)
             return std::nullopt;
         return holder;
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("reading the lock of", *canonical, error));
-    }
+    });
 }
 
 std::vector<EditLockHolder> SqliteLibraryStore::LiveLocks() const {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("reading the edit locks failed", [&]() -> std::vector<EditLockHolder> {
         std::vector<std::string> locked;
         SqliteStatement list(*m_db, "SELECT clip_guid FROM clip_lock ORDER BY clip_guid");
         while (list.Step()) locked.push_back(list.ColumnText(0));
@@ -686,78 +626,64 @@ std::vector<EditLockHolder> SqliteLibraryStore::LiveLocks() const {
                 live.push_back(std::move(*holder));
         }
         return live;
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
-    }
+    });
 }
 
 LockResult SqliteLibraryStore::BreakLock(std::string_view guid) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "breaking the lock of", [&](const std::string& canonical) -> LockResult {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
-        if (!ReadRevision(*canonical)) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
+        if (!ReadRevision(canonical)) return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
         auto result = Answer<LockResult>(Outcome::ok, {});
-        result.holder = ReadLockRow(*canonical);
+        result.holder = ReadLockRow(canonical);
         if (!result.holder) return result;
         SqliteStatement remove(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1");
-        remove.Bind(1, *canonical).Run();
+        remove.Bind(1, canonical).Run();
         SqliteStatement record(*m_db,
                                "INSERT INTO lock_break (clip_guid, token, holder, broken_by, broken_ms)"
                                " VALUES (?1, ?2, ?3, ?4, ?5)");
-        record.Bind(1, *canonical).Bind(2, result.holder->token).Bind(3, DescribeLockHolder(*result.holder));
+        record.Bind(1, canonical).Bind(2, result.holder->token).Bind(3, DescribeLockHolder(*result.holder));
         record.Bind(4, DescribeLockBreaker(m_self, m_user)).Bind(5, WallClockMs()).Run();
         transaction.Commit();
-        m_tokens.erase(*canonical);
+        m_tokens.erase(canonical);
         return result;
-    } catch (const std::exception& error) {
-        return Answer<LockResult>(Outcome::failed, StorageMessage("breaking the lock of", *canonical, error));
-    }
+    });
 }
 
 std::vector<LockBreak> SqliteLibraryStore::ReadLockBreaks(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return {};
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return GuardedClip(guid, "reading the broken locks of", [&](const std::string& canonical) -> std::vector<LockBreak> {
         SqliteStatement read(*m_db,
                              "SELECT token, holder, broken_by, broken_ms FROM lock_break WHERE clip_guid = ?1"
                              " ORDER BY id DESC");
-        read.Bind(1, *canonical);
+        read.Bind(1, canonical);
         std::vector<LockBreak> breaks;
         while (read.Step())
-            breaks.push_back({*canonical, read.ColumnInt(0), read.ColumnText(1), read.ColumnText(2), read.ColumnInt(3)});
+            breaks.push_back({canonical, read.ColumnInt(0), read.ColumnText(1), read.ColumnText(2), read.ColumnInt(3)});
         return breaks;
-    } catch (const SqliteError& error) {
-        throw LibraryError(Kind::storage, StorageMessage("reading the broken locks of", *canonical, error));
-    }
+    });
 }
 
 SaveResult SqliteLibraryStore::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
                                         std::optional<std::int64_t> readRevision) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
-    // Later staged values of a key win over earlier ones.
-    std::map<std::string_view, const std::u16string*> last;
-    for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
-    std::vector<StagedValue> values;
-    values.reserve(last.size());
-    for (const auto& [key, value] : last) values.push_back({key, value});
-    return Save(*canonical, values, false, readRevision);
+    return GuardedClip(guid, "saving", [&](const std::string& canonical) {
+        // Later staged values of a key win over earlier ones.
+        std::map<std::string_view, const std::u16string*> last;
+        for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
+        std::vector<StagedValue> values;
+        values.reserve(last.size());
+        for (const auto& [key, value] : last) values.push_back({key, value});
+        return Save(canonical, values, false, readRevision);
+    });
 }
 
 SaveResult SqliteLibraryStore::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
                                            std::optional<std::int64_t> readRevision) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
-    std::vector<StagedValue> all;
-    all.reserve(attributes.size());
-    for (const auto& [key, value] : attributes) all.push_back({key, &value});
-    return Save(*canonical, all, true, readRevision);
+    return GuardedClip(guid, "saving", [&](const std::string& canonical) {
+        std::vector<StagedValue> all;
+        all.reserve(attributes.size());
+        for (const auto& [key, value] : attributes) all.push_back({key, &value});
+        return Save(canonical, all, true, readRevision);
+    });
 }
 
 // Keeps a reference to the value that a save at revision replaces, unless
@@ -814,84 +740,77 @@ void SqliteLibraryStore::PruneHistory(const std::string& guid, std::string_view 
     floor.Bind(1, guid).Bind(2, newest).Run();
 }
 
+// Called by the frame of a save, whose failure wrote nothing.
 SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<StagedValue>& staged, bool bReplaceAll,
                               std::optional<std::int64_t> readRevision) {
     SaveResult result;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
-        for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
-        SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
-        CheckStillAtPath();
-        const auto clip = ReadRevisionAndStandard(guid);
-        if (!clip) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
-        const auto holder = ReadLockRow(guid);
-        const auto token = m_tokens.find(guid);
-        if (!holder || holder->ownerId != m_ownerId || token == m_tokens.end() || token->second != holder->token) {
-            return Answer<SaveResult>(Outcome::refused,
-                                      holder && holder->ownerId != m_ownerId
-                                          ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
-                                          : "this workstation does not hold the right to update clip " + guid);
-        }
-        const auto now = WallClockMs();
-        if (now - holder->heartbeatMs > m_options.lockLease.count())
-            return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
-        if (readRevision && *readRevision != clip->revision) {
-            result = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, clip->revision));
-            result.staleCopy = true;
-            return result;
-        }
-        const auto next = clip->revision + 1;
-        std::vector<std::string> changed;
-        if (bReplaceAll) {
-            std::vector<std::string> stored;
-            {
-                SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1", kKept);
-                keys.Bind(1, guid);
-                while (keys.Step()) stored.push_back(keys.ColumnText(0));
-            }
-            SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2", kKept);
-            for (const auto& key : stored) {
-                const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
-                if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
-                PruneHistory(guid, key);
-                remove.Bind(1, guid).Bind(2, key).Run();
-                remove.Reset();
-                changed.push_back(key);
-            }
-        }
-        SqliteStatement write(*m_db,
-                              "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
-                              " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id", kKept);
-        for (const auto& attribute : staged) {
-            // An unchanged value is neither written again nor kept twice.
-            if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
-            write.Bind(1, guid).Bind(2, attribute.key).Bind(3, WriteValue(guid, attribute.key, *attribute.value)).Run();
-            write.Reset();
-            PruneHistory(guid, attribute.key);
-            changed.emplace_back(attribute.key);
-        }
-        SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1", kKept);
-        count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
-        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
-        renew.Bind(1, guid).Bind(2, now).Run();
-        // Told even of a save that changed nothing: the observer follows the revision too.
-        if (m_options.writeObserver) {
-            const ClipWrite write{guid, next, clip->videoStandard, changed, [&](std::string_view key) -> const std::u16string* {
-                                      for (const auto& item : staged)
-                                          if (item.key == key) return item.value;
-                                      return nullptr;
-                                  }};
-            m_options.writeObserver->OnClipWritten(*m_db, write);
-        }
-        transaction.Commit();
-        result.outcome = Outcome::ok;
-        result.revision = next;
-    } catch (const std::exception& error) {
-        result = SaveResult{};
-        result.outcome = Outcome::failed;
-        result.message = StorageMessage("saving", guid, error) + "; nothing was written";
+    for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
+    SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
+    CheckStillAtPath();
+    const auto clip = ReadRevisionAndStandard(guid);
+    if (!clip) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
+    const auto holder = ReadLockRow(guid);
+    const auto token = m_tokens.find(guid);
+    if (!holder || holder->ownerId != m_ownerId || token == m_tokens.end() || token->second != holder->token) {
+        return Answer<SaveResult>(Outcome::refused,
+                                  holder && holder->ownerId != m_ownerId
+                                      ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
+                                      : "this workstation does not hold the right to update clip " + guid);
     }
+    const auto now = WallClockMs();
+    if (now - holder->heartbeatMs > m_options.lockLease.count())
+        return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
+    if (readRevision && *readRevision != clip->revision) {
+        result = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, clip->revision));
+        result.staleCopy = true;
+        return result;
+    }
+    const auto next = clip->revision + 1;
+    std::vector<std::string> changed;
+    if (bReplaceAll) {
+        std::vector<std::string> stored;
+        {
+            SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1", kKept);
+            keys.Bind(1, guid);
+            while (keys.Step()) stored.push_back(keys.ColumnText(0));
+        }
+        SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2", kKept);
+        for (const auto& key : stored) {
+            const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
+            if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
+            PruneHistory(guid, key);
+            remove.Bind(1, guid).Bind(2, key).Run();
+            remove.Reset();
+            changed.push_back(key);
+        }
+    }
+    SqliteStatement write(*m_db,
+                          "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
+                          " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id", kKept);
+    for (const auto& attribute : staged) {
+        // An unchanged value is neither written again nor kept twice.
+        if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
+        write.Bind(1, guid).Bind(2, attribute.key).Bind(3, WriteValue(guid, attribute.key, *attribute.value)).Run();
+        write.Reset();
+        PruneHistory(guid, attribute.key);
+        changed.emplace_back(attribute.key);
+    }
+    SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1", kKept);
+    count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
+    SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
+    renew.Bind(1, guid).Bind(2, now).Run();
+    // Told even of a save that changed nothing: the observer follows the revision too.
+    if (m_options.writeObserver) {
+        const ClipWrite write{guid, next, clip->videoStandard, changed, [&](std::string_view key) -> const std::u16string* {
+                                  for (const auto& item : staged)
+                                      if (item.key == key) return item.value;
+                                  return nullptr;
+                              }};
+        m_options.writeObserver->OnClipWritten(*m_db, write);
+    }
+    transaction.Commit();
+    result.outcome = Outcome::ok;
+    result.revision = next;
     return result;
 }
 

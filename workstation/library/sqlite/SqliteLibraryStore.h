@@ -162,6 +162,14 @@ public:
     };
 
 private:
+    // The frame of every call (SqliteStoreCall.h): one call at a time on the connection, after
+    // the journal check, failures worded as `failed` says and ended as StoreCall.h tells;
+    // GuardedClip first gives text that is no clip GUID its answer and body the canonical GUID.
+    template <class Failed, class Body>
+    auto Guarded(const Failed& failed, Body&& body) const;
+    template <class Body>
+    auto GuardedClip(std::string_view guid, std::string_view doing, Body&& body) const;
+
     struct StagedValue {
         std::string_view key;
         const std::u16string* value;
@@ -194,6 +202,7 @@ private:
     // Adds the clip with the given attributes and, when they hold none, a new story document.
     void InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const;
     std::optional<EditLockHolder> ReadLockRow(const std::string& guid) const;
+    void ForgetGrant(std::string_view guid);
     bool ClipExists(const std::string& guid) const;
     void QueueMissingMediaJobs();
     std::string DescribeHolder(const EditLockHolder& holder) const;

@@ -6,12 +6,11 @@
 #include <array>
 
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteStoreCall.h"
 
 namespace workstation {
 
 namespace {
-
-using Kind = LibraryError::Kind;
 
 constexpr std::array kKindNames = {"proxy", "thumbnails", "peaks"};
 constexpr std::array kStateNames = {"queued", "running", "done", "failed", "cancelled"};
@@ -41,11 +40,6 @@ MediaJob ReadJobRow(const SqliteStatement& row)
     return job;
 }
 
-LibraryError JobError(const char* what, const std::exception& error)
-{
-    return LibraryError(Kind::storage, std::string("cannot ") + what + " the media jobs: " + error.what());
-}
-
 }  // namespace
 
 const char* MediaJobKindName(MediaJobKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
@@ -67,9 +61,7 @@ void SqliteLibraryStore::QueueMissingMediaJobs()
 
 std::vector<MediaJob> SqliteLibraryStore::ListMediaJobs()
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot list the media jobs", [&]() -> std::vector<MediaJob> {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         QueueMissingMediaJobs();
         std::vector<MediaJob> jobs;
@@ -78,16 +70,12 @@ std::vector<MediaJob> SqliteLibraryStore::ListMediaJobs()
             jobs.push_back(ReadJobRow(list));
         transaction.Commit();
         return jobs;
-    } catch (const SqliteError& error) {
-        throw JobError("list", error);
-    }
+    });
 }
 
 std::optional<MediaJob> SqliteLibraryStore::TakeNextMediaJob()
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot take the media jobs", [&]() -> std::optional<MediaJob> {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         QueueMissingMediaJobs();
         SqliteStatement next(*m_db, std::string(kJobColumns) + " WHERE state = 'queued' ORDER BY id LIMIT 1");
@@ -104,54 +92,40 @@ std::optional<MediaJob> SqliteLibraryStore::TakeNextMediaJob()
         take.Bind(1, job.id).Bind(2, job.updatedMs).Run();
         transaction.Commit();
         return job;
-    } catch (const SqliteError& error) {
-        throw JobError("take", error);
-    }
+    });
 }
 
 int SqliteLibraryStore::RequeueRunningMediaJobs()
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot queue the media jobs", [&]() -> int {
         SqliteStatement requeue(*m_db,
                                 "UPDATE media_job SET state = 'queued', progress = 0, updated_ms = ?1"
                                 " WHERE state = 'running'");
         requeue.Bind(1, WallClockMs()).Run();
         return m_db->Changes();
-    } catch (const SqliteError& error) {
-        throw JobError("queue", error);
-    }
+    });
 }
 
 void SqliteLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot update the media jobs", [&] {
         SqliteStatement update(*m_db,
                                "UPDATE media_job SET state = ?2, progress = ?3, message = ?4, updated_ms = ?5"
                                " WHERE id = ?1");
         update.Bind(1, id).Bind(2, MediaJobStateName(state)).Bind(3, static_cast<std::int64_t>(progress));
         update.Bind(4, message).Bind(5, WallClockMs()).Run();
-    } catch (const SqliteError& error) {
-        throw JobError("update", error);
-    }
+    });
 }
 
 std::optional<MediaJob> SqliteLibraryStore::GetMediaJob(std::int64_t id) const
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot read the media jobs", [&]() -> std::optional<MediaJob> {
         SqliteStatement read(*m_db, std::string(kJobColumns) + " WHERE id = ?1");
         read.Bind(1, id);
         if (!read.Step())
             return std::nullopt;
         return ReadJobRow(read);
-    } catch (const SqliteError& error) {
-        throw JobError("read", error);
-    }
+    });
 }
 
 }  // namespace workstation
