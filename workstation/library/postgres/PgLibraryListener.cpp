@@ -66,7 +66,7 @@ void PgLibraryListener::Listen(PgConnection& connection) {
     ++m_listens;
     m_onChange({true, {}});
     while (Pause(std::chrono::milliseconds(0))) {
-        if (!connection.IsOk()) throw PgError("", "the listening connection was lost");
+        if (!connection.IsOk()) throw PgError(PgSqlState::connection, "the listening connection was lost");
         if (!connection.WaitForInput(kStopCheckMs)) continue;
         LibraryChange change;
         std::set<std::string> clips;

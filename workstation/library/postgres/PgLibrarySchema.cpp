@@ -200,7 +200,8 @@ void CheckOrMigrate(PgConnection& connection) {
 
 // Unique index of the catalog, duplicate table, duplicate type.
 bool IsCreationRace(const PgError& error) {
-    return error.IsUniqueViolation() || error.SqlState() == "42P07" || error.SqlState() == "42710";
+    return error.Is(PgSqlState::uniqueViolation) || error.Is(PgSqlState::duplicateTable) ||
+           error.Is(PgSqlState::duplicateObject);
 }
 
 }  // namespace

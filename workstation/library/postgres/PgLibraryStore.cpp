@@ -113,7 +113,8 @@ PgConnection& PgLibraryStore::Db() const {
         try {
             m_db = Connect();
         } catch (const PgError& error) {
-            throw PgError("", std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
+            throw PgError(PgSqlState::connection,
+                          std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
         }
     }
     return *m_db;
@@ -173,7 +174,7 @@ std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std:
                  " SELECT $1, key, value FROM unnest($2::text[], $3::bytea[]) AS staged(key, value)",
                  PgParams().Add(info.guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values));
     } catch (const PgError& error) {
-        if (error.IsUniqueViolation())
+        if (error.Is(PgSqlState::uniqueViolation))
             throw LibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
         throw LibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
@@ -257,7 +258,7 @@ std::optional<std::u16string> PgLibraryStore::ReadAttribute(std::string_view gui
             return FromUtf16LeBytes(row.BytesView(0, 0));
         } catch (const PgError& error) {
             // A key PostgreSQL cannot hold as text is a key no clip has.
-            if (error.SqlState() == "22021") return std::nullopt;
+            if (error.Is(PgSqlState::untranslatableCharacter)) return std::nullopt;
             throw;
         }
     });
