@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation::bench {
 

@@ -1,8 +1,8 @@
 // A media library file of any content, damaged or foreign, opened the way `tgedit clips` and
 // `tgedit show` open one:
-//  - opening either fails with a MediaLibraryError or gives a library whose clips list, and
+//  - opening either fails with a LibraryError or gives a library whose clips list, and
 //    each of whose clips reads with its attributes and documents, failing only with a
-//    MediaLibraryError too; nothing else is thrown and nothing crashes;
+//    LibraryError too; nothing else is thrown and nothing crashes;
 //  - a clip in the list is found by its GUID, unless SQLite's full check finds the file damaged
 //    (the library checks pages on open only after a writer died, so a damaged index can go
 //    unnoticed until then).
@@ -20,7 +20,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "workstation/library/ClipDocuments.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ bool IsIntact(const fs::path& file) {
 }
 
 // The GUID of a listed clip that is not found, if any.
-std::string ReadEverything(const MediaLibrary& library) {
+std::string ReadEverything(const SqliteLibraryStore& library) {
     std::string lost;
     for (const ClipInfo& info : library.ListClips()) {
         if (!library.GetClip(info.guid))
@@ -69,15 +69,15 @@ std::string ReadEverything(const MediaLibrary& library) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path file = Folder() / "library.db";
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    MediaLibraryOptions options;
+    LibraryOptions options;
     options.createIfMissing = false;
     options.allowReadOnly = true;
-    options.busyTimeout = std::chrono::milliseconds(0);
+    options.busyWait = std::chrono::milliseconds(0);
     std::string lost;
     try {
-        const MediaLibrary library(file, {}, options);
+        const SqliteLibraryStore library(file, {}, options);
         lost = ReadEverything(library);
-    } catch (const MediaLibraryError&) {
+    } catch (const LibraryError&) {
     }
     if (!lost.empty() && IsIntact(file))
         tgfuzz::Fail("a listed clip is not found in an intact library", CString::FromUtf8(lost));

@@ -74,7 +74,7 @@ private:
 
     std::filesystem::path m_dir;
     std::map<int, std::vector<std::string>> m_clips;
-    workstation::MediaLibrary m_library;
+    workstation::SqliteLibraryStore m_library;
     std::unique_ptr<workstation::DeskApp> m_app;
     std::promise<void> m_stop;
     std::ostringstream m_out;  // written by the desk's thread only, read by nobody

@@ -5,7 +5,7 @@
 
 #include "logkeeper/LogData.h"
 #include "logkeeper/LogString.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <filesystem>
 #include <map>
@@ -36,7 +36,7 @@ inline std::u16string LogText(int entries)
 // Makes the library at path; the GUIDs of the two long-log clips of each log size.
 inline std::map<int, std::vector<std::string>> MakeLongLogLibrary(const std::filesystem::path& path)
 {
-    workstation::MediaLibrary library(path);
+    workstation::SqliteLibraryStore library(path);
     std::map<int, std::vector<std::string>> guids;
     for (const int entries : kLogSizes) {
         workstation::ClipRecord clip;

@@ -3,7 +3,7 @@
 // table. Both alternate between two versions of the strings, so that no write is skipped as
 // identical, and both run with the library's journal settings (WAL, synchronous FULL).
 //
-//   LibrarySave          MediaLibrary::SaveAttributes with the lock held: the lock check,
+//   LibrarySave          SqliteLibraryStore::SaveAttributes with the lock held: the lock check,
 //                        the revision, the history of the replaced values, the commit
 //   LibrarySaveAsModule  the edit module's whole sequence through the host clip service:
 //                        refresh, take the right, save, refresh, give the right back
@@ -21,8 +21,8 @@
 #include "host/KXNleEInterface.h"
 #include "bench/library/SavedPair.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/LibraryClipStore.h"
 
 using namespace workstation;
 using workstation::bench::SavedPair;
@@ -42,7 +42,7 @@ struct Folder {
     }
 };
 
-std::string NewClip(MediaLibrary& library) {
+std::string NewClip(SqliteLibraryStore& library) {
     ClipRecord clip;
     clip.info.name = "长日志";
     clip.info.videoStandard = kStandardPal25;
@@ -53,7 +53,7 @@ std::string NewClip(MediaLibrary& library) {
 
 void LibrarySave(benchmark::State& state) {
     Folder folder;
-    MediaLibrary library(folder.path / "lib.db");
+    SqliteLibraryStore library(folder.path / "lib.db");
     const std::string clip = NewClip(library);
     const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
     if (!library.AcquireLock(clip)) state.SkipWithError("no lock");
@@ -67,11 +67,11 @@ void LibrarySave(benchmark::State& state) {
 void LibrarySaveAsModule(benchmark::State& state) {
     using namespace NLE_KXIMPORTCLASS;
     Folder folder;
-    MediaLibrary library(folder.path / "lib.db");
+    SqliteLibraryStore library(folder.path / "lib.db");
     const std::string clip = NewClip(library);
-    MediaLibraryClipStore store(library);
+    LibraryClipStore store(library);
     g_KXNleEInterface.SetClipStore(&store);
-    const GUID guid = *MediaLibraryClipStore::GuidFromText(clip);
+    const GUID guid = *LibraryClipStore::GuidFromText(clip);
     CKXNleClip* pClip = nullptr;
     if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK) state.SkipWithError("no clip");
     const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};

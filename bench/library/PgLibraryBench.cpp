@@ -26,8 +26,8 @@
 #include "bench/PgBenchServer.h"
 #include "bench/library/SavedPair.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
 using workstation::bench::SavedPair;

@@ -44,7 +44,7 @@
 #include "platform/CString.h"
 #include "tests/workstation/TgEditChild.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/mos/MosFraming.h"
 #include "workstation/mos/MosMessage.h"
 #include "workstation/search/SqliteSearchIndexer.h"
@@ -459,9 +459,9 @@ fs::path NewFolder(const char* name)
 
 void MakeLibrary(const fs::path& path, int clips)
 {
-    workstation::MediaLibraryOptions options;
+    workstation::LibraryOptions options;
     options.writeObserver = workstation::MakeSqliteSearchIndexer();
-    workstation::MediaLibrary library(path, {}, std::move(options));
+    workstation::SqliteLibraryStore library(path, {}, std::move(options));
     const std::u16string log = LogText(5, 0);
     std::vector<ClipRecord> records;
     for (int i = 0; i < clips; ++i) {
@@ -545,9 +545,9 @@ double Percentile(std::vector<double> values, double p)
 void SaveToMosObj(benchmark::State& state)
 {
     DeviceRig rig("save", kChangingClips);
-    workstation::MediaLibraryOptions options;
+    workstation::LibraryOptions options;
     options.writeObserver = workstation::MakeSqliteSearchIndexer();
-    workstation::MediaLibrary workstation(rig.Path(), {}, std::move(options));
+    workstation::SqliteLibraryStore workstation(rig.Path(), {}, std::move(options));
     std::vector<workstation::ClipInfo> clips = workstation.ListClips();
     for (const auto& clip : clips)
         if (!workstation.AcquireLock(clip.guid)) {

@@ -14,8 +14,8 @@
 
 #include "bench/PgBenchServer.h"
 #include "bench/search/GeneratedLogs.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/PgSearchCandidates.h"
 #include "workstation/search/PgSearchIndex.h"
 #include "workstation/search/PgSearchIndexer.h"
@@ -41,10 +41,10 @@ class BenchLibraries {
 public:
     BenchLibraries() : m_indexedAt(m_server.NewDatabase("indexed")), m_bareAt(m_server.NewDatabase("bare"))
     {
-        MediaLibraryOptions indexed;
+        LibraryOptions indexed;
         indexed.writeObserver = MakePgSearchIndexer();
         indexed.historyDepth = 1;
-        MediaLibraryOptions bare;
+        LibraryOptions bare;
         bare.historyDepth = 1;
         m_indexed = std::make_unique<PgLibraryStore>(m_indexedAt, GeneratedClips, indexed);
         m_bare = std::make_unique<PgLibraryStore>(m_bareAt, GeneratedClips, bare);

@@ -13,7 +13,7 @@
 // The libraries are made once, in a temporary folder on disk, before the first measurement.
 
 #include "bench/search/GeneratedLogs.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SqliteSearchIndex.h"
 #include "workstation/search/SqliteSearchIndexer.h"
@@ -41,13 +41,13 @@ public:
         if (!mkdtemp(folder.data()))
             std::abort();
         m_folder = folder;
-        MediaLibraryOptions indexed;
+        LibraryOptions indexed;
         indexed.writeObserver = MakeSqliteSearchIndexer();
         indexed.historyDepth = 1;
-        MediaLibraryOptions bare;
+        LibraryOptions bare;
         bare.historyDepth = 1;
-        m_indexed = std::make_unique<MediaLibrary>(m_folder / "indexed.db", GeneratedClips, indexed);
-        m_bare = std::make_unique<MediaLibrary>(m_folder / "bare.db", GeneratedClips, bare);
+        m_indexed = std::make_unique<SqliteLibraryStore>(m_folder / "indexed.db", GeneratedClips, indexed);
+        m_bare = std::make_unique<SqliteLibraryStore>(m_folder / "bare.db", GeneratedClips, bare);
         m_index = std::make_unique<SqliteSearchIndex>(*m_indexed);
     }
     ~BenchLibraries()
@@ -58,14 +58,14 @@ public:
         std::filesystem::remove_all(m_folder);
     }
 
-    MediaLibrary& Indexed() { return *m_indexed; }
-    MediaLibrary& Bare() { return *m_bare; }
+    SqliteLibraryStore& Indexed() { return *m_indexed; }
+    SqliteLibraryStore& Bare() { return *m_bare; }
     SearchIndex& Index() { return *m_index; }
 
 private:
     std::filesystem::path m_folder;
-    std::unique_ptr<MediaLibrary> m_indexed;
-    std::unique_ptr<MediaLibrary> m_bare;
+    std::unique_ptr<SqliteLibraryStore> m_indexed;
+    std::unique_ptr<SqliteLibraryStore> m_bare;
     std::unique_ptr<SqliteSearchIndex> m_index;
 };
 
@@ -75,7 +75,7 @@ BenchLibraries& Libraries()
     return libraries;
 }
 
-std::int64_t CountRows(MediaLibrary& library, const char* sql, const std::string& parameter)
+std::int64_t CountRows(SqliteLibraryStore& library, const char* sql, const std::string& parameter)
 {
     std::int64_t rows = 0;
     library.UseConnection([&](SqliteDb& db) {
@@ -90,7 +90,7 @@ std::int64_t CountRows(MediaLibrary& library, const char* sql, const std::string
 // wait for it: what the desk's search counts.
 void QueryThroughIndex(benchmark::State& state, const char* typed)
 {
-    MediaLibrary& library = Libraries().Indexed();
+    SqliteLibraryStore& library = Libraries().Indexed();
     const std::string match = SearchMatchExpression(ParseSearchQuery(typed));
     std::int64_t rows = 0;
     for (auto _ : state) {
@@ -114,7 +114,7 @@ void QueryThroughIndex(benchmark::State& state, const char* typed)
 
 void QueryByInstrScan(benchmark::State& state, const char* typed)
 {
-    MediaLibrary& library = Libraries().Indexed();
+    SqliteLibraryStore& library = Libraries().Indexed();
     std::int64_t rows = 0;
     for (auto _ : state) {
         rows = CountRows(library,
@@ -153,7 +153,7 @@ void SearchACommonCharacter(benchmark::State& state)
 // The pages a save writes to the journal (the write-ahead log), counted over saves made after
 // the timed ones with the log left to grow: beyond its statements, a save's cost is mostly
 // these pages and their sync.
-double JournalPagesPerSave(MediaLibrary& library, const std::function<void()>& save)
+double JournalPagesPerSave(SqliteLibraryStore& library, const std::function<void()>& save)
 {
     constexpr int kSaves = 40;
     library.UseConnection([](SqliteDb& db) { db.ExecConstant("PRAGMA wal_autocheckpoint = 0; PRAGMA wal_checkpoint(TRUNCATE)"); });
@@ -175,7 +175,7 @@ enum class Change { oneNote, everyEntry, everyTimecode };
 
 // Saves one clip again and again as the edit window does, both its story and its log, each
 // save a change.
-void SaveClip(benchmark::State& state, MediaLibrary& library, Change change)
+void SaveClip(benchmark::State& state, SqliteLibraryStore& library, Change change)
 {
     const std::string guid = library.ListClips()[kClips / 2].guid;
     const auto stored = library.ReadAttributes(guid);
@@ -224,7 +224,7 @@ void SaveEveryTimecodeWithoutAnIndex(benchmark::State& state)
 // Bytes of the index's own tables against the bytes of UTF-8 text they index.
 void IndexSize(benchmark::State& state)
 {
-    MediaLibrary& library = Libraries().Indexed();
+    SqliteLibraryStore& library = Libraries().Indexed();
     double text = 0, index = 0, copy = 0, file = 0;
     for (auto _ : state) {
         library.UseConnection([&](SqliteDb& db) {

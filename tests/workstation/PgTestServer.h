@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 
 class PgTestServer {
 public:

@@ -23,10 +23,9 @@
 #include "workstation/server/DeskToken.h"
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
-#include "workstation/library/MediaLibrary.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/LibraryClipStore.h"
 #include "workstation/search/OpenSearchIndex.h"
 
 #include <malloc.h>
@@ -47,7 +46,7 @@ namespace {
 // The host clip service answers from the library while the desk runs.
 class ClipServiceScope {
 public:
-    explicit ClipServiceScope(MediaLibraryClipStore& store) { g_KXNleEInterface.SetClipStore(&store); }
+    explicit ClipServiceScope(LibraryClipStore& store) { g_KXNleEInterface.SetClipStore(&store); }
     ~ClipServiceScope()
     {
         g_KXNleEInterface.SetClipStore(nullptr);
@@ -115,8 +114,8 @@ std::optional<std::filesystem::path> DeskApp::MediaCacheFolder(std::ostream& err
 {
     if (!m_options.mediaCache.empty())
         return m_options.mediaCache;
-    if (dynamic_cast<MediaLibrary*>(&m_library))
-        return MediaCache::DefaultFolder(m_library.Path());
+    if (auto folder = m_library.DefaultMediaFolder())
+        return folder;
     err << "tgedit: no proxies, thumbnails or waveforms for the clips: a PostgreSQL library needs "
            "--media-cache DIR, a folder every workstation of the library reaches\n";
     return std::nullopt;
@@ -129,7 +128,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     // threads' arenas, which keep them: tgedit grew by half a mebibyte a drop. Above a fixed
     // threshold every such block is mapped on its own and goes back to the system when freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    MediaLibraryClipStore store(m_library);
+    LibraryClipStore store(m_library);
     // The module shows its own fixed text for a refused or failed save; the library's reason
     // goes to the log and beside that text on the page.
     store.SetFailureLog([&err](const std::string& message) { err << "tgedit: " << message << std::endl; });
@@ -149,7 +148,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     session.SetStoryBoard(&storyBoard);
     session.SetClipFetcher(FetchClip);
     session.SetClipLookup([this](const GUID& guid) -> std::optional<KX_VIDEO_STANDARD> {
-        const auto clip = m_library.GetClip(MediaLibraryClipStore::GuidText(guid));
+        const auto clip = m_library.GetClip(LibraryClipStore::GuidText(guid));
         if (!clip)
             return std::nullopt;
         return static_cast<KX_VIDEO_STANDARD>(clip->videoStandard);
@@ -209,7 +208,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     DeskLibraryPresence presence(m_library, [&backend] { backend.Republish(); });
     session.SetLibrarySource([&presence, &store, &module] {
         const CKXNleClip* pClip = module ? module->CurrentClip() : nullptr;
-        const std::string guid = pClip ? MediaLibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
+        const std::string guid = pClip ? LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
         return presence.PartText(guid, guid.empty() ? std::nullopt : store.RevisionRead(guid));
     });
     const auto watch = WatchLibrary(m_library, [&presence](const LibraryChange& change) { presence.Heard(change); });

@@ -58,7 +58,7 @@ int RunAddClipCommand(LibraryStore& library, const TgEditOptions& options, std::
         const ClipInfo added = library.AddClip(record);
         out << added.guid << "\n";
         return 0;
-    } catch (const MediaLibraryError& e) {
+    } catch (const LibraryError& e) {
         err << "tgedit: cannot add the clip: " << e.what() << "\n";
         return 1;
     }

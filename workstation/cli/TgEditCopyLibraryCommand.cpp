@@ -2,7 +2,7 @@
 
 #include "workstation/library/LibraryCopy.h"
 #include "workstation/library/OpenLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/OpenSearchIndex.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
@@ -19,7 +19,7 @@ namespace {
 std::unique_ptr<LibraryStore> OpenSide(const std::string& location, bool bTarget, std::ostream& err)
 {
     try {
-        MediaLibraryOptions options;
+        LibraryOptions options;
         options.createIfMissing = bTarget;
         options.allowReadOnly = !bTarget;
         if (bTarget)

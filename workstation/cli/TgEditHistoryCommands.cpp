@@ -95,14 +95,19 @@ int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::
     return 0;
 }
 
-int RunCheckCommand(const MediaLibrary& library, std::ostream& out, std::ostream& err)
+int RunCheckCommand(const LibraryStore& library, std::ostream& out, std::ostream& err)
 {
-    const std::string verdict = library.CheckIntegrity();
-    if (verdict == "ok") {
+    const auto verdict = library.CheckIntegrity();
+    if (!verdict) {
+        err << "tgedit: check works on a library file; " << library.Path().string() << " is a "
+            << library.StoreName() << " library\n";
+        return 1;
+    }
+    if (*verdict == "ok") {
         out << library.Path().string() << ": ok\n";
         return 0;
     }
-    err << "tgedit: " << library.Path().string() << " is damaged: " << verdict << "\n";
+    err << "tgedit: " << library.Path().string() << " is damaged: " << *verdict << "\n";
     return 1;
 }
 

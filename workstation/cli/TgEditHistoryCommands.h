@@ -4,7 +4,7 @@
 // the exit status: 0 done, 1 failed.
 
 #include "workstation/cli/TgEditOptions.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <iosfwd>
 
@@ -14,6 +14,6 @@ int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options,
                       std::ostream& err);
 int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err);
-int RunCheckCommand(const MediaLibrary& library, std::ostream& out, std::ostream& err);
+int RunCheckCommand(const LibraryStore& library, std::ostream& out, std::ostream& err);
 
 }  // namespace workstation

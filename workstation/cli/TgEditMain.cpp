@@ -3,9 +3,9 @@
 
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/cli/DeskApp.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/cli/TgEditCommands.h"
 #include "workstation/cli/TgEditCopyLibraryCommand.h"
 #include "workstation/cli/TgEditExchangeCommands.h"
@@ -79,13 +79,13 @@ bool OnlyReads(TgEditCommand command)
 std::unique_ptr<LibraryStore> OpenPostgresLibrary(const TgEditOptions& options, bool create)
 {
     try {
-        MediaLibraryOptions library;
+        LibraryOptions library;
         library.createIfMissing = create;
         library.writeObserver = MakePgSearchIndexer();
         return std::make_unique<PgLibraryStore>(options.library.string(), DemoLibraryClips, std::move(library));
-    } catch (const MediaLibraryError& e) {
+    } catch (const LibraryError& e) {
         std::cerr << "tgedit: cannot open the media library: " << e.what() << "\n";
-        if (!create && e.GetKind() == MediaLibraryError::Kind::invalidPath)
+        if (!create && e.GetKind() == LibraryError::Kind::invalidLocation)
             std::cerr << "(--create makes a new library there)\n";
         return nullptr;
     }
@@ -105,33 +105,23 @@ std::unique_ptr<LibraryStore> OpenLibrary(const TgEditOptions& options)
             std::filesystem::create_directories(path.parent_path(), ec);
     }
     try {
-        MediaLibraryOptions library;
+        LibraryOptions library;
         library.createIfMissing = create;
         library.allowReadOnly = OnlyReads(options.command) && !options.create;
         library.writeObserver = MakeSqliteSearchIndexer();
-        auto opened = std::make_unique<MediaLibrary>(path, DemoLibraryClips, std::move(library));
+        auto opened = std::make_unique<SqliteLibraryStore>(path, DemoLibraryClips, std::move(library));
         if (!opened->UpgradeBackup().empty())
             std::cerr << "tgedit: upgraded the media library " << path << "; the file as it was is kept as "
                       << opened->UpgradeBackup() << "\n";
         if (opened->IsReadOnly())
             std::cerr << "tgedit: the media library " << path << " cannot be written; reading it only\n";
         return opened;
-    } catch (const MediaLibraryError& e) {
+    } catch (const LibraryError& e) {
         std::cerr << "tgedit: cannot open the media library " << path << ": " << e.what() << "\n";
         if (!create && !std::filesystem::exists(path))
             std::cerr << "(--create makes a new library there)\n";
         return nullptr;
     }
-}
-
-// The page check lives in the library file.
-MediaLibrary* LibraryFile(LibraryStore& library, const char* command)
-{
-    auto* file = dynamic_cast<MediaLibrary*>(&library);
-    if (!file)
-        std::cerr << "tgedit: " << command << " works on a library file; " << library.Path().string()
-                  << " is a PostgreSQL library\n";
-    return file;
 }
 
 std::filesystem::path EditModule()
@@ -196,9 +186,7 @@ int Run(const TgEditOptions& options)
     case TgEditCommand::restore:
         return RunRestoreCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::check:
-        if (auto* file = LibraryFile(*library, "check"))
-            return RunCheckCommand(*file, std::cout, std::cerr);
-        return kExitFailed;
+        return RunCheckCommand(*library, std::cout, std::cerr);
     case TgEditCommand::unlock:
         return RunUnlockCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::mos:

@@ -43,7 +43,7 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
                 out << "  (" << conformed[i] << ")";
             out << "\n";
         }
-    } catch (const MediaLibraryError& e) {
+    } catch (const LibraryError& e) {
         err << "tgedit: cannot add the clips: " << e.what() << "\nnothing was imported\n";
         return 1;
     }
@@ -69,7 +69,7 @@ int RunJobsCommand(LibraryStore& library, const TgEditOptions&, std::ostream& ou
             out << "\n";
         }
         return 0;
-    } catch (const MediaLibraryError& e) {
+    } catch (const LibraryError& e) {
         err << "tgedit: " << e.what() << "\n";
         return 1;
     }

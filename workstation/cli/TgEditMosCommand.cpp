@@ -20,8 +20,8 @@ int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const Sto
     device.ncsPorts.upper = mos.ncsUpper.value_or(static_cast<std::uint16_t>(mos.ncsLower + 1));
     device.ports = {mos.lower, mos.upper, mos.query};
     std::filesystem::path cache = mos.mediaCache;
-    if (cache.empty() && !library.Path().empty() && library.Path().is_absolute())
-        cache = MediaCache::DefaultFolder(library.Path());
+    if (cache.empty())
+        cache = library.DefaultMediaFolder().value_or(std::filesystem::path());
     if (!cache.empty())
         device.proxyPathOf = [media = MediaCache(cache)](const ClipInfo& clip) {
             std::error_code ec;

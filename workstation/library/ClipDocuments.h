@@ -4,7 +4,7 @@
 // library's clips with real documents on the news clip.
 
 #include "tonggao/TongGaoData.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,8 +5,6 @@
 // inside the transaction of that write, so the derived rows commit or roll back with the
 // attributes. An exception thrown by the observer undoes the write.
 
-#include "workstation/library/Postgres.h"
-
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -16,6 +14,8 @@
 
 namespace workstation {
 
+class PgConnection;
+struct PgStatement;
 class SqliteDb;
 
 // A write of a clip as an observer sees it: enough to follow the write without reading the clip

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 
 namespace workstation {
 

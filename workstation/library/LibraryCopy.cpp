@@ -6,11 +6,8 @@
 
 #include <openssl/evp.h>
 
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryTableRows.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
-#include "workstation/library/Sqlite.h"
 
 namespace workstation {
 
@@ -118,38 +115,6 @@ std::vector<CopiedTable> CopyAll(LibraryTableRows& from, LibraryTableRows& to, c
     return copied;
 }
 
-// A connection of either store, inside a transaction: a snapshot to read, or the write.
-class StoreSide {
-public:
-    explicit StoreSide(LibraryStore& store) : m_file(dynamic_cast<MediaLibrary*>(&store)), m_server(dynamic_cast<PgLibraryStore*>(&store)) {}
-
-    // Runs work with the store's tables inside its transaction; a writer commits when work
-    // returns.
-    void Run(bool bWrite, const std::function<void(LibraryTableRows&)>& work) {
-        if (m_file) {
-            m_file->UseConnection([&](SqliteDb& db) {
-                SqliteTransaction transaction(db, bWrite ? SqliteTransaction::Kind::immediate : SqliteTransaction::Kind::deferred);
-                SqliteTableRows rows(db);
-                work(rows);
-                if (bWrite) transaction.Commit();
-            });
-        } else {
-            m_server->UseConnection([&](PgConnection& db) {
-                PgTransaction transaction(db, bWrite ? PgTransaction::Isolation::readCommitted : PgTransaction::Isolation::repeatableRead);
-                // No other workstation adds or removes a clip while the target is filled.
-                if (bWrite) db.ExecConstant("LOCK TABLE clip, lock_break IN EXCLUSIVE MODE");
-                PgTableRows rows(db);
-                work(rows);
-                if (bWrite) transaction.Commit();
-            });
-        }
-    }
-
-private:
-    MediaLibrary* m_file;
-    PgLibraryStore* m_server;
-};
-
 bool SameLibrary(const LibraryStore& from, const LibraryStore& to) {
     std::error_code ignored;
     return from.Path() == to.Path() || std::filesystem::equivalent(from.Path(), to.Path(), ignored);
@@ -162,8 +127,8 @@ std::vector<CopiedTable> CopyLibrary(LibraryStore& from, LibraryStore& to, const
         throw LibraryCopyError(CopyKind::sameLibrary, "the source and the target are the same library");
     std::vector<CopiedTable> copied;
     try {
-        StoreSide(to).Run(true, [&](LibraryTableRows& target) {
-            StoreSide(from).Run(false, [&](LibraryTableRows& source) { copied = CopyAll(source, target, options); });
+        to.UseTables(true, [&](LibraryTableRows& target) {
+            from.UseTables(false, [&](LibraryTableRows& source) { copied = CopyAll(source, target, options); });
         });
     } catch (const LibraryCopyError&) {
         throw;

@@ -13,7 +13,7 @@
 
 namespace workstation {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 
 static_assert(std::endian::native == std::endian::little, "attribute values are stored as UTF-16LE");
 
@@ -23,7 +23,7 @@ std::span<const std::uint8_t> Utf16LeBytes(const std::u16string& text) {
 
 std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() % 2 != 0)
-        throw MediaLibraryError(Kind::damaged, "an attribute value in the library has an odd number of bytes");
+        throw LibraryError(Kind::damaged, "an attribute value in the library has an odd number of bytes");
     std::u16string text(bytes.size() / 2, u'\0');
     if (!bytes.empty()) std::memcpy(text.data(), bytes.data(), bytes.size());
     return text;
@@ -57,7 +57,7 @@ std::string NewOwnerId() {
 
 void CheckAttributeKey(const std::string& key) {
     if (key.empty() || key.size() > kMaxKeyBytes || !text::IsValidUtf8(key))
-        throw MediaLibraryError(Kind::invalidClip, "an attribute key must be 1 to 256 bytes of UTF-8 text");
+        throw LibraryError(Kind::invalidClip, "an attribute key must be 1 to 256 bytes of UTF-8 text");
 }
 
 bool IsGoneHere(const ProcessIdentity& process, const ProcessIdentity& self) {
@@ -70,7 +70,11 @@ std::string NotAClipGuid(std::string_view text) { return "\"" + std::string(text
 std::string NoSuchClip(const std::string& guid) { return "the library holds no clip " + guid; }
 
 std::string StorageMessage(std::string_view what, const std::string& guid, const std::exception& error) {
-    return std::string(what) + " clip " + guid + " failed: " + error.what();
+    return StorageFailure(what, guid) + ": " + error.what();
+}
+
+std::string StorageFailure(std::string_view what, const std::string& guid) {
+    return std::string(what) + " clip " + guid + " failed";
 }
 
 std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now) {
@@ -107,13 +111,13 @@ void CheckNewClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes) 
         info.guid = NewClipGuid();
     } else {
         auto canonical = NormalizeClipGuid(info.guid);
-        if (!canonical) throw MediaLibraryError(Kind::invalidClip, "\"" + info.guid + "\" is not a clip GUID");
+        if (!canonical) throw LibraryError(Kind::invalidClip, "\"" + info.guid + "\" is not a clip GUID");
         info.guid = *canonical;
     }
     if (info.name.empty() || info.name.size() > kMaxNameBytes || !text::IsValidUtf8(info.name))
-        throw MediaLibraryError(Kind::invalidClip, "a clip name must be 1 to 1024 bytes of UTF-8 text");
+        throw LibraryError(Kind::invalidClip, "a clip name must be 1 to 1024 bytes of UTF-8 text");
     if (!IsSingleBit(info.videoStandard))
-        throw MediaLibraryError(Kind::invalidClip, "a clip's video standard must be a single flag, not " +
+        throw LibraryError(Kind::invalidClip, "a clip's video standard must be a single flag, not " +
                                                        std::to_string(info.videoStandard));
     for (const auto& attribute : attributes) CheckAttributeKey(attribute.key);
 }

@@ -19,7 +19,7 @@ namespace workstation {
 // Values are stored as UTF-16LE, which is this machine's own order: one
 // copy each way, no conversion.
 std::span<const std::uint8_t> Utf16LeBytes(const std::u16string& text);
-// Throws MediaLibraryError (damaged) for an odd number of bytes.
+// Throws LibraryError (damaged) for an odd number of bytes.
 std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes);
 
 // The first journal file of an SQLite library (-shm, -wal) that is marked immutable or
@@ -27,10 +27,10 @@ std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes);
 // is touched past its end through its mapping (SIGBUS), so the library must not be written.
 std::optional<std::filesystem::path> UnchangeableJournalFile(const std::filesystem::path& library);
 
-// Throws MediaLibraryError (invalidClip) unless the key is 1 to 256 bytes of UTF-8.
+// Throws LibraryError (invalidClip) unless the key is 1 to 256 bytes of UTF-8.
 void CheckAttributeKey(const std::string& key);
 // Gives a new clip its GUID (or the canonical form of the one it has) and
-// throws MediaLibraryError (invalidClip) for bad values.
+// throws LibraryError (invalidClip) for bad values.
 void CheckNewClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes);
 
 std::string NewOwnerId();
@@ -49,6 +49,8 @@ Result Answer(Outcome outcome, std::string message) {
 std::string NotAClipGuid(std::string_view text);
 std::string NoSuchClip(const std::string& guid);
 std::string StorageMessage(std::string_view what, const std::string& guid, const std::exception& error);
+// StorageMessage without the reason: "reading clip G failed".
+std::string StorageFailure(std::string_view what, const std::string& guid);
 std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now);
 std::string LeaseRanOutMessage(const std::string& guid);
 // "workstation HOST (process PID, user NAME)"

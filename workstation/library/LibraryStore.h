@@ -1,11 +1,11 @@
 #pragma once
 
 // What every media library offers, whichever store keeps it: an SQLite
-// file on one machine (MediaLibrary) or a database on a PostgreSQL server
+// file on one machine (SqliteLibraryStore) or a database on a PostgreSQL server
 // for a newsroom (PgLibraryStore). OpenLibraryStore picks one from the
 // text the user gives.
 //
-// Reading and adding clips throw MediaLibraryError on failure. Locking and
+// Reading and adding clips throw LibraryError on failure. Locking and
 // saving never throw: they answer with an outcome and a message, as the
 // clip service passes them on as result codes.
 //
@@ -27,14 +27,20 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/EditLock.h"
+#include "workstation/library/LibraryWatch.h"
 #include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
+
+class LibraryTableRows;
+class PgLibraryStore;
+class SqliteLibraryStore;
 
 struct ClipInfo {
     std::string guid;  // canonical GUID text; empty in AddClip for a new one
@@ -95,31 +101,32 @@ struct ClipRecord {
 };
 using DemoSeed = std::function<std::vector<ClipRecord>()>;
 
-struct MediaLibraryOptions {
-    std::chrono::milliseconds busyTimeout{5000};
+struct LibraryOptions {
+    // How long a call waits for a library that another connection keeps busy before it fails.
+    std::chrono::milliseconds busyWait{5000};
     std::chrono::milliseconds lockLease{30000};
     std::string ownerId;  // empty: a random id for this open library
-    bool createIfMissing = true;   // false: a missing file is an error
-    bool allowReadOnly = false;    // a file that cannot be written opens read-only
+    bool createIfMissing = true;   // false: a missing library is an error
+    bool allowReadOnly = false;    // a library that cannot be written opens read-only
     int historyDepth = 20;         // replaced values kept per clip attribute
     // Keeps derived data (the search index) in step with every write; none by default.
     std::shared_ptr<ClipWriteObserver> writeObserver;
 };
 
-class MediaLibraryError : public std::runtime_error {
+class LibraryError : public std::runtime_error {
 public:
     enum class Kind {
-        invalidPath,         // empty path, missing folder, not a regular file
-        notADatabase,        // not an SQLite file at all
-        damaged,             // an SQLite file that fails its check
-        notALibrary,         // an intact SQLite file of some other program
+        invalidLocation,     // empty path, missing folder, not a regular file; no library on the server
+        notADatabase,        // not a database of the store at all (an SQLite library file)
+        damaged,             // a library that fails its check or lacks its tables
+        notALibrary,         // an intact database of some other program
         unsupportedVersion,  // a library of another schema version
         readOnly,            // cannot be opened for writing
         invalidClip,         // bad values for a new clip
         duplicateClip,       // a clip with that GUID exists
-        storage,             // SQLite or file system failure
+        storage,             // the database or the file system failed
     };
-    MediaLibraryError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) {}
+    LibraryError(Kind kind, const std::string& message) : std::runtime_error(message), m_kind(kind) {}
     Kind GetKind() const { return m_kind; }
 
 private:
@@ -155,9 +162,18 @@ struct SaveResult {
     explicit operator bool() const { return outcome == Outcome::ok; }
 };
 
+// Every kind of store there is, for code above the library that must treat each in its own way
+// (a search index keeps its tables in the store's own database). A std::visit over it that
+// leaves out a store fails to compile once that store is added here.
+using ConcreteLibraryStore = std::variant<const SqliteLibraryStore*, const PgLibraryStore*>;
+
 class LibraryStore {
 public:
     virtual ~LibraryStore() = default;
+
+    virtual ConcreteLibraryStore Concrete() const = 0;
+    // The database that keeps the library, for messages: "SQLite", "PostgreSQL".
+    virtual std::string_view StoreName() const = 0;
 
     // Where the library is: the file, or the server and database (never a
     // password).
@@ -212,6 +228,25 @@ public:
     virtual int RequeueRunningMediaJobs() = 0;
     virtual void UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message) = 0;
     virtual std::optional<MediaJob> GetMediaJob(std::int64_t id) const = 0;
+
+    // The folder for the files the media jobs make when the user names none: beside a library
+    // on this machine; none for a library that many workstations share, since its files must lie
+    // where every one of them reaches.
+    virtual std::optional<std::filesystem::path> DefaultMediaFolder() const = 0;
+
+    // The store's own check of every page of the library: "ok" or the problems found; nullopt
+    // when the store has no pages of its own to check (a server checks its own).
+    virtual std::optional<std::string> CheckIntegrity() const = 0;
+
+    // Hears of the changes to the library (see LibraryWatch.h); the library must outlive the
+    // watch.
+    virtual std::unique_ptr<LibraryWatch> Watch(LibraryChangeHandler onChange) const = 0;
+
+    // Runs work with the library's own tables inside one transaction on the store's
+    // connection, one call at a time with every other: a snapshot to read, or, for bWrite, a
+    // write that commits when work returns and that no other workstation's adding or removing
+    // of clips runs through. Exceptions from work pass through and undo the write.
+    virtual void UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) = 0;
 };
 
 }  // namespace workstation

@@ -4,8 +4,8 @@
 #include <map>
 #include <string_view>
 
-#include "workstation/library/Postgres.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 namespace workstation {
 

@@ -6,14 +6,13 @@
 #include <optional>
 #include <thread>
 
-#include "workstation/library/PgLibraryListener.h"
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/LibraryStore.h"
 
 namespace workstation {
 
 namespace {
 
-// An SQLite file tells nothing by itself, but its change mark moves with
+// A library file tells nothing by itself, but its change mark moves with
 // every commit, of this process or of another on the machine: looking at it
 // costs one small statement.
 class ChangeMarkWatch final : public LibraryWatch {
@@ -64,8 +63,10 @@ private:
 }  // namespace
 
 std::unique_ptr<LibraryWatch> WatchLibrary(const LibraryStore& library, LibraryChangeHandler onChange) {
-    if (const auto* postgres = dynamic_cast<const PgLibraryStore*>(&library))
-        return std::make_unique<PgLibraryListener>(postgres->ConnectionText(), std::move(onChange));
+    return library.Watch(std::move(onChange));
+}
+
+std::unique_ptr<LibraryWatch> WatchChangeMark(const LibraryStore& library, LibraryChangeHandler onChange) {
     return std::make_unique<ChangeMarkWatch>(library, std::move(onChange));
 }
 

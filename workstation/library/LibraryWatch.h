@@ -35,4 +35,8 @@ public:
 // a time, until the watch is destroyed. The library must outlive the watch.
 std::unique_ptr<LibraryWatch> WatchLibrary(const LibraryStore& library, LibraryChangeHandler onChange);
 
+// The watch of a store that tells nothing by itself: it looks at the library's change mark
+// twice a second and reports everything when it moved.
+std::unique_ptr<LibraryWatch> WatchChangeMark(const LibraryStore& library, LibraryChangeHandler onChange);
+
 }  // namespace workstation

@@ -1,15 +1,15 @@
 #include "workstation/library/OpenLibraryStore.h"
 
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
 
 std::unique_ptr<LibraryStore> OpenLibraryStore(const std::string& location, const DemoSeed& seed,
-                                               MediaLibraryOptions options) {
+                                               LibraryOptions options) {
     if (IsPostgresConnectionText(location)) return std::make_unique<PgLibraryStore>(location, seed, std::move(options));
-    return std::make_unique<MediaLibrary>(location, seed, std::move(options));
+    return std::make_unique<SqliteLibraryStore>(location, seed, std::move(options));
 }
 
 }  // namespace workstation

@@ -11,8 +11,8 @@
 
 namespace workstation {
 
-// Throws MediaLibraryError.
+// Throws LibraryError.
 std::unique_ptr<LibraryStore> OpenLibraryStore(const std::string& location, const DemoSeed& seed = {},
-                                               MediaLibraryOptions options = {});
+                                               LibraryOptions options = {});
 
 }  // namespace workstation

@@ -2,11 +2,6 @@
 
 namespace workstation {
 
-std::filesystem::path MediaCache::DefaultFolder(const std::filesystem::path& library)
-{
-    return std::filesystem::path(library.string() + ".media");
-}
-
 std::filesystem::path MediaCache::FileOf(const std::string& guid, MediaJobKind kind) const
 {
     switch (kind) {

@@ -14,9 +14,6 @@ class MediaCache {
 public:
     explicit MediaCache(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-    // LIBRARY.media beside the library file.
-    static std::filesystem::path DefaultFolder(const std::filesystem::path& library);
-
     const std::filesystem::path& Folder() const { return m_folder; }
     // guid must be a canonical clip GUID the library gave.
     std::filesystem::path FileOf(const std::string& guid, MediaJobKind kind) const;

@@ -2,7 +2,7 @@
 // A clip for a media file: its length, video standard and sound channels as the file gives
 // them, and the file's path.
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaProbe.h"
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 namespace workstation {
 
 struct MediaImportPlan {
-    std::optional<ClipRecord> clip;  // ready for MediaLibrary::AddClip
+    std::optional<ClipRecord> clip;  // ready for SqliteLibraryStore::AddClip
     MediaFacts facts;
     // Why the file gives no clip, when clip is empty: error with the file's path and, where a
     // standard would import it, the command line's way to give one; reason with neither.

@@ -102,7 +102,7 @@ void MediaJobQueue::Run()
                 return;
             try {
                 job = m_library.TakeNextMediaJob();
-            } catch (const MediaLibraryError&) {
+            } catch (const LibraryError&) {
                 // The library is busy or gone for a moment; try again at the next poll.
             }
             if (!job) {
@@ -137,7 +137,7 @@ void MediaJobQueue::RunJob(const MediaJob& job)
             m_library.UpdateMediaJob(job.id, MediaJobState::cancelled, 0, "cancelled");
         else  // stopped with the program: the next start does it again
             m_library.UpdateMediaJob(job.id, MediaJobState::queued, 0, "");
-    } catch (const MediaLibraryError&) {
+    } catch (const LibraryError&) {
         // Left running in the library, so the next start queues it again.
     }
 }
@@ -152,7 +152,7 @@ void MediaJobQueue::ReportProgress(const MediaJob& job, double percent)
     m_lastWritten = now;
     try {
         m_library.UpdateMediaJob(job.id, MediaJobState::running, percent, "");
-    } catch (const MediaLibraryError&) {
+    } catch (const LibraryError&) {
     }
 }
 

@@ -11,7 +11,7 @@
 //   "TGPK", then channels, blocks per second and block count as 32-bit little-endian numbers,
 //   then for each block, for each channel, min and max.
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaCache.h"
 
 #include <atomic>

@@ -9,10 +9,10 @@
 #include "tonggao/TongGaoXml.h"
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/mos/MosMessage.h"
 
 namespace workstation::mos {
@@ -77,7 +77,7 @@ constexpr const char* kUses = "SELECT r.ro_id, r.ro_slug, s.story_id, s.story_sl
 
 class SqliteTables final : public MosRundownStore::Tables {
 public:
-    explicit SqliteTables(const MediaLibrary& library) : m_library(library) {}
+    explicit SqliteTables(const SqliteLibraryStore& library) : m_library(library) {}
 
     void Change(const std::function<void()>& work) override
     {
@@ -197,7 +197,7 @@ private:
         return db.Changes() > 0;
     }
 
-    const MediaLibrary& m_library;
+    const SqliteLibraryStore& m_library;
     SqliteDb* m_db = nullptr;
 };
 
@@ -332,7 +332,7 @@ std::string Refused(const std::string& roId, const std::string& why) { return Ro
 
 MosRundownStore::MosRundownStore(LibraryStore& library, std::string mosId) : m_library(library), m_mosId(std::move(mosId))
 {
-    if (const auto* file = dynamic_cast<const MediaLibrary*>(&library))
+    if (const auto* file = dynamic_cast<const SqliteLibraryStore*>(&library))
         m_tables = std::make_unique<SqliteTables>(*file);
     else if (const auto* server = dynamic_cast<const PgLibraryStore*>(&library))
         m_tables = std::make_unique<PgTables>(*server);

@@ -1,21 +1,27 @@
 #include "workstation/search/OpenSearchIndex.h"
 
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/search/PgSearchIndex.h"
 #include "workstation/search/SqliteSearchIndex.h"
 
-#include <stdexcept>
+#include <variant>
 
 namespace workstation {
 
 std::unique_ptr<SearchIndex> OpenSearchIndex(const LibraryStore& library)
 {
-    if (const auto* file = dynamic_cast<const MediaLibrary*>(&library))
-        return std::make_unique<SqliteSearchIndex>(*file);
-    if (const auto* database = dynamic_cast<const PgLibraryStore*>(&library))
-        return std::make_unique<PgSearchIndex>(database->ConnectionText());
-    throw std::logic_error("no search index for the library " + library.Path().string());
+    struct Opener {
+        std::unique_ptr<SearchIndex> operator()(const SqliteLibraryStore* file) const
+        {
+            return std::make_unique<SqliteSearchIndex>(*file);
+        }
+        std::unique_ptr<SearchIndex> operator()(const PgLibraryStore* database) const
+        {
+            return std::make_unique<PgSearchIndex>(database->ConnectionText());
+        }
+    };
+    return std::visit(Opener{}, library.Concrete());
 }
 
 }  // namespace workstation

@@ -1,6 +1,6 @@
 #include "workstation/search/PgSearchCandidates.h"
 
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/PostingBucket.h"
 

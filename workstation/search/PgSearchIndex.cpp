@@ -4,7 +4,7 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/PgSearchCandidates.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/PgSearchText.h"

@@ -3,7 +3,7 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryRules.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/PgPostingChanges.h"
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/SearchRows.h"

@@ -1,6 +1,6 @@
 #include "workstation/search/SearchTokenizer.h"
 
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 #include <sqlite3.h>
 #include <unicode/normalizer2.h>

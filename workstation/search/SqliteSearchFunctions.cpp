@@ -1,6 +1,6 @@
 #include "workstation/search/SqliteSearchFunctions.h"
 
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchTokenizer.h"
 

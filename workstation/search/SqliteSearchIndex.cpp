@@ -1,7 +1,7 @@
 #include "workstation/search/SqliteSearchIndex.h"
 
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchRows.h"
 #include "workstation/search/SqliteSearchFunctions.h"
@@ -53,7 +53,7 @@ std::vector<PlacedHit> FindRows(SqliteDb& db, const char* from, std::string_view
 
 }  // namespace
 
-SqliteSearchIndex::SqliteSearchIndex(const MediaLibrary& library) : m_library(library)
+SqliteSearchIndex::SqliteSearchIndex(const SqliteLibraryStore& library) : m_library(library)
 {
     m_library.UseConnection([&](SqliteDb& db) {
         if (m_library.IsReadOnly())

@@ -8,20 +8,20 @@
 
 namespace workstation {
 
-class MediaLibrary;
+class SqliteLibraryStore;
 
 class SqliteSearchIndex final : public SearchIndex {
 public:
     // Borrows the library, which must outlive the index. A library opened without the
     // search indexer gets the tokenizer now, and its index brought up to date unless it is
     // read-only. Throws SqliteError.
-    explicit SqliteSearchIndex(const MediaLibrary& library);
+    explicit SqliteSearchIndex(const SqliteLibraryStore& library);
 
     SearchResults Search(std::string_view typed, std::size_t limit) override;
     std::size_t Rebuild() override;
 
 private:
-    const MediaLibrary& m_library;
+    const SqliteLibraryStore& m_library;
 };
 
 }  // namespace workstation

@@ -3,7 +3,7 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryRules.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/search/SearchRows.h"
 #include "workstation/search/SqliteSearchFunctions.h"
 

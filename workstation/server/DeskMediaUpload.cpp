@@ -255,9 +255,9 @@ void DeskMediaUpload::Register(httplib::Server& server)
                                        {"rate", FrameRateText(FrameRateOfStandard(clip.videoStandard))},
                                        {"frames", clip.lengthFrames}};
             Send(res, 200, answer);
-        } catch (const MediaLibraryError& e) {
+        } catch (const LibraryError& e) {
             std::filesystem::remove(lasting, ec);
-            const bool bad = e.GetKind() == MediaLibraryError::Kind::invalidClip;
+            const bool bad = e.GetKind() == LibraryError::Kind::invalidClip;
             Send(res, bad ? 422 : 500, {{"error", "cannot add " + baseName + ": " + e.what()}});
         }
     });

@@ -6,7 +6,7 @@
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(TgEditCopyLibrary, AFileAndAServerLibraryCopyEachWayAndTheCopyReadsAlike)
     const std::string back = (folder / "back.db").string();
     const std::string guid = Tgedit({"clips", "--create", "--library", file}).output.substr(0, 36);
     {
-        MediaLibrary library(file);
+        SqliteLibraryStore library(file);
         ASSERT_TRUE(library.AcquireLock(guid));
         ASSERT_TRUE(library.SaveAttributes(guid, {{"note 😀", u"记者 𠀀 note"}}));
     }

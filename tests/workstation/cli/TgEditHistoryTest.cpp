@@ -4,7 +4,7 @@
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -73,7 +73,7 @@ TEST(TgEditHistory, HistoryListsTheSavesAndRestoreBringsARevisionBack)
     const std::string clip = NewsClip(path);
     std::u16string original;
     {
-        MediaLibrary library(path);
+        SqliteLibraryStore library(path);
         original = *library.ReadAttribute(clip, kBasicInfoAttributeKey);
         ASSERT_TRUE(library.AcquireLock(clip));
         ASSERT_TRUE(library.SaveAttributes(clip, {{kBasicInfoAttributeKey, u"not a TongGao document"}}));
@@ -97,7 +97,7 @@ TEST(TgEditHistory, HistoryListsTheSavesAndRestoreBringsARevisionBack)
     const auto json = nlohmann::json::parse(shown.output);
     EXPECT_EQ("张强", json["tongGao"]["strReporter"]);
     EXPECT_EQ(4u, json["log"].size());
-    MediaLibrary library(path);
+    SqliteLibraryStore library(path);
     EXPECT_EQ(original, *library.ReadAttribute(clip, kBasicInfoAttributeKey));
     // The unreadable text that the restore replaced can itself be brought back.
     EXPECT_EQ(u"not a TongGao document", library.AttributesAt(clip, 2)->at(kBasicInfoAttributeKey));

@@ -22,8 +22,8 @@
 
 #include "workstation/TgEditChild.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -292,7 +292,7 @@ TEST_F(TgEditJourneyTest, AClipWhoseStoredDocumentCannotBeReadIsNamedBeforeASave
     const std::string damaged = init.Output().substr(0, 36);
     const std::string other = init.Output().substr(init.Output().find('\n') + 1, 36);
     {
-        workstation::MediaLibrary library(m_library);
+        workstation::SqliteLibraryStore library(m_library);
         ASSERT_TRUE(library.AcquireLock(damaged));
         ASSERT_TRUE(library.SaveAttributes(
             damaged, {{workstation::kBasicInfoAttributeKey, u"<?xml version=\"1.1\"?><TongGaoData>\xD800</TongGaoData>"}}));

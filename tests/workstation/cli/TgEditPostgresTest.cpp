@@ -5,7 +5,7 @@
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "workstation/TempFolder.h"
 #include "workstation/desk/DeskLibraryPresence.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 using namespace std::chrono_literals;
@@ -52,8 +52,8 @@ private:
     int m_told = 0;
 };
 
-MediaLibraryOptions WithLease(std::chrono::milliseconds lease) {
-    MediaLibraryOptions options;
+LibraryOptions WithLease(std::chrono::milliseconds lease) {
+    LibraryOptions options;
     options.lockLease = lease;
     return options;
 }
@@ -63,8 +63,8 @@ MediaLibraryOptions WithLease(std::chrono::milliseconds lease) {
 TEST(DeskLibraryPresence, NamesTheHolderUntilItGivesTheClipBackOrItsLeaseRunsOut) {
     TempFolder folder;
     const auto file = folder / "lib.db";
-    MediaLibrary here(file, PlaceholderDemoClips, WithLease(1500ms));
-    MediaLibrary there(file, {}, WithLease(1500ms));
+    SqliteLibraryStore here(file, PlaceholderDemoClips, WithLease(1500ms));
+    SqliteLibraryStore there(file, {}, WithLease(1500ms));
     const auto clips = here.ListClips();
     PartWatcher watcher;
     DeskLibraryPresence presence(here, watcher.Handler());
@@ -102,8 +102,8 @@ TEST(DeskLibraryPresence, NamesTheHolderUntilItGivesTheClipBackOrItsLeaseRunsOut
 TEST(DeskLibraryPresence, GivesTheLibrarysRevisionOfTheLoadedClip) {
     TempFolder folder;
     const auto file = folder / "lib.db";
-    MediaLibrary here(file, PlaceholderDemoClips);
-    MediaLibrary there(file);
+    SqliteLibraryStore here(file, PlaceholderDemoClips);
+    SqliteLibraryStore there(file);
     const auto clip = here.ListClips().front().guid;
     PartWatcher watcher;
     DeskLibraryPresence presence(here, watcher.Handler());

@@ -11,7 +11,7 @@
 #include "workstation/exchange/StoryIdentity.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
-#include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/LibraryClipStore.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_library = Open();
-        m_store = std::make_unique<MediaLibraryClipStore>(*m_library);
+        m_store = std::make_unique<LibraryClipStore>(*m_library);
         g_KXNleEInterface.SetClipStore(m_store.get());
     }
     void TearDown() override
@@ -59,7 +59,7 @@ protected:
     // record written back as its document, under the clip's right to update.
     void SaveTitle(const ClipInfo& clip, const char16_t* title)
     {
-        const GUID guid = *MediaLibraryClipStore::GuidFromText(clip.guid);
+        const GUID guid = *LibraryClipStore::GuidFromText(clip.guid);
         CKXNleClip* pClip = nullptr;
         ASSERT_EQ(S_OK, g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0));
         CString stored;
@@ -85,7 +85,7 @@ protected:
     }
 
     std::unique_ptr<LibraryStore> m_library;
-    std::unique_ptr<MediaLibraryClipStore> m_store;
+    std::unique_ptr<LibraryClipStore> m_store;
 };
 
 TG_ON_EVERY_STORE(StoryExport);

@@ -12,7 +12,7 @@ protected:
     void SetUp() override {
         LibraryStoreFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        MediaLibraryOptions options;
+        LibraryOptions options;
         options.historyDepth = m_depth;
         m_library = Open(DemoSeed{}, options);
         ClipRecord clip;

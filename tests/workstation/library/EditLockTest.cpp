@@ -5,16 +5,16 @@
 #include "workstation/ChildProcess.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 using namespace workstation;
 using namespace std::chrono_literals;
 
 namespace {
 
-MediaLibraryOptions WithLease(std::chrono::milliseconds lease) {
-    MediaLibraryOptions options;
+LibraryOptions WithLease(std::chrono::milliseconds lease) {
+    LibraryOptions options;
     options.lockLease = lease;
     return options;
 }
@@ -116,7 +116,7 @@ TEST_P(SqliteEditLockTest, LockRowsAreJudgedByTheStaleRule) {
         {"this host, reused pid", self.hostName, self.bootId, self.pid, self.startTicks + 1, 0, true},
         {"this host before a reboot", self.hostName, "an-earlier-boot", self.pid, self.startTicks, 0, true},
     };
-    MediaLibrary library(m_location, {}, WithLease(10s));
+    SqliteLibraryStore library(m_location, {}, WithLease(10s));
     SqliteDb raw(m_location, SqliteDb::Mode::openExisting);
     for (const auto& c : cases) {
         SqliteStatement plant(raw,
@@ -188,7 +188,7 @@ TEST_P(EditLockTest, EveryGrantHandsOutAGreaterTokenAndRenewalsKeepIt) {
 }
 
 TEST_P(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
-    ChildProcess holder({MEDIALIB_DRIVER, "hold", m_location, m_clip});
+    ChildProcess holder({LIBRARY_DRIVER, "hold", m_location, m_clip});
     ASSERT_EQ("held", holder.ReadLine().value_or("(no output)"));
     auto opened = Open();
     LibraryStore& library = *opened;
@@ -203,13 +203,13 @@ TEST_P(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
     holder.Kill();
     holder.Wait();
     ASSERT_TRUE(library.AcquireLock(m_clip));
-    ChildProcess loser({MEDIALIB_DRIVER, "hold", m_location, m_clip});
+    ChildProcess loser({LIBRARY_DRIVER, "hold", m_location, m_clip});
     EXPECT_EQ("refused", loser.ReadLine().value_or("(no output)"));
     EXPECT_EQ(1 << 8, loser.Wait());
 }
 
 TEST_P(EditLockTest, TheLockOfAKilledHolderIsTakenOver) {
-    ChildProcess holder({MEDIALIB_DRIVER, "hold", m_location, m_clip});
+    ChildProcess holder({LIBRARY_DRIVER, "hold", m_location, m_clip});
     ASSERT_EQ("held", holder.ReadLine().value_or("(no output)"));
     auto opened = Open();  // the default lease: only the dead pid frees the lock
     LibraryStore& library = *opened;

@@ -3,7 +3,7 @@
 // kept statement follows a change of the tables it names.
 
 #include "workstation/TempFolder.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 #include <gtest/gtest.h>
 

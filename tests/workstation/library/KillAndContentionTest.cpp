@@ -16,9 +16,9 @@
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Postgres.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 using namespace workstation;
 using namespace std::chrono_literals;
@@ -101,7 +101,7 @@ protected:
     }
     std::vector<std::string> Driver(const std::string& mode, const std::string& location,
                                     const std::string& argument) const {
-        std::vector<std::string> arguments = {MEDIALIB_DRIVER};
+        std::vector<std::string> arguments = {LIBRARY_DRIVER};
         if (std::get<0>(GetParam())) arguments.push_back("--service");
         arguments.insert(arguments.end(), {mode, location, argument});
         return arguments;

@@ -12,8 +12,8 @@
 #include "workstation/TempFolder.h"
 #include "workstation/library/LibraryCopy.h"
 #include "workstation/library/OpenLibraryStore.h"
-#include "workstation/library/Postgres.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 using namespace workstation;
 

@@ -6,7 +6,7 @@
 
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 
@@ -36,8 +36,8 @@ TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing) {
         TempFolder folder;
         const auto path = folder / "lib.db";
         const auto other = folder / "other.db";
-        { MediaLibrary seeded(other, PlaceholderDemoClips); }
-        MediaLibrary library(path, PlaceholderDemoClips);
+        { SqliteLibraryStore seeded(other, PlaceholderDemoClips); }
+        SqliteLibraryStore library(path, PlaceholderDemoClips);
         const auto clip = library.ListClips().front().guid;
         ASSERT_TRUE(library.AcquireLock(clip));
         c.change(path, other);
@@ -47,9 +47,9 @@ TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing) {
         EXPECT_NE(std::string::npos, saved.message.find("was deleted or replaced since tgedit opened it")) << saved.message;
         EXPECT_NE(std::string::npos, saved.message.find("nothing was written")) << saved.message;
         EXPECT_EQ(Outcome::failed, library.AcquireLock(clip).outcome) << c.what;
-        EXPECT_THROW(library.AddClip({{"", "new", 1, 1, 0, 1, 0, 0}, {}}), MediaLibraryError) << c.what;
+        EXPECT_THROW(library.AddClip({{"", "new", 1, 1, 0, 1, 0, 0}, {}}), LibraryError) << c.what;
         if (std::filesystem::exists(path)) {
-            MediaLibrary now(path);
+            SqliteLibraryStore now(path);
             EXPECT_EQ(0, now.GetClip(clip) ? now.GetClip(clip)->revision : 0) << c.what;
         }
     }
@@ -57,13 +57,13 @@ TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing) {
 
 TEST(LibraryFile, AMissingFileIsCreatedOnlyWhenAsked) {
     TempFolder folder;
-    MediaLibraryOptions existing;
+    LibraryOptions existing;
     existing.createIfMissing = false;
     try {
-        MediaLibrary library(folder / "lib.db", PlaceholderDemoClips, existing);
+        SqliteLibraryStore library(folder / "lib.db", PlaceholderDemoClips, existing);
         ADD_FAILURE() << "a library was created";
-    } catch (const MediaLibraryError& error) {
-        EXPECT_EQ(MediaLibraryError::Kind::invalidPath, error.GetKind());
+    } catch (const LibraryError& error) {
+        EXPECT_EQ(LibraryError::Kind::invalidLocation, error.GetKind());
         EXPECT_NE(std::string::npos, std::string(error.what()).find("there is no media library")) << error.what();
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "lib.db"));
@@ -74,7 +74,7 @@ TEST(LibraryFile, AReadOnlyLibraryOpensForReadingWhenReadingIsAllThatIsAsked) {
     const auto path = folder / "lib.db";
     std::string clip;
     {
-        MediaLibrary library(path, PlaceholderDemoClips);
+        SqliteLibraryStore library(path, PlaceholderDemoClips);
         clip = library.ListClips().front().guid;
     }
     // Root may write any file whatever its mode; an immutable one nobody may.
@@ -84,10 +84,10 @@ TEST(LibraryFile, AReadOnlyLibraryOpensForReadingWhenReadingIsAllThatIsAsked) {
         ~Restore() { SetImmutable(path, false); }
     } restore{path};
 
-    EXPECT_THROW(MediaLibrary{path}, MediaLibraryError);
-    MediaLibraryOptions reading;
+    EXPECT_THROW(SqliteLibraryStore{path}, LibraryError);
+    LibraryOptions reading;
     reading.allowReadOnly = true;
-    MediaLibrary library(path, {}, reading);
+    SqliteLibraryStore library(path, {}, reading);
     EXPECT_TRUE(library.IsReadOnly());
     EXPECT_EQ(PlaceholderDemoClips().size(), library.ListClips().size());
     EXPECT_TRUE(library.ReadAttributes(clip));
@@ -100,7 +100,7 @@ TEST(LibraryFile, AnUnchangeableJournalFileRefusesSavesWithAClearReason) {
     for (const char* suffix : {"-shm", "-wal"}) {
         TempFolder folder;
         const auto path = folder / "lib.db";
-        MediaLibrary library(path, PlaceholderDemoClips);
+        SqliteLibraryStore library(path, PlaceholderDemoClips);
         const auto clip = library.ListClips().front().guid;
         ASSERT_TRUE(library.AcquireLock(clip));
         ASSERT_TRUE(library.SaveAttributes(clip, kPair));
@@ -120,7 +120,7 @@ TEST(LibraryFile, AnUnchangeableJournalFileRefusesSavesWithAClearReason) {
             EXPECT_NE(std::string::npos, saved.message.find("is marked immutable or append-only")) << saved.message;
         }
         // Reading touches the shared memory too: a clear error, not a crash.
-        EXPECT_THROW(library.ListClips(), MediaLibraryError) << suffix;
+        EXPECT_THROW(library.ListClips(), LibraryError) << suffix;
         EXPECT_EQ(Outcome::failed, library.AcquireLock(clip).outcome) << suffix;
         SetImmutable(journal, false);
         EXPECT_TRUE(library.SaveAttributes(clip, {{kLogAttributeKey, big}})) << suffix;

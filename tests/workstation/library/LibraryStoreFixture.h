@@ -15,8 +15,8 @@
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/OpenLibraryStore.h"
-#include "workstation/library/Postgres.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 enum class StoreKind { sqlite, postgresql };
 
@@ -34,7 +34,7 @@ protected:
     bool OnPostgres() const { return GetParam() == StoreKind::postgresql; }
     // Another open of the same library: another workstation, or a reopen.
     std::unique_ptr<workstation::LibraryStore> Open(const workstation::DemoSeed& seed = {},
-                                                    workstation::MediaLibraryOptions options = {}) const {
+                                                    workstation::LibraryOptions options = {}) const {
         return workstation::OpenLibraryStore(m_location, seed, std::move(options));
     }
 

@@ -7,9 +7,9 @@
 #include "workstation/ChildProcess.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/LibrarySchema.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibrarySchema.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 using namespace workstation;
 
@@ -109,7 +109,7 @@ std::int64_t Pragma(const std::filesystem::path& path, const char* pragma) {
     return statement.Step() ? statement.ColumnInt(0) : -1;
 }
 
-void ExpectVersion1Values(MediaLibrary& library) {
+void ExpectVersion1Values(SqliteLibraryStore& library) {
     const auto clips = library.ListClips();
     ASSERT_EQ(kVersion1Clips.size(), clips.size());
     for (size_t i = 0; i < clips.size(); ++i) {
@@ -130,7 +130,7 @@ TEST(LibraryUpgrade, AVersion1LibraryIsUpgradedWithEveryValueAndTheCopyOpens) {
     const auto path = folder / "lib.db";
     WriteVersion1Library(path);
     {
-        MediaLibrary library(path);
+        SqliteLibraryStore library(path);
         ASSERT_FALSE(library.UpgradeBackup().empty());
         EXPECT_EQ(path.string() + ".v1.backup", library.UpgradeBackup().string());
         ExpectVersion1Values(library);
@@ -159,11 +159,11 @@ TEST(LibraryUpgrade, AVersion1LibraryIsUpgradedWithEveryValueAndTheCopyOpens) {
     EXPECT_EQ(static_cast<std::int64_t>(kVersion1Clips.size()), Pragma(backup, "SELECT count(*) FROM clip"));
     const auto copy = folder / "copy.db";
     std::filesystem::copy_file(backup, copy);
-    MediaLibrary fromCopy(copy);
+    SqliteLibraryStore fromCopy(copy);
     ExpectVersion1Values(fromCopy);
 
     // Opening again upgrades nothing and makes no second copy.
-    MediaLibrary again(path);
+    SqliteLibraryStore again(path);
     EXPECT_TRUE(again.UpgradeBackup().empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "lib.db.v1.backup-2"));
 }
@@ -175,29 +175,29 @@ TEST(LibraryUpgrade, AnUpgradeThatFailsLeavesTheVersion1LibraryAsItWas) {
     // A name the upgrade needs is taken, so its second statement fails.
     SqliteDb(path, SqliteDb::Mode::openExisting).ExecConstant("CREATE VIEW clip_attribute_v2 AS SELECT 1");
     try {
-        MediaLibrary library(path);
+        SqliteLibraryStore library(path);
         ADD_FAILURE() << "the upgrade went through";
-    } catch (const MediaLibraryError& error) {
+    } catch (const LibraryError& error) {
         EXPECT_NE(std::string::npos, std::string(error.what()).find("clip_attribute_v2")) << error.what();
     }
     EXPECT_EQ(1, Pragma(path, "PRAGMA user_version"));
     SqliteDb(path, SqliteDb::Mode::openExisting).ExecConstant("DROP VIEW clip_attribute_v2");
-    MediaLibrary library(path);
+    SqliteLibraryStore library(path);
     ExpectVersion1Values(library);
 }
 
 TEST(LibraryUpgrade, ALibraryOfANewerVersionIsRefusedAndLeftAlone) {
     TempFolder folder;
     const auto path = folder / "lib.db";
-    { MediaLibrary library(path, PlaceholderDemoClips); }
+    { SqliteLibraryStore library(path, PlaceholderDemoClips); }
     SqliteDb(path, SqliteDb::Mode::openExisting)
         .ExecConstant(("PRAGMA user_version = " + std::to_string(CurrentLibrarySchemaVersion() + 1)).c_str());
     const auto before = ReadBytes(path);
     try {
-        MediaLibrary library(path);
+        SqliteLibraryStore library(path);
         ADD_FAILURE() << "a newer library was opened";
-    } catch (const MediaLibraryError& error) {
-        EXPECT_EQ(MediaLibraryError::Kind::unsupportedVersion, error.GetKind());
+    } catch (const LibraryError& error) {
+        EXPECT_EQ(LibraryError::Kind::unsupportedVersion, error.GetKind());
         EXPECT_NE(std::string::npos, std::string(error.what()).find("made by a newer tgedit")) << error.what();
     }
     EXPECT_EQ(before, ReadBytes(path));
@@ -208,19 +208,19 @@ TEST(LibraryUpgrade, TheFullPageCheckRunsOnlyAfterAWriterDiedWithTheLibraryOpen)
     const auto path = folder / "lib.db";
     std::string clip;
     {
-        MediaLibrary library(path, PlaceholderDemoClips);
+        SqliteLibraryStore library(path, PlaceholderDemoClips);
         clip = library.ListClips().front().guid;
     }
-    EXPECT_FALSE(MediaLibrary(path).CheckedAfterUncleanClose()) << "a clean close";
+    EXPECT_FALSE(SqliteLibraryStore(path).CheckedAfterUncleanClose()) << "a clean close";
     {
-        ChildProcess holder({MEDIALIB_DRIVER, "hold", path.string(), clip});
+        ChildProcess holder({LIBRARY_DRIVER, "hold", path.string(), clip});
         ASSERT_EQ("held", holder.ReadLine().value_or(""));
-        EXPECT_FALSE(MediaLibrary(path).CheckedAfterUncleanClose()) << "the other writer is alive";
+        EXPECT_FALSE(SqliteLibraryStore(path).CheckedAfterUncleanClose()) << "the other writer is alive";
         holder.Kill();
         holder.Wait();
     }
-    EXPECT_TRUE(MediaLibrary(path).CheckedAfterUncleanClose()) << "the killed writer left its session";
-    EXPECT_FALSE(MediaLibrary(path).CheckedAfterUncleanClose()) << "checked once, not every time";
+    EXPECT_TRUE(SqliteLibraryStore(path).CheckedAfterUncleanClose()) << "the killed writer left its session";
+    EXPECT_FALSE(SqliteLibraryStore(path).CheckedAfterUncleanClose()) << "checked once, not every time";
 }
 
 namespace {
@@ -279,7 +279,7 @@ TEST(LibraryUpgrade, AVersion4LibraryKeepsEveryRevisionWhenItsValuesMoveToTheirO
         {{kBasicInfoAttributeKey, u"通稿 3"}, {kLogAttributeKey, u"场记 2"}},
     };
     {
-        MediaLibrary library(path);
+        SqliteLibraryStore library(path);
         EXPECT_EQ(path.string() + ".v4.backup", library.UpgradeBackup().string());
         for (std::size_t i = 0; i < revisions.size(); ++i)
             EXPECT_EQ(revisions[i], *library.AttributesAt(clip, static_cast<std::int64_t>(i))) << "revision " << i;
@@ -295,9 +295,9 @@ TEST(LibraryUpgrade, AVersion4LibraryKeepsEveryRevisionWhenItsValuesMoveToTheirO
 TEST(LibraryUpgrade, ASaveKeepsAReferenceToTheReplacedValueAndAValueNothingHoldsIsDeleted) {
     TempFolder folder;
     const auto path = folder / "lib.db";
-    MediaLibraryOptions options;
+    LibraryOptions options;
     options.historyDepth = 2;
-    MediaLibrary library(path, PlaceholderDemoClips, options);
+    SqliteLibraryStore library(path, PlaceholderDemoClips, options);
     const std::string clip = library.ListClips().front().guid;
     ASSERT_TRUE(library.AcquireLock(clip));
     const std::int64_t before = CountRows(path, "SELECT count(*) FROM attribute_value");
@@ -338,7 +338,7 @@ TEST(LibraryUpgrade, AVersion5LibraryGainsTheRunningOrders) {
             " 1, 0, 5, 6, 0)");
     }
     {
-        MediaLibrary library(path);
+        SqliteLibraryStore library(path);
         EXPECT_EQ(1u, library.ListClips().size());
         library.UseConnection([](SqliteDb& db) {
             for (const char* table : {"mos_running_order", "mos_story", "mos_item"}) {

@@ -16,9 +16,9 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/library/LibraryWatch.h"
-#include "workstation/library/PgLibraryListener.h"
-#include "workstation/library/PgLibrarySchema.h"
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryListener.h"
+#include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 
 using namespace workstation;
 using namespace std::chrono_literals;
@@ -116,7 +116,7 @@ TEST_P(LibraryWatchTest, EveryKindOfChangeOfAnotherWorkstationReachesTheWatch) {
 }
 
 TEST_P(LibraryWatchTest, LiveLocksNameTheHoldersOfLiveLocksOnly) {
-    MediaLibraryOptions shortLease;
+    LibraryOptions shortLease;
     shortLease.lockLease = 1500ms;
     // An SQLite lease is judged by the reader's lease, a PostgreSQL one by the server's clock.
     auto here = Open(PlaceholderDemoClips, shortLease);

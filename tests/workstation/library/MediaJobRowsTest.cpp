@@ -103,7 +103,7 @@ TEST_P(MediaJobRowsTest, TwoWorkstationsTakingAtOnceTakeEachJobOnce)
                 std::optional<MediaJob> job;
                 try {
                     job = workstation->TakeNextMediaJob();
-                } catch (const MediaLibraryError&) {
+                } catch (const LibraryError&) {
                     continue;  // the file was busy for longer than its timeout: ask again
                 }
                 if (!job)
@@ -125,7 +125,7 @@ TEST_P(MediaJobRowsTest, ClipsFromMediaFilesAreAddedAllOrNone)
     const ClipInfo existing = library->AddClip(Clip("existing", "/media/existing.mov"));
     ClipRecord again = Clip("again", "/media/again.mov");
     again.info.guid = existing.guid;
-    EXPECT_THROW(library->AddClips({Clip("new", "/media/new.mov"), again}), MediaLibraryError);
+    EXPECT_THROW(library->AddClips({Clip("new", "/media/new.mov"), again}), LibraryError);
     ASSERT_EQ(1u, library->ListClips().size());
 
     const auto added = library->AddClips({Clip("a", "/media/a.mov"), Clip("b", "/media/b.mov")});

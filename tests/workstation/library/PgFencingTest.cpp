@@ -12,8 +12,8 @@
 #include "workstation/ChildProcess.h"
 #include "workstation/PgTestServer.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
 using namespace std::chrono_literals;
@@ -22,8 +22,8 @@ namespace {
 
 constexpr auto kLease = 1500ms;
 
-MediaLibraryOptions ShortLease() {
-    MediaLibraryOptions options;
+LibraryOptions ShortLease() {
+    LibraryOptions options;
     options.lockLease = kLease;
     return options;
 }
@@ -46,7 +46,7 @@ TEST_P(PgFencing, AHolderThatWakesAfterATakeoverCannotOverwriteTheNewWork) {
     const auto clip = editorB.ListClips().front().guid;
 
     setenv("TG_LOCK_LEASE_MS", std::to_string(kLease.count()).c_str(), 1);
-    ChildProcess editorA({MEDIALIB_DRIVER, "fenced-save", conninfo, clip});
+    ChildProcess editorA({LIBRARY_DRIVER, "fenced-save", conninfo, clip});
     const auto held = editorA.ReadLine().value_or("(no output)");
     ASSERT_EQ(0u, held.rfind("held ", 0)) << held;
     // A saves until its first save is readable, then stops.

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "workstation/PgTestServer.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibrarySchema.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
 
@@ -25,14 +25,14 @@ std::string SchemaPicture(PgConnection& db) {
     return picture;
 }
 
-MediaLibraryError::Kind RefusalOf(PgConnection& db) {
+LibraryError::Kind RefusalOf(PgConnection& db) {
     try {
         PreparePgLibrarySchema(db);
-    } catch (const MediaLibraryError& error) {
+    } catch (const LibraryError& error) {
         return error.GetKind();
     }
     ADD_FAILURE() << "the database was taken for a library";
-    return MediaLibraryError::Kind::storage;
+    return LibraryError::Kind::storage;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ TEST(PgLibrarySchema, AnEmptyDatabaseBecomesALibraryOnceAndIsKeptAfter) {
 
 TEST(PgLibrarySchema, DatabasesThatAreNotThisLibraryAreRefusedAndLeftAsTheyWere) {
     TG_REQUIRE_POSTGRES();
-    using Kind = MediaLibraryError::Kind;
+    using Kind = LibraryError::Kind;
     const struct {
         const char* name;
         const char* setup;  // run on a fresh library, or on an empty database when it starts with '!'
@@ -97,7 +97,7 @@ TEST(PgLibrarySchema, ANewerSchemaIsNamedInTheMessage) {
     try {
         PreparePgLibrarySchema(db);
         FAIL() << "opened";
-    } catch (const MediaLibraryError& error) {
+    } catch (const LibraryError& error) {
         EXPECT_EQ("the media library has schema version 99, this program reads version " +
                       std::to_string(kPgLibrarySchemaVersion) + " (it was made by a newer tgedit)",
                   std::string(error.what()));

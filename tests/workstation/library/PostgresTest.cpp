@@ -6,7 +6,7 @@
 
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
 
@@ -83,6 +83,44 @@ TEST_F(Postgres, ArraysCarryManyRowsInOneStatement) {
             EXPECT_EQ(values[i], rows.Bytes(i, 1));
         }
     }
+}
+
+PgSqlState StateOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const PgError& error) {
+        EXPECT_EQ(error.State(), PgSqlStateOf(error.SqlState())) << error.what();
+        return error.State();
+    }
+    ADD_FAILURE() << "no error";
+    return PgSqlState::other;
+}
+
+TEST_F(Postgres, TheServersStatesThatTheLibraryTellsApartHaveKinds) {
+    Db().ExecConstant("CREATE TABLE item (name text PRIMARY KEY); CREATE TYPE mood AS ENUM ('calm')");
+    Db().Query("INSERT INTO item VALUES ($1)", PgParams().Add("first"));
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        PgSqlState state;
+    } cases[] = {
+        {"a duplicate key", [&] { Db().Query("INSERT INTO item VALUES ($1)", PgParams().Add("first")); }, PgSqlState::uniqueViolation},
+        {"a NUL in text", [&] { Db().Query("SELECT $1::text", PgParams().Add(std::string_view("a\0b", 3))); },
+         PgSqlState::untranslatableCharacter},
+        {"a table made twice", [&] { Db().ExecConstant("CREATE TABLE item (name text)"); }, PgSqlState::duplicateTable},
+        {"a type made twice", [&] { Db().ExecConstant("CREATE TYPE mood AS ENUM ('calm')"); }, PgSqlState::duplicateObject},
+        {"a code the library does not name", [&] { Db().Query("SELEKT 1"); }, PgSqlState::other},
+        {"no server", [] { PgConnection("host=127.0.0.1 port=1 dbname=none connect_timeout=5"); }, PgSqlState::connection},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.state, StateOf(c.action)) << c.name;
+    // Each named kind keeps its code, both ways.
+    for (const auto state : {PgSqlState::uniqueViolation, PgSqlState::untranslatableCharacter, PgSqlState::duplicateTable,
+                             PgSqlState::duplicateObject, PgSqlState::inFailedTransaction, PgSqlState::serializationFailure,
+                             PgSqlState::deadlockDetected}) {
+        EXPECT_EQ(5u, PgSqlStateCode(state).size());
+        EXPECT_EQ(state, PgSqlStateOf(PgSqlStateCode(state)));
+    }
+    EXPECT_EQ(PgSqlState::other, PgSqlStateOf("42601"));
 }
 
 TEST_F(Postgres, FailuresCarryTheServersStateAndTransactionsWriteAllOrNothing) {

@@ -8,8 +8,8 @@
 #include "workstation/ChildProcess.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 using namespace workstation;
 
@@ -47,16 +47,16 @@ TEST(SecondProcess, OpensAndClosesBesideASavingProcessSeeEverySaveAndNeverTheLoc
     TempFolder folder;
     const auto path = folder / "lib.db";
     // Patient with the other process's write lock: a loaded machine must not fail the run.
-    MediaLibraryOptions patient;
-    patient.busyTimeout = std::chrono::seconds(30);
-    MediaLibrary library(path, PlaceholderDemoClips, patient);
+    LibraryOptions patient;
+    patient.busyWait = std::chrono::seconds(30);
+    SqliteLibraryStore library(path, PlaceholderDemoClips, patient);
     const auto clip = library.ListClips().front().guid;
     ASSERT_TRUE(library.AcquireLock(clip));
     ASSERT_TRUE(library.SaveAttributes(clip, Pair(1)));
-    MediaLibrary secondConnection(path);
+    SqliteLibraryStore secondConnection(path);
 
     constexpr int kReopens = 120;
-    ChildProcess other({MEDIALIB_DRIVER, "reopen", path.string(), std::to_string(kReopens), clip});
+    ChildProcess other({LIBRARY_DRIVER, "reopen", path.string(), std::to_string(kReopens), clip});
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> saved{1};
     std::string saveError;
@@ -64,8 +64,8 @@ TEST(SecondProcess, OpensAndClosesBesideASavingProcessSeeEverySaveAndNeverTheLoc
         for (int turn = 0; !stop; ++turn) {
             try {
                 // Now and then a fresh connection opened and closed in this process.
-                if (turn % 4 == 0) MediaLibrary(path, {}, patient).ListClips();
-            } catch (const MediaLibraryError& error) {
+                if (turn % 4 == 0) SqliteLibraryStore(path, {}, patient).ListClips();
+            } catch (const LibraryError& error) {
                 saveError = error.what();
                 return;
             }
@@ -102,7 +102,7 @@ TEST(SecondProcess, OpensAndClosesBesideASavingProcessSeeEverySaveAndNeverTheLoc
     }
     EXPECT_GT(distinct.size(), 1u) << "the saves went unseen; saved " << saved << ", last seen " << previous;
 
-    ChildProcess last({MEDIALIB_DRIVER, "reopen", path.string(), "1", clip});
+    ChildProcess last({LIBRARY_DRIVER, "reopen", path.string(), "1", clip});
     const auto final = ParseSeen(last.ReadLine().value_or(""));
     ASSERT_TRUE(final);
     EXPECT_EQ(saved, final->revision);

@@ -2,8 +2,8 @@
 // into the file, and commits that defer their flush to disk.
 
 #include "workstation/TempFolder.h"
-#include "workstation/library/Sqlite.h"
-#include "workstation/library/WalCheckpointer.h"
+#include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/WalCheckpointer.h"
 
 #include <gtest/gtest.h>
 

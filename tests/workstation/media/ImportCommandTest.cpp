@@ -2,7 +2,7 @@
 
 #include "workstation/TgEditChild.h"
 #include "workstation/TempFolder.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ protected:
     // Only serving or --create makes a library.
     void SetUp() override { ASSERT_EQ(0, Tgedit({"clips", "--create", "--library", m_library}).status); }
 
-    std::vector<ClipInfo> Clips() const { return MediaLibrary(m_library).ListClips(); }
+    std::vector<ClipInfo> Clips() const { return SqliteLibraryStore(m_library).ListClips(); }
 
     TempFolder m_folder;
     std::string m_library = (m_folder / "library.db").string();

@@ -6,6 +6,7 @@
 
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/media/MediaImport.h"
 #include "workstation/media/MediaJobWork.h"
@@ -104,7 +105,7 @@ protected:
     }
 
     TempFolder m_folder;
-    MediaLibrary m_library{m_folder / "library.db"};
+    SqliteLibraryStore m_library{m_folder / "library.db"};
     MediaCache m_cache{m_folder / "cache"};
 };
 

@@ -3,7 +3,7 @@
 
 #include "workstation/RecordingDeskBackend.h"
 #include "workstation/TempFolder.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskServer.h"
 
@@ -52,7 +52,7 @@ protected:
     }
 
     TempFolder m_folder;
-    MediaLibrary m_library{m_folder / "library.db"};
+    SqliteLibraryStore m_library{m_folder / "library.db"};
     MediaCache m_cache{m_folder / "cache"};
     MediaJobQueue m_jobs{m_library, m_cache};
     std::string m_clip, m_bare, m_bytes;

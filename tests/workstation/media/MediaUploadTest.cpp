@@ -5,6 +5,7 @@
 #include "workstation/RecordingDeskBackend.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/VideoStandardText.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/media/MediaImport.h"
 #include "workstation/server/DeskMediaUpload.h"
 #include "workstation/server/DeskServer.h"
@@ -74,7 +75,7 @@ protected:
     }
 
     TempFolder m_folder;
-    MediaLibrary m_library{m_folder / "library.db"};
+    SqliteLibraryStore m_library{m_folder / "library.db"};
     MediaJobQueue m_jobs{m_library, MediaCache(m_folder / "cache")};
     std::shared_ptr<DeskMediaUpload> m_upload;
     workstation::test::RecordingDeskBackend m_backend;

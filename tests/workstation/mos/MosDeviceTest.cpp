@@ -9,7 +9,7 @@
 #include "workstation/TempFolder.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/mos/MosDevice.h"
 
 using namespace std::chrono_literals;
@@ -42,7 +42,7 @@ protected:
     {
         m_device.reset();
         if (!m_library)
-            m_library = std::make_unique<MediaLibrary>(m_folder / "library.db", DemoLibraryClips);
+            m_library = std::make_unique<SqliteLibraryStore>(m_folder / "library.db", DemoLibraryClips);
         MosDeviceOptions options;
         options.identity = {"TGEDIT.MOS", "NCS.TEST"};
         options.ncsHost = "127.0.0.1";
@@ -69,7 +69,7 @@ protected:
 
     TempFolder m_folder;
     moswire::NcsPorts m_ncs;
-    std::unique_ptr<MediaLibrary> m_library;
+    std::unique_ptr<SqliteLibraryStore> m_library;
     std::ostringstream m_log;
     std::unique_ptr<MosDevice> m_device;
 };

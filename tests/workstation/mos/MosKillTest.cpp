@@ -18,9 +18,9 @@
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/ClipDocuments.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 using namespace std::chrono_literals;
 using namespace workstation;
@@ -68,7 +68,7 @@ class SqliteKilledLibrary final : public KilledLibrary {
 public:
     SqliteKilledLibrary() : m_path(m_folder / "library.db")
     {
-        MediaLibrary library(m_path, DemoLibraryClips);
+        SqliteLibraryStore library(m_path, DemoLibraryClips);
         m_clip = library.ListClips().at(1).guid;
     }
     std::string Argument() const override { return m_path.string(); }

@@ -8,8 +8,8 @@
 #include "workstation/TempFolder.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/mos/MosDevice.h"
 #include "workstation/mos/MosRundownStore.h"
 
@@ -54,7 +54,7 @@ protected:
             TG_REQUIRE_POSTGRES();
             m_library = std::make_unique<PgLibraryStore>(PgTestServer::Shared().NewDatabase(), DemoLibraryClips);
         } else {
-            m_library = std::make_unique<MediaLibrary>(m_folder / "library.db", DemoLibraryClips);
+            m_library = std::make_unique<SqliteLibraryStore>(m_folder / "library.db", DemoLibraryClips);
         }
         m_store = std::make_unique<MosRundownStore>(*m_library, "TGEDIT.MOS");
         m_clip = m_library->ListClips().at(1).guid;

@@ -7,7 +7,7 @@
 #include "platform/CArray.h"
 #include "tonggao/TongGaoXml.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <string>
 #include <vector>

@@ -126,9 +126,9 @@ protected:
         return held;
     }
 
-    MediaLibraryOptions Indexed() const
+    LibraryOptions Indexed() const
     {
-        MediaLibraryOptions options;
+        LibraryOptions options;
         options.writeObserver = OnPostgres() ? MakePgSearchIndexer() : MakeSqliteSearchIndexer();
         return options;
     }

@@ -29,7 +29,7 @@ protected:
         LibraryStoreFixture::SetUp();
         if (IsSkipped())
             return;
-        MediaLibraryOptions options;
+        LibraryOptions options;
         options.writeObserver = OnPostgres() ? MakePgSearchIndexer() : MakeSqliteSearchIndexer();
         m_library = Open(DemoLibraryClips, options);
         DeskServerOptions server;

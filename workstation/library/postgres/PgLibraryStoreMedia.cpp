@@ -4,14 +4,13 @@
 
 #include <initializer_list>
 
-#include "workstation/library/PgLibraryStore.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/PgStoreCall.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
 
 namespace {
-
-using Kind = MediaLibraryError::Kind;
 
 constexpr const char* kJobColumns =
     "SELECT id, clip_guid, kind, state, progress, message, updated_ms FROM media_job";
@@ -42,28 +41,19 @@ MediaJob JobFromRow(const PgResult& row, int index)
     return job;
 }
 
-MediaLibraryError JobError(const char* what, const std::exception& error)
-{
-    return MediaLibraryError(Kind::storage, std::string("cannot ") + what + " the media jobs: " + error.what());
-}
-
 }  // namespace
 
-std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& clips)
-{
-    std::lock_guard lock(m_mutex);
+std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& clips) {
     std::vector<ClipInfo> added;
-    try {
+    return Guarded("adding the clips failed", [&]() -> std::vector<ClipInfo> {
         PgTransaction transaction(Db());
         for (const ClipRecord& clip : clips) {
             added.push_back(clip.info);
             ObserveAddedClip(added.back(), InsertClip(added.back(), clip.attributes));
         }
         transaction.Commit();
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("adding the clips failed: ") + error.what());
-    }
-    return added;
+        return added;
+    });
 }
 
 // Called with the mutex held, in a transaction. Two workstations queueing at once insert the
@@ -80,8 +70,7 @@ void PgLibraryStore::QueueMissingMediaJobs() const
 
 std::vector<MediaJob> PgLibraryStore::ListMediaJobs()
 {
-    std::lock_guard lock(m_mutex);
-    try {
+    return Guarded("cannot list the media jobs", [&]() -> std::vector<MediaJob> {
         PgTransaction transaction(Db());
         QueueMissingMediaJobs();
         std::vector<MediaJob> jobs;
@@ -89,15 +78,12 @@ std::vector<MediaJob> PgLibraryStore::ListMediaJobs()
                     [&](const PgResult& row) { jobs.push_back(JobFromRow(row, 0)); });
         transaction.Commit();
         return jobs;
-    } catch (const PgError& error) {
-        throw JobError("list", error);
-    }
+    });
 }
 
 std::optional<MediaJob> PgLibraryStore::TakeNextMediaJob()
 {
-    std::lock_guard lock(m_mutex);
-    try {
+    return Guarded("cannot take the media jobs", [&]() -> std::optional<MediaJob> {
         PgTransaction transaction(Db());
         QueueMissingMediaJobs();
         const auto taken = Db().Query(
@@ -111,17 +97,14 @@ std::optional<MediaJob> PgLibraryStore::TakeNextMediaJob()
         if (taken.Rows() == 0)
             return std::nullopt;
         return JobFromRow(taken, 0);
-    } catch (const PgError& error) {
-        throw JobError("take", error);
-    }
+    });
 }
 
 // What this machine left running (its process is gone), and what has not moved for so long
 // that the workstation running it must have gone.
 int PgLibraryStore::RequeueRunningMediaJobs()
 {
-    std::lock_guard lock(m_mutex);
-    try {
+    return Guarded("cannot queue the media jobs", [&]() -> int {
         PgTransaction transaction(Db());
         const auto running = Db().Query(
             std::string("SELECT id, workstation = $1 AND boot_id = $2, pid, process_start, updated_ms < ") + kNowMs +
@@ -140,15 +123,12 @@ int PgLibraryStore::RequeueRunningMediaJobs()
         }
         transaction.Commit();
         return requeued;
-    } catch (const PgError& error) {
-        throw JobError("queue", error);
-    }
+    });
 }
 
 void PgLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
 {
-    std::lock_guard lock(m_mutex);
-    try {
+    return Guarded("cannot update the media jobs", [&] {
         Db().Query(std::string("UPDATE media_job SET state = $2, progress = $3, message = $4, updated_ms = ") + kNowMs +
                        " WHERE id = $1",
                    PgParams()
@@ -156,22 +136,17 @@ void PgLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double
                        .Add(MediaJobStateName(state))
                        .Add(static_cast<std::int64_t>(progress))
                        .Add(message));
-    } catch (const PgError& error) {
-        throw JobError("update", error);
-    }
+    });
 }
 
 std::optional<MediaJob> PgLibraryStore::GetMediaJob(std::int64_t id) const
 {
-    std::lock_guard lock(m_mutex);
-    try {
+    return Guarded("cannot read the media jobs", [&]() -> std::optional<MediaJob> {
         const auto row = Db().Query(std::string(kJobColumns) + " WHERE id = $1", PgParams().Add(id));
         if (row.Rows() == 0)
             return std::nullopt;
         return JobFromRow(row, 0);
-    } catch (const PgError& error) {
-        throw JobError("read", error);
-    }
+    });
 }
 
 }  // namespace workstation

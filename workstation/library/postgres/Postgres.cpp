@@ -1,4 +1,4 @@
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/Postgres.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -75,8 +75,40 @@ void IgnoreNotice(void*, const char*) {}
 
 }  // namespace
 
+namespace {
+
+struct NamedSqlState {
+    PgSqlState state;
+    std::string_view code;
+};
+
+constexpr NamedSqlState kNamedSqlStates[] = {
+    {PgSqlState::uniqueViolation, "23505"},      {PgSqlState::untranslatableCharacter, "22021"},
+    {PgSqlState::duplicateTable, "42P07"},       {PgSqlState::duplicateObject, "42710"},
+    {PgSqlState::inFailedTransaction, "25P02"},  {PgSqlState::serializationFailure, "40001"},
+    {PgSqlState::deadlockDetected, "40P01"},
+};
+
+}  // namespace
+
+PgSqlState PgSqlStateOf(std::string_view code) {
+    if (code.empty()) return PgSqlState::connection;
+    for (const auto& named : kNamedSqlStates)
+        if (named.code == code) return named.state;
+    return PgSqlState::other;
+}
+
+std::string_view PgSqlStateCode(PgSqlState state) {
+    for (const auto& named : kNamedSqlStates)
+        if (named.state == state) return named.code;
+    return {};
+}
+
 PgError::PgError(std::string sqlState, const std::string& message)
-    : std::runtime_error(message), m_sqlState(std::move(sqlState)) {}
+    : std::runtime_error(message), m_sqlState(std::move(sqlState)), m_state(PgSqlStateOf(m_sqlState)) {}
+
+PgError::PgError(PgSqlState state, const std::string& message)
+    : std::runtime_error(message), m_sqlState(PgSqlStateCode(state)), m_state(state) {}
 
 PgParams& PgParams::Push(unsigned int type, std::string bytes, bool bNull) {
     m_types.push_back(type);
@@ -135,12 +167,12 @@ std::int64_t PgResult::Int(int row, int column) const {
         // Sign-extends the narrower types.
         return static_cast<std::int64_t>(raw << unusedBits) >> unusedBits;
     }
-    throw PgError("", "column " + std::to_string(column) + " of a result is not an integer");
+    throw PgError(PgSqlState::other, "column " + std::to_string(column) + " of a result is not an integer");
 }
 
 bool PgResult::Bool(int row, int column) const {
     if (PQftype(m_result.get(), column) != kBoolOid)
-        throw PgError("", "column " + std::to_string(column) + " of a result is not a boolean");
+        throw PgError(PgSqlState::other, "column " + std::to_string(column) + " of a result is not a boolean");
     return !IsNull(row, column) && PQgetvalue(m_result.get(), row, column)[0] != 0;
 }
 
@@ -177,8 +209,8 @@ PgConnection::PgConnection(const std::string& conninfo) {
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     m_conn.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
-    if (!m_conn) throw PgError("", "out of memory opening a PostgreSQL connection");
-    if (PQstatus(m_conn.get()) != CONNECTION_OK) throw PgError("", Trimmed(PQerrorMessage(m_conn.get())));
+    if (!m_conn) throw PgError(PgSqlState::connection, "out of memory opening a PostgreSQL connection");
+    if (PQstatus(m_conn.get()) != CONNECTION_OK) throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(m_conn.get())));
     PQsetNoticeProcessor(m_conn.get(), IgnoreNotice, nullptr);
 }
 
@@ -226,7 +258,7 @@ std::int64_t PgConnection::Stream(std::string_view sql, const PgParams& params,
     const WireParams wire(params.m_values, params.m_nulls);
     if (!PQsendQueryPrepared(m_conn.get(), name.c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
                              wire.formats.data(), 1))
-        throw PgError("", Trimmed(PQerrorMessage(m_conn.get())));
+        throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(m_conn.get())));
     PQsetSingleRowMode(m_conn.get());
     std::int64_t rows = 0;
     std::optional<PgError> failure;
@@ -246,7 +278,7 @@ std::int64_t PgConnection::Stream(std::string_view sql, const PgParams& params,
         } catch (const PgError& error) {
             failure = error;
         } catch (const std::exception& error) {
-            failure = PgError("", error.what());
+            failure = PgError(PgSqlState::other, error.what());
         }
     }
     if (failure) throw *failure;
@@ -258,7 +290,7 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
     std::vector<const std::string*> names;
     for (const auto& statement : statements) names.push_back(&Prepared(statement.sql, statement.params));
     pg_conn* conn = m_conn.get();
-    if (!PQenterPipelineMode(conn)) throw PgError("", Trimmed(PQerrorMessage(conn)));
+    if (!PQenterPipelineMode(conn)) throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     std::size_t sent = 0;
     for (; sent < statements.size(); ++sent) {
         const PgParams& params = statements[sent].params;
@@ -268,7 +300,7 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
             break;
     }
     std::optional<PgError> failure;
-    if (sent < statements.size()) failure = PgError("", Trimmed(PQerrorMessage(conn)));
+    if (sent < statements.size()) failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     std::vector<PgResult> results;
     // Every answer is read, up to the end the sync marks, so the connection leaves the
     // pipeline ready for the next statement.
@@ -291,11 +323,11 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
             PQclear(raw);
             if (bSynced) break;
         }
-        if (!failure && results.size() != sent) failure = PgError("", Trimmed(PQerrorMessage(conn)));
+        if (!failure && results.size() != sent) failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     } else if (!failure) {
-        failure = PgError("", Trimmed(PQerrorMessage(conn)));
+        failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     }
-    if (!PQexitPipelineMode(conn) && !failure) failure = PgError("", Trimmed(PQerrorMessage(conn)));
+    if (!PQexitPipelineMode(conn) && !failure) failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     if (failure) throw *failure;
     for (std::size_t i = 0; i < statements.size(); ++i)
         if (statements[i].then) statements[i].then(*this, results[i]);
@@ -304,7 +336,7 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
 
 std::vector<PgNotification> PgConnection::TakeNotifications() {
     std::vector<PgNotification> arrived;
-    if (!PQconsumeInput(m_conn.get())) throw PgError("", Trimmed(PQerrorMessage(m_conn.get())));
+    if (!PQconsumeInput(m_conn.get())) throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(m_conn.get())));
     while (PGnotify* notify = PQnotifies(m_conn.get())) {
         arrived.push_back({notify->relname, notify->extra ? notify->extra : ""});
         PQfreemem(notify);
@@ -348,7 +380,7 @@ void PgTransaction::Commit() {
     // COMMIT of a transaction that failed earlier answers ROLLBACK, not an error.
     const bool bRolledBack = raw && PQresultStatus(raw) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(raw), "COMMIT") != 0;
     Checked(raw, m_connection.Handle());
-    if (bRolledBack) throw PgError("25P02", "the transaction was rolled back by an earlier failure");
+    if (bRolledBack) throw PgError(PgSqlState::inFailedTransaction, "the transaction was rolled back by an earlier failure");
 }
 
 bool IsPostgresConnectionText(std::string_view text) {

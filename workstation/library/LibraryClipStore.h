@@ -28,9 +28,9 @@
 
 namespace workstation {
 
-class MediaLibraryClipStore final : public NLE_KXIMPORTCLASS::IKXClipStore {
+class LibraryClipStore final : public NLE_KXIMPORTCLASS::IKXClipStore {
 public:
-    explicit MediaLibraryClipStore(LibraryStore& library) : m_library(library) {}
+    explicit LibraryClipStore(LibraryStore& library) : m_library(library) {}
 
     HRESULT GetClip(const GUID& guidClip, NLE_KXIMPORTCLASS::SKXClipInfo& info) override;
     HRESULT SaveClip(const NLE_KXIMPORTCLASS::SKXClipInfo& info) override;

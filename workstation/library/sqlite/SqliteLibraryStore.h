@@ -5,7 +5,7 @@
 // edit locks that give one workstation at a time the right to update a clip.
 //
 // Several processes may open one file at once (WAL journal, busy timeout).
-// One MediaLibrary object is one connection and one lock owner; its calls
+// One SqliteLibraryStore object is one connection and one lock owner; its calls
 // may come from any thread and are taken one at a time, so one object
 // serves a whole process.
 //
@@ -16,13 +16,13 @@
 //
 // Opening: a missing file is created with the seed's clips when the
 // options allow it; an existing file must be a library of this or an older
-// schema version, otherwise opening throws MediaLibraryError and leaves the
+// schema version, otherwise opening throws LibraryError and leaves the
 // file untouched. An older library is upgraded in place after a copy of it
 // is made beside it. The full page check runs only after a process that
 // had the library open for writing died without closing it, or on request
 // (CheckIntegrity).
 //
-// Reading and adding clips throw MediaLibraryError on failure. Locking and
+// Reading and adding clips throw LibraryError on failure. Locking and
 // saving never throw: they answer with an outcome and a message, as the
 // clip service passes them on as result codes.
 //
@@ -64,16 +64,18 @@ namespace workstation {
 class SqliteDb;
 class WalCheckpointer;
 
-class MediaLibrary final : public LibraryStore {
+class SqliteLibraryStore final : public LibraryStore {
 public:
     // Opens the library at path, creating it with seed's clips when the file
-    // does not exist. Throws MediaLibraryError.
-    explicit MediaLibrary(const std::filesystem::path& path, const DemoSeed& seed = {},
-                          MediaLibraryOptions options = {});
-    ~MediaLibrary();
-    MediaLibrary(const MediaLibrary&) = delete;
-    MediaLibrary& operator=(const MediaLibrary&) = delete;
+    // does not exist. Throws LibraryError.
+    explicit SqliteLibraryStore(const std::filesystem::path& path, const DemoSeed& seed = {},
+                          LibraryOptions options = {});
+    ~SqliteLibraryStore();
+    SqliteLibraryStore(const SqliteLibraryStore&) = delete;
+    SqliteLibraryStore& operator=(const SqliteLibraryStore&) = delete;
 
+    ConcreteLibraryStore Concrete() const override { return this; }
+    std::string_view StoreName() const override { return "SQLite"; }
     const std::filesystem::path& Path() const override { return m_path; }
     bool WasCreated() const override { return m_bCreated; }  // created by this open
     bool IsReadOnly() const { return m_bReadOnly; }
@@ -82,7 +84,7 @@ public:
     // Whether this open ran the page check because a writer had died.
     bool CheckedAfterUncleanClose() const { return m_bCheckedOnOpen; }
     // SQLite's check of every page: "ok" or the problems found.
-    std::string CheckIntegrity() const;
+    std::optional<std::string> CheckIntegrity() const override;
     const std::string& OwnerId() const override { return m_ownerId; }
     const ProcessIdentity& Process() const override { return m_self; }
 
@@ -90,12 +92,12 @@ public:
     // SQLite's data version and this connection's count of changes.
     std::optional<std::string> ChangeMark() const override;
     std::optional<ClipInfo> GetClip(std::string_view guid) const override;
-    // Adds a clip and gives it back with its GUID. Throws MediaLibraryError.
+    // Adds a clip and gives it back with its GUID. Throws LibraryError.
     ClipInfo AddClip(const ClipRecord& clip) override;
-    // Adds every clip or, on failure, none. Throws MediaLibraryError.
+    // Adds every clip or, on failure, none. Throws LibraryError.
     std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) override;
 
-    // Media jobs (MediaLibraryJobs.cpp). Throw MediaLibraryError.
+    // Media jobs (SqliteLibraryStoreMedia.cpp). Throw LibraryError.
     std::vector<MediaJob> ListMediaJobs() override;
     std::optional<MediaJob> TakeNextMediaJob() override;
     // Every job left running: the file is one workstation's.
@@ -142,6 +144,12 @@ public:
     LockResult BreakLock(std::string_view guid) override;
     std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const override;
 
+    // FILE.media beside the library file FILE.
+    std::optional<std::filesystem::path> DefaultMediaFolder() const override;
+    // Looks at the file's change mark.
+    std::unique_ptr<LibraryWatch> Watch(LibraryChangeHandler onChange) const override;
+    void UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) override;
+
     // Runs work on this library's connection, one call at a time with every other, for a
     // component that keeps tables of its own in the library file (the search index), since
     // nothing else in the process may open the file. Exceptions from work pass through.
@@ -154,6 +162,14 @@ public:
     };
 
 private:
+    // The frame of every call (SqliteStoreCall.h): one call at a time on the connection, after
+    // the journal check, failures worded as `failed` says and ended as StoreCall.h tells;
+    // GuardedClip first gives text that is no clip GUID its answer and body the canonical GUID.
+    template <class Failed, class Body>
+    auto Guarded(const Failed& failed, Body&& body) const;
+    template <class Body>
+    auto GuardedClip(std::string_view guid, std::string_view doing, Body&& body) const;
+
     struct StagedValue {
         std::string_view key;
         const std::u16string* value;
@@ -177,7 +193,7 @@ private:
     void OpenConnection();
     void CloseConnection();
     void RegisterSession();
-    // Throws MediaLibraryError unless the path still names the opened file.
+    // Throws LibraryError unless the path still names the opened file.
     void CheckStillAtPath() const;
     // Throws SqliteError when a journal file cannot be changed: SQLite would
     // die of SIGBUS writing to its shared memory. Runs before every use of
@@ -186,12 +202,13 @@ private:
     // Adds the clip with the given attributes and, when they hold none, a new story document.
     void InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const;
     std::optional<EditLockHolder> ReadLockRow(const std::string& guid) const;
+    void ForgetGrant(std::string_view guid);
     bool ClipExists(const std::string& guid) const;
     void QueueMissingMediaJobs();
     std::string DescribeHolder(const EditLockHolder& holder) const;
 
     std::filesystem::path m_path;
-    MediaLibraryOptions m_options;
+    LibraryOptions m_options;
     std::string m_ownerId;
     std::string m_user;
     ProcessIdentity m_self;

@@ -2,21 +2,21 @@
 // than one: it holds a lock, saves in a loop until killed, or contends for
 // clips for a given time and reports what it did.
 //
-//   medialib_driver [--service] hold LIBRARY CLIP
+//   library_driver [--service] hold LIBRARY CLIP
 //       takes the clip's lock, prints "held" (or "refused"), then keeps the
 //       lock alive until killed.
-//   medialib_driver fenced-save LIBRARY CLIP
+//   library_driver fenced-save LIBRARY CLIP
 //       takes the clip, prints "held <server process id>", then saves until a
 //       save is refused and prints "refused <why>".
-//   medialib_driver [--service] save-loop LIBRARY VALUE_UNITS CLIP...
+//   library_driver [--service] save-loop LIBRARY VALUE_UNITS CLIP...
 //       prints "saving" once the library is open, then saves the clips'
 //       attribute pairs in turn, forever.
-//   medialib_driver reopen LIBRARY COUNT CLIP
+//   library_driver reopen LIBRARY COUNT CLIP
 //       COUNT times: opens the library, prints "<revision> <pair n> <lock>"
 //       for the clip (lock: the answer to a request for its lock, "refused"
 //       or "granted"), closes the library again and waits 10 ms. Then
 //       prints "done".
-//   medialib_driver [--service] contend LIBRARY MILLISECONDS CLIP...
+//   library_driver [--service] contend LIBRARY MILLISECONDS CLIP...
 //       for that long (up to 5 s longer until it has met a refusal): lock a random clip, read its pair, write the next
 //       pair, give the lock back; tries a save without the lock whenever
 //       the lock is refused. Prints one line of counts at the end.
@@ -38,14 +38,15 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "host/KXNleEInterface.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/LibraryClipStore.h"
 #include "workstation/library/OpenLibraryStore.h"
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 
 using namespace workstation;
 
@@ -152,7 +153,7 @@ public:
 private:
     // A fresh clip object, read from the library now.
     NLE_KXIMPORTCLASS::CKXNleClip* Fetch(const std::string& clip) {
-        const auto guid = MediaLibraryClipStore::GuidFromText(clip);
+        const auto guid = LibraryClipStore::GuidFromText(clip);
         if (!guid) return nullptr;
         NLE_KXIMPORTCLASS::CKXNleEInterface::m_pKXExplorerData->RefreshItem(*guid, 1);
         NLE_KXIMPORTCLASS::CKXNleClip* pClip = nullptr;
@@ -161,7 +162,7 @@ private:
         return pClip;
     }
 
-    MediaLibraryClipStore m_store;
+    LibraryClipStore m_store;
     std::vector<GUID> m_held;
 };
 
@@ -185,8 +186,11 @@ int FencedSave(LibraryStore& library, const std::string& clip) {
         std::printf("not held\n");
         return 1;
     }
-    const auto* server = dynamic_cast<const PgLibraryStore*>(&library);
-    std::printf("held %d\n", server ? server->ServerProcessId() : 0);
+    struct ServerProcess {
+        int operator()(const SqliteLibraryStore*) const { return 0; }
+        int operator()(const PgLibraryStore* server) const { return server->ServerProcessId(); }
+    };
+    std::printf("held %d\n", std::visit(ServerProcess{}, library.Concrete()));
     std::fflush(stdout);
     for (long long n = 0;; ++n) {
         const auto result = library.SaveAttributes(clip, {{kBasicInfoAttributeKey, Ascii("A " + std::to_string(n))}});
@@ -259,11 +263,11 @@ int Contend(Editor& editor, int milliseconds, const std::vector<std::string>& cl
 }
 
 int Reopen(const std::string& path, int count, const std::string& clip) {
-    MediaLibraryOptions options;
+    LibraryOptions options;
     options.createIfMissing = false;
-    options.busyTimeout = std::chrono::seconds(30);  // a loaded machine must not fail the run
+    options.busyWait = std::chrono::seconds(30);  // a loaded machine must not fail the run
     for (int i = 0; i < count; ++i) {
-        MediaLibrary library(path, {}, options);
+        SqliteLibraryStore library(path, {}, options);
         // One read of the clip, so its revision and its pair come from the same snapshot.
         const auto record = library.ReadClip(clip);
         std::optional<std::u16string> basicInfo;
@@ -289,14 +293,14 @@ int main(int argc, char** argv) {
     const bool service = !arguments.empty() && arguments.front() == "--service";
     if (service) arguments.erase(arguments.begin());
     if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: medialib_driver [--service] hold|save-loop|contend LIBRARY ...\n");
+        std::fprintf(stderr, "usage: library_driver [--service] hold|save-loop|contend LIBRARY ...\n");
         return 2;
     }
     const std::string mode = arguments[0];
     try {
         if (mode == "reopen" && arguments.size() == 4)
             return Reopen(arguments[1], std::atoi(arguments[2].c_str()), arguments[3]);
-        MediaLibraryOptions options;
+        LibraryOptions options;
         if (const char* lease = std::getenv("TG_LOCK_LEASE_MS")) options.lockLease = std::chrono::milliseconds(std::atoi(lease));
         auto opened = OpenLibraryStore(arguments[1], {}, options);
         LibraryStore& library = *opened;
@@ -313,7 +317,7 @@ int main(int argc, char** argv) {
         if (mode == "save-loop") return SaveLoop(library, *editor, std::strtoul(arguments[2].c_str(), nullptr, 10), clips);
         if (mode == "contend") return Contend(*editor, std::atoi(arguments[2].c_str()), clips);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "medialib_driver: %s\n", error.what());
+        std::fprintf(stderr, "library_driver: %s\n", error.what());
         return 1;
     }
     return 2;

@@ -35,21 +35,21 @@ std::int32_t CurrentLibrarySchemaVersion();
 void CreateLibrarySchema(SqliteDb& db);
 
 // The schema version of an SQLite file that carries the library's mark.
-// Throws MediaLibraryError: notADatabase when SQLite cannot read the file,
+// Throws LibraryError: notADatabase when SQLite cannot read the file,
 // notALibrary for another program's database, unsupportedVersion for a
 // library made by a newer program. Reads only the header.
 std::int32_t ReadLibrarySchemaVersion(SqliteDb& db);
 
 // Reads the first row of every table and index of the library, which
 // touches their root pages: enough to refuse a file whose structure is
-// broken without reading the whole file. Throws MediaLibraryError.
+// broken without reading the whole file. Throws LibraryError.
 void CheckLibraryTables(SqliteDb& db);
 
 // Brings a library of an older version to the current one: first a copy
 // of the file as it is, made through SQLite beside it, then every later
 // step, all in one transaction. Another process migrating at the same time
 // is waited for. Returns the copy's path, nullopt when nothing was to do.
-// Throws MediaLibraryError.
+// Throws LibraryError.
 std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::filesystem::path& path);
 
 // SQLite's check of every page: "ok", or the first problems found. The quick check does not

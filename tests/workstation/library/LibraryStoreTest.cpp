@@ -9,8 +9,8 @@
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 using namespace workstation;
 
@@ -44,7 +44,7 @@ SaveResult SaveLocked(LibraryStore& library, const std::string& guid, const std:
 
 }  // namespace
 
-TEST(MediaLibrary, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary) {
+TEST(SqliteLibraryStore, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary) {
     TempFolder folder;
     const auto path = folder / "library.db";
     int seedCalls = 0;
@@ -54,7 +54,7 @@ TEST(MediaLibrary, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary) {
     };
     std::string added;
     {
-        MediaLibrary library(path, seed);
+        SqliteLibraryStore library(path, seed);
         EXPECT_TRUE(library.WasCreated());
         const auto clips = library.ListClips();
         ASSERT_EQ(PlaceholderDemoClips().size(), clips.size());
@@ -75,7 +75,7 @@ TEST(MediaLibrary, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary) {
         EXPECT_EQ(clips[1].name, library.GetClip(clips[1].guid)->name);
         added = library.AddClip(NewClip("晚间新闻")).guid;
     }
-    MediaLibrary reopened(path, seed);
+    SqliteLibraryStore reopened(path, seed);
     EXPECT_FALSE(reopened.WasCreated());
     EXPECT_EQ(1, seedCalls);
     const auto clips = reopened.ListClips();
@@ -157,7 +157,7 @@ TEST_P(LibraryStores, BadClipsAreRefusedWithAClearError) {
     struct Case {
         const char* what;
         ClipRecord clip;
-        MediaLibraryError::Kind kind;
+        LibraryError::Kind kind;
     };
     auto with = [](auto change) {
         ClipRecord clip = NewClip("ok");
@@ -166,20 +166,20 @@ TEST_P(LibraryStores, BadClipsAreRefusedWithAClearError) {
     };
     const Case cases[] = {
         {"bad GUID", with([](ClipRecord& c) { c.info.guid = "{775530F1-018B-486A-8923-7CC341C75EDB}"; }),
-         MediaLibraryError::Kind::invalidClip},
-        {"empty name", with([](ClipRecord& c) { c.info.name.clear(); }), MediaLibraryError::Kind::invalidClip},
-        {"not UTF-8", with([](ClipRecord& c) { c.info.name = "a\xC3"; }), MediaLibraryError::Kind::invalidClip},
+         LibraryError::Kind::invalidClip},
+        {"empty name", with([](ClipRecord& c) { c.info.name.clear(); }), LibraryError::Kind::invalidClip},
+        {"not UTF-8", with([](ClipRecord& c) { c.info.name = "a\xC3"; }), LibraryError::Kind::invalidClip},
         {"surrogate in UTF-8", with([](ClipRecord& c) { c.info.name = "\xED\xA0\x80"; }),
-         MediaLibraryError::Kind::invalidClip},
-        {"no standard", with([](ClipRecord& c) { c.info.videoStandard = 0; }), MediaLibraryError::Kind::invalidClip},
-        {"two standards", with([](ClipRecord& c) { c.info.videoStandard = 3; }), MediaLibraryError::Kind::invalidClip},
-        {"empty key", with([](ClipRecord& c) { c.attributes = {{"", u"v"}}; }), MediaLibraryError::Kind::invalidClip},
+         LibraryError::Kind::invalidClip},
+        {"no standard", with([](ClipRecord& c) { c.info.videoStandard = 0; }), LibraryError::Kind::invalidClip},
+        {"two standards", with([](ClipRecord& c) { c.info.videoStandard = 3; }), LibraryError::Kind::invalidClip},
+        {"empty key", with([](ClipRecord& c) { c.attributes = {{"", u"v"}}; }), LibraryError::Kind::invalidClip},
     };
     for (const auto& c : cases) {
         try {
             library->AddClip(c.clip);
             ADD_FAILURE() << c.what << " was accepted";
-        } catch (const MediaLibraryError& error) {
+        } catch (const LibraryError& error) {
             EXPECT_EQ(c.kind, error.GetKind()) << c.what << ": " << error.what();
         }
     }
@@ -191,8 +191,8 @@ TEST_P(LibraryStores, BadClipsAreRefusedWithAClearError) {
     try {
         library->AddClip(lower);
         ADD_FAILURE() << "a second clip with the same GUID was accepted";
-    } catch (const MediaLibraryError& error) {
-        EXPECT_EQ(MediaLibraryError::Kind::duplicateClip, error.GetKind());
+    } catch (const LibraryError& error) {
+        EXPECT_EQ(LibraryError::Kind::duplicateClip, error.GetKind());
     }
     EXPECT_TRUE(library->GetClip("775530f1-018b-486a-8923-7cc341c75edb"));
 }
@@ -210,12 +210,12 @@ TEST_P(LibraryStores, UnknownClipsAnswerNotFound) {
     }
 }
 
-TEST(MediaLibrary, BadFilesGiveAClearErrorAndStayAsTheyWere) {
+TEST(SqliteLibraryStore, BadFilesGiveAClearErrorAndStayAsTheyWere) {
     TempFolder folder;
-    using Kind = MediaLibraryError::Kind;
+    using Kind = LibraryError::Kind;
     // A real library to damage in several ways.
     const auto good = folder / "good.db";
-    { MediaLibrary library(good, PlaceholderDemoClips); }
+    { SqliteLibraryStore library(good, PlaceholderDemoClips); }
     const std::string library = ReadBytes(good);
     ASSERT_GT(library.size(), 3 * 4096u);
     auto damaged = library;
@@ -254,9 +254,9 @@ TEST(MediaLibrary, BadFilesGiveAClearErrorAndStayAsTheyWere) {
         const auto path = folder / "case.db";
         WriteBytes(path, c.bytes);
         try {
-            MediaLibrary opened(path, PlaceholderDemoClips);
+            SqliteLibraryStore opened(path, PlaceholderDemoClips);
             ADD_FAILURE() << c.what << " was opened";
-        } catch (const MediaLibraryError& error) {
+        } catch (const LibraryError& error) {
             EXPECT_EQ(c.kind, error.GetKind()) << c.what << ": " << error.what();
             EXPECT_NE(std::string::npos, std::string(error.what()).find(path.string())) << error.what();
         }
@@ -265,23 +265,23 @@ TEST(MediaLibrary, BadFilesGiveAClearErrorAndStayAsTheyWere) {
     }
 }
 
-TEST(MediaLibrary, MissingFolderOrAFolderInsteadOfAFileIsAClearError) {
+TEST(SqliteLibraryStore, MissingFolderOrAFolderInsteadOfAFileIsAClearError) {
     TempFolder folder;
     const auto missing = folder / "no-such-folder" / "lib.db";
     try {
-        MediaLibrary library(missing);
+        SqliteLibraryStore library(missing);
         ADD_FAILURE() << "opened in a missing folder";
-    } catch (const MediaLibraryError& error) {
-        EXPECT_EQ(MediaLibraryError::Kind::invalidPath, error.GetKind());
+    } catch (const LibraryError& error) {
+        EXPECT_EQ(LibraryError::Kind::invalidLocation, error.GetKind());
         EXPECT_NE(std::string::npos, std::string(error.what()).find("does not exist")) << error.what();
     }
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
     std::filesystem::create_directory(folder / "dir.db");
-    EXPECT_THROW(MediaLibrary(folder / "dir.db"), MediaLibraryError);
-    EXPECT_THROW(MediaLibrary(""), MediaLibraryError);
+    EXPECT_THROW(SqliteLibraryStore(folder / "dir.db"), LibraryError);
+    EXPECT_THROW(SqliteLibraryStore(""), LibraryError);
 }
 
-TEST(MediaLibrary, SimultaneousFirstOpensCreateOneLibrary) {
+TEST(SqliteLibraryStore, SimultaneousFirstOpensCreateOneLibrary) {
     TempFolder folder;
     const auto path = folder / "lib.db";
     constexpr int kOpeners = 6;
@@ -292,10 +292,10 @@ TEST(MediaLibrary, SimultaneousFirstOpensCreateOneLibrary) {
         for (int i = 0; i < kOpeners; ++i) {
             openers.emplace_back([&, i] {
                 try {
-                    MediaLibrary library(path, PlaceholderDemoClips);
+                    SqliteLibraryStore library(path, PlaceholderDemoClips);
                     created[i] = library.WasCreated() ? 1 : 0;
                     clipCounts[i] = library.ListClips().size();
-                } catch (const MediaLibraryError&) {
+                } catch (const LibraryError&) {
                     created[i] = 2;
                 }
             });

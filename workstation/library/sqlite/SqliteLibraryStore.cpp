@@ -1,4 +1,4 @@
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,26 +16,28 @@
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
-#include "workstation/library/LibrarySchema.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/LibraryTableRows.h"
+#include "workstation/library/sqlite/SqliteLibrarySchema.h"
+#include "workstation/library/sqlite/SqliteStoreCall.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/StoryDocument.h"
-#include "workstation/library/WalCheckpointer.h"
+#include "workstation/library/sqlite/WalCheckpointer.h"
 
 namespace workstation {
 
 namespace {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 // The statements of saves and locks run again and again: their connection keeps them compiled.
 constexpr auto kKept = SqliteStatement::Kept::kept;
 
 // stat() reads the file's identity without opening it, so it never
 // disturbs the locks SQLite holds on the file.
-std::optional<MediaLibrary::FileIdentity> IdentityAt(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
+std::optional<SqliteLibraryStore::FileIdentity> IdentityAt(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
     if (size) *size = static_cast<std::uint64_t>(info.st_size);
-    return MediaLibrary::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return SqliteLibraryStore::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 ClipInfo ReadClipRow(const SqliteStatement& row) {
@@ -89,26 +91,26 @@ private:
 }  // namespace
 
 
-MediaLibrary::MediaLibrary(const std::filesystem::path& path, const DemoSeed& seed, MediaLibraryOptions options)
+SqliteLibraryStore::SqliteLibraryStore(const std::filesystem::path& path, const DemoSeed& seed, LibraryOptions options)
     : m_path(path), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current()) {
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
-    if (m_path.empty()) throw MediaLibraryError(Kind::invalidPath, "no media library file was given");
+    if (m_path.empty()) throw LibraryError(Kind::invalidLocation, "no media library file was given");
     const auto folder = m_path.parent_path().empty() ? std::filesystem::path(".") : m_path.parent_path();
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
-        throw MediaLibraryError(Kind::invalidPath, "the folder " + folder.string() + " of the media library does not exist");
+        throw LibraryError(Kind::invalidLocation, "the folder " + folder.string() + " of the media library does not exist");
     const auto status = std::filesystem::status(m_path, error);
     if (status.type() == std::filesystem::file_type::not_found) {
         if (!m_options.createIfMissing)
-            throw MediaLibraryError(Kind::invalidPath, "there is no media library " + m_path.string());
+            throw LibraryError(Kind::invalidLocation, "there is no media library " + m_path.string());
         CreateLibrary(seed);
     } else if (status.type() != std::filesystem::file_type::regular) {
-        throw MediaLibraryError(Kind::invalidPath, m_path.string() + " is not a regular file");
+        throw LibraryError(Kind::invalidLocation, m_path.string() + " is not a regular file");
     }
     OpenLibrary();
 }
 
-MediaLibrary::~MediaLibrary() {
+SqliteLibraryStore::~SqliteLibraryStore() {
     if (!m_db || m_bReadOnly) return;
     try {
         CheckJournalFiles();
@@ -128,7 +130,7 @@ MediaLibrary::~MediaLibrary() {
 // step: a creation that dies halfway leaves no half library behind, and
 // when two processes create the same file at once, one of them wins and the
 // other opens what the winner made.
-void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
+void SqliteLibraryStore::CreateLibrary(const DemoSeed& seed) {
     TemporaryFile temporary(m_path.parent_path() /
                             ("." + m_path.filename().string() + ".new-" + std::to_string(getpid()) + "-" + NewOwnerId()));
     try {
@@ -141,7 +143,7 @@ void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
         }
         transaction.Commit();
     } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + error.what());
+        throw LibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + error.what());
     }
     int linked = link(temporary.Path().c_str(), m_path.c_str());
     if (linked != 0 && errno != EEXIST) {
@@ -151,16 +153,16 @@ void MediaLibrary::CreateLibrary(const DemoSeed& seed) {
     if (linked == 0) {
         m_bCreated = true;
     } else if (errno != EEXIST) {
-        throw MediaLibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + std::strerror(errno));
+        throw LibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + std::strerror(errno));
     }
 }
 
-void MediaLibrary::OpenLibrary() {
+void SqliteLibraryStore::OpenLibrary() {
     try {
         OpenConnection();
-    } catch (const MediaLibraryError& error) {
+    } catch (const LibraryError& error) {
         CloseConnection();
-        throw MediaLibraryError(error.GetKind(), m_path.string() + ": " + error.what());
+        throw LibraryError(error.GetKind(), m_path.string() + ": " + error.what());
     } catch (const SqliteError& error) {
         CloseConnection();
         const int code = error.PrimaryCode();
@@ -169,29 +171,29 @@ void MediaLibrary::OpenLibrary() {
                                                                            : Kind::storage;
         // The caller says what could not be opened; this says which file and why.
         const char* const why = kind == Kind::damaged ? " is damaged: " : ": ";
-        throw MediaLibraryError(kind, m_path.string() + why + error.what());
+        throw LibraryError(kind, m_path.string() + why + error.what());
     }
 }
 
-void MediaLibrary::OpenConnection() {
+void SqliteLibraryStore::OpenConnection() {
     CheckJournalFiles();
     std::uint64_t size = 0;
     const auto before = IdentityAt(m_path, &size);
-    if (!before) throw MediaLibraryError(Kind::invalidPath, std::string("cannot read the file: ") + std::strerror(errno));
+    if (!before) throw LibraryError(Kind::invalidLocation, std::string("cannot read the file: ") + std::strerror(errno));
     // SQLite takes an empty file for an empty database.
-    if (size == 0) throw MediaLibraryError(Kind::notADatabase, "not a media library (an empty file)");
+    if (size == 0) throw LibraryError(Kind::notADatabase, "not a media library (an empty file)");
     auto db = std::make_unique<SqliteDb>(m_path, SqliteDb::Mode::openExisting);
-    db->SetBusyTimeout(static_cast<int>(m_options.busyTimeout.count()));
-    if (IdentityAt(m_path) != before) throw MediaLibraryError(Kind::storage, "the file was replaced while it was opened");
+    db->SetBusyTimeout(static_cast<int>(m_options.busyWait.count()));
+    if (IdentityAt(m_path) != before) throw LibraryError(Kind::storage, "the file was replaced while it was opened");
     m_identity = *before;
     m_bReadOnly = db->IsReadOnly();
     if (m_bReadOnly && !m_options.allowReadOnly)
-        throw MediaLibraryError(Kind::readOnly, "the media library cannot be opened for writing");
+        throw LibraryError(Kind::readOnly, "the media library cannot be opened for writing");
     const auto version = ReadLibrarySchemaVersion(*db);
     CheckLibraryTables(*db);
     if (version < CurrentLibrarySchemaVersion()) {
         if (m_bReadOnly)
-            throw MediaLibraryError(Kind::readOnly, "the media library has schema version " + std::to_string(version) +
+            throw LibraryError(Kind::readOnly, "the media library has schema version " + std::to_string(version) +
                                                         " and must be upgraded, but it cannot be written");
         m_upgradeBackup = MigrateLibrary(*db, m_path).value_or(std::filesystem::path());
     }
@@ -205,14 +207,14 @@ void MediaLibrary::OpenConnection() {
     RegisterSession();
 }
 
-void MediaLibrary::CloseConnection() {
+void SqliteLibraryStore::CloseConnection() {
     m_checkpointer.reset();
     m_db.reset();
 }
 
 // A session row left by a writer that is gone means it died with the
 // library open: only then is every page checked.
-void MediaLibrary::RegisterSession() {
+void SqliteLibraryStore::RegisterSession() {
     std::vector<std::string> gone;
     {
         SqliteStatement sessions(*m_db, "SELECT owner_id, host_name, boot_id, pid, process_start FROM library_session");
@@ -229,7 +231,7 @@ void MediaLibrary::RegisterSession() {
         m_bCheckedOnOpen = true;
         const auto verdict = CheckLibraryPages(*m_db, LibraryCheck::quick);
         if (verdict != "ok")
-            throw MediaLibraryError(Kind::damaged, "the database is damaged (" + verdict + ")");
+            throw LibraryError(Kind::damaged, "the database is damaged (" + verdict + ")");
     }
     SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
     SqliteStatement forget(*m_db, "DELETE FROM library_session WHERE owner_id = ?1");
@@ -245,28 +247,28 @@ void MediaLibrary::RegisterSession() {
     transaction.Commit();
 }
 
-void MediaLibrary::CheckStillAtPath() const {
-    if (m_bReadOnly) throw MediaLibraryError(Kind::readOnly, "the media library " + m_path.string() + " is open read-only");
+void SqliteLibraryStore::CheckStillAtPath() const {
+    if (m_bReadOnly) throw LibraryError(Kind::readOnly, "the media library " + m_path.string() + " is open read-only");
     if (IdentityAt(m_path) != m_identity)
-        throw MediaLibraryError(Kind::storage, "the media library " + m_path.string() +
+        throw LibraryError(Kind::storage, "the media library " + m_path.string() +
                                                    " was deleted or replaced since tgedit opened it; restart tgedit"
                                                    " to work on the file now at that path");
 }
 
-void MediaLibrary::CheckJournalFiles() const {
+void SqliteLibraryStore::CheckJournalFiles() const {
     if (const auto file = UnchangeableJournalFile(m_path))
         throw SqliteError(SQLITE_IOERR, "the library's journal file " + file->string() +
                                             " is marked immutable or append-only, so tgedit cannot use the library"
                                             " (lsattr shows the mark, chattr -i -a clears it)");
 }
 
-void MediaLibrary::UseConnection(const std::function<void(SqliteDb&)>& work) const {
+void SqliteLibraryStore::UseConnection(const std::function<void(SqliteDb&)>& work) const {
     std::lock_guard lock(m_mutex);
     CheckJournalFiles();
     work(*m_db);
 }
 
-std::string MediaLibrary::CheckIntegrity() const {
+std::optional<std::string> SqliteLibraryStore::CheckIntegrity() const {
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
@@ -276,7 +278,25 @@ std::string MediaLibrary::CheckIntegrity() const {
     }
 }
 
-void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const {
+std::optional<std::filesystem::path> SqliteLibraryStore::DefaultMediaFolder() const {
+    return std::filesystem::path(m_path.string() + ".media");
+}
+
+std::unique_ptr<LibraryWatch> SqliteLibraryStore::Watch(LibraryChangeHandler onChange) const {
+    return WatchChangeMark(*this, std::move(onChange));
+}
+
+// Only the processes of this machine write the file, and a write transaction holds it alone.
+void SqliteLibraryStore::UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) {
+    UseConnection([&](SqliteDb& db) {
+        SqliteTransaction transaction(db, bWrite ? SqliteTransaction::Kind::immediate : SqliteTransaction::Kind::deferred);
+        SqliteTableRows rows(db);
+        work(rows);
+        if (bWrite) transaction.Commit();
+    });
+}
+
+void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const {
     CheckNewClip(info, given);
 
     const auto now = WallClockMs();
@@ -304,70 +324,54 @@ void MediaLibrary::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<Cl
         }
     } catch (const SqliteError& error) {
         if (error.Code() == SQLITE_CONSTRAINT_PRIMARYKEY)
-            throw MediaLibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
+            throw LibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
+        throw LibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
 }
 
-std::vector<ClipInfo> MediaLibrary::ListClips() const {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::vector<ClipInfo> SqliteLibraryStore::ListClips() const {
+    return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
         std::vector<ClipInfo> clips;
         SqliteStatement list(*m_db, std::string(kClipColumns) + " ORDER BY rowid");
         while (list.Step()) clips.push_back(ReadClipRow(list));
         return clips;
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("listing the clips failed: ") + error.what());
-    }
+    });
 }
 
-std::optional<std::string> MediaLibrary::ChangeMark() const {
+// Looked at twice a second by a watch; the check of the journal files is left to the calls that
+// use them.
+std::optional<std::string> SqliteLibraryStore::ChangeMark() const {
     std::lock_guard lock(m_mutex);
-    try {
+    return RunStoreCall<SqliteError>("reading the library's version failed", [&]() -> std::optional<std::string> {
         SqliteStatement version(*m_db, "PRAGMA data_version");
         version.Step();
         return std::to_string(version.ColumnInt(0)) + ' ' + std::to_string(sqlite3_total_changes64(m_db->Handle()));
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("reading the library's version failed: ") + error.what());
-    }
+    });
 }
 
-std::optional<ClipInfo> MediaLibrary::GetClip(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::optional<ClipInfo> SqliteLibraryStore::GetClip(std::string_view guid) const {
+    return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipInfo> {
         SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", kKept);
-        get.Bind(1, *canonical);
+        get.Bind(1, canonical);
         if (!get.Step()) return std::nullopt;
         return ReadClipRow(get);
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
-    }
+    });
 }
 
-ClipInfo MediaLibrary::AddClip(const ClipRecord& clip) {
-    std::lock_guard lock(m_mutex);
+ClipInfo SqliteLibraryStore::AddClip(const ClipRecord& clip) {
     ClipInfo info = clip.info;
-    try {
-        CheckJournalFiles();
+    return Guarded([&] { return StorageFailure("adding", info.guid); }, [&]() -> ClipInfo {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         InsertClip(*m_db, info, clip.attributes);
         transaction.Commit();
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
-    }
-    return info;
+        return info;
+    });
 }
 
-std::vector<ClipInfo> MediaLibrary::AddClips(const std::vector<ClipRecord>& clips) {
-    std::lock_guard lock(m_mutex);
+std::vector<ClipInfo> SqliteLibraryStore::AddClips(const std::vector<ClipRecord>& clips) {
     std::vector<ClipInfo> added;
-    try {
-        CheckJournalFiles();
+    return Guarded([&] { return StorageFailure("adding", added.empty() ? "" : added.back().guid); }, [&]() -> std::vector<ClipInfo> {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         for (const auto& clip : clips) {
@@ -375,87 +379,63 @@ std::vector<ClipInfo> MediaLibrary::AddClips(const std::vector<ClipRecord>& clip
             InsertClip(*m_db, added.back(), clip.attributes);
         }
         transaction.Commit();
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", added.empty() ? "" : added.back().guid, error));
-    }
-    return added;
+        return added;
+    });
 }
 
-bool MediaLibrary::ClipExists(const std::string& guid) const {
+bool SqliteLibraryStore::ClipExists(const std::string& guid) const {
     SqliteStatement exists(*m_db, "SELECT 1 FROM clip WHERE guid = ?1");
     exists.Bind(1, guid);
     return exists.Step();
 }
 
-std::optional<ClipAttributes> MediaLibrary::ReadAttributes(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::optional<ClipAttributes> SqliteLibraryStore::ReadAttributes(std::string_view guid) const {
+    return GuardedClip(guid, "reading the attributes of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
         // One read transaction: the attributes of one save, never half of two.
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
-        if (!ClipExists(*canonical)) return std::nullopt;
+        if (!ClipExists(canonical)) return std::nullopt;
         ClipAttributes attributes;
         SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
-        read.Bind(1, *canonical);
+        read.Bind(1, canonical);
         while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
         return attributes;
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
-    }
+    });
 }
 
-std::optional<ClipRecord> MediaLibrary::ReadClip(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::optional<ClipRecord> SqliteLibraryStore::ReadClip(std::string_view guid) const {
+    return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipRecord> {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipRecord record;
         {
             SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", kKept);
-            get.Bind(1, *canonical);
+            get.Bind(1, canonical);
             if (!get.Step()) return std::nullopt;
             record.info = ReadClipRow(get);
         }
         SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1 ORDER BY a.key");
-        read.Bind(1, *canonical);
+        read.Bind(1, canonical);
         while (read.Step()) record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1))});
         return record;
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
-    }
+    });
 }
 
-std::optional<std::u16string> MediaLibrary::ReadAttribute(std::string_view guid, std::string_view key) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::optional<std::u16string> SqliteLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const {
+    return GuardedClip(guid, "reading an attribute of", [&](const std::string& canonical) -> std::optional<std::u16string> {
         SqliteStatement read(*m_db, "SELECT v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
                                     " WHERE a.clip_guid = ?1 AND a.key = ?2");
-        read.Bind(1, *canonical).Bind(2, key);
+        read.Bind(1, canonical).Bind(2, key);
         if (!read.Step()) return std::nullopt;
         return FromUtf16LeBytes(read.ColumnBytes(0));
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
-    }
+    });
 }
 
-std::optional<ClipHistory> MediaLibrary::ReadHistory(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid) const {
+    return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipHistory> {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipHistory history;
         {
             SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
-            clip.Bind(1, *canonical);
+            clip.Bind(1, canonical);
             if (!clip.Step()) return std::nullopt;
             history.revision = clip.ColumnInt(0);
             history.oldestRestorable = clip.ColumnInt(1);
@@ -463,7 +443,7 @@ std::optional<ClipHistory> MediaLibrary::ReadHistory(std::string_view guid) cons
         SqliteStatement saves(*m_db,
                               "SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = ?1"
                               " ORDER BY replaced_in DESC, key");
-        saves.Bind(1, *canonical);
+        saves.Bind(1, canonical);
         while (saves.Step()) {
             const auto revision = saves.ColumnInt(0);
             if (history.saves.empty() || history.saves.back().revision != revision)
@@ -471,27 +451,21 @@ std::optional<ClipHistory> MediaLibrary::ReadHistory(std::string_view guid) cons
             history.saves.back().changedKeys.push_back(saves.ColumnText(2));
         }
         return history;
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
-    }
+    });
 }
 
-std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, std::int64_t revision) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::optional<ClipAttributes> SqliteLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const {
+    return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         {
             SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
-            clip.Bind(1, *canonical);
+            clip.Bind(1, canonical);
             if (!clip.Step() || revision > clip.ColumnInt(0) || revision < clip.ColumnInt(1)) return std::nullopt;
         }
         ClipAttributes attributes;
         {
             SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
-            read.Bind(1, *canonical);
+            read.Bind(1, canonical);
             while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
         }
         // A key's value at that revision is the one the first later save
@@ -501,7 +475,7 @@ std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, 
                               " LEFT JOIN attribute_value AS v ON v.id = h.value_id WHERE h.clip_guid = ?1"
                               " AND h.replaced_in = (SELECT min(replaced_in) FROM clip_attribute_history"
                               " WHERE clip_guid = ?1 AND key = h.key AND replaced_in > ?2)");
-        older.Bind(1, *canonical).Bind(2, revision);
+        older.Bind(1, canonical).Bind(2, revision);
         while (older.Step()) {
             if (older.ColumnIsNull(1))
                 attributes.erase(older.ColumnText(0));
@@ -509,12 +483,10 @@ std::optional<ClipAttributes> MediaLibrary::AttributesAt(std::string_view guid, 
                 attributes[older.ColumnText(0)] = FromUtf16LeBytes(older.ColumnBytes(1));
         }
         return attributes;
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
-    }
+    });
 }
 
-std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid) const {
+std::optional<EditLockHolder> SqliteLibraryStore::ReadLockRow(const std::string& guid) const {
     SqliteStatement read(*m_db,
                          "SELECT owner_id, host_name, boot_id, pid, process_start, acquired_ms, heartbeat_ms,"
                          " token, user_name FROM clip_lock WHERE clip_guid = ?1", kKept);
@@ -534,50 +506,46 @@ std::optional<EditLockHolder> MediaLibrary::ReadLockRow(const std::string& guid)
     return holder;
 }
 
-std::string MediaLibrary::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
+std::string SqliteLibraryStore::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
 
-std::optional<MediaLibrary::RevisionAndStandard> MediaLibrary::ReadRevisionAndStandard(const std::string& guid) const {
+std::optional<SqliteLibraryStore::RevisionAndStandard> SqliteLibraryStore::ReadRevisionAndStandard(const std::string& guid) const {
     SqliteStatement read(*m_db, "SELECT revision, video_standard FROM clip WHERE guid = ?1", kKept);
     read.Bind(1, guid);
     if (!read.Step()) return std::nullopt;
     return RevisionAndStandard{read.ColumnInt(0), static_cast<std::uint32_t>(read.ColumnInt(1))};
 }
 
-std::optional<std::int64_t> MediaLibrary::ReadRevision(const std::string& guid) const {
+std::optional<std::int64_t> SqliteLibraryStore::ReadRevision(const std::string& guid) const {
     const auto clip = ReadRevisionAndStandard(guid);
     if (!clip) return std::nullopt;
     return clip->revision;
 }
 
-LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
-    LockResult result;
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
+    return GuardedClip(guid, "locking", [&](const std::string& canonical) -> LockResult {
+        LockResult result;
         const SqliteDeferredSync deferred(*m_db);
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
-        const auto revision = ReadRevision(*canonical);
-        if (!revision) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
+        const auto revision = ReadRevision(canonical);
+        if (!revision) return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
         if (readRevision && *readRevision != *revision) {
-            result = Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, *revision));
+            result = Answer<LockResult>(Outcome::refused, StaleCopyMessage(canonical, *readRevision, *revision));
             result.staleCopy = true;
             return result;
         }
         const auto now = WallClockMs();
-        const auto current = ReadLockRow(*canonical);
+        const auto current = ReadLockRow(canonical);
         std::int64_t token = 0;
         if (current && current->ownerId == m_ownerId) {
             SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
-            renew.Bind(1, *canonical).Bind(2, now).Run();
+            renew.Bind(1, canonical).Bind(2, now).Run();
             token = current->token;
         } else {
             if (current) {
                 if (JudgeEditLock(*current, m_self, now, m_options.lockLease) == EditLockState::live) {
                     result.outcome = Outcome::refused;
-                    result.message = "clip " + *canonical + " is being edited on " + DescribeHolder(*current);
+                    result.message = "clip " + canonical + " is being edited on " + DescribeHolder(*current);
                     result.holder = current;
                     return result;
                 }
@@ -592,70 +560,61 @@ LockResult MediaLibrary::AcquireLock(std::string_view guid, std::optional<std::i
                                  "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
                                  " process_start, acquired_ms, heartbeat_ms, token, user_name)"
                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)", kKept);
-            take.Bind(1, *canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
+            take.Bind(1, canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
             take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user).Run();
         }
         transaction.Commit();
-        m_tokens[*canonical] = token;
+        m_tokens[canonical] = token;
         result.outcome = Outcome::ok;
         if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeHolder(*result.holder);
-    } catch (const std::exception& error) {
-        result = LockResult{};
-        result.outcome = Outcome::failed;
-        result.message = StorageMessage("locking", *canonical, error);
-    }
-    return result;
+        return result;
+    });
 }
 
-bool MediaLibrary::ReleaseLock(std::string_view guid) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return false;
-    std::lock_guard lock(m_mutex);
-    m_tokens.erase(*canonical);
-    try {
-        CheckJournalFiles();
+bool SqliteLibraryStore::ReleaseLock(std::string_view guid) {
+    ForgetGrant(guid);
+    return GuardedClip(guid, "releasing the lock of", [&](const std::string& canonical) {
         const SqliteDeferredSync deferred(*m_db);
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1 AND owner_id = ?2", kKept);
-        release.Bind(1, *canonical).Bind(2, m_ownerId).Run();
+        release.Bind(1, canonical).Bind(2, m_ownerId).Run();
         return m_db->Changes() > 0;
-    } catch (const SqliteError&) {
-        return false;
+    });
+}
+
+// Even when the lock's row cannot be removed, no later save may count on the grant.
+void SqliteLibraryStore::ForgetGrant(std::string_view guid) {
+    if (const auto canonical = NormalizeClipGuid(guid)) {
+        std::lock_guard lock(m_mutex);
+        m_tokens.erase(*canonical);
     }
 }
 
-int MediaLibrary::RefreshLocks() {
-    std::lock_guard lock(m_mutex);
+// -1 on failure: renewing never throws.
+int SqliteLibraryStore::RefreshLocks() {
     try {
-        CheckJournalFiles();
-        const SqliteDeferredSync deferred(*m_db);
-        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1", kKept);
-        renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
-        return m_db->Changes();
-    } catch (const SqliteError&) {
+        return Guarded("renewing the edit locks failed", [&] {
+            const SqliteDeferredSync deferred(*m_db);
+            SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1", kKept);
+            renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
+            return m_db->Changes();
+        });
+    } catch (const std::exception&) {
         return -1;
     }
 }
 
-std::optional<EditLockHolder> MediaLibrary::LiveLockHolder(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
-        auto holder = ReadLockRow(*canonical);
+std::optional<EditLockHolder> SqliteLibraryStore::LiveLockHolder(std::string_view guid) const {
+    return GuardedClip(guid, "reading the lock of", [&](const std::string& canonical) -> std::optional<EditLockHolder> {
+        auto holder = ReadLockRow(canonical);
         if (holder && holder->ownerId != m_ownerId &&
             JudgeEditLock(*holder, m_self, WallClockMs(), m_options.lockLease) != EditLockState::live)
             return std::nullopt;
         return holder;
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the lock of", *canonical, error));
-    }
+    });
 }
 
-std::vector<EditLockHolder> MediaLibrary::LiveLocks() const {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::vector<EditLockHolder> SqliteLibraryStore::LiveLocks() const {
+    return Guarded("reading the edit locks failed", [&]() -> std::vector<EditLockHolder> {
         std::vector<std::string> locked;
         SqliteStatement list(*m_db, "SELECT clip_guid FROM clip_lock ORDER BY clip_guid");
         while (list.Step()) locked.push_back(list.ColumnText(0));
@@ -667,84 +626,70 @@ std::vector<EditLockHolder> MediaLibrary::LiveLocks() const {
                 live.push_back(std::move(*holder));
         }
         return live;
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
-    }
+    });
 }
 
-LockResult MediaLibrary::BreakLock(std::string_view guid) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+LockResult SqliteLibraryStore::BreakLock(std::string_view guid) {
+    return GuardedClip(guid, "breaking the lock of", [&](const std::string& canonical) -> LockResult {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
-        if (!ReadRevision(*canonical)) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
+        if (!ReadRevision(canonical)) return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
         auto result = Answer<LockResult>(Outcome::ok, {});
-        result.holder = ReadLockRow(*canonical);
+        result.holder = ReadLockRow(canonical);
         if (!result.holder) return result;
         SqliteStatement remove(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1");
-        remove.Bind(1, *canonical).Run();
+        remove.Bind(1, canonical).Run();
         SqliteStatement record(*m_db,
                                "INSERT INTO lock_break (clip_guid, token, holder, broken_by, broken_ms)"
                                " VALUES (?1, ?2, ?3, ?4, ?5)");
-        record.Bind(1, *canonical).Bind(2, result.holder->token).Bind(3, DescribeLockHolder(*result.holder));
+        record.Bind(1, canonical).Bind(2, result.holder->token).Bind(3, DescribeLockHolder(*result.holder));
         record.Bind(4, DescribeLockBreaker(m_self, m_user)).Bind(5, WallClockMs()).Run();
         transaction.Commit();
-        m_tokens.erase(*canonical);
+        m_tokens.erase(canonical);
         return result;
-    } catch (const std::exception& error) {
-        return Answer<LockResult>(Outcome::failed, StorageMessage("breaking the lock of", *canonical, error));
-    }
+    });
 }
 
-std::vector<LockBreak> MediaLibrary::ReadLockBreaks(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return {};
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+std::vector<LockBreak> SqliteLibraryStore::ReadLockBreaks(std::string_view guid) const {
+    return GuardedClip(guid, "reading the broken locks of", [&](const std::string& canonical) -> std::vector<LockBreak> {
         SqliteStatement read(*m_db,
                              "SELECT token, holder, broken_by, broken_ms FROM lock_break WHERE clip_guid = ?1"
                              " ORDER BY id DESC");
-        read.Bind(1, *canonical);
+        read.Bind(1, canonical);
         std::vector<LockBreak> breaks;
         while (read.Step())
-            breaks.push_back({*canonical, read.ColumnInt(0), read.ColumnText(1), read.ColumnText(2), read.ColumnInt(3)});
+            breaks.push_back({canonical, read.ColumnInt(0), read.ColumnText(1), read.ColumnText(2), read.ColumnInt(3)});
         return breaks;
-    } catch (const SqliteError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the broken locks of", *canonical, error));
-    }
+    });
 }
 
-SaveResult MediaLibrary::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
+SaveResult SqliteLibraryStore::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
                                         std::optional<std::int64_t> readRevision) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
-    // Later staged values of a key win over earlier ones.
-    std::map<std::string_view, const std::u16string*> last;
-    for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
-    std::vector<StagedValue> values;
-    values.reserve(last.size());
-    for (const auto& [key, value] : last) values.push_back({key, value});
-    return Save(*canonical, values, false, readRevision);
+    return GuardedClip(guid, "saving", [&](const std::string& canonical) {
+        // Later staged values of a key win over earlier ones.
+        std::map<std::string_view, const std::u16string*> last;
+        for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
+        std::vector<StagedValue> values;
+        values.reserve(last.size());
+        for (const auto& [key, value] : last) values.push_back({key, value});
+        return Save(canonical, values, false, readRevision);
+    });
 }
 
-SaveResult MediaLibrary::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
+SaveResult SqliteLibraryStore::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
                                            std::optional<std::int64_t> readRevision) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
-    std::vector<StagedValue> all;
-    all.reserve(attributes.size());
-    for (const auto& [key, value] : attributes) all.push_back({key, &value});
-    return Save(*canonical, all, true, readRevision);
+    return GuardedClip(guid, "saving", [&](const std::string& canonical) {
+        std::vector<StagedValue> all;
+        all.reserve(attributes.size());
+        for (const auto& [key, value] : attributes) all.push_back({key, &value});
+        return Save(canonical, all, true, readRevision);
+    });
 }
 
 // Keeps a reference to the value that a save at revision replaces, unless
 // it equals the new one; true when it differs (an absent key counts as NULL
 // and differs from every value).
-bool MediaLibrary::KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
+bool SqliteLibraryStore::KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
                                      std::int64_t revision, std::int64_t now) {
     SqliteStatement keep(*m_db,
                          "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms)"
@@ -761,7 +706,7 @@ bool MediaLibrary::KeepReplacedValue(const std::string& guid, std::string_view k
 // when nothing else refers to that one. SQLite rewrites a value of the same size in place and
 // skips its pages that do not change; a new row would take other pages and the dropped value's
 // pages would be zeroed, so every save would write the value's size twice.
-std::int64_t MediaLibrary::WriteValue(const std::string& guid, std::string_view key, const std::u16string& value) {
+std::int64_t SqliteLibraryStore::WriteValue(const std::string& guid, std::string_view key, const std::u16string& value) {
     SqliteStatement dropped(*m_db,
                             "SELECT h.value_id FROM clip_attribute_history AS h"
                             " WHERE h.clip_guid = ?1 AND h.key = ?2 AND h.value_id IS NOT NULL AND h.replaced_in <="
@@ -782,7 +727,7 @@ std::int64_t MediaLibrary::WriteValue(const std::string& guid, std::string_view 
 
 // Keeps the newest historyDepth values of a key; what is dropped can no
 // longer be rebuilt, so the clip's oldest restorable revision moves up.
-void MediaLibrary::PruneHistory(const std::string& guid, std::string_view key) {
+void SqliteLibraryStore::PruneHistory(const std::string& guid, std::string_view key) {
     SqliteStatement prune(*m_db,
                           "DELETE FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2 AND replaced_in <="
                           " (SELECT replaced_in FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2"
@@ -795,84 +740,77 @@ void MediaLibrary::PruneHistory(const std::string& guid, std::string_view key) {
     floor.Bind(1, guid).Bind(2, newest).Run();
 }
 
-SaveResult MediaLibrary::Save(const std::string& guid, const std::vector<StagedValue>& staged, bool bReplaceAll,
+// Called by the frame of a save, whose failure wrote nothing.
+SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<StagedValue>& staged, bool bReplaceAll,
                               std::optional<std::int64_t> readRevision) {
     SaveResult result;
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
-        for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
-        SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
-        CheckStillAtPath();
-        const auto clip = ReadRevisionAndStandard(guid);
-        if (!clip) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
-        const auto holder = ReadLockRow(guid);
-        const auto token = m_tokens.find(guid);
-        if (!holder || holder->ownerId != m_ownerId || token == m_tokens.end() || token->second != holder->token) {
-            return Answer<SaveResult>(Outcome::refused,
-                                      holder && holder->ownerId != m_ownerId
-                                          ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
-                                          : "this workstation does not hold the right to update clip " + guid);
-        }
-        const auto now = WallClockMs();
-        if (now - holder->heartbeatMs > m_options.lockLease.count())
-            return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
-        if (readRevision && *readRevision != clip->revision) {
-            result = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, clip->revision));
-            result.staleCopy = true;
-            return result;
-        }
-        const auto next = clip->revision + 1;
-        std::vector<std::string> changed;
-        if (bReplaceAll) {
-            std::vector<std::string> stored;
-            {
-                SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1", kKept);
-                keys.Bind(1, guid);
-                while (keys.Step()) stored.push_back(keys.ColumnText(0));
-            }
-            SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2", kKept);
-            for (const auto& key : stored) {
-                const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
-                if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
-                PruneHistory(guid, key);
-                remove.Bind(1, guid).Bind(2, key).Run();
-                remove.Reset();
-                changed.push_back(key);
-            }
-        }
-        SqliteStatement write(*m_db,
-                              "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
-                              " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id", kKept);
-        for (const auto& attribute : staged) {
-            // An unchanged value is neither written again nor kept twice.
-            if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
-            write.Bind(1, guid).Bind(2, attribute.key).Bind(3, WriteValue(guid, attribute.key, *attribute.value)).Run();
-            write.Reset();
-            PruneHistory(guid, attribute.key);
-            changed.emplace_back(attribute.key);
-        }
-        SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1", kKept);
-        count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
-        SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
-        renew.Bind(1, guid).Bind(2, now).Run();
-        // Told even of a save that changed nothing: the observer follows the revision too.
-        if (m_options.writeObserver) {
-            const ClipWrite write{guid, next, clip->videoStandard, changed, [&](std::string_view key) -> const std::u16string* {
-                                      for (const auto& item : staged)
-                                          if (item.key == key) return item.value;
-                                      return nullptr;
-                                  }};
-            m_options.writeObserver->OnClipWritten(*m_db, write);
-        }
-        transaction.Commit();
-        result.outcome = Outcome::ok;
-        result.revision = next;
-    } catch (const std::exception& error) {
-        result = SaveResult{};
-        result.outcome = Outcome::failed;
-        result.message = StorageMessage("saving", guid, error) + "; nothing was written";
+    for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
+    SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
+    CheckStillAtPath();
+    const auto clip = ReadRevisionAndStandard(guid);
+    if (!clip) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
+    const auto holder = ReadLockRow(guid);
+    const auto token = m_tokens.find(guid);
+    if (!holder || holder->ownerId != m_ownerId || token == m_tokens.end() || token->second != holder->token) {
+        return Answer<SaveResult>(Outcome::refused,
+                                  holder && holder->ownerId != m_ownerId
+                                      ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
+                                      : "this workstation does not hold the right to update clip " + guid);
     }
+    const auto now = WallClockMs();
+    if (now - holder->heartbeatMs > m_options.lockLease.count())
+        return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
+    if (readRevision && *readRevision != clip->revision) {
+        result = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, clip->revision));
+        result.staleCopy = true;
+        return result;
+    }
+    const auto next = clip->revision + 1;
+    std::vector<std::string> changed;
+    if (bReplaceAll) {
+        std::vector<std::string> stored;
+        {
+            SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1", kKept);
+            keys.Bind(1, guid);
+            while (keys.Step()) stored.push_back(keys.ColumnText(0));
+        }
+        SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2", kKept);
+        for (const auto& key : stored) {
+            const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
+            if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
+            PruneHistory(guid, key);
+            remove.Bind(1, guid).Bind(2, key).Run();
+            remove.Reset();
+            changed.push_back(key);
+        }
+    }
+    SqliteStatement write(*m_db,
+                          "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
+                          " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id", kKept);
+    for (const auto& attribute : staged) {
+        // An unchanged value is neither written again nor kept twice.
+        if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
+        write.Bind(1, guid).Bind(2, attribute.key).Bind(3, WriteValue(guid, attribute.key, *attribute.value)).Run();
+        write.Reset();
+        PruneHistory(guid, attribute.key);
+        changed.emplace_back(attribute.key);
+    }
+    SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1", kKept);
+    count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
+    SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
+    renew.Bind(1, guid).Bind(2, now).Run();
+    // Told even of a save that changed nothing: the observer follows the revision too.
+    if (m_options.writeObserver) {
+        const ClipWrite write{guid, next, clip->videoStandard, changed, [&](std::string_view key) -> const std::u16string* {
+                                  for (const auto& item : staged)
+                                      if (item.key == key) return item.value;
+                                  return nullptr;
+                              }};
+        m_options.writeObserver->OnClipWritten(*m_db, write);
+    }
+    transaction.Commit();
+    result.outcome = Outcome::ok;
+    result.revision = next;
     return result;
 }
 

@@ -1,17 +1,16 @@
 // The media jobs of the library's clips: a row per clip and kind in media_job, taken by the
 // desk's job queue one at a time.
 
-#include "workstation/library/MediaLibrary.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <array>
 
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteStoreCall.h"
 
 namespace workstation {
 
 namespace {
-
-using Kind = MediaLibraryError::Kind;
 
 constexpr std::array kKindNames = {"proxy", "thumbnails", "peaks"};
 constexpr std::array kStateNames = {"queued", "running", "done", "failed", "cancelled"};
@@ -41,18 +40,13 @@ MediaJob ReadJobRow(const SqliteStatement& row)
     return job;
 }
 
-MediaLibraryError JobError(const char* what, const std::exception& error)
-{
-    return MediaLibraryError(Kind::storage, std::string("cannot ") + what + " the media jobs: " + error.what());
-}
-
 }  // namespace
 
 const char* MediaJobKindName(MediaJobKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 const char* MediaJobStateName(MediaJobState state) { return kStateNames[static_cast<std::size_t>(state)]; }
 
 // Called with the mutex held.
-void MediaLibrary::QueueMissingMediaJobs()
+void SqliteLibraryStore::QueueMissingMediaJobs()
 {
     SqliteStatement queue(*m_db,
                           "INSERT INTO media_job (clip_guid, kind, state, created_ms, updated_ms)"
@@ -65,11 +59,9 @@ void MediaLibrary::QueueMissingMediaJobs()
     queue.Bind(1, WallClockMs()).Run();
 }
 
-std::vector<MediaJob> MediaLibrary::ListMediaJobs()
+std::vector<MediaJob> SqliteLibraryStore::ListMediaJobs()
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot list the media jobs", [&]() -> std::vector<MediaJob> {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         QueueMissingMediaJobs();
         std::vector<MediaJob> jobs;
@@ -78,16 +70,12 @@ std::vector<MediaJob> MediaLibrary::ListMediaJobs()
             jobs.push_back(ReadJobRow(list));
         transaction.Commit();
         return jobs;
-    } catch (const SqliteError& error) {
-        throw JobError("list", error);
-    }
+    });
 }
 
-std::optional<MediaJob> MediaLibrary::TakeNextMediaJob()
+std::optional<MediaJob> SqliteLibraryStore::TakeNextMediaJob()
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot take the media jobs", [&]() -> std::optional<MediaJob> {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         QueueMissingMediaJobs();
         SqliteStatement next(*m_db, std::string(kJobColumns) + " WHERE state = 'queued' ORDER BY id LIMIT 1");
@@ -104,54 +92,40 @@ std::optional<MediaJob> MediaLibrary::TakeNextMediaJob()
         take.Bind(1, job.id).Bind(2, job.updatedMs).Run();
         transaction.Commit();
         return job;
-    } catch (const SqliteError& error) {
-        throw JobError("take", error);
-    }
+    });
 }
 
-int MediaLibrary::RequeueRunningMediaJobs()
+int SqliteLibraryStore::RequeueRunningMediaJobs()
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot queue the media jobs", [&]() -> int {
         SqliteStatement requeue(*m_db,
                                 "UPDATE media_job SET state = 'queued', progress = 0, updated_ms = ?1"
                                 " WHERE state = 'running'");
         requeue.Bind(1, WallClockMs()).Run();
         return m_db->Changes();
-    } catch (const SqliteError& error) {
-        throw JobError("queue", error);
-    }
+    });
 }
 
-void MediaLibrary::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
+void SqliteLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot update the media jobs", [&] {
         SqliteStatement update(*m_db,
                                "UPDATE media_job SET state = ?2, progress = ?3, message = ?4, updated_ms = ?5"
                                " WHERE id = ?1");
         update.Bind(1, id).Bind(2, MediaJobStateName(state)).Bind(3, static_cast<std::int64_t>(progress));
         update.Bind(4, message).Bind(5, WallClockMs()).Run();
-    } catch (const SqliteError& error) {
-        throw JobError("update", error);
-    }
+    });
 }
 
-std::optional<MediaJob> MediaLibrary::GetMediaJob(std::int64_t id) const
+std::optional<MediaJob> SqliteLibraryStore::GetMediaJob(std::int64_t id) const
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        CheckJournalFiles();
+    return Guarded("cannot read the media jobs", [&]() -> std::optional<MediaJob> {
         SqliteStatement read(*m_db, std::string(kJobColumns) + " WHERE id = ?1");
         read.Bind(1, id);
         if (!read.Step())
             return std::nullopt;
         return ReadJobRow(read);
-    } catch (const SqliteError& error) {
-        throw JobError("read", error);
-    }
+    });
 }
 
 }  // namespace workstation

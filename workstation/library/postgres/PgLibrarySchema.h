@@ -34,7 +34,7 @@ inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 // Makes sure the connection's schema is a library of this version, creating
 // it when the schema is empty and bMayCreate; fillNew runs in the creating
 // transaction (to add the first clips). True when this call created the
-// library. Throws MediaLibraryError.
+// library. Throws LibraryError.
 bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate = true, const std::function<void()>& fillNew = {});
 
 }  // namespace workstation

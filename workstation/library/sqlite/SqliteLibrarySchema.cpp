@@ -1,4 +1,4 @@
-#include "workstation/library/LibrarySchema.h"
+#include "workstation/library/sqlite/SqliteLibrarySchema.h"
 
 #include <algorithm>
 #include <array>
@@ -8,14 +8,14 @@
 
 #include <sqlite3.h>
 
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 namespace workstation {
 
 namespace {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 
 // Attribute values are UTF-16LE blobs, so every code unit survives.
 // Times are wall-clock milliseconds since 1970.
@@ -290,19 +290,19 @@ std::int32_t ReadLibrarySchemaVersion(SqliteDb& db) {
         version = PragmaValue(db, "PRAGMA user_version");
     } catch (const SqliteError& error) {
         if (error.PrimaryCode() == SQLITE_NOTADB)
-            throw MediaLibraryError(Kind::notADatabase, "not a media library (not an SQLite database file)");
+            throw LibraryError(Kind::notADatabase, "not a media library (not an SQLite database file)");
         throw;
     }
     if (applicationId != kLibraryApplicationId)
-        throw MediaLibraryError(Kind::notALibrary, "the SQLite database is not a media library");
+        throw LibraryError(Kind::notALibrary, "the SQLite database is not a media library");
     const auto current = CurrentLibrarySchemaVersion();
     if (version > current)
-        throw MediaLibraryError(Kind::unsupportedVersion,
+        throw LibraryError(Kind::unsupportedVersion,
                                 "the media library has schema version " + std::to_string(version) +
                                     ", made by a newer tgedit; this tgedit reads versions up to " +
                                     std::to_string(current));
     if (version < 1)
-        throw MediaLibraryError(Kind::unsupportedVersion,
+        throw LibraryError(Kind::unsupportedVersion,
                                 "the media library has no known schema version (" + std::to_string(version) + ")");
     return static_cast<std::int32_t>(version);
 }
@@ -315,7 +315,7 @@ void CheckLibraryTables(SqliteDb& db) {
     }
     for (const char* name : {"clip", "clip_attribute", "clip_lock"})
         if (std::find(names.begin(), names.end(), name) == names.end())
-            throw MediaLibraryError(Kind::damaged, std::string("the media library lacks its table ") + name);
+            throw LibraryError(Kind::damaged, std::string("the media library lacks its table ") + name);
     // Table names come from the file but are only ever compared against
     // this list: no text of the file becomes SQL.
     static constexpr const char* kProbes[] = {
@@ -344,7 +344,7 @@ std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::fil
         } catch (const SqliteError& error) {
             std::error_code ignored;
             std::filesystem::remove(backup, ignored);
-            throw MediaLibraryError(Kind::storage, "cannot make the copy " + backup.string() +
+            throw LibraryError(Kind::storage, "cannot make the copy " + backup.string() +
                                                        " before upgrading the library: " + error.what());
         }
         try {
@@ -355,7 +355,7 @@ std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::fil
             std::error_code ignored;
             std::filesystem::remove(backup, ignored);
             if (error.PrimaryCode() != SQLITE_BUSY || attempt == kAttempts)
-                throw MediaLibraryError(Kind::storage, "upgrading the library from version " + std::to_string(version) +
+                throw LibraryError(Kind::storage, "upgrading the library from version " + std::to_string(version) +
                                                            " failed, it is left as it was: " + error.what());
         }
     }

@@ -1,11 +1,11 @@
-#include "workstation/library/WalCheckpointer.h"
+#include "workstation/library/sqlite/WalCheckpointer.h"
 
 #include <utility>
 
 #include <sqlite3.h>
 
 #include "workstation/library/LibraryRules.h"
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 namespace workstation {
 

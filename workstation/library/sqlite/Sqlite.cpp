@@ -1,4 +1,4 @@
-#include "workstation/library/Sqlite.h"
+#include "workstation/library/sqlite/Sqlite.h"
 
 #include <sqlite3.h>
 

@@ -1,16 +1,16 @@
-#include "workstation/library/PgLibrarySchema.h"
+#include "workstation/library/postgres/PgLibrarySchema.h"
 
 #include <array>
 #include <string>
 
-#include "workstation/library/MediaLibrary.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
 
 namespace {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 
 // Attribute values are UTF-16LE byte strings, so every code unit survives.
 // Clip times are milliseconds since 1970 by the server's clock. Each save
@@ -188,7 +188,7 @@ bool HasVersionTable(PgConnection& connection) {
 std::int64_t RelationsInSchema(PgConnection& connection) {
     auto schema = connection.Query("SELECT current_schema() IS NOT NULL");
     if (!schema.Bool(0, 0))
-        throw MediaLibraryError(Kind::invalidPath, "the connection has no current schema (its search_path names none)");
+        throw LibraryError(Kind::invalidLocation, "the connection has no current schema (its search_path names none)");
     return connection
         .Query("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
                " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S')")
@@ -218,7 +218,7 @@ bool CreateLibrary(PgConnection& connection, const std::function<void()>& fillNe
 void CheckTables(PgConnection& connection) {
     for (const char* table : kLibraryTables) {
         if (!connection.Query("SELECT to_regclass($1) IS NOT NULL", PgParams().Add(table)).Bool(0, 0))
-            throw MediaLibraryError(Kind::damaged, std::string("the media library lacks its table ") + table);
+            throw LibraryError(Kind::damaged, std::string("the media library lacks its table ") + table);
     }
 }
 
@@ -227,10 +227,10 @@ void CheckOrMigrate(PgConnection& connection) {
     PgTransaction transaction(connection);
     auto row = connection.Query("SELECT application, schema_version FROM tgedit_library FOR UPDATE");
     if (row.Rows() != 1 || row.Text(0, 0) != kPgLibraryApplication)
-        throw MediaLibraryError(Kind::notALibrary, "the database is not a media library (its version table names another program)");
+        throw LibraryError(Kind::notALibrary, "the database is not a media library (its version table names another program)");
     const auto version = row.Int(0, 1);
     if (version > kPgLibrarySchemaVersion || version < 1)
-        throw MediaLibraryError(Kind::unsupportedVersion,
+        throw LibraryError(Kind::unsupportedVersion,
                                 "the media library has schema version " + std::to_string(version) +
                                     ", this program reads version " + std::to_string(kPgLibrarySchemaVersion) +
                                     (version > kPgLibrarySchemaVersion ? " (it was made by a newer tgedit)" : ""));
@@ -246,7 +246,8 @@ void CheckOrMigrate(PgConnection& connection) {
 
 // Unique index of the catalog, duplicate table, duplicate type.
 bool IsCreationRace(const PgError& error) {
-    return error.IsUniqueViolation() || error.SqlState() == "42P07" || error.SqlState() == "42710";
+    return error.Is(PgSqlState::uniqueViolation) || error.Is(PgSqlState::duplicateTable) ||
+           error.Is(PgSqlState::duplicateObject);
 }
 
 }  // namespace
@@ -259,10 +260,10 @@ bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate, const std
         const auto relations = RelationsInSchema(connection);
         if (!HasVersionTable(connection)) {
             if (relations != 0)
-                throw MediaLibraryError(Kind::notALibrary,
+                throw LibraryError(Kind::notALibrary,
                                         "the database holds tables of another program, not a media library");
             if (!bMayCreate)
-                throw MediaLibraryError(Kind::invalidPath, "the database holds no media library yet");
+                throw LibraryError(Kind::invalidLocation, "the database holds no media library yet");
             try {
                 if (CreateLibrary(connection, fillNew)) return true;
             } catch (const PgError& error) {
@@ -272,7 +273,7 @@ bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate, const std
         CheckOrMigrate(connection);
         return false;
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("preparing the media library failed: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("preparing the media library failed: ") + error.what());
     }
 }
 

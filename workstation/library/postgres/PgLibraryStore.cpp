@@ -1,17 +1,20 @@
-#include "workstation/library/PgLibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
-#include "workstation/library/PgLibrarySchema.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/LibraryTableRows.h"
+#include "workstation/library/postgres/PgLibraryListener.h"
+#include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/PgStoreCall.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/StoryDocument.h"
 
 namespace workstation {
 
 namespace {
 
-using Kind = MediaLibraryError::Kind;
+using Kind = LibraryError::Kind;
 
 constexpr const char* kClipColumns =
     "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
@@ -61,13 +64,13 @@ struct PgLibraryStore::LockRow {
     bool bUnexpired = false;  // by the server's clock
 };
 
-PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed, MediaLibraryOptions options)
+PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed, LibraryOptions options)
     : m_conninfo(conninfo), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current()) {
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
     try {
         m_db = Connect();
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("cannot connect to the PostgreSQL media library: ") + error.what());
+        throw LibraryError(Kind::storage, std::string("cannot connect to the PostgreSQL media library: ") + error.what());
     }
     m_location = "postgresql://" + m_db->Describe();
     try {
@@ -76,10 +79,10 @@ PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed
             for (auto record : seed()) InsertClip(record.info, record.attributes);
         });
         if (m_options.writeObserver) m_options.writeObserver->OnPgLibraryOpened(*m_db);
-    } catch (const MediaLibraryError& error) {
-        throw MediaLibraryError(error.GetKind(), m_location.string() + ": " + error.what());
+    } catch (const LibraryError& error) {
+        throw LibraryError(error.GetKind(), m_location.string() + ": " + error.what());
     } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, m_location.string() + ": " + error.what());
+        throw LibraryError(Kind::storage, m_location.string() + ": " + error.what());
     }
 }
 
@@ -110,7 +113,8 @@ PgConnection& PgLibraryStore::Db() const {
         try {
             m_db = Connect();
         } catch (const PgError& error) {
-            throw PgError("", std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
+            throw PgError(PgSqlState::connection,
+                          std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
         }
     }
     return *m_db;
@@ -124,6 +128,21 @@ int PgLibraryStore::ServerProcessId() const {
 void PgLibraryStore::UseConnection(const std::function<void(PgConnection&)>& work) const {
     std::lock_guard lock(m_mutex);
     work(Db());
+}
+
+std::unique_ptr<LibraryWatch> PgLibraryStore::Watch(LibraryChangeHandler onChange) const {
+    return std::make_unique<PgLibraryListener>(m_conninfo, std::move(onChange));
+}
+
+void PgLibraryStore::UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) {
+    UseConnection([&](PgConnection& db) {
+        PgTransaction transaction(db, bWrite ? PgTransaction::Isolation::readCommitted : PgTransaction::Isolation::repeatableRead);
+        // No other workstation adds or removes a clip while the target is filled.
+        if (bWrite) db.ExecConstant("LOCK TABLE clip, lock_break IN EXCLUSIVE MODE");
+        PgTableRows rows(db);
+        work(rows);
+        if (bWrite) transaction.Commit();
+    });
 }
 
 std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& given) const {
@@ -155,9 +174,9 @@ std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std:
                  " SELECT $1, key, value FROM unnest($2::text[], $3::bytea[]) AS staged(key, value)",
                  PgParams().Add(info.guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values));
     } catch (const PgError& error) {
-        if (error.IsUniqueViolation())
-            throw MediaLibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
+        if (error.Is(PgSqlState::uniqueViolation))
+            throw LibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
+        throw LibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
     }
     return attributes;
 }
@@ -174,41 +193,30 @@ void PgLibraryStore::ObserveAddedClip(const ClipInfo& info, const std::vector<Cl
 }
 
 std::vector<ClipInfo> PgLibraryStore::ListClips() const {
-    std::lock_guard lock(m_mutex);
-    try {
+    return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
         std::vector<ClipInfo> clips;
         Db().Stream(std::string(kClipColumns) + " ORDER BY position", {},
                     [&](const PgResult& row) { clips.push_back(ClipFromRow(row, 0)); });
         return clips;
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("listing the clips failed: ") + error.what());
-    }
+    });
 }
 
 std::optional<ClipInfo> PgLibraryStore::GetClip(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        const auto row = Db().Query(std::string(kClipColumns) + " WHERE guid = $1", PgParams().Add(*canonical));
+    return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipInfo> {
+        const auto row = Db().Query(std::string(kClipColumns) + " WHERE guid = $1", PgParams().Add(canonical));
         if (row.Rows() == 0) return std::nullopt;
         return ClipFromRow(row, 0);
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
-    }
+    });
 }
 
 ClipInfo PgLibraryStore::AddClip(const ClipRecord& clip) {
-    std::lock_guard lock(m_mutex);
     ClipInfo info = clip.info;
-    try {
+    return Guarded([&] { return StorageFailure("adding", info.guid); }, [&]() -> ClipInfo {
         PgTransaction transaction(Db());
         ObserveAddedClip(info, InsertClip(info, clip.attributes));
         transaction.Commit();
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("adding", info.guid, error));
-    }
-    return info;
+        return info;
+    });
 }
 
 ClipAttributes PgLibraryStore::CurrentAttributes(const std::string& guid) const {
@@ -219,68 +227,54 @@ ClipAttributes PgLibraryStore::CurrentAttributes(const std::string& guid) const 
 }
 
 std::optional<ClipAttributes> PgLibraryStore::ReadAttributes(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
+    return GuardedClip(guid, "reading the attributes of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
         // One snapshot: the attributes of one save, never half of two.
         PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
-        if (Db().Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(*canonical)).Rows() == 0) return std::nullopt;
-        return CurrentAttributes(*canonical);
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the attributes of", *canonical, error));
-    }
+        if (Db().Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(canonical)).Rows() == 0) return std::nullopt;
+        return CurrentAttributes(canonical);
+    });
 }
 
 std::optional<ClipRecord> PgLibraryStore::ReadClip(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
+    return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipRecord> {
         PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
-        const auto clip = Db().Query(std::string(kClipColumns) + " WHERE guid = $1", PgParams().Add(*canonical));
+        const auto clip = Db().Query(std::string(kClipColumns) + " WHERE guid = $1", PgParams().Add(canonical));
         if (clip.Rows() == 0) return std::nullopt;
         ClipRecord record;
         record.info = ClipFromRow(clip, 0);
         const auto rows =
-            Db().Query(std::string("SELECT key, value FROM clip_attribute WHERE clip_guid = $1") + kByKey, PgParams().Add(*canonical));
+            Db().Query(std::string("SELECT key, value FROM clip_attribute WHERE clip_guid = $1") + kByKey, PgParams().Add(canonical));
         for (int i = 0; i < rows.Rows(); ++i) record.attributes.push_back({rows.Text(i, 0), FromUtf16LeBytes(rows.BytesView(i, 1))});
         return record;
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading", *canonical, error));
-    }
+    });
 }
 
 std::optional<std::u16string> PgLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        const auto row = Db().Query("SELECT value FROM clip_attribute WHERE clip_guid = $1 AND key = $2",
-                                    PgParams().Add(*canonical).Add(key));
-        if (row.Rows() == 0) return std::nullopt;
-        return FromUtf16LeBytes(row.BytesView(0, 0));
-    } catch (const PgError& error) {
-        // A key PostgreSQL cannot hold as text is a key no clip has.
-        if (error.SqlState() == "22021") return std::nullopt;
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading an attribute of", *canonical, error));
-    }
+    return GuardedClip(guid, "reading an attribute of", [&](const std::string& canonical) -> std::optional<std::u16string> {
+        try {
+            const auto row = Db().Query("SELECT value FROM clip_attribute WHERE clip_guid = $1 AND key = $2",
+                                        PgParams().Add(canonical).Add(key));
+            if (row.Rows() == 0) return std::nullopt;
+            return FromUtf16LeBytes(row.BytesView(0, 0));
+        } catch (const PgError& error) {
+            // A key PostgreSQL cannot hold as text is a key no clip has.
+            if (error.Is(PgSqlState::untranslatableCharacter)) return std::nullopt;
+            throw;
+        }
+    });
 }
 
 std::optional<ClipHistory> PgLibraryStore::ReadHistory(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
+    return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipHistory> {
         PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
-        const auto clip = Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(*canonical));
+        const auto clip = Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(canonical));
         if (clip.Rows() == 0) return std::nullopt;
         ClipHistory history;
         history.revision = clip.Int(0, 0);
         history.oldestRestorable = clip.Int(0, 1);
         const auto saves = Db().Query("SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = $1"
                                       " ORDER BY replaced_in DESC, key COLLATE \"C\"",
-                                      PgParams().Add(*canonical));
+                                      PgParams().Add(canonical));
         for (int i = 0; i < saves.Rows(); ++i) {
             const auto revision = saves.Int(i, 0);
             if (history.saves.empty() || history.saves.back().revision != revision)
@@ -288,25 +282,20 @@ std::optional<ClipHistory> PgLibraryStore::ReadHistory(std::string_view guid) co
             history.saves.back().changedKeys.push_back(saves.Text(i, 2));
         }
         return history;
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
-    }
+    });
 }
 
 std::optional<ClipAttributes> PgLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
+    return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
         PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
-        const auto clip = Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(*canonical));
+        const auto clip = Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(canonical));
         if (clip.Rows() == 0 || revision > clip.Int(0, 0) || revision < clip.Int(0, 1)) return std::nullopt;
-        auto attributes = CurrentAttributes(*canonical);
+        auto attributes = CurrentAttributes(canonical);
         // A key's value at that revision is the one the first later save
         // replaced, or, when no later save changed it, the current one.
         const auto older = Db().Query("SELECT DISTINCT ON (key) key, value FROM clip_attribute_history"
                                       " WHERE clip_guid = $1 AND replaced_in > $2 ORDER BY key, replaced_in",
-                                      PgParams().Add(*canonical).Add(revision));
+                                      PgParams().Add(canonical).Add(revision));
         for (int i = 0; i < older.Rows(); ++i) {
             if (older.IsNull(i, 1))
                 attributes.erase(older.Text(i, 0));
@@ -314,9 +303,7 @@ std::optional<ClipAttributes> PgLibraryStore::AttributesAt(std::string_view guid
                 attributes[older.Text(i, 0)] = FromUtf16LeBytes(older.BytesView(i, 1));
         }
         return attributes;
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the history of", *canonical, error));
-    }
+    });
 }
 
 std::optional<PgLibraryStore::LockRow> PgLibraryStore::ReadLockRow(const std::string& guid) const {
@@ -341,23 +328,20 @@ std::optional<PgLibraryStore::LockRow> PgLibraryStore::ReadLockRow(const std::st
 bool PgLibraryStore::IsLive(const LockRow& row) const { return row.bUnexpired && !IsGoneHere(row.holder.process, m_self); }
 
 LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<LockResult>(Outcome::notFound, NotAClipGuid(guid));
-    std::lock_guard lock(m_mutex);
-    LockResult result;
-    try {
+    return GuardedClip(guid, "locking", [&](const std::string& canonical) -> LockResult {
+        LockResult result;
         auto& db = Db();
         PgTransaction transaction(db);
         // The clip's row lock puts every grant and save of the clip in line.
-        const auto clip = db.Query("SELECT revision FROM clip WHERE guid = $1 FOR UPDATE", PgParams().Add(*canonical));
-        if (clip.Rows() == 0) return Answer<LockResult>(Outcome::notFound, NoSuchClip(*canonical));
+        const auto clip = db.Query("SELECT revision FROM clip WHERE guid = $1 FOR UPDATE", PgParams().Add(canonical));
+        if (clip.Rows() == 0) return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
         if (readRevision && *readRevision != clip.Int(0, 0)) {
-            auto stale = Answer<LockResult>(Outcome::refused, StaleCopyMessage(*canonical, *readRevision, clip.Int(0, 0)));
+            auto stale = Answer<LockResult>(Outcome::refused, StaleCopyMessage(canonical, *readRevision, clip.Int(0, 0)));
             stale.staleCopy = true;
             return stale;
         }
-        const auto current = ReadLockRow(*canonical);
-        const PgParams lease = PgParams().Add(*canonical).Add(m_options.lockLease.count());
+        const auto current = ReadLockRow(canonical);
+        const PgParams lease = PgParams().Add(canonical).Add(m_options.lockLease.count());
         std::int64_t token = 0;
         if (current && current->holder.ownerId == m_ownerId) {
             db.Query("UPDATE clip_lock SET expires_at = now() + $2 * interval '1 millisecond' WHERE clip_guid = $1", lease);
@@ -365,7 +349,7 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
         } else {
             if (current && IsLive(*current)) {
                 result.outcome = Outcome::refused;
-                result.message = "clip " + *canonical + " is being edited on " + DescribeLockHolder(current->holder);
+                result.message = "clip " + canonical + " is being edited on " + DescribeLockHolder(current->holder);
                 result.holder = current->holder;
                 return result;
             }
@@ -381,7 +365,7 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
                              " user_name = excluded.user_name, taken_at = excluded.taken_at, expires_at = excluded.expires_at"
                              " RETURNING token",
                              PgParams()
-                                 .Add(*canonical)
+                                 .Add(canonical)
                                  .Add(m_options.lockLease.count())
                                  .Add(m_ownerId)
                                  .Add(m_self.hostName)
@@ -392,57 +376,45 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
                         .Int(0, 0);
         }
         transaction.Commit();
-        m_tokens[*canonical] = token;
+        m_tokens[canonical] = token;
         result.outcome = Outcome::ok;
         if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeLockHolder(*result.holder);
-    } catch (const std::exception& error) {
-        result = Answer<LockResult>(Outcome::failed, StorageMessage("locking", *canonical, error));
-    }
-    return result;
+        return result;
+    });
 }
 
 bool PgLibraryStore::ReleaseLock(std::string_view guid) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return false;
-    std::lock_guard lock(m_mutex);
-    m_tokens.erase(*canonical);
-    try {
-        return Db().Query("DELETE FROM clip_lock WHERE clip_guid = $1 AND owner_id = $2",
-                          PgParams().Add(*canonical).Add(m_ownerId))
+    return GuardedClip(guid, "releasing the lock of", [&](const std::string& canonical) {
+        m_tokens.erase(canonical);
+        return Db().Query("DELETE FROM clip_lock WHERE clip_guid = $1 AND owner_id = $2", PgParams().Add(canonical).Add(m_ownerId))
                    .Changed() > 0;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
+// -1 on failure: renewing never throws.
 int PgLibraryStore::RefreshLocks() {
-    std::lock_guard lock(m_mutex);
     try {
-        return static_cast<int>(Db().Query("UPDATE clip_lock SET expires_at = now() + $2 * interval '1 millisecond'"
-                                           " WHERE owner_id = $1",
-                                           PgParams().Add(m_ownerId).Add(m_options.lockLease.count()))
-                                    .Changed());
+        return Guarded("renewing the edit locks failed", [&] {
+            return static_cast<int>(Db().Query("UPDATE clip_lock SET expires_at = now() + $2 * interval '1 millisecond'"
+                                               " WHERE owner_id = $1",
+                                               PgParams().Add(m_ownerId).Add(m_options.lockLease.count()))
+                                        .Changed());
+        });
     } catch (const std::exception&) {
         return -1;
     }
 }
 
 std::optional<EditLockHolder> PgLibraryStore::LiveLockHolder(std::string_view guid) const {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return std::nullopt;
-    std::lock_guard lock(m_mutex);
-    try {
-        const auto row = ReadLockRow(*canonical);
+    return GuardedClip(guid, "reading the lock of", [&](const std::string& canonical) -> std::optional<EditLockHolder> {
+        const auto row = ReadLockRow(canonical);
         if (!row || (row->holder.ownerId != m_ownerId && !IsLive(*row))) return std::nullopt;
         return row->holder;
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, StorageMessage("reading the lock of", *canonical, error));
-    }
+    });
 }
 
 std::vector<EditLockHolder> PgLibraryStore::LiveLocks() const {
-    std::lock_guard lock(m_mutex);
-    try {
+    return Guarded("reading the edit locks failed", [&]() -> std::vector<EditLockHolder> {
         // One snapshot, so that a lock handed over meanwhile is named once.
         PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
         const auto locked = Db().Query("SELECT clip_guid FROM clip_lock ORDER BY clip_guid");
@@ -452,32 +424,30 @@ std::vector<EditLockHolder> PgLibraryStore::LiveLocks() const {
             if (row && (row->holder.ownerId == m_ownerId || IsLive(*row))) live.push_back(std::move(row->holder));
         }
         return live;
-    } catch (const PgError& error) {
-        throw MediaLibraryError(Kind::storage, std::string("reading the edit locks failed: ") + error.what());
-    }
+    });
 }
 
 SaveResult PgLibraryStore::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
                                           std::optional<std::int64_t> readRevision) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
-    // Later staged values of a key win over earlier ones.
-    std::map<std::string_view, const std::u16string*> last;
-    for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
-    std::vector<Staged> values;
-    values.reserve(last.size());
-    for (const auto& [key, value] : last) values.push_back({key, value});
-    return Save(*canonical, values, false, readRevision);
+    return GuardedClip(guid, "saving", [&](const std::string& canonical) {
+        // Later staged values of a key win over earlier ones.
+        std::map<std::string_view, const std::u16string*> last;
+        for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
+        std::vector<Staged> values;
+        values.reserve(last.size());
+        for (const auto& [key, value] : last) values.push_back({key, value});
+        return Save(canonical, values, false, readRevision);
+    });
 }
 
 SaveResult PgLibraryStore::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
                                              std::optional<std::int64_t> readRevision) {
-    const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return Answer<SaveResult>(Outcome::notFound, NotAClipGuid(guid));
-    std::vector<Staged> all;
-    all.reserve(attributes.size());
-    for (const auto& [key, value] : attributes) all.push_back({key, &value});
-    return Save(*canonical, all, true, readRevision);
+    return GuardedClip(guid, "saving", [&](const std::string& canonical) {
+        std::vector<Staged> all;
+        all.reserve(attributes.size());
+        for (const auto& [key, value] : attributes) all.push_back({key, &value});
+        return Save(canonical, all, true, readRevision);
+    });
 }
 
 // Writes the staged values that differ from the stored ones, each after
@@ -523,66 +493,63 @@ void PgLibraryStore::PruneHistory(const std::string& guid, const std::vector<std
                PgParams().Add(guid).AddTextArray(views).Add(std::int64_t{std::max(m_options.historyDepth, 1)}));
 }
 
+// Called by the frame of a save, whose failure wrote nothing unless it came while committing.
 SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Staged>& staged, bool bReplaceAll,
                                 std::optional<std::int64_t> readRevision) {
-    std::lock_guard lock(m_mutex);
-    bool bCommitting = false;
-    try {
-        for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
-        auto& db = Db();
-        PgTransaction transaction(db);
-        // The clip's row lock keeps the lease as checked below until the commit.
-        const auto clip = db.Query("SELECT revision, (extract(epoch FROM now()) * 1000)::bigint, video_standard FROM clip"
-                                   " WHERE guid = $1 FOR UPDATE",
-                                   PgParams().Add(guid));
-        if (clip.Rows() == 0) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
-        const auto revision = clip.Int(0, 0);
-        const auto now = clip.Int(0, 1);
-        const auto row = ReadLockRow(guid);
-        const auto token = m_tokens.find(guid);
-        if (!row || row->holder.ownerId != m_ownerId || token == m_tokens.end() || token->second != row->holder.token) {
-            return Answer<SaveResult>(Outcome::refused,
-                                      row && row->holder.ownerId != m_ownerId
-                                          ? "clip " + guid + " is being edited on " + DescribeLockHolder(row->holder)
-                                          : "this workstation does not hold the right to update clip " + guid);
-        }
-        if (!row->bUnexpired)
-            return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
-        if (readRevision && *readRevision != revision) {
-            auto stale = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, revision));
-            stale.staleCopy = true;
-            return stale;
-        }
-        const auto next = revision + 1;
-        const auto changed = WriteValues(guid, staged, bReplaceAll, next, now);
-        if (!changed.empty()) PruneHistory(guid, changed);
-        // The observer's statements go with the last one, in the same round trip.
-        std::vector<PgStatement> statements{
-            {"WITH renewed AS (UPDATE clip_lock SET expires_at = now() + $4 * interval '1 millisecond'"
-             " WHERE clip_guid = $1) UPDATE clip SET revision = $2, modified_ms = $3 WHERE guid = $1",
-             PgParams().Add(guid).Add(next).Add(now).Add(m_options.lockLease.count())}};
-        if (m_options.writeObserver) {
-            const ClipWrite write{guid, next, static_cast<std::uint32_t>(clip.Int(0, 2)), changed,
-                                  [&](std::string_view key) -> const std::u16string* {
-                                      for (const auto& item : staged)
-                                          if (item.key == key) return item.value;
-                                      return nullptr;
-                                  }};
-            m_options.writeObserver->OnPgClipWritten(db, write, statements);
-        }
-        db.QueryTogether(statements);
-        bCommitting = true;
-        transaction.Commit();
-        SaveResult result;
-        result.outcome = Outcome::ok;
-        result.revision = next;
-        return result;
-    } catch (const std::exception& error) {
-        return Answer<SaveResult>(Outcome::failed,
-                                  StorageMessage("saving", guid, error) +
-                                      (bCommitting && !m_db->IsOk() ? "; whether the save was written is not known, reload the clip"
-                                                   : "; nothing was written"));
+    for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
+    auto& db = Db();
+    PgTransaction transaction(db);
+    // The clip's row lock keeps the lease as checked below until the commit.
+    const auto clip = db.Query("SELECT revision, (extract(epoch FROM now()) * 1000)::bigint, video_standard FROM clip"
+                               " WHERE guid = $1 FOR UPDATE",
+                               PgParams().Add(guid));
+    if (clip.Rows() == 0) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
+    const auto revision = clip.Int(0, 0);
+    const auto now = clip.Int(0, 1);
+    const auto row = ReadLockRow(guid);
+    const auto token = m_tokens.find(guid);
+    if (!row || row->holder.ownerId != m_ownerId || token == m_tokens.end() || token->second != row->holder.token) {
+        return Answer<SaveResult>(Outcome::refused,
+                                  row && row->holder.ownerId != m_ownerId
+                                      ? "clip " + guid + " is being edited on " + DescribeLockHolder(row->holder)
+                                      : "this workstation does not hold the right to update clip " + guid);
     }
+    if (!row->bUnexpired)
+        return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
+    if (readRevision && *readRevision != revision) {
+        auto stale = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, revision));
+        stale.staleCopy = true;
+        return stale;
+    }
+    const auto next = revision + 1;
+    const auto changed = WriteValues(guid, staged, bReplaceAll, next, now);
+    if (!changed.empty()) PruneHistory(guid, changed);
+    // The observer's statements go with the last one, in the same round trip.
+    std::vector<PgStatement> statements{
+        {"WITH renewed AS (UPDATE clip_lock SET expires_at = now() + $4 * interval '1 millisecond'"
+         " WHERE clip_guid = $1) UPDATE clip SET revision = $2, modified_ms = $3 WHERE guid = $1",
+         PgParams().Add(guid).Add(next).Add(now).Add(m_options.lockLease.count())}};
+    if (m_options.writeObserver) {
+        const ClipWrite write{guid, next, static_cast<std::uint32_t>(clip.Int(0, 2)), changed,
+                              [&](std::string_view key) -> const std::u16string* {
+                                  for (const auto& item : staged)
+                                      if (item.key == key) return item.value;
+                                  return nullptr;
+                              }};
+        m_options.writeObserver->OnPgClipWritten(db, write, statements);
+    }
+    db.QueryTogether(statements);
+    try {
+        transaction.Commit();
+    } catch (const std::exception& error) {
+        if (m_db->IsOk()) throw;
+        return Answer<SaveResult>(Outcome::failed, StorageMessage("saving", guid, error) +
+                                                       "; whether the save was written is not known, reload the clip");
+    }
+    SaveResult result;
+    result.outcome = Outcome::ok;
+    result.revision = next;
+    return result;
 }
 
 }  // namespace workstation

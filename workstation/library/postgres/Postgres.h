@@ -26,16 +26,35 @@ struct pg_result;
 
 namespace workstation {
 
+// The server's error codes (SQLSTATE) that the library tells apart; any other code is other.
+enum class PgSqlState {
+    connection,               // no code: the connection itself failed
+    uniqueViolation,          // 23505
+    untranslatableCharacter,  // 22021: text the database's encoding cannot hold
+    duplicateTable,           // 42P07
+    duplicateObject,          // 42710
+    inFailedTransaction,      // 25P02: an earlier statement failed, the transaction is rolled back
+    serializationFailure,     // 40001
+    deadlockDetected,         // 40P01
+    other,
+};
+
+// The kind of a five-character code; the code of a kind (empty for connection and other).
+PgSqlState PgSqlStateOf(std::string_view code);
+std::string_view PgSqlStateCode(PgSqlState state);
+
 class PgError : public std::runtime_error {
 public:
+    // sqlState: the server's five characters; empty when the connection itself failed.
     PgError(std::string sqlState, const std::string& message);
-    // Five characters; empty when the connection itself failed.
+    PgError(PgSqlState state, const std::string& message);
     const std::string& SqlState() const { return m_sqlState; }
-    bool IsUniqueViolation() const { return m_sqlState == "23505"; }
-    bool IsSerializationFailure() const { return m_sqlState == "40001" || m_sqlState == "40P01"; }
+    PgSqlState State() const { return m_state; }
+    bool Is(PgSqlState state) const { return m_state == state; }
 
 private:
     std::string m_sqlState;
+    PgSqlState m_state;
 };
 
 // The values of a statement's $1, $2, ..., in order.

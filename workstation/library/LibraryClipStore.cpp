@@ -1,4 +1,4 @@
-#include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/LibraryClipStore.h"
 
 #include <cstdio>
 #include <utility>
@@ -27,7 +27,7 @@ HRESULT ResultOf(Outcome outcome) {
 
 }  // namespace
 
-std::string MediaLibraryClipStore::GuidText(const GUID& guid) {
+std::string LibraryClipStore::GuidText(const GUID& guid) {
     char text[37];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
                   guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
@@ -35,7 +35,7 @@ std::string MediaLibraryClipStore::GuidText(const GUID& guid) {
     return text;
 }
 
-std::optional<GUID> MediaLibraryClipStore::GuidFromText(const std::string& text) {
+std::optional<GUID> LibraryClipStore::GuidFromText(const std::string& text) {
     const auto canonical = NormalizeClipGuid(text);
     if (!canonical) return std::nullopt;
     auto hex = [&](size_t first, size_t digits) {
@@ -50,49 +50,49 @@ std::optional<GUID> MediaLibraryClipStore::GuidFromText(const std::string& text)
     return guid;
 }
 
-HRESULT MediaLibraryClipStore::Fail(HRESULT hr, std::string message, std::string staleClip) {
+HRESULT LibraryClipStore::Fail(HRESULT hr, std::string message, std::string staleClip) {
     m_lastMessage = message;
     m_lastFailure = {std::move(message), std::move(staleClip)};
     if (m_failureLog) m_failureLog(m_lastMessage);
     return hr;
 }
 
-std::string MediaLibraryClipStore::LastMessage() const {
+std::string LibraryClipStore::LastMessage() const {
     std::lock_guard lock(m_mutex);
     return m_lastMessage;
 }
 
-MediaLibraryClipStore::Failure MediaLibraryClipStore::TakeLastFailure() {
+LibraryClipStore::Failure LibraryClipStore::TakeLastFailure() {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_lastFailure, {});
 }
 
-void MediaLibraryClipStore::SetFailureLog(std::function<void(const std::string&)> log) {
+void LibraryClipStore::SetFailureLog(std::function<void(const std::string&)> log) {
     std::lock_guard lock(m_mutex);
     m_failureLog = std::move(log);
 }
 
-std::optional<std::int64_t> MediaLibraryClipStore::ReadRevision(const std::string& guid) const {
+std::optional<std::int64_t> LibraryClipStore::ReadRevision(const std::string& guid) const {
     const auto it = m_readRevisions.find(guid);
     if (it == m_readRevisions.end()) return std::nullopt;
     return it->second;
 }
 
-std::optional<std::int64_t> MediaLibraryClipStore::RevisionRead(const std::string& guid) const {
+std::optional<std::int64_t> LibraryClipStore::RevisionRead(const std::string& guid) const {
     std::lock_guard lock(m_mutex);
     return ReadRevision(guid);
 }
 
-HRESULT MediaLibraryClipStore::CheckExists(const std::string& guid) {
+HRESULT LibraryClipStore::CheckExists(const std::string& guid) {
     try {
         if (m_library.GetClip(guid)) return S_OK;
         return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
-    } catch (const MediaLibraryError& error) {
+    } catch (const LibraryError& error) {
         return Fail(E_FAIL, error.what());
     }
 }
 
-HRESULT MediaLibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) {
+HRESULT LibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) {
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     try {
@@ -109,12 +109,12 @@ HRESULT MediaLibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) 
         info = std::move(read);
         m_readRevisions[guid] = clip->info.revision;
         return S_OK;
-    } catch (const MediaLibraryError& error) {
+    } catch (const LibraryError& error) {
         return Fail(E_FAIL, error.what());
     }
 }
 
-HRESULT MediaLibraryClipStore::SaveClip(const SKXClipInfo& info) {
+HRESULT LibraryClipStore::SaveClip(const SKXClipInfo& info) {
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(info.guidClip);
     ClipAttributes attributes;
@@ -132,7 +132,7 @@ HRESULT MediaLibraryClipStore::SaveClip(const SKXClipInfo& info) {
     return S_OK;
 }
 
-HRESULT MediaLibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
+HRESULT LibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     if (dwMode == KXLOCK_UPDATE) {
@@ -147,7 +147,7 @@ HRESULT MediaLibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
     return S_OK;
 }
 
-HRESULT MediaLibraryClipStore::RefreshStatus(const GUID& guidClip) {
+HRESULT LibraryClipStore::RefreshStatus(const GUID& guidClip) {
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     if (HRESULT hr = CheckExists(guid)) return hr;
@@ -155,7 +155,7 @@ HRESULT MediaLibraryClipStore::RefreshStatus(const GUID& guidClip) {
     return S_OK;
 }
 
-HRESULT MediaLibraryClipStore::RefreshItem(const GUID& guidClip) {
+HRESULT LibraryClipStore::RefreshItem(const GUID& guidClip) {
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     return CheckExists(guid);

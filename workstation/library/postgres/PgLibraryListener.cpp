@@ -1,4 +1,4 @@
-#include "workstation/library/PgLibraryListener.h"
+#include "workstation/library/postgres/PgLibraryListener.h"
 
 #include <algorithm>
 #include <set>
@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "workstation/library/ClipGuid.h"
-#include "workstation/library/PgLibrarySchema.h"
-#include "workstation/library/Postgres.h"
+#include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
 
@@ -66,7 +66,7 @@ void PgLibraryListener::Listen(PgConnection& connection) {
     ++m_listens;
     m_onChange({true, {}});
     while (Pause(std::chrono::milliseconds(0))) {
-        if (!connection.IsOk()) throw PgError("", "the listening connection was lost");
+        if (!connection.IsOk()) throw PgError(PgSqlState::connection, "the listening connection was lost");
         if (!connection.WaitForInput(kStopCheckMs)) continue;
         LibraryChange change;
         std::set<std::string> clips;

@@ -5,7 +5,7 @@
 
 #include "host/KXNleEInterface.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/MediaLibraryClipStore.h"
+#include "workstation/library/LibraryClipStore.h"
 #include "workstation/library/LibraryStoreFixture.h"
 
 using namespace workstation;
@@ -22,8 +22,8 @@ protected:
         LibraryStoreFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         m_library = Open(PlaceholderDemoClips);
-        m_store = std::make_unique<MediaLibraryClipStore>(*m_library);
-        m_guid = *MediaLibraryClipStore::GuidFromText(m_library->ListClips()[kDemoNewsClip].guid);
+        m_store = std::make_unique<LibraryClipStore>(*m_library);
+        m_guid = *LibraryClipStore::GuidFromText(m_library->ListClips()[kDemoNewsClip].guid);
         g_KXNleEInterface.SetClipStore(m_store.get());
     }
     void TearDown() override {
@@ -38,7 +38,7 @@ protected:
     }
 
     CString Stored(LibraryStore& library, const CString& key) {
-        const auto value = library.ReadAttribute(MediaLibraryClipStore::GuidText(m_guid), key.ToUtf8());
+        const auto value = library.ReadAttribute(LibraryClipStore::GuidText(m_guid), key.ToUtf8());
         return value ? CString(*value) : CString(u"(none)");
     }
 
@@ -58,7 +58,7 @@ protected:
     }
 
     std::unique_ptr<LibraryStore> m_library;
-    std::unique_ptr<MediaLibraryClipStore> m_store;
+    std::unique_ptr<LibraryClipStore> m_store;
     GUID m_guid{};
 };
 
@@ -82,7 +82,7 @@ TEST_P(LibraryClipService, AClipReadsAsStoredAndASaveReachesTheFile) {
     auto other = Open();
     EXPECT_EQ(CString(u"<TongGaoData>new</TongGaoData>"), Stored(*other, kInfoKey));
     EXPECT_EQ(log, Stored(*other, kLogKey));
-    EXPECT_FALSE(other->LiveLockHolder(MediaLibraryClipStore::GuidText(m_guid))) << "the lock was given back";
+    EXPECT_FALSE(other->LiveLockHolder(LibraryClipStore::GuidText(m_guid))) << "the lock was given back";
 
     CKXNleClip* pAgain = Fetch();
     ASSERT_NE(nullptr, pAgain);
@@ -93,13 +93,13 @@ TEST_P(LibraryClipService, AClipReadsAsStoredAndASaveReachesTheFile) {
 
 TEST_P(LibraryClipService, AnotherWorkstationsLockRefusesTheRightAndTheSave) {
     auto otherWorkstation = Open();
-    ASSERT_TRUE(otherWorkstation->AcquireLock(MediaLibraryClipStore::GuidText(m_guid)));
+    ASSERT_TRUE(otherWorkstation->AcquireLock(LibraryClipStore::GuidText(m_guid)));
     CKXNleClip* pClip = Fetch();
     ASSERT_NE(nullptr, pClip);
     EXPECT_EQ(KX_E_CLIPLOCKED, pClip->SetLockMode(KXLOCK_UPDATE, 0, 0));
     EXPECT_NE(std::string::npos, m_store->LastMessage().find("being edited")) << m_store->LastMessage();
     EXPECT_EQ(S_OK, pClip->SetLockMode(KXLOCK_END, 0, 0));
-    EXPECT_TRUE(otherWorkstation->LiveLockHolder(MediaLibraryClipStore::GuidText(m_guid)))
+    EXPECT_TRUE(otherWorkstation->LiveLockHolder(LibraryClipStore::GuidText(m_guid)))
         << "ending a refused request leaves the other's lock alone";
 
     // A save without the right is refused as well.
@@ -121,7 +121,7 @@ TEST_P(LibraryClipService, AFailedSaveIsReportedAndLeavesTheOldPair) {
 }
 
 TEST_P(LibraryClipService, TheSavedAttributesAreExactlyTheClips) {
-    const auto guid = MediaLibraryClipStore::GuidText(m_guid);
+    const auto guid = LibraryClipStore::GuidText(m_guid);
     SKXClipInfo info;
     ASSERT_EQ(S_OK, m_store->GetClip(m_guid, info));
     info.mapAttributes.erase(kLogKey);
@@ -145,16 +145,16 @@ TEST_P(LibraryClipService, UnknownClipsAreNotFound) {
         EXPECT_EQ(KX_E_CLIPNOTFOUND, m_store->SetLockMode(unknown, mode));
     EXPECT_EQ(KX_E_CLIPNOTFOUND, m_store->RefreshStatus(unknown));
     EXPECT_EQ(KX_E_CLIPNOTFOUND, m_store->RefreshItem(unknown));
-    EXPECT_EQ("12345678-0001-0002-0304-05060708090A", MediaLibraryClipStore::GuidText(unknown));
-    EXPECT_EQ(unknown, *MediaLibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090a"));
-    EXPECT_FALSE(MediaLibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090"));
+    EXPECT_EQ("12345678-0001-0002-0304-05060708090A", LibraryClipStore::GuidText(unknown));
+    EXPECT_EQ(unknown, *LibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090a"));
+    EXPECT_FALSE(LibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090"));
 }
 
 TEST_P(LibraryClipService, ACopyReadBeforeAnotherDesksSaveCannotOverwriteIt) {
     // Two desks load the clip; the first saves a title, then the second,
     // still showing the old record, saves a log note.
     auto secondLibrary = Open();
-    MediaLibraryClipStore secondDesk(*secondLibrary);
+    LibraryClipStore secondDesk(*secondLibrary);
     SKXClipInfo stale;
     ASSERT_EQ(S_OK, secondDesk.GetClip(m_guid, stale));
 

@@ -34,10 +34,12 @@ class PgLibraryStore final : public LibraryStore {
 public:
     // conninfo: a libpq connection string or URI (PG* variables fill in
     // what it leaves out). An empty database becomes a library with the
-    // seed's clips. Throws MediaLibraryError.
-    PgLibraryStore(const std::string& conninfo, const DemoSeed& seed = {}, MediaLibraryOptions options = {});
+    // seed's clips. Throws LibraryError.
+    PgLibraryStore(const std::string& conninfo, const DemoSeed& seed = {}, LibraryOptions options = {});
     ~PgLibraryStore() override;
 
+    ConcreteLibraryStore Concrete() const override { return this; }
+    std::string_view StoreName() const override { return "PostgreSQL"; }
     const std::filesystem::path& Path() const override { return m_location; }
     bool WasCreated() const override { return m_bCreated; }
     const std::string& OwnerId() const override { return m_ownerId; }
@@ -78,6 +80,15 @@ public:
     void UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message) override;
     std::optional<MediaJob> GetMediaJob(std::int64_t id) const override;
 
+    // None: the workstations of the library share its media jobs, so the files the jobs make
+    // must be where every workstation finds them, which only the user knows.
+    std::optional<std::filesystem::path> DefaultMediaFolder() const override { return std::nullopt; }
+    // None: the server keeps its pages.
+    std::optional<std::string> CheckIntegrity() const override { return std::nullopt; }
+    // Listens to the library's notifications on a connection of its own.
+    std::unique_ptr<LibraryWatch> Watch(LibraryChangeHandler onChange) const override;
+    void UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) override;
+
     // What the store connects with, for another connection of this process to the same
     // database (the search index's, the change listener's). It may hold a password: never shown or stored.
     const std::string& ConnectionText() const { return m_conninfo; }
@@ -89,6 +100,14 @@ public:
     void UseConnection(const std::function<void(PgConnection&)>& work) const;
 
 private:
+    // The frame of every call (PgStoreCall.h): one call at a time on the connection,
+    // failures worded as `failed` says and ended as StoreCall.h tells;
+    // GuardedClip first gives text that is no clip GUID its answer and body the canonical GUID.
+    template <class Failed, class Body>
+    auto Guarded(const Failed& failed, Body&& body) const;
+    template <class Body>
+    auto GuardedClip(std::string_view guid, std::string_view doing, Body&& body) const;
+
     struct Staged {
         std::string_view key;
         const std::u16string* value;
@@ -113,7 +132,7 @@ private:
 
     std::string m_conninfo;
     std::filesystem::path m_location;
-    MediaLibraryOptions m_options;
+    LibraryOptions m_options;
     std::string m_ownerId;
     std::string m_user;
     ProcessIdentity m_self;
