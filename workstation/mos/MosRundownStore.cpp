@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <variant>
 
 #include "tonggao/DateTimeText.h"
 #include "tonggao/TongGaoXml.h"
@@ -332,12 +333,17 @@ std::string Refused(const std::string& roId, const std::string& why) { return Ro
 
 MosRundownStore::MosRundownStore(LibraryStore& library, std::string mosId) : m_library(library), m_mosId(std::move(mosId))
 {
-    if (const auto* file = dynamic_cast<const SqliteLibraryStore*>(&library))
-        m_tables = std::make_unique<SqliteTables>(*file);
-    else if (const auto* server = dynamic_cast<const PgLibraryStore*>(&library))
-        m_tables = std::make_unique<PgTables>(*server);
-    else
-        throw std::invalid_argument("running orders are kept in a library file or a PostgreSQL library");
+    struct Opener {
+        std::unique_ptr<Tables> operator()(const SqliteLibraryStore* file) const
+        {
+            return std::make_unique<SqliteTables>(*file);
+        }
+        std::unique_ptr<Tables> operator()(const PgLibraryStore* server) const
+        {
+            return std::make_unique<PgTables>(*server);
+        }
+    };
+    m_tables = std::visit(Opener{}, library.Concrete());
 }
 
 MosRundownStore::~MosRundownStore() = default;
