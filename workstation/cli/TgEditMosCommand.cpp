@@ -19,7 +19,7 @@ int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const Sto
     device.ncsPorts.lower = mos.ncsLower;
     device.ncsPorts.upper = mos.ncsUpper.value_or(static_cast<std::uint16_t>(mos.ncsLower + 1));
     device.ports = {mos.lower, mos.upper, mos.query};
-    std::filesystem::path cache = mos.mediaCache;
+    std::filesystem::path cache = options.mediaCache;
     if (cache.empty())
         cache = library.DefaultMediaFolder().value_or(std::filesystem::path());
     if (!cache.empty())

@@ -1,11 +1,11 @@
 #pragma once
-// The options of `tgedit mos`, the MOS device of a library.
+// The options of `tgedit mos`, the MOS device of a library, and how their values are read:
+// MOS IDs, the NCS's HOST[:PORT] and port numbers. Their rows are in tgedit's option table.
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace workstation {
 
@@ -19,18 +19,14 @@ struct TgEditMosOptions {
     std::uint16_t upper = 10541;
     std::uint16_t query = 10542;
     std::string listen;                     // empty: the address that routes to the NCS
-    std::filesystem::path mediaCache;       // where the proxies are; empty: beside the library
 };
 
-// Takes one option of the command: false when name is none of its. value gives the option's
-// value (nullopt when it is missing, already reported); fail reports a bad one.
-bool TakeMosOption(TgEditMosOptions& options, const std::string& name,
-                   const std::function<std::optional<std::string>()>& value,
-                   const std::function<void(std::string)>& fail);
+// Each stores the value of the option NAME when it takes it, and gives the refusal, or "".
 
-// What is missing from the command line; empty when nothing is.
-std::string MissingMosOptions(const TgEditMosOptions& options);
-
-std::string MosCommandUsage();
+std::string StoreMosId(std::string& id, std::string_view name, const std::string& value);
+// A port of the device may be 0, any free one; the NCS's ports are where it listens.
+std::string StoreMosPort(std::uint16_t& port, std::string_view name, const std::string& value, bool mayBeAny);
+// HOST, HOST:LOWER, [IPv6]:LOWER or a bare IPv6 address.
+std::string StoreNcsAddress(TgEditMosOptions& options, const std::string& value);
 
 }  // namespace workstation

@@ -108,10 +108,6 @@ std::optional<std::string> Parser::Value(const std::string& name, const std::str
 void Parser::TakeOption(const std::string& arg, std::size_t& i)
 {
     const std::string name = arg.substr(0, arg.find('='));
-    // The MOS device's own options are read by its options, before the table.
-    if (m_options.command == TgEditCommand::mos && name != "--library" && name != "--create" &&
-        TakeMosOption(m_options.mos, name, [&] { return Value(name, arg, i); }, [&](std::string error) { Fail(error); }))
-        return;
     const TgEditOption* option = FindTgEditOption(m_table, name, m_options.command);
     if (!option || (option->argument.empty() && name != arg)) {
         Fail("unknown option " + name);
@@ -160,8 +156,7 @@ void Parser::CheckOptions()
         if (!option.takenBy.Has(command))
             continue;
         if (option.requiredBy.Has(command) && option.missing(m_options))
-            Fail(m_commandWord + " needs " + option.name +
-                 (option.missingHint.empty() ? "" : " (" + option.missingHint + ")"));
+            Fail(m_commandWord + " needs " + option.name + option.missingHint);
         else if (option.check)
             if (std::string error = option.check(m_options); !error.empty())
                 Fail(std::move(error));
@@ -236,10 +231,6 @@ void Parser::CheckOperands()
         else if (!m_positional.empty())
             Fail("unexpected argument \"" + m_positional.front() + "\"");
         return;
-    }
-    if (command == TgEditCommand::mos) {
-        if (const std::string missing = MissingMosOptions(m_options.mos); !missing.empty())
-            Fail(missing);
     }
     const std::size_t allowed = takesClip ? 1 : 0;
     if (m_positional.size() > allowed)
@@ -400,7 +391,15 @@ std::string TgEditUsage(TgEditCommand command)
                "is refused unless --replace is given, which removes them.\n" +
                TgEditOptionList(command);
     case TgEditCommand::mos:
-        return MosCommandUsage();
+        return TgEditUsageLine(command, "mos", "") +
+               "\n"
+               "Runs the library's MOS device (MOS 2.8, profiles 0, 1, 2 and 4) for the newsroom\n"
+               "system (NCS) until Ctrl-C or SIGTERM: the clips are its objects, sent to the NCS\n"
+               "within a second of every save, import or removal; running orders the NCS sends are\n"
+               "kept in the library per clip, and a story it sends fills the clip's empty story\n"
+               "fields. One device serves a whole library; on PostgreSQL it follows every\n"
+               "workstation's saves.\n" +
+               TgEditOptionList(command);
     case TgEditCommand::check:
         return TgEditUsageLine(command, "check", "") +
                "\n"

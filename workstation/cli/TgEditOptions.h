@@ -49,7 +49,8 @@ struct TgEditOptions {
     // import of media files
     std::vector<std::filesystem::path> files;
     bool standardGiven = false;         // --standard was given, instead of the file's rate
-    // serve: where proxies, thumbnails and peaks are kept; empty: beside the library
+    // serve: where proxies, thumbnails and peaks are kept; mos: where it finds the proxies.
+    // Empty: beside the library.
     std::filesystem::path mediaCache;
     // mos
     TgEditMosOptions mos;

@@ -76,6 +76,41 @@ std::string StoreStandard(TgEditOptions& options, const std::string& value)
     return {};
 }
 
+Store MosId(std::string TgEditMosOptions::*field, std::string name)
+{
+    return [field, name](TgEditOptions& options, const std::string& value) {
+        return StoreMosId(options.mos.*field, name, value);
+    };
+}
+
+// The device's own ports may be 0, any free one.
+Store MosPort(std::uint16_t TgEditMosOptions::*field, std::string name)
+{
+    return [field, name](TgEditOptions& options, const std::string& value) {
+        return StoreMosPort(options.mos.*field, name, value, true);
+    };
+}
+
+std::string StoreNcs(TgEditOptions& options, const std::string& value)
+{
+    return StoreNcsAddress(options.mos, value);
+}
+
+std::string StoreNcsUpper(TgEditOptions& options, const std::string& value)
+{
+    std::uint16_t upper = 0;
+    std::string error = StoreMosPort(upper, "--ncs-upper", value, false);
+    if (error.empty())
+        options.mos.ncsUpper = upper;
+    return error;
+}
+
+std::string StoreListen(TgEditOptions& options, const std::string& value)
+{
+    options.mos.listen = value;
+    return value.empty() ? "--listen takes an address of this machine" : std::string();
+}
+
 // The length is read in the standard, which may come after it.
 std::string CheckLength(const TgEditOptions& options)
 {
@@ -168,13 +203,6 @@ std::vector<TgEditOption> TgEditOptionTable()
          .help = {{{C::serve},
                    "serve the page's files from DIR instead of those built into\n"
                    "tgedit, read as they are asked for (for developing the page)"}}},
-        {.name = "--media-cache",
-         .argument = "DIR",
-         .takenBy = {C::serve},
-         .store = Path(&TgEditOptions::mediaCache, "option --media-cache needs a folder"),
-         .help = {{{C::serve},
-                   "where the proxies, thumbnails and waveform peaks of media\n"
-                   "clips are kept (default: LIBRARY.media beside the library)"}}},
         // add-clip also takes the name as its argument.
         {.name = "--name",
          .argument = "NAME",
@@ -188,7 +216,7 @@ std::vector<TgEditOption> TgEditOptionTable()
          .store = Text(&TgEditOptions::length),
          .requiredBy = {C::addClip},
          .missing = [](const TgEditOptions& options) { return options.length.empty(); },
-         .missingHint = "frames, or a timecode such as 00:01:00:00",
+         .missingHint = " (frames, or a timecode such as 00:01:00:00)",
          .check = CheckLength,
          .help = {{{C::addClip}, "frames, or a timecode such as 00:01:30:00 in the standard"}}},
         {.name = "--standard",
@@ -226,13 +254,79 @@ std::vector<TgEditOption> TgEditOptionTable()
          .store = Text(&TgEditOptions::format),
          .requiredBy = {C::exportLog},
          .missing = [](const TgEditOptions& options) { return options.format.empty(); },
-         .missingHint = "tgedit export --help lists them"},
+         .missingHint = " (tgedit export --help lists them)"},
         {.name = "--output",
          .argument = "FILE",
          .takenBy = {C::exportLog},
          .store = Path(&TgEditOptions::output, "option --output needs a file name")},
         {.name = "--bom", .argument = "", .takenBy = {C::exportLog}, .store = Flag(&TgEditOptions::byteOrderMark)},
         {.name = "--dry-run", .argument = "", .takenBy = {C::importLog}, .store = Flag(&TgEditOptions::dryRun)},
+        {.name = "--mos-id",
+         .argument = "ID",
+         .takenBy = {C::mos},
+         .store = MosId(&TgEditMosOptions::mosId, "--mos-id"),
+         .requiredBy = {C::mos},
+         .missing = [](const TgEditOptions& options) { return options.mos.mosId.empty(); },
+         .missingHint = ", this device's MOS ID",
+         .help = {{{C::mos}, "this device's MOS ID"}}},
+        {.name = "--ncs-id",
+         .argument = "ID",
+         .takenBy = {C::mos},
+         .store = MosId(&TgEditMosOptions::ncsId, "--ncs-id"),
+         .requiredBy = {C::mos},
+         .missing = [](const TgEditOptions& options) { return options.mos.ncsId.empty(); },
+         .missingHint = ", the MOS ID of the newsroom system",
+         .help = {{{C::mos}, "the NCS's MOS ID; messages naming any other pair are refused"}}},
+        {.name = "--ncs",
+         .argument = "HOST[:LOWER]",
+         .takenBy = {C::mos},
+         .store = StoreNcs,
+         .requiredBy = {C::mos},
+         .missing = [](const TgEditOptions& options) { return options.mos.ncsHost.empty(); },
+         .missingHint = " HOST[:PORT], where the newsroom system is",
+         .help = {{{C::mos}, "the NCS; the device connects to its lower port (default 10540)"}}},
+        {.name = "--ncs-upper",
+         .argument = "N",
+         .takenBy = {C::mos},
+         .store = StoreNcsUpper,
+         .help = {{{C::mos}, "the NCS's upper port (default: its lower port + 1)"}}},
+        // The device's three ports share one entry, under the first of them.
+        {.name = "--lower-port",
+         .argument = "N",
+         .takenBy = {C::mos},
+         .store = MosPort(&TgEditMosOptions::lower, "--lower-port"),
+         .help = {{{C::mos},
+                   "the device's own ports (default 10540, 10541, 10542; 0: any\n"
+                   "free port, printed at the start)",
+                   "N, --upper-port N, --query-port N"}}},
+        {.name = "--upper-port",
+         .argument = "N",
+         .takenBy = {C::mos},
+         .store = MosPort(&TgEditMosOptions::upper, "--upper-port")},
+        {.name = "--query-port",
+         .argument = "N",
+         .takenBy = {C::mos},
+         .store = MosPort(&TgEditMosOptions::query, "--query-port")},
+        {.name = "--listen",
+         .argument = "ADDRESS",
+         .takenBy = {C::mos},
+         .store = StoreListen,
+         .help = {{{C::mos},
+                   "the address the ports are bound to (default: the address of\n"
+                   "this machine that reaches the NCS, 127.0.0.1 for an NCS on\n"
+                   "this machine; 0.0.0.0 or :: for every network). Whatever it\n"
+                   "is, only the NCS's own addresses may connect."}}},
+        // Last, so that it ends the own options of both serve and mos.
+        {.name = "--media-cache",
+         .argument = "DIR",
+         .takenBy = {C::serve, C::mos},
+         .store = Path(&TgEditOptions::mediaCache, "option --media-cache needs a folder"),
+         .help = {{{C::serve},
+                   "where the proxies, thumbnails and waveform peaks of media\n"
+                   "clips are kept (default: LIBRARY.media beside the library)"},
+                  {{C::mos},
+                   "where the proxies are, for objProxyPath (default: beside the\n"
+                   "library, as the desk keeps them)"}}},
     };
 }
 

@@ -59,7 +59,8 @@ struct TgEditOption {
     // Commands whose usage line leaves the option out (it is taken all the same).
     TgEditCommandSet unlisted = {};
     // Commands that refuse to run when missing() holds; their usage line shows the option
-    // without brackets, and the refusal is "COMMAND needs NAME (missingHint)".
+    // without brackets, and the refusal is "COMMAND needs NAME" and then missingHint as it is
+    // written: " (frames, ...)", ", this device's MOS ID".
     TgEditCommandSet requiredBy = {};
     std::function<bool(const TgEditOptions& options)> missing = {};
     std::string missingHint = {};

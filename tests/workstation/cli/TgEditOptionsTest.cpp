@@ -95,6 +95,90 @@ TEST(TgEditOptions, RefusesBadArguments)
     }
 }
 
+TEST(TgEditMosOptions, ReadsTheDeviceTheNcsAndThePorts)
+{
+    auto mos = ParseTgEditArguments({"mos", "--mos-id", "tgedit.desk", "--ncs-id=ncs.newsroom", "--ncs",
+                                     "[::1]:10640", "--ncs-upper", "10700", "--lower-port", "0", "--upper-port=0",
+                                     "--query-port", "12000", "--listen", "::", "--media-cache", "/srv/cache",
+                                     "--library", "news.db"});
+    ASSERT_TRUE(mos.options) << mos.error;
+    EXPECT_EQ(mos.options->command, TgEditCommand::mos);
+    const workstation::TgEditMosOptions& device = mos.options->mos;
+    EXPECT_EQ(device.mosId, "tgedit.desk");
+    EXPECT_EQ(device.ncsId, "ncs.newsroom");
+    EXPECT_EQ(device.ncsHost, "::1");
+    EXPECT_EQ(device.ncsLower, 10640);
+    EXPECT_EQ(device.ncsUpper, 10700);
+    EXPECT_EQ(device.lower, 0);
+    EXPECT_EQ(device.upper, 0);
+    EXPECT_EQ(device.query, 12000);
+    EXPECT_EQ(device.listen, "::");
+    EXPECT_EQ(mos.options->mediaCache, "/srv/cache");
+    EXPECT_EQ(mos.options->library, "news.db");
+
+    // Without a port the NCS is on its default ones, and the device on its own.
+    struct Ncs {
+        const char* given;
+        const char* host;
+    };
+    for (const Ncs ncs : {Ncs{"ncs.example", "ncs.example"}, Ncs{"10.0.0.5", "10.0.0.5"}, Ncs{"fe80::1", "fe80::1"},
+                          Ncs{"[fe80::1]", "fe80::1"}}) {
+        auto parsed = ParseTgEditArguments({"mos", "--mos-id", "a", "--ncs-id", "b", "--ncs", ncs.given});
+        ASSERT_TRUE(parsed.options) << ncs.given << ": " << parsed.error;
+        EXPECT_EQ(parsed.options->mos.ncsHost, ncs.host);
+        EXPECT_EQ(parsed.options->mos.ncsLower, 10540);
+        EXPECT_FALSE(parsed.options->mos.ncsUpper);
+        EXPECT_EQ(parsed.options->mos.lower, 10540);
+        EXPECT_EQ(parsed.options->mos.upper, 10541);
+        EXPECT_EQ(parsed.options->mos.query, 10542);
+    }
+}
+
+// The first refusal wins: a bad value before what is missing, the options in their order.
+TEST(TgEditMosOptions, RefusesBadValuesAndNamesWhatIsMissing)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::string idRefusal = " takes a MOS ID: 1 to 128 printable characters without spaces or <>&, not ";
+    const std::string longId(129, 'x');
+    const Case cases[] = {
+        {{"mos"}, "mos needs --mos-id, this device's MOS ID"},
+        {{"mos", "--ncs", "h", "--ncs-id", "b"}, "mos needs --mos-id, this device's MOS ID"},
+        {{"mos", "--mos-id", "a"}, "mos needs --ncs-id, the MOS ID of the newsroom system"},
+        {{"mos", "--mos-id", "a", "--ncs-id", "b"}, "mos needs --ncs HOST[:PORT], where the newsroom system is"},
+        {{"mos", "--mos-id="}, "--mos-id takes a MOS ID: 1 to 128 printable characters without spaces or <>&, not \"\""},
+        {{"mos", "--ncs-id", "a b"}, "--ncs-id" + idRefusal + "\"a b\""},
+        {{"mos", "--mos-id", "a<b"}, "--mos-id" + idRefusal + "\"a<b\""},
+        {{"mos", "--mos-id", "a&b"}, "--mos-id" + idRefusal + "\"a&b\""},
+        {{"mos", "--mos-id", longId}, "--mos-id" + idRefusal + "\"" + longId + "\""},
+        {{"mos", "--mos-id"}, "option --mos-id needs a value"},
+        {{"mos", "--ncs", ":5"}, "--ncs takes the NCS's host, as HOST or HOST:PORT, not \":5\""},
+        {{"mos", "--ncs", "[::1"}, "--ncs takes the NCS's host, as HOST or HOST:PORT, not \"[::1\""},
+        {{"mos", "--ncs", "[::1]10540"}, "--ncs takes the NCS's host, as HOST or HOST:PORT, not \"[::1]10540\""},
+        {{"mos", "--ncs", "h:0"}, "--ncs takes the NCS's lower port after the host, not \"0\""},
+        {{"mos", "--ncs", "h:x"}, "--ncs takes the NCS's lower port after the host, not \"x\""},
+        {{"mos", "--ncs", "h:"}, "--ncs takes the NCS's lower port after the host, not \"\""},
+        {{"mos", "--ncs", "[::1]:99999"}, "--ncs takes the NCS's lower port after the host, not \"99999\""},
+        {{"mos", "--ncs-upper", "0"}, "--ncs-upper takes a port number, not \"0\""},
+        {{"mos", "--ncs-upper", "x"}, "--ncs-upper takes a port number, not \"x\""},
+        {{"mos", "--lower-port", "70000"}, "--lower-port takes a port number (0: any free port), not \"70000\""},
+        {{"mos", "--upper-port", "-1"}, "--upper-port takes a port number (0: any free port), not \"-1\""},
+        {{"mos", "--query-port", "x"}, "--query-port takes a port number (0: any free port), not \"x\""},
+        {{"mos", "--listen="}, "--listen takes an address of this machine"},
+        {{"mos", "--media-cache="}, "option --media-cache needs a folder"},
+        {{"mos", "--port", "1"}, "unknown option --port"},
+        {{"mos", "--json"}, "unknown option --json"},
+        {{"mos", "--mos-id", "a", "--ncs-id", "b", "--ncs", "h", "extra"}, "unexpected argument \"extra\""},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = ParseTgEditArguments(c.args);
+        EXPECT_FALSE(parsed.options) << c.args.back();
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
 // The words of the command line for each command; "" for the desk.
 const std::pair<const char*, TgEditCommand> kCommandWords[] = {
     {"", TgEditCommand::serve},           {"clips", TgEditCommand::clips},
@@ -105,6 +189,7 @@ const std::pair<const char*, TgEditCommand> kCommandWords[] = {
     {"jobs", TgEditCommand::jobs},        {"history", TgEditCommand::history},
     {"restore", TgEditCommand::restore},  {"check", TgEditCommand::check},
     {"unlock", TgEditCommand::unlock},    {"copy-library", TgEditCommand::copyLibrary},
+    {"mos", TgEditCommand::mos},
 };
 
 // The parser and the usage texts read the same rows: a command takes exactly the options
@@ -167,6 +252,28 @@ TEST(TgEditUsage, LinesAndOptionListsAreLaidOutAsWritten)
     EXPECT_TRUE(TgEditUsage(TgEditCommand::exportLog)
                     .starts_with("usage: tgedit export CLIP --format F [--output FILE] [--bom] [--library FILE]\n\n"));
     EXPECT_TRUE(TgEditUsage(TgEditCommand::copyLibrary).starts_with("usage: tgedit copy-library FROM TO [--replace]\n\n"));
+    // The device's three ports share one entry, which starts on the next line.
+    const std::string mos = TgEditUsage(TgEditCommand::mos);
+    EXPECT_TRUE(mos.starts_with("usage: tgedit mos --mos-id ID --ncs-id ID --ncs HOST[:LOWER] [--ncs-upper N]\n"
+                                "                  [--lower-port N] [--upper-port N] [--query-port N]\n"
+                                "                  [--listen ADDRESS] [--media-cache DIR] [--library FILE]\n"
+                                "\n"
+                                "Runs the library's MOS device"))
+        << mos;
+    EXPECT_NE(mos.find("workstation's saves.\n"
+                       "  --mos-id ID        this device's MOS ID\n"),
+              std::string::npos)
+        << mos;
+    EXPECT_NE(mos.find("  --ncs-upper N      the NCS's upper port (default: its lower port + 1)\n"
+                       "  --lower-port N, --upper-port N, --query-port N\n"
+                       "                     the device's own ports (default 10540, 10541, 10542; 0: any\n"
+                       "                     free port, printed at the start)\n"
+                       "  --listen ADDRESS   the address the ports are bound to"),
+              std::string::npos)
+        << mos;
+    EXPECT_TRUE(mos.ends_with("  --media-cache DIR  where the proxies are, for objProxyPath (default: beside the\n"
+                              "                     library, as the desk keeps them)\n"))
+        << mos;
 }
 
 TEST(VideoStandardText, StandardsAndLengths)
