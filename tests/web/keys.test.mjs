@@ -108,7 +108,13 @@ test('a focused library row keeps the focus and its marks when another workstati
   const page = await openDesk(browser, desk);
   await dropClip(page, clip);
   const row = page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`);
-  await row.focus();
+  // The drop's own redraw of the rows may still come: a row focused just before it was replaced
+  // was never the user's focus, so the focus is given until the drawn row holds it.
+  await eventually('the row takes the focus', async () => {
+    await row.focus();
+    const focused = await row.evaluate((r) => document.activeElement === r);
+    return { ok: focused, value: focused };
+  });
   const before = await page.locator('#clips tbody tr').count();
   execFileSync(tgeditPath(), ['add-clip', '--name', '另一台工作站的素材', '--length', '00:00:20:00', '--library', library]);
   await expectCount(page.locator('#clips tbody tr'), before + 1, 'the new clip is listed');
