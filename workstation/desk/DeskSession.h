@@ -2,23 +2,9 @@
 // The desk on the UI thread: what the page sees (Answer) and what it may do (Check). Everything
 // here runs on the UI thread only; DeskUiBackend brings the server's requests to it.
 //
-// The state the page draws, as JSON text (every answer of /api/state and /api/event):
-//   "desk"       this run of tgedit: a new value after a restart, so a page knows its desk is
-//                new and that nothing it had drawn is there any more
-//   "serial"     how many events were taken
-//   "revision"   the desk's revision: every part below has its own, the highest is this
-//   "since"      the revision the answer was made against: 0 for the whole state, else only
-//                the parts changed after it are in the answer and the page keeps the others
-//   "revisions"  {part: revision} of every part there is; a part the page holds that is not
-//                named here is gone (a list of a window that was destroyed)
-//   "language", "videoStandard" (the host's current standard, under which the module reads and
-//   writes every log point), "clip" (the edit window's clip, GUID text or null), "clipStandard"
-//   (that clip's own standard, or null), "pages" (how many pages are connected): small, in
-//   every answer
-//   the parts: "windows" (the window tree without the lists' rows), "lists" {hwnd: {"columns",
-//   "rows", "sel"}} (one part per list), "modal", "clipAdjust", "log", "storyboard", "messages",
-//   "library" (the other workstations: DeskLibraryPresence.h)
-//
+// The state the page draws, as JSON text (every answer of /api/state and /api/event): the small
+// members in every answer, and the parts (windows, lists, modal, clipAdjust, ...), each with its
+// revision, sent only when changed after the revision an answer is made against.
 // The page protocol as a whole: docs/desk-protocol.md.
 //
 // An event may name what it was made against (DeskEvents.h): "since" (the revision the page
