@@ -4,9 +4,9 @@
 //    the server answers as malformed) or makes the check throw, and every answer (the refusal text or the checked fields)
 //    can be written as JSON;
 //  - a parsed body writes and reads back as the same JSON value;
-//  - an accepted event keeps only fields of the body, unchanged, with its type
-//    and action; each number field lies in its range and a date is a real
-//    day; the checked fields, posted again, are accepted as the same event.
+//  - an accepted event, written back as the page posts it, keeps only fields
+//    of the body, unchanged, with its type and action; each number field lies
+//    in its range; those fields, posted again, are accepted as the same event.
 
 #include <cstdint>
 #include <map>
@@ -49,15 +49,16 @@ bool InRange(const json& value, Range range) {
 }
 
 void CheckAccepted(const json& body, const DeskEvent& event, const std::string& text) {
-    Check(event.fields.is_object(), "checked fields are no object", text);
-    Check(event.fields.value("type", json()) == event.type && body.at("type") == event.type,
-          "the checked type is not the body's", text);
-    if (!event.action.empty())
-        Check(event.fields.value("action", json()) == event.action && body.at("action") == event.action,
-              "the checked action is not the body's", text);
-    for (const auto& [key, value] : event.fields.items()) {
+    const json fields = workstation::DeskEventJson(event);
+    const std::string_view type = workstation::DeskEventType(event.input);
+    Check(fields.is_object(), "checked fields are no object", text);
+    Check(fields.value("type", json()) == type && body.at("type") == type, "the checked type is not the body's",
+          text);
+    if (fields.contains("action"))
+        Check(body.at("action") == fields.at("action"), "the checked action is not the body's", text);
+    for (const auto& [key, value] : fields.items()) {
         Check(body.contains(key) && body.at(key) == value, "a checked field is not the body's", text);
-        if (key == "value" && event.type == "standard") {
+        if (key == "value" && type == "standard") {
             Check(InRange(value, {0, UINT32_MAX}), "a standard out of range", text);
         } else if (key == "key") {
             Check(value == "Enter" || value == "Escape" || InRange(value, {1, 254}), "a key out of range", text);
@@ -65,11 +66,11 @@ void CheckAccepted(const json& body, const DeskEvent& event, const std::string& 
             Check(InRange(value, it->second), "a number field out of range", text);
         }
     }
-    (void)event.fields.dump();
+    (void)fields.dump();
 
-    const auto again = workstation::ValidateDeskEvent(event.fields);
+    const auto again = workstation::ValidateDeskEvent(fields);
     const auto* same = std::get_if<DeskEvent>(&again);
-    Check(same && same->type == event.type && same->action == event.action && same->fields == event.fields,
+    Check(same && *same == event && workstation::DeskEventJson(*same) == fields,
           "checked fields posted again give another outcome", text);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/CFrameWnd.h"
 #include "platform/MessageQueue.h"
 #include "testhost/RecordingHost.h"
+#include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/desk/DeskSession.h"
 #include "workstation/server/DeskEventSchema.h"
@@ -84,6 +85,21 @@ std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 // The whole desk state, as a page that knows nothing yet would receive it. The text is compared
 // as it stands: the session writes the same state as the same text.
+// The frame as the edit window; no library, no clip adjust window, no storyboard.
+class FuzzDeskHost : public workstation::DeskHost {
+public:
+    explicit FuzzDeskHost(HWND hEditWnd) : m_hEditWnd(hEditWnd) {}
+    HWND EditWindow() override { return m_hEditWnd; }
+    HWND LogWindow() override { return nullptr; }
+    CTGClipAdjust* ClipAdjust() override { return nullptr; }
+    workstation::DeskStoryBoardPort* StoryBoard() override { return nullptr; }
+    NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID&) override { return nullptr; }
+    const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() override { return nullptr; }
+
+private:
+    HWND m_hEditWnd;
+};
+
 std::string WholeState(DeskSession& session) { return session.Answer(0); }
 
 // The windows the state lists, in its order.
@@ -101,9 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzDeskFrame frame;
     frame.Build();
     {
-        DeskSession session;
+        FuzzDeskHost deskHost(frame.m_hWnd);
+        DeskSession session(deskHost);
         workstation::AddHostControlKinds(session.Tree());
-        session.SetEditWindow(frame.m_hWnd);
         const std::string input(reinterpret_cast<const char*>(data), size);
         std::size_t start = 0;
         for (int events = 0; start < input.size() && events < 32; ++events) {

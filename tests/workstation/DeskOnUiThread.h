@@ -7,6 +7,7 @@
 #include "workstation/desk/DeskSession.h"
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
+#include "DeskTestHost.h"
 
 #include "host/TGClipAdjust.h"
 #include "platform/MessageQueue.h"
@@ -52,11 +53,15 @@ protected:
         }
     }
 
-    // Runs on the UI thread: makes the windows, sets the session up for them, calls runDesk,
-    // which turns the message loop until the fixture ends, and then destroys them.
+    // Runs on the UI thread: makes the windows, gives them to the desk (m_deskHost, the
+    // session's tree), calls runDesk, which turns the message loop until the fixture ends, and
+    // then destroys them.
     virtual void MakeWindows(workstation::DeskSession& session, const std::function<void()>& runDesk) = 0;
 
     testhost::RecordingHost m_host;
+    // The desk's host: clips from m_host, the session's clip adjust window; the rest as
+    // MakeWindows sets it.
+    DeskTestHost m_deskHost{m_host};
     // The session's clip adjust window, for MakeWindows to hand to its windows.
     CTGClipAdjust* m_pClipAdjust = nullptr;
     workstation::DeskUiDispatcher* m_dispatcher = nullptr;
@@ -71,11 +76,10 @@ private:
         {
             CTGClipAdjust clipAdjust;
             workstation::DeskUiDispatcher dispatcher;
-            workstation::DeskSession session;
+            m_deskHost.clipAdjust = &clipAdjust;
+            workstation::DeskSession session(m_deskHost);
             session.Tree().Exclude(dispatcher.Window());
-            session.SetClipAdjust(&clipAdjust);
             m_pClipAdjust = &clipAdjust;
-            session.SetClipFetcher([this](const GUID& guid) { return m_host.FetchClip(guid); });
             MakeWindows(session, [&] {
                 session.InstallMessageBoxHook();
                 m_dispatcher = &dispatcher;
@@ -85,6 +89,11 @@ private:
             });
             m_pClipAdjust = nullptr;
         }
+        // What MakeWindows gave the desk is gone with its windows.
+        m_deskHost.editWindow = m_deskHost.logWindow = nullptr;
+        m_deskHost.clipAdjust = nullptr;
+        m_deskHost.storyBoard = nullptr;
+        m_deskHost.currentClip = nullptr;
         AfxClearMessageQueue();
     }
 

@@ -28,9 +28,10 @@ public:
     EventResult Handle(const DeskEvent& event) override
     {
         std::lock_guard lock(m_mutex);
-        if (event.fields.contains("hwnd") && event.fields["hwnd"] == 404)
+        const nlohmann::json fields = DeskEventJson(event);
+        if (fields.contains("hwnd") && fields["hwnd"] == 404)
             return EventResult::Error(404, "no window 404");
-        if (event.fields.contains("hwnd") && event.fields["hwnd"] == 409)
+        if (fields.contains("hwnd") && fields["hwnd"] == 409)
             return EventResult::Error(409, "window 409 is not a button");
         m_events.push_back(event);
         return EventResult::Ok(StateLocked());

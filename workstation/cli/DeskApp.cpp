@@ -1,12 +1,12 @@
 #include "workstation/cli/DeskApp.h"
 
+#include "workstation/cli/DeskAppHost.h"
 #include "workstation/cli/DeskPageFiles.h"
 #include "workstation/server/DeskAddressFile.h"
 
 #include "host/KXCommonFun.h"
 #include "host/KXNleEInterface.h"
 #include "host/KXTranslate.h"
-#include "tonggao/DateTimeText.h"
 #include "platform/MessageQueue.h"
 #include "workstation/server/DeskClipList.h"
 #include "workstation/cli/DeskEditModule.h"
@@ -23,8 +23,6 @@
 #include "workstation/server/DeskToken.h"
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
-#include "workstation/library/ClipDocuments.h"
-#include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryClipStore.h"
 #include "workstation/search/OpenSearchIndex.h"
 
@@ -38,7 +36,6 @@
 
 namespace workstation {
 
-using NLE_KXIMPORTCLASS::CKXNleClip;
 using NLE_KXIMPORTCLASS::g_KXNleEInterface;
 
 namespace {
@@ -54,23 +51,6 @@ public:
     }
 };
 
-
-bool HoldsUnreadableTongGao(const CKXNleClip& clip)
-{
-    CString stored;
-    if (clip.m_pResItem->GetAttriReservedString(CString::FromUtf8(kBasicInfoAttributeKey), stored) != 0)
-        return false;
-    const ClipDocuments documents = ReadClipDocuments({{kBasicInfoAttributeKey, stored.Str()}}, 0);
-    return documents.hasTongGao && !documents.tongGaoReadable;
-}
-
-CKXNleClip* FetchClip(const GUID& guid)
-{
-    CKXNleClip* pClip = nullptr;
-    if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK)
-        return nullptr;
-    return pClip;
-}
 
 // A port given on the command line is served or refused. Without one, the port of the last run
 // comes first, so that a page left open finds the desk again; when something else has taken it
@@ -121,6 +101,48 @@ std::optional<std::filesystem::path> DeskApp::MediaCacheFolder(std::ostream& err
     return std::nullopt;
 }
 
+std::unique_ptr<DeskEditModule> DeskApp::LoadModule(std::ostream& err) const
+{
+    if (m_options.module.empty())
+        return nullptr;
+    std::string error;
+    auto module = DeskEditModule::Load(m_options.module, error);
+    if (!module)
+        err << "tgedit: " << error << "; the desk shows no edit window\n";
+    return module;
+}
+
+std::optional<DeskAddress> DeskApp::RememberedAddress(std::optional<DeskAddressFile>& addressFile,
+                                                      std::ostream& err) const
+{
+    if (m_options.addressFolder.empty())
+        return std::nullopt;
+    addressFile.emplace(m_options.addressFolder, m_library.Path());
+    std::string why;
+    auto remembered = addressFile->Read(why);
+    if (!why.empty())
+        err << "tgedit: not using the remembered address " << addressFile->Path() << ": " << why
+            << "; it is replaced\n";
+    return remembered;
+}
+
+DeskServerOptions DeskApp::ServerOptions(std::optional<MediaJobQueue>& mediaJobs, std::ostream& err) const
+{
+    DeskServerOptions options;
+    options.port = m_options.port;
+    options.webRoot = m_options.webRoot;
+    options.pageFiles = BuiltInPageFiles();
+    options.search = std::make_shared<DeskSearchRoutes>(m_library, OpenSearchIndex(m_library));
+    if (auto cache = MediaCacheFolder(err)) {
+        mediaJobs.emplace(m_library, MediaCache(*cache));
+        mediaJobs->Start();
+        options.media = std::make_shared<DeskMediaRoutes>(m_library, *mediaJobs);
+        options.upload = std::make_shared<DeskMediaUpload>(m_library, *mediaJobs);
+    }
+    options.exchange = std::make_shared<DeskExchangeRoutes>(m_library);
+    return options;
+}
+
 int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, std::ostream& err)
 {
     // The answers of a long log's drop are megabytes, made on the UI thread and freed on a
@@ -138,103 +160,30 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     DeskUiDispatcher dispatcher;
     CTGClipAdjust clipAdjust;
     DeskStoryBoard storyBoard;
-    storyBoard.Act("openFrame");
-    storyBoard.Act("createBoard");
+    storyBoard.Act(events::StoryBoard::Action::OpenFrame);
+    storyBoard.Act(events::StoryBoard::Action::CreateBoard);
+    const std::unique_ptr<DeskEditModule> module = LoadModule(err);
+    if (module)
+        module->GiveClipAdjust(&clipAdjust);
 
-    DeskSession session;
+    DeskAppHost host(m_library, store, clipAdjust, storyBoard, module.get());
+    DeskSession session(host);
     AddHostControlKinds(session.Tree());
     session.Tree().Exclude(dispatcher.Window());
-    session.SetClipAdjust(&clipAdjust);
-    session.SetStoryBoard(&storyBoard);
-    session.SetClipFetcher(FetchClip);
-    session.SetClipLookup([this](const GUID& guid) -> std::optional<KX_VIDEO_STANDARD> {
-        const auto clip = m_library.GetClip(LibraryClipStore::GuidText(guid));
-        if (!clip)
-            return std::nullopt;
-        return static_cast<KX_VIDEO_STANDARD>(clip->videoStandard);
-    });
-
-    std::unique_ptr<DeskEditModule> module;
-    if (!m_options.module.empty()) {
-        std::string error;
-        module = DeskEditModule::Load(m_options.module, error);
-        if (!module)
-            err << "tgedit: " << error << "; the desk shows no edit window\n";
-    }
-    if (module) {
-        module->GiveClipAdjust(&clipAdjust);
-        const HWND hEditWnd = module->Window();
-        session.SetEditWindow(hEditWnd);
-        session.SetLogWindow(hEditWnd);
-        DeskEditModule* pModule = module.get();
-        session.SetCurrentClip([pModule] { return pModule->CurrentClip(); });
-        // A clip whose stored TongGao document cannot be read shows empty boxes, and a save
-        // replaces the document: the page warns while it is loaded (the old text stays in the
-        // clip's history). Read once per clip object, not on every answer.
-        session.SetNoticeSource([pModule, checked = std::pair<const CKXNleClip*, std::string>()]() mutable {
-            const CKXNleClip* pClip = pModule->CurrentClip();
-            if (pClip != checked.first) {
-                const bool unreadable = pClip && HoldsUnreadableTongGao(*pClip);
-                checked = {pClip, unreadable ? GuidToText(pClip->GetGUID()).ToUtf8() : std::string()};
-            }
-            return checked.second;
-        });
-        session.SetShowHook([pModule, hEditWnd, &clipAdjust](HWND hShown) {
-            if (hShown == hEditWnd)
-                pModule->GiveClipAdjust(&clipAdjust);
-        });
-    }
-    session.SetMessageDetailSource([&store] {
-        auto failure = store.TakeLastFailure();
-        return DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip)};
-    });
     session.InstallMessageBoxHook();
-    // A clip object lives while a window holds it; the library keeps the clip.
-    session.SetQuietHook([&module, &clipAdjust] {
-        std::vector<const CKXNleClip*> held;
-        if (module)
-            held = module->HeldClips();
-        held.push_back(clipAdjust.GetClip());
-        // A clip of a long log takes megabytes; what its object and its answers took goes back
-        // to the system, not only to the allocator's free lists of whichever thread freed it.
-        if (g_KXNleEInterface.ReleaseClipObjectsExcept(held) > 0)
-            malloc_trim(0);
-    });
 
     DeskClipList clips(m_library);
     DeskUiBackend backend(dispatcher, session, [&clips] { return clips.Clips(); });
     backend.SetClipsText([&clips](const DeskClipsQuery& query) { return clips.Text(query); });
     // Other workstations' saves and locks show on this desk soon after.
     DeskLibraryPresence presence(m_library, [&backend] { backend.Republish(); });
-    session.SetLibrarySource([&presence, &store, &module] {
-        const CKXNleClip* pClip = module ? module->CurrentClip() : nullptr;
-        const std::string guid = pClip ? LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
-        return presence.PartText(guid, guid.empty() ? std::nullopt : store.RevisionRead(guid));
-    });
+    host.HearOthers(presence);
     const auto watch = WatchLibrary(m_library, [&presence](const LibraryChange& change) { presence.Heard(change); });
+
     std::optional<DeskAddressFile> addressFile;
-    std::optional<DeskAddress> remembered;
-    if (!m_options.addressFolder.empty()) {
-        addressFile.emplace(m_options.addressFolder, m_library.Path());
-        std::string why;
-        remembered = addressFile->Read(why);
-        if (!why.empty())
-            err << "tgedit: not using the remembered address " << addressFile->Path() << ": "
-                << why << "; it is replaced\n";
-    }
-    DeskServerOptions serverOptions;
-    serverOptions.port = m_options.port;
-    serverOptions.webRoot = m_options.webRoot;
-    serverOptions.pageFiles = BuiltInPageFiles();
-    serverOptions.search = std::make_shared<DeskSearchRoutes>(m_library, OpenSearchIndex(m_library));
+    const std::optional<DeskAddress> remembered = RememberedAddress(addressFile, err);
     std::optional<MediaJobQueue> mediaJobs;
-    if (auto cache = MediaCacheFolder(err)) {
-        mediaJobs.emplace(m_library, MediaCache(*cache));
-        mediaJobs->Start();
-        serverOptions.media = std::make_shared<DeskMediaRoutes>(m_library, *mediaJobs);
-        serverOptions.upload = std::make_shared<DeskMediaUpload>(m_library, *mediaJobs);
-    }
-    serverOptions.exchange = std::make_shared<DeskExchangeRoutes>(m_library);
+    const DeskServerOptions serverOptions = ServerOptions(mediaJobs, err);
     std::unique_ptr<DeskServer> server;
     try {
         server = StartDeskServer(backend, serverOptions, remembered, err);

@@ -4,12 +4,17 @@
 // frame, message boxes), loads the edit module and creates its window, serves the desk on
 // 127.0.0.1 and runs the message loop until a stop is requested.
 
+#include "workstation/cli/DeskEditModule.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/media/MediaJobQueue.h"
+#include "workstation/server/DeskAddressFile.h"
+#include "workstation/server/DeskServer.h"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 namespace workstation {
@@ -38,6 +43,13 @@ public:
 
 private:
     std::optional<std::filesystem::path> MediaCacheFolder(std::ostream& err) const;
+    // The edit module the options name, or null (no edit window).
+    std::unique_ptr<DeskEditModule> LoadModule(std::ostream& err) const;
+    // The address of the last run, when there is one to remember it by (in addressFile).
+    std::optional<DeskAddress> RememberedAddress(std::optional<DeskAddressFile>& addressFile,
+                                                 std::ostream& err) const;
+    // The server's routes over the library; the media routes start mediaJobs.
+    DeskServerOptions ServerOptions(std::optional<MediaJobQueue>& mediaJobs, std::ostream& err) const;
 
     LibraryStore& m_library;
     DeskAppOptions m_options;

@@ -21,40 +21,39 @@ bool Has(DWORD style, DWORD part)
 
 }  // namespace
 
-std::variant<EventResult, std::function<void()>> CheckFrameEvent(HWND hWnd, const DeskEvent& event)
+DeskVerdict CheckFrameEvent(HWND hWnd, const events::Frame& frame)
 {
     const auto style = static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE));
     const bool minimized = ::IsIconic(hWnd) != FALSE;
     const bool maximized = ::IsZoomed(hWnd) != FALSE;
-    const std::string& action = event.action;
-    if (action == "size") {
+    using Action = events::Frame::Action;
+    const int width = frame.width;
+    const int height = frame.height;
+    switch (frame.action) {
+    case Action::Size:
         if (!Has(style, WS_THICKFRAME))
             return Refused(hWnd, "has no sizing border");
         if (minimized || maximized)
             return Refused(hWnd, "is minimised or maximised; restore it before sizing it");
-        const int width = event.fields.at("width").get<int>();
-        const int height = event.fields.at("height").get<int>();
         // The system's own sizing ends in SetWindowPos, whose WM_SIZE lays the children out.
         return [hWnd, width, height] {
             if (CWnd* pWnd = CWnd::FromHandle(hWnd))
                 pWnd->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
         };
-    }
-    if (action == "maximize") {
+    case Action::Maximize:
         if (!Has(style, WS_MAXIMIZEBOX))
             return Refused(hWnd, "has no maximise box");
         // The page's area for the windows is the screen the window fills.
-        const int width = event.fields.at("width").get<int>();
-        const int height = event.fields.at("height").get<int>();
         return [hWnd, width, height] {
             AfxSetScreenSize(width, height);
             ::PostMessage(hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         };
-    }
-    if (action == "minimize") {
+    case Action::Minimize:
         if (!Has(style, WS_MINIMIZEBOX))
             return Refused(hWnd, "has no minimise box");
         return [hWnd] { ::PostMessage(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); };
+    case Action::Restore:
+        break;
     }
     if (!minimized && !maximized)
         return Refused(hWnd, "is neither minimised nor maximised");

@@ -4,14 +4,10 @@
 // where the window's style has that part of the frame.
 
 #include "platform/CWnd.h"
-#include "workstation/server/DeskBackend.h"
-
-#include <functional>
-#include <variant>
+#include "workstation/desk/DeskControlKind.h"
 
 namespace workstation {
 
-// A refusal, or what to do on the UI thread.
-std::variant<EventResult, std::function<void()>> CheckFrameEvent(HWND hWnd, const DeskEvent& event);
+DeskVerdict CheckFrameEvent(HWND hWnd, const events::Frame& frame);
 
 }  // namespace workstation

@@ -42,7 +42,7 @@ std::string Handle(HWND hWnd)
 
 DeskControlKind TabKind()
 {
-    DeskControlKind kind{"tab", IsA<CKXTabCtrlWnd>(), {}, {}, {}};
+    DeskControlKind kind{"tab", IsA<CKXTabCtrlWnd>(), {}, {}, {}, {}};
     kind.describe = [](HWND hWnd, JsonText& out) {
         const CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd);
         out.Key("tab").BeginObject().Key("items").BeginArray();
@@ -50,23 +50,22 @@ DeskControlKind TabKind()
             out.BeginObject().Key("text").String(TextView(pTab->GetItemText(i))).EndObject();
         out.EndArray().Key("sel").Number(pTab->GetCurSel()).EndObject();
     };
-    kind.check = [](HWND hWnd, const DeskEvent& event) -> std::optional<EventResult> {
+    kind.take = Taking<events::Tab>([](HWND hWnd, const events::Tab& tab) -> DeskVerdict {
         const int count = As<CKXTabCtrlWnd>(hWnd)->GetItemCount();
-        if (event.fields.at("index").get<int>() >= count)
+        if (tab.index >= count)
             return EventResult::Error(409, "tab strip " + Handle(hWnd) + " has " +
                                                std::to_string(count) + " tabs");
-        return std::nullopt;
-    };
-    kind.act = [](HWND hWnd, const DeskEvent& event) {
-        if (CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd))
-            pTab->UserClickTab(event.fields.at("index").get<int>());
-    };
+        return [hWnd, index = tab.index] {
+            if (CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd))
+                pTab->UserClickTab(index);
+        };
+    });
     return kind;
 }
 
 DeskControlKind ListKind()
 {
-    DeskControlKind kind{"list", IsA<CKXListCtrl>(), {}, {}, {}};
+    DeskControlKind kind{"list", IsA<CKXListCtrl>(), {}, {}, {}, {}};
     // The rows are the list's content: a part of their own, read again only when they changed.
     kind.content = [](HWND hWnd, JsonText& out) {
         const CKXListCtrl* pList = As<CKXListCtrl>(hWnd);
@@ -89,25 +88,24 @@ DeskControlKind ListKind()
     kind.contentRevision = [](HWND hWnd) -> std::uint64_t {
         return As<CKXListCtrl>(hWnd)->GetContentRevision();
     };
-    kind.check = [](HWND hWnd, const DeskEvent& event) -> std::optional<EventResult> {
+    kind.take = Taking<events::Row>([](HWND hWnd, const events::Row& event) -> DeskVerdict {
         const int count = As<CKXListCtrl>(hWnd)->GetItemCount();
-        const int row = event.fields.at("row").get<int>();
+        const int row = event.row;
         if (row < 0 || row >= count)
             return EventResult::Error(409, "list " + Handle(hWnd) + " has no row " +
                                                std::to_string(row) + " (" + std::to_string(count) +
                                                " rows)");
-        return std::nullopt;
-    };
-    kind.act = [](HWND hWnd, const DeskEvent& event) {
-        if (CKXListCtrl* pList = As<CKXListCtrl>(hWnd))
-            pList->UserSelectRow(event.fields.at("row").get<int>());
-    };
+        return [hWnd, row] {
+            if (CKXListCtrl* pList = As<CKXListCtrl>(hWnd))
+                pList->UserSelectRow(row);
+        };
+    });
     return kind;
 }
 
 DeskControlKind TimeKind()
 {
-    DeskControlKind kind{"timeedit", IsA<CKXTimeEdit>(), {}, {}, {}};
+    DeskControlKind kind{"timeedit", IsA<CKXTimeEdit>(), {}, {}, {}, {}};
     kind.describe = [](HWND hWnd, JsonText& out) {
         const CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd);
         out.Key("time").BeginObject()
@@ -115,16 +113,18 @@ DeskControlKind TimeKind()
             .Key("text").String(TextView(pTime->GetCurrentTimeText()))
             .EndObject();
     };
-    kind.act = [](HWND hWnd, const DeskEvent& event) {
-        if (CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd))
-            pTime->UserSetTime(event.fields.at("seconds").get<double>());
-    };
+    kind.take = Taking<events::Time>([](HWND hWnd, const events::Time& time) -> DeskVerdict {
+        return [hWnd, seconds = time.seconds] {
+            if (CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd))
+                pTime->UserSetTime(seconds);
+        };
+    });
     return kind;
 }
 
 DeskControlKind DateKind()
 {
-    DeskControlKind kind{"dateedit", IsA<CKXDateCodeEdit>(), {}, {}, {}};
+    DeskControlKind kind{"dateedit", IsA<CKXDateCodeEdit>(), {}, {}, {}, {}};
     kind.describe = [](HWND hWnd, JsonText& out) {
         SYSTEMTIME st{};
         As<CKXDateCodeEdit>(hWnd)->GetDate(st);
@@ -132,11 +132,12 @@ DeskControlKind DateKind()
             .Key("year").Number(st.wYear).Key("month").Number(st.wMonth).Key("day").Number(st.wDay)
             .EndObject();
     };
-    kind.act = [](HWND hWnd, const DeskEvent& event) {
-        if (CKXDateCodeEdit* pDate = As<CKXDateCodeEdit>(hWnd))
-            pDate->UserSetDate(event.fields.at("year").get<int>(), event.fields.at("month").get<int>(),
-                               event.fields.at("day").get<int>());
-    };
+    kind.take = Taking<events::Date>([](HWND hWnd, const events::Date& date) -> DeskVerdict {
+        return [hWnd, date] {
+            if (CKXDateCodeEdit* pDate = As<CKXDateCodeEdit>(hWnd))
+                pDate->UserSetDate(date.year, date.month, date.day);
+        };
+    });
     return kind;
 }
 

@@ -1,8 +1,6 @@
 #include "workstation/desk/DeskSession.h"
 
 #include "host/KXCommonFun.h"
-#include "host/KXNumEdit.h"
-#include "host/KXSliderCtrl.h"
 #include "host/KXTranslate.h"
 #include "logkeeper/Timecode.h"
 #include "platform/CDialog.h"
@@ -10,12 +8,12 @@
 #include "tonggao/DateTimeText.h"
 #include "workstation/desk/DeskDropPayload.h"
 #include "workstation/desk/DeskFrameEvent.h"
+#include "workstation/desk/DeskFrameworkControls.h"
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/library/VideoStandardText.h"
 #include "host/KXMessageBox.h"
 
 #include <algorithm>
-#include <charconv>
 #include <random>
 
 namespace workstation {
@@ -61,24 +59,21 @@ std::string TimecodeText(KX_VIDEO_STANDARD standard, int frames)
     return text.ToUtf8();
 }
 
-// The kind each window event is meant for; empty: any window.
-std::string KindFor(const std::string& type)
+HWND WindowOf(DeskWindowId id)
 {
-    static const std::pair<const char*, const char*> kKinds[] = {
-        {"click", "button"}, {"text", "edit"},      {"tab", "tab"},          {"row", "list"},
-        {"slider", "slider"}, {"time", "timeedit"}, {"date", "dateedit"},
-    };
-    for (const auto& [event, kind] : kKinds)
-        if (type == event)
-            return kind;
-    return "";
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id));
 }
 
-bool IsWindowEvent(const std::string& type)
+// The text the typing of a text event started from; no other event has one.
+const std::optional<std::string>* WasOf(const events::Text& text)
 {
-    return type == "click" || type == "text" || type == "key" || type == "tab" || type == "row" ||
-           type == "slider" || type == "time" || type == "date" || type == "close" ||
-           type == "show" || type == "frame";
+    return &text.was;
+}
+
+template <class Event>
+const std::optional<std::string>* WasOf(const Event&)
+{
+    return nullptr;
 }
 
 }  // namespace
@@ -97,7 +92,10 @@ std::string NewDeskId()
 
 }  // namespace
 
-DeskSession::DeskSession() : m_deskId(NewDeskId()) {}
+DeskSession::DeskSession(DeskHost& host) : m_host(host), m_deskId(NewDeskId())
+{
+    AddFrameworkControlKinds(m_tree);
+}
 
 DeskSession::~DeskSession()
 {
@@ -116,7 +114,7 @@ void DeskSession::InstallMessageBoxHook()
 int DeskSession::ShowMessageBox(const SKXMessageBox& box)
 {
     const std::size_t index = m_openBoxes.size();
-    m_openBoxes.push_back(OpenBox{box, false, m_messageDetail ? m_messageDetail() : DeskMessageDetail{}});
+    m_openBoxes.push_back(OpenBox{box, false, m_host.MessageDetail()});
     while (!m_openBoxes[index].answered) {
         if (!AfxPumpMessage()) {
             // The application quits: the outer loops must see the quit too.
@@ -157,10 +155,11 @@ DeskSession::ClipAdjustInputs DeskSession::ClipAdjustNow() const
     ClipAdjustInputs now;
     now.global = NLE_KXCOMMONFUN::g_enumVideoStandard;
     now.standard = now.global;
-    if (!m_pClipAdjust)
+    const CTGClipAdjust* pAdjust = m_host.ClipAdjust();
+    if (!pAdjust)
         return now;
     now.bAdjust = true;
-    const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_pClipAdjust->GetClip();
+    const NLE_KXIMPORTCLASS::CKXNleClip* pClip = pAdjust->GetClip();
     now.pClip = pClip;
     // The player shows the clip's own timecode.
     if (pClip) {
@@ -168,10 +167,10 @@ DeskSession::ClipAdjustInputs DeskSession::ClipAdjustNow() const
         now.strName = pClip->GetName();
         now.standard = pClip->GetInfo().enumVideoStandard;
     }
-    now.length = m_pClipAdjust->GetLength();
-    now.position = m_pClipAdjust->GetPosition();
-    now.in = m_pClipAdjust->GetMarkIn();
-    now.out = m_pClipAdjust->GetMarkOut();
+    now.length = pAdjust->GetLength();
+    now.position = pAdjust->GetPosition();
+    now.in = pAdjust->GetMarkIn();
+    now.out = pAdjust->GetMarkOut();
     return now;
 }
 
@@ -196,7 +195,7 @@ std::string DeskSession::ClipAdjustText(const ClipAdjustInputs& now)
 
 std::string DeskSession::CurrentClipText() const
 {
-    const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_currentClip ? m_currentClip() : nullptr;
+    const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_host.CurrentClip();
     if (!pClip)
         return std::string();
     // Asked several times an event: the text is made once a clip.
@@ -208,7 +207,8 @@ std::string DeskSession::CurrentClipText() const
 void DeskSession::OfferParts()
 {
     m_parts.BeginRound();
-    const HWND hStoryFrame = m_pStoryBoard ? m_pStoryBoard->FrameWindow() : nullptr;
+    DeskStoryBoardPort* pStoryBoard = m_host.StoryBoard();
+    const HWND hStoryFrame = pStoryBoard ? pStoryBoard->FrameWindow() : nullptr;
     {
         // The storyboard frame is shown as the storyboard, not as a window of the desk. Inside
         // a modal loop the windows are read afresh every time: the code that opened the loop
@@ -237,7 +237,7 @@ void DeskSession::OfferParts()
         m_parts.Keep("clipAdjust");
     }
     {
-        const std::string unreadable = m_notice ? m_notice() : std::string();
+        const std::string unreadable = m_host.UnreadableDocument();
         JsonText notice;
         if (unreadable.empty())
             notice.Null();
@@ -245,11 +245,12 @@ void DeskSession::OfferParts()
             notice.BeginObject().Key("unreadableDocument").String(unreadable).EndObject();
         m_parts.Offer("libraryNotice", notice.Take());
     }
-    m_parts.Offer("library", m_library ? m_library() : std::string("null"));
-    m_parts.Offer("log", LogEntriesKey(m_hLogWnd), [&](JsonText& out) { WriteLogEntries(m_hLogWnd, out); });
-    if (m_pStoryBoard) {
-        m_parts.Offer("storyboard", std::to_string(m_pStoryBoard->Revision()),
-                      [&](JsonText& out) { out.Raw(m_pStoryBoard->State().dump(-1, ' ', false, json::error_handler_t::replace)); });
+    m_parts.Offer("library", m_host.LibraryPart().value_or("null"));
+    const HWND hLogWnd = m_host.LogWindow();
+    m_parts.Offer("log", LogEntriesKey(hLogWnd), [&](JsonText& out) { WriteLogEntries(hLogWnd, out); });
+    if (pStoryBoard) {
+        m_parts.Offer("storyboard", std::to_string(pStoryBoard->Revision()),
+                      [&](JsonText& out) { out.Raw(pStoryBoard->State().dump(-1, ' ', false, json::error_handler_t::replace)); });
     } else {
         m_parts.Offer("storyboard", R"({"frame":false,"board":false,"records":[]})");
     }
@@ -287,21 +288,21 @@ std::string DeskSession::Answer(std::uint64_t since, int pages)
         out.Null();
     // The page asks before the standard is changed away from the clip's own.
     out.Key("clipStandard");
-    if (const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_currentClip ? m_currentClip() : nullptr)
+    if (const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_host.CurrentClip())
         out.Number(static_cast<std::uint32_t>(pClip->GetInfo().enumVideoStandard));
     else
         out.Null();
     out.Key("pages").Number(pages);
     m_parts.Write(out, since);
     out.EndObject();
-    if (m_quietHook && m_openBoxes.empty() && !AfxGetModalDialog())
-        m_quietHook();
+    if (m_openBoxes.empty() && !AfxGetModalDialog())
+        m_host.Quiet();
     return out.Take();
 }
 
 DeskSession::Verdict DeskSession::Check(const DeskEvent& event)
 {
-    Verdict verdict = IsWindowEvent(event.type) ? CheckWindowEvent(event) : CheckHostEvent(event);
+    Verdict verdict = std::visit([&](const auto& input) { return On(input, event); }, event.input);
     if (std::holds_alternative<Action>(verdict))
         ++m_serial;
     return verdict;
@@ -310,30 +311,29 @@ DeskSession::Verdict DeskSession::Check(const DeskEvent& event)
 // An event on the edit window made against another clip than the one it holds now, or typing
 // into a box whose text changed since the typing began, would land where the user did not mean
 // it: refused, and the page redraws from the state that comes with the refusal.
-std::optional<EventResult> DeskSession::Stale(const DeskEvent& event, HWND hWnd)
+std::optional<EventResult> DeskSession::Stale(const DeskMadeAgainst& against, HWND hWnd,
+                                              const std::optional<std::string>* was)
 {
     const auto stale = [](const std::string& text) {
         EventResult refusal = Conflict(text);
         refusal.body["stale"] = true;
         return refusal;
     };
-    if (const auto desk = event.fields.find("desk"); desk != event.fields.end() && *desk != m_deskId)
+    if (against.desk && *against.desk != m_deskId)
         return stale(Translated(
             "tgedit 已重新启动：这次操作是对重启前的编辑台做的，没有执行。未保存的修改仍在本页，重新载入素材后可再次提交。",
             "tgedit was restarted: this was done on the desk before the restart and was not carried "
             "out. Unsaved changes are still on this page; load the clip again to submit them."));
-    const auto loaded = event.fields.find("loaded");
-    const bool onEditWindow = !hWnd || (m_hEditWnd && WindowTreeJson::IsWithin(m_hEditWnd, hWnd));
-    if (loaded != event.fields.end() && onEditWindow) {
-        if (!SameClipText(loaded->get_ref<const std::string&>(), CurrentClipText()))
+    const HWND hEditWnd = m_host.EditWindow();
+    const bool onEditWindow = !hWnd || (hEditWnd && WindowTreeJson::IsWithin(hEditWnd, hWnd));
+    if (against.loaded && onEditWindow) {
+        if (!SameClipText(*against.loaded, CurrentClipText()))
             return stale(Translated(
                 "编辑窗口里的素材已经换了（另一页载入了别的素材）：这次操作没有执行，页面已按现在的素材重画。",
                 "The edit window holds another clip now (another page loaded it): nothing was done, "
                 "and the page shows the desk as it is now."));
     }
-    const auto was = event.fields.find("was");
-    if (event.type == "text" && was != event.fields.end() &&
-        AfxGetWindowText(hWnd).ToUtf8() != was->get<std::string>())
+    if (was && *was && AfxGetWindowText(hWnd).ToUtf8() != **was)
         return stale(Translated(
             "这个输入框在别处被改过：你的输入没有写入，已留在页面上，可以再次提交。",
             "This box was changed elsewhere since you began typing: your typing was not written; "
@@ -365,179 +365,101 @@ std::optional<EventResult> DeskSession::Reachable(HWND hWnd) const
     return std::nullopt;
 }
 
-DeskSession::Verdict DeskSession::CheckWindowEvent(const DeskEvent& event)
+std::variant<EventResult, HWND> DeskSession::EventWindow(DeskWindowId id, std::string_view wanted, Reach reach,
+                                                         const DeskMadeAgainst& against,
+                                                         const std::optional<std::string>* was)
 {
-    const HWND hWnd = WindowTreeJson::HandleFromJson(event.fields.at("hwnd"));
-    const HWND hStoryFrame = m_pStoryBoard ? m_pStoryBoard->FrameWindow() : nullptr;
+    const HWND hWnd = WindowOf(id);
+    DeskStoryBoardPort* pStoryBoard = m_host.StoryBoard();
+    const HWND hStoryFrame = pStoryBoard ? pStoryBoard->FrameWindow() : nullptr;
     if (!::IsWindow(hWnd) || (hStoryFrame && WindowTreeJson::IsWithin(hStoryFrame, hWnd)) ||
         !m_tree.Shows(hWnd))
         return EventResult::Error(404, "no window " + HandleText(hWnd));
-    const std::string kind = m_tree.KindOf(hWnd);
-    const std::string wanted = KindFor(event.type);
-    if (!wanted.empty() && kind != wanted)
-        return Conflict("window " + HandleText(hWnd) + " is a " + kind + ", not a " + wanted);
-    if ((event.type == "close" || event.type == "show" || event.type == "frame") &&
-        !WindowTreeJson::IsTopLevel(hWnd))
-        return Conflict("window " + HandleText(hWnd) + " is not a top-level window");
-
-    if (auto stale = Stale(event, hWnd))
-        return *stale;
-
-    if (event.type == "show") {
-        if (auto busy = NoModal("showing a window"))
-            return *busy;
-        auto showHook = m_showHook;
-        return Action([hWnd, showHook] {
-            ::ShowWindow(hWnd, SW_SHOW);
-            if (showHook)
-                showHook(hWnd);
-        });
+    if (!wanted.empty()) {
+        const std::string kind = m_tree.KindOf(hWnd);
+        if (kind != wanted)
+            return Conflict("window " + HandleText(hWnd) + " is a " + kind + ", not a " + std::string(wanted));
     }
+    if (reach == Reach::TopLevel && !WindowTreeJson::IsTopLevel(hWnd))
+        return Conflict("window " + HandleText(hWnd) + " is not a top-level window");
+    if (auto stale = Stale(against, hWnd, was))
+        return *stale;
+    return hWnd;
+}
+
+template <DeskControlEvent Event>
+DeskSession::Verdict DeskSession::On(const Event& control, const DeskEvent& event)
+{
+    const auto target = EventWindow(control.hwnd, Event::kFor, Reach::AnyWindow, event.against, WasOf(control));
+    if (const auto* refusal = std::get_if<EventResult>(&target))
+        return *refusal;
+    const HWND hWnd = std::get<HWND>(target);
     if (auto unreachable = Reachable(hWnd))
         return *unreachable;
-
-    if (event.type == "click")
-        return Click(hWnd);
-    if (event.type == "text")
-        return Text(hWnd, event.fields.at("text").get<std::string>());
-    if (event.type == "key")
-        return Key(hWnd, event.fields.at("key"));
-    if (event.type == "slider")
-        return Slider(hWnd, event);
-    if (event.type == "close")
-        return Action([hWnd] { ::PostMessage(hWnd, WM_CLOSE, 0, 0); });
-    if (event.type == "frame")
-        return CheckFrameEvent(hWnd, event);
-    if (const DeskControlKind* added = m_tree.FindKind(hWnd); added && added->act) {
-        if (added->check)
-            if (auto refusal = added->check(hWnd, event))
-                return *refusal;
-        auto act = added->act;
-        DeskEvent copy = event;
-        return Action([act, hWnd, copy] { act(hWnd, copy); });
-    }
-    return Conflict("window " + HandleText(hWnd) + " cannot take a " + event.type + " event");
+    const DeskControlKind* kind = m_tree.KindNamed(Event::kFor);
+    if (!kind || !kind->take)
+        return Conflict("window " + HandleText(hWnd) + " cannot take a " + std::string(Event::kType) + " event");
+    return kind->take(hWnd, event.input);
 }
 
-DeskSession::Verdict DeskSession::Click(HWND hWnd)
+DeskSession::Verdict DeskSession::On(const events::Key& key, const DeskEvent& event)
 {
-    CRect client;
-    CWnd::FromHandle(hWnd)->GetClientRect(&client);
-    const LPARAM at = MAKELPARAM(client.Width() / 2, client.Height() / 2);
-    return Action([hWnd, at] {
-        // Pressed and released over the button, through the queue as a mouse's input comes.
-        ::PostMessage(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ::PostMessage(hWnd, WM_LBUTTONUP, 0, at);
-    });
-}
-
-DeskSession::Verdict DeskSession::Text(HWND hWnd, const std::string& text)
-{
-    if (::GetWindowLong(hWnd, GWL_STYLE) & ES_READONLY)
-        return Conflict("edit box " + HandleText(hWnd) + " is read-only");
-    if (CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-        pWnd && pWnd->IsKindOf(RUNTIME_CLASS(ns_KXExWndCtrl::CKXNumEdit))) {
-        // A number edit holds a number: the text must be one.
-        int value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size())
-            return Conflict("number edit " + HandleText(hWnd) + " takes a whole number, not \"" + text + "\"");
-        return Action([hWnd, value] {
-            if (auto* pNum = dynamic_cast<ns_KXExWndCtrl::CKXNumEdit*>(CWnd::FromHandlePermanent(hWnd)))
-                pNum->UserSetValue(value);
-        });
-    }
-    const CString replacement = CString::FromUtf8(text);
-    return Action([hWnd, replacement] {
-        // The user clicks into the box, selects everything and types over it.
-        ::SetFocus(hWnd);
-        ::SendMessage(hWnd, EM_SETSEL, 0, -1);
-        ::SendMessage(hWnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(replacement.GetString()));
-    });
-}
-
-DeskSession::Verdict DeskSession::Key(HWND hWnd, const json& key)
-{
+    const auto target = EventWindow(key.hwnd, {}, Reach::AnyWindow, event.against);
+    if (const auto* refusal = std::get_if<EventResult>(&target))
+        return *refusal;
+    const HWND hWnd = std::get<HWND>(target);
+    if (auto unreachable = Reachable(hWnd))
+        return *unreachable;
     WPARAM vk = 0;
-    if (key.is_string())
-        vk = key.get<std::string>() == "Enter" ? VK_RETURN : VK_ESCAPE;
+    if (const auto* named = std::get_if<events::NamedKey>(&key.key))
+        vk = *named == events::NamedKey::Enter ? VK_RETURN : VK_ESCAPE;
     else
-        vk = key.get<WPARAM>();
+        vk = std::get<std::uint32_t>(key.key);
     return Action([hWnd, vk] {
         ::PostMessage(hWnd, WM_KEYDOWN, vk, 1);
         ::PostMessage(hWnd, WM_KEYUP, vk, 1);
     });
 }
 
-DeskSession::Verdict DeskSession::Slider(HWND hWnd, const DeskEvent& event)
+DeskSession::Verdict DeskSession::On(const events::Close& close, const DeskEvent& event)
 {
-    const int pos = event.fields.at("pos").get<int>();
-    const int code = event.fields.value("code", SB_THUMBPOSITION);
-    if (CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-        pWnd && pWnd->IsKindOf(RUNTIME_CLASS(ns_KXCommCtrl::CKXSliderCtrl))) {
-        // The host's slider reports its own moves: a step or a jump by its code, else a drag.
-        const bool step = code == SB_LINELEFT || code == SB_LINERIGHT || code == SB_PAGELEFT ||
-                          code == SB_PAGERIGHT || code == SB_LEFT || code == SB_RIGHT;
-        return Action([hWnd, pos, code, step] {
-            auto* pSlider = dynamic_cast<ns_KXCommCtrl::CKXSliderCtrl*>(CWnd::FromHandlePermanent(hWnd));
-            if (!pSlider)
-                return;
-            if (step)
-                pSlider->UserScroll(static_cast<UINT>(code));
-            else
-                pSlider->UserSetPos(pos);
-        });
-    }
-    return Action([hWnd, pos, code] {
-        ::SendMessage(hWnd, TBM_SETPOS, TRUE, pos);
-        const int now = static_cast<int>(::SendMessage(hWnd, TBM_GETPOS, 0, 0));
-        const UINT message = (::GetWindowLong(hWnd, GWL_STYLE) & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
-        const HWND hParent = ::GetParent(hWnd);
-        const LPARAM from = reinterpret_cast<LPARAM>(hWnd);
-        // As the control reports a move: the move itself, then the end of the press or drag.
-        ::SendMessage(hParent, message, MAKEWPARAM(code, now), from);
-        if (code != TB_ENDTRACK && ::IsWindow(hWnd))
-            ::SendMessage(hParent, message, MAKEWPARAM(TB_ENDTRACK, now), from);
+    const auto target = EventWindow(close.hwnd, {}, Reach::TopLevel, event.against);
+    if (const auto* refusal = std::get_if<EventResult>(&target))
+        return *refusal;
+    const HWND hWnd = std::get<HWND>(target);
+    if (auto unreachable = Reachable(hWnd))
+        return *unreachable;
+    return Action([hWnd] { ::PostMessage(hWnd, WM_CLOSE, 0, 0); });
+}
+
+DeskSession::Verdict DeskSession::On(const events::Frame& frame, const DeskEvent& event)
+{
+    const auto target = EventWindow(frame.hwnd, {}, Reach::TopLevel, event.against);
+    if (const auto* refusal = std::get_if<EventResult>(&target))
+        return *refusal;
+    const HWND hWnd = std::get<HWND>(target);
+    if (auto unreachable = Reachable(hWnd))
+        return *unreachable;
+    return CheckFrameEvent(hWnd, frame);
+}
+
+// A hidden window is no window a user reaches: only a modal loop keeps it from being shown.
+DeskSession::Verdict DeskSession::On(const events::Show& show, const DeskEvent& event)
+{
+    const auto target = EventWindow(show.hwnd, {}, Reach::TopLevel, event.against);
+    if (const auto* refusal = std::get_if<EventResult>(&target))
+        return *refusal;
+    const HWND hWnd = std::get<HWND>(target);
+    if (auto busy = NoModal("showing a window"))
+        return *busy;
+    DeskHost* pHost = &m_host;
+    return Action([hWnd, pHost] {
+        ::ShowWindow(hWnd, SW_SHOW);
+        pHost->Shown(hWnd);
     });
 }
 
-DeskSession::Verdict DeskSession::CheckHostEvent(const DeskEvent& event)
-{
-    const std::string& type = event.type;
-    if (type == "answer")
-        return Answer();
-    if (type == "standard") {
-        const auto value = event.fields.at("value").get<std::uint32_t>();
-        return Action([value] {
-            NLE_KXCOMMONFUN::g_enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(value);
-        });
-    }
-    if (type == "language") {
-        const bool english = event.fields.at("value") == "en";
-        return Action([english] { KXSetLanguage(english ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE); });
-    }
-    if (type == "drop") {
-        if (auto stale = Stale(event, nullptr))
-            return *stale;
-        return Drop(event.fields.at("clip").get<std::string>());
-    }
-    if (type == "view")
-        return View(event.fields.at("clip").get<std::string>());
-    if (type == "adjust")
-        return Adjust(event);
-    if (type == "storyboard") {
-        if (!m_pStoryBoard)
-            return EventResult::Error(404, "there is no storyboard on this desk");
-        if (auto busy = NoModal("changing the storyboard"))
-            return *busy;
-        if (auto refusal = m_pStoryBoard->Act(event.action))
-            return *refusal;
-        return Action([] {});
-    }
-    return EventResult::Error(422, "unknown event type \"" + type + "\"");
-}
-
-DeskSession::Verdict DeskSession::Answer()
+DeskSession::Verdict DeskSession::On(const events::Answer&, const DeskEvent&)
 {
     if (m_openBoxes.empty())
         return Conflict("no message box is open");
@@ -547,19 +469,47 @@ DeskSession::Verdict DeskSession::Answer()
     });
 }
 
-DeskSession::Verdict DeskSession::Drop(const std::string& clip)
+DeskSession::Verdict DeskSession::On(const events::Standard& standard, const DeskEvent&)
 {
-    if (!m_hEditWnd || !::IsWindow(m_hEditWnd))
+    return Action([value = standard.value] {
+        NLE_KXCOMMONFUN::g_enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(value);
+    });
+}
+
+DeskSession::Verdict DeskSession::On(const events::Language& language, const DeskEvent&)
+{
+    return Action([english = language.english] {
+        KXSetLanguage(english ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE);
+    });
+}
+
+DeskSession::Verdict DeskSession::On(const events::StoryBoard& storyBoard, const DeskEvent&)
+{
+    DeskStoryBoardPort* pStoryBoard = m_host.StoryBoard();
+    if (!pStoryBoard)
+        return EventResult::Error(404, "there is no storyboard on this desk");
+    if (auto busy = NoModal("changing the storyboard"))
+        return *busy;
+    if (auto refusal = pStoryBoard->Act(storyBoard.action))
+        return *refusal;
+    return Action([] {});
+}
+
+DeskSession::Verdict DeskSession::On(const events::Drop& drop, const DeskEvent& event)
+{
+    if (auto stale = Stale(event.against, nullptr))
+        return *stale;
+    const HWND hEditWnd = m_host.EditWindow();
+    if (!hEditWnd || !::IsWindow(hEditWnd))
         return EventResult::Error(404, "there is no edit window to drop on");
     if (auto busy = NoModal("dropping a clip"))
         return *busy;
-    if (!::IsWindowVisible(m_hEditWnd))
+    if (!::IsWindowVisible(hEditWnd))
         return Conflict("the edit window is hidden");
-    const GUID guid = GuidFromText(CString::FromUtf8(clip));
-    const std::optional<KX_VIDEO_STANDARD> standard = DroppedClipStandard(guid);
+    const GUID guid = GuidFromText(CString::FromUtf8(drop.clip));
+    const std::optional<KX_VIDEO_STANDARD> standard = m_host.ClipStandard(guid);
     if (!standard)
-        return EventResult::Error(404, "no clip " + clip + " in the library");
-    const HWND hEditWnd = m_hEditWnd;
+        return EventResult::Error(404, "no clip " + drop.clip + " in the library");
     return Action([hEditWnd, guid, standard = *standard] {
         // As an editor opening a clip, the host works in the clip's standard from now on: the
         // module reads the stored log and writes every point it marks under the current one,
@@ -572,53 +522,45 @@ DeskSession::Verdict DeskSession::Drop(const std::string& clip)
     });
 }
 
-std::optional<KX_VIDEO_STANDARD> DeskSession::DroppedClipStandard(const GUID& guid) const
+DeskSession::Verdict DeskSession::On(const events::View& view, const DeskEvent&)
 {
-    if (m_lookupClip)
-        return m_lookupClip(guid);
-    if (const NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_fetchClip ? m_fetchClip(guid) : nullptr)
-        return pClip->GetInfo().enumVideoStandard;
-    return std::nullopt;
-}
-
-DeskSession::Verdict DeskSession::View(const std::string& clip)
-{
-    if (!m_pClipAdjust)
+    CTGClipAdjust* pAdjust = m_host.ClipAdjust();
+    if (!pAdjust)
         return EventResult::Error(404, "there is no clip adjust window");
     if (auto busy = NoModal("loading a clip"))
         return *busy;
-    const GUID guid = GuidFromText(CString::FromUtf8(clip));
-    NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_fetchClip ? m_fetchClip(guid) : nullptr;
+    const GUID guid = GuidFromText(CString::FromUtf8(view.clip));
+    NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_host.FetchClip(guid);
     if (!pClip)
-        return EventResult::Error(404, "no clip " + clip + " in the library");
-    CTGClipAdjust* pAdjust = m_pClipAdjust;
+        return EventResult::Error(404, "no clip " + view.clip + " in the library");
     return Action([pAdjust, pClip] { pAdjust->SetClip(pClip, pClip->GetLength()); });
 }
 
-DeskSession::Verdict DeskSession::Adjust(const DeskEvent& event)
+DeskSession::Verdict DeskSession::On(const events::Adjust& adjust, const DeskEvent&)
 {
-    if (!m_pClipAdjust)
+    CTGClipAdjust* pAdjust = m_host.ClipAdjust();
+    if (!pAdjust)
         return EventResult::Error(404, "there is no clip adjust window");
     if (auto busy = NoModal("using the clip adjust window"))
         return *busy;
-    CTGClipAdjust* pAdjust = m_pClipAdjust;
     if (!pAdjust->GetClip())
         return Conflict("the clip adjust window shows no clip");
-    const std::string& action = event.action;
-    if (action == "seek") {
-        const int frame = event.fields.at("frame").get<int>();
-        return Action([pAdjust, frame] { pAdjust->SetPosition(frame); });
-    }
-    if (action == "step") {
-        const long long target =
-            static_cast<long long>(pAdjust->GetPosition()) + event.fields.at("frames").get<long long>();
+    using Act = events::Adjust::Action;
+    switch (adjust.action) {
+    case Act::Seek:
+        return Action([pAdjust, frame = adjust.frame] { pAdjust->SetPosition(frame); });
+    case Act::Step: {
+        const long long target = static_cast<long long>(pAdjust->GetPosition()) + adjust.frames;
         const int frame = static_cast<int>(std::clamp<long long>(target, 0, pAdjust->GetLength()));
         return Action([pAdjust, frame] { pAdjust->SetPosition(frame); });
     }
-    if (action == "markIn")
+    case Act::MarkIn:
         return Action([pAdjust] { pAdjust->MarkIn(); });
-    if (action == "markOut")
+    case Act::MarkOut:
         return Action([pAdjust] { pAdjust->MarkOut(); });
+    case Act::Clear:
+        break;
+    }
     return Action([pAdjust] { pAdjust->ClearMarks(); });
 }
 

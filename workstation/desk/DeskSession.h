@@ -2,24 +2,12 @@
 // The desk on the UI thread: what the page sees (Answer) and what it may do (Check). Everything
 // here runs on the UI thread only; DeskUiBackend brings the server's requests to it.
 //
-// The state the page draws, as JSON text (every answer of /api/state and /api/event):
-//   "desk"       this run of tgedit: a new value after a restart, so a page knows its desk is
-//                new and that nothing it had drawn is there any more
-//   "serial"     how many events were taken
-//   "revision"   the desk's revision: every part below has its own, the highest is this
-//   "since"      the revision the answer was made against: 0 for the whole state, else only
-//                the parts changed after it are in the answer and the page keeps the others
-//   "revisions"  {part: revision} of every part there is; a part the page holds that is not
-//                named here is gone (a list of a window that was destroyed)
-//   "language", "videoStandard" (the host's current standard, under which the module reads and
-//   writes every log point), "clip" (the edit window's clip, GUID text or null), "clipStandard"
-//   (that clip's own standard, or null), "pages" (how many pages are connected): small, in
-//   every answer
-//   the parts: "windows" (the window tree without the lists' rows), "lists" {hwnd: {"columns",
-//   "rows", "sel"}} (one part per list), "modal", "clipAdjust", "log", "storyboard", "messages",
-//   "library" (the other workstations: DeskLibraryPresence.h)
+// The state the page draws, as JSON text (every answer of /api/state and /api/event): the small
+// members in every answer, and the parts (windows, lists, modal, clipAdjust, ...), each with its
+// revision, sent only when changed after the revision an answer is made against.
+// The page protocol as a whole: docs/desk-protocol.md.
 //
-// An event may name what it was made against (DeskEventSchema): "since" (the revision the page
+// An event may name what it was made against (DeskEvents.h): "since" (the revision the page
 // had drawn; the answer then holds only what changed after it), "loaded" (the clip the page
 // showed in the edit window, "" for none) and, for typing, "was" (the box's text the typing
 // started from). An event on the edit window made against another clip, or typing into a box
@@ -30,85 +18,38 @@
 // 404, one of the wrong kind or one a user could not reach now (hidden, disabled, behind a
 // modal dialog or an open message box) is 409. A checked event gives the action that carries
 // it out as a user's input would; it runs as a message of its own, so an action that opens a
-// modal loop leaves the desk answering.
+// modal loop leaves the desk answering. An event meant for a kind of control (a click for a
+// button) is carried out by that kind (DeskControlKind), the framework's own kinds too.
 
 #include "host/KXMessageBox.h"
 #include "host/TGClipAdjust.h"
-#include "workstation/server/DeskBackend.h"
+#include "workstation/desk/DeskControlKind.h"
+#include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskStateParts.h"
 #include "workstation/desk/WindowTreeJson.h"
-
-#include <nlohmann/json.hpp>
+#include "workstation/server/DeskBackend.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace workstation {
 
-// The host's storyboard frame as the desk drives and shows it.
-class DeskStoryBoardPort {
-public:
-    virtual ~DeskStoryBoardPort() = default;
-    // {"frame":bool, "board":bool, "records":[...]}
-    virtual nlohmann::json State() = 0;
-    // openFrame, closeFrame, createBoard, removeBoard; an error when the action does not apply.
-    virtual std::optional<EventResult> Act(const std::string& action) = 0;
-    // The frame's window, which the window list leaves out; null when there is none.
-    virtual HWND FrameWindow() = 0;
-    // Differs from the last value whenever State may have changed.
-    virtual std::uint64_t Revision() = 0;
-};
-
-// Finds a clip of the library: its object from the host clip service, or null.
-using DeskClipFetcher = std::function<NLE_KXIMPORTCLASS::CKXNleClip*(const GUID&)>;
-struct DeskMessageDetail {
-    std::string detail;
-    std::string reloadClip;
-};
-// The clip's video standard when the library holds the clip, without reading its documents.
-using DeskClipLookup = std::function<std::optional<KX_VIDEO_STANDARD>(const GUID&)>;
-// The clip the edit window works on, or null.
-using DeskCurrentClip = std::function<const NLE_KXIMPORTCLASS::CKXNleClip*()>;
-
 class DeskSession {
 public:
-    using Action = std::function<void()>;
-    using Verdict = std::variant<EventResult, Action>;
+    using Action = DeskAction;
+    using Verdict = DeskVerdict;
 
-    DeskSession();
+    // The host outlives the session.
+    explicit DeskSession(DeskHost& host);
     ~DeskSession();
     DeskSession(const DeskSession&) = delete;
     DeskSession& operator=(const DeskSession&) = delete;
 
     WindowTreeJson& Tree() { return m_tree; }
-    void SetEditWindow(HWND hWnd) { m_hEditWnd = hWnd; }
-    void SetClipAdjust(CTGClipAdjust* pClipAdjust) { m_pClipAdjust = pClipAdjust; }
-    void SetStoryBoard(DeskStoryBoardPort* pStoryBoard) { m_pStoryBoard = pStoryBoard; }
-    void SetClipFetcher(DeskClipFetcher fetch) { m_fetchClip = std::move(fetch); }
-    // What the host knows beyond a message box's own text, asked once as each box opens and
-    // added to the box's modal state: "detail" (the library's reason for a refused or failed
-    // save, shown beside the text) and "reloadClip" (a clip the page offers to drop again).
-    void SetMessageDetailSource(std::function<DeskMessageDetail()> source) { m_messageDetail = std::move(source); }
-    // The clip whose stored TongGao document cannot be read, while it is loaded (empty when
-    // none): part "libraryNotice" of the state, {"unreadableDocument": GUID} or null.
-    void SetNoticeSource(std::function<std::string()> source) { m_notice = std::move(source); }
-    // Part "library" of the state, as JSON text (DeskLibraryPresence); null without it.
-    void SetLibrarySource(std::function<std::string()> source) { m_library = std::move(source); }
-    // Without it a drop fetches the clip to see that it exists and to learn its standard.
-    void SetClipLookup(DeskClipLookup lookup) { m_lookupClip = std::move(lookup); }
-    void SetCurrentClip(DeskCurrentClip current) { m_currentClip = std::move(current); }
-    // Runs after an answer was built while no modal loop runs (the host frees clip objects that
-    // no window holds then).
-    void SetQuietHook(std::function<void()> hook) { m_quietHook = std::move(hook); }
-    // Called after a window was shown again on the page's request (the host hands the edit
-    // window its clip adjust window again then).
-    void SetShowHook(std::function<void(HWND)> hook) { m_showHook = std::move(hook); }
-    // The window below which the log page's list lies, for the marker strip's entries.
-    void SetLogWindow(HWND hWnd) { m_hLogWnd = hWnd; }
 
     // Shows host message boxes on the desk: while one is open the UI thread waits in a loop
     // of its own until the page answers it. Installed until the session ends.
@@ -145,6 +86,8 @@ private:
         int out = -1;
         bool operator==(const ClipAdjustInputs&) const = default;
     };
+    // Which windows a window event may be on.
+    enum class Reach { AnyWindow, TopLevel };
 
     int ShowMessageBox(const SKXMessageBox& box);
     void OfferParts();
@@ -152,43 +95,42 @@ private:
     ClipAdjustInputs ClipAdjustNow() const;
     static std::string ClipAdjustText(const ClipAdjustInputs& now);
     std::string CurrentClipText() const;
-    std::optional<EventResult> Stale(const DeskEvent& event, HWND hWnd);
+    std::optional<EventResult> Stale(const DeskMadeAgainst& against, HWND hWnd,
+                                     const std::optional<std::string>* was = nullptr);
 
-    Verdict CheckWindowEvent(const DeskEvent& event);
-    Verdict CheckHostEvent(const DeskEvent& event);
+    // The window of a window event, or why the event cannot be on it: a window that is not on
+    // the desk, of another kind than wanted (empty: any), not top-level where it must be, or a
+    // stale event.
+    std::variant<EventResult, HWND> EventWindow(DeskWindowId id, std::string_view wanted, Reach reach,
+                                                const DeskMadeAgainst& against,
+                                                const std::optional<std::string>* was = nullptr);
     std::optional<EventResult> Reachable(HWND hWnd) const;
     std::optional<EventResult> NoModal(const std::string& what) const;
 
-    Verdict Click(HWND hWnd);
-    Verdict Text(HWND hWnd, const std::string& text);
-    Verdict Key(HWND hWnd, const nlohmann::json& key);
-    Verdict Slider(HWND hWnd, const DeskEvent& event);
-    Verdict Drop(const std::string& clip);
-    std::optional<KX_VIDEO_STANDARD> DroppedClipStandard(const GUID& guid) const;
-    Verdict View(const std::string& clip);
-    Verdict Adjust(const DeskEvent& event);
-    Verdict Answer();
+    // One for each event type; an event meant for a kind of control goes to that kind.
+    template <DeskControlEvent Event>
+    Verdict On(const Event& control, const DeskEvent& event);
+    Verdict On(const events::Key& key, const DeskEvent& event);
+    Verdict On(const events::Close& close, const DeskEvent& event);
+    Verdict On(const events::Frame& frame, const DeskEvent& event);
+    Verdict On(const events::Show& show, const DeskEvent& event);
+    Verdict On(const events::Drop& drop, const DeskEvent& event);
+    Verdict On(const events::View& view, const DeskEvent& event);
+    Verdict On(const events::Adjust& adjust, const DeskEvent& event);
+    Verdict On(const events::Answer& answer, const DeskEvent& event);
+    Verdict On(const events::Standard& standard, const DeskEvent& event);
+    Verdict On(const events::Language& language, const DeskEvent& event);
+    Verdict On(const events::StoryBoard& storyBoard, const DeskEvent& event);
 
+    DeskHost& m_host;
     WindowTreeJson m_tree;
-    HWND m_hEditWnd = nullptr;
-    CTGClipAdjust* m_pClipAdjust = nullptr;
-    DeskStoryBoardPort* m_pStoryBoard = nullptr;
-    DeskClipFetcher m_fetchClip;
-    DeskClipLookup m_lookupClip;
-    DeskCurrentClip m_currentClip;
-    std::function<void()> m_quietHook;
-    HWND m_hLogWnd = nullptr;
     DeskStateParts m_parts{"windows", "window"};
     std::vector<DeskWindowText> m_windows;  // as the last round listed them
     std::vector<HWND> m_contentWindows;
     std::optional<ClipAdjustInputs> m_clipAdjustRead;
     mutable std::optional<std::pair<GUID, std::string>> m_clipText;  // the current clip's GUID as text
     std::string m_deskId;
-    std::function<void(HWND)> m_showHook;
     std::vector<OpenBox> m_openBoxes;  // innermost last
-    std::function<DeskMessageDetail()> m_messageDetail;
-    std::function<std::string()> m_notice;
-    std::function<std::string()> m_library;
     bool m_bHookInstalled = false;
     std::uint64_t m_serial = 0;
 };

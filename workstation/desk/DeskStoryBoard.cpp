@@ -101,24 +101,28 @@ json DeskStoryBoard::State()
     return {{"frame", m_pFrame != nullptr}, {"board", board}, {"records", m_records}};
 }
 
-std::optional<EventResult> DeskStoryBoard::Act(const std::string& action)
+std::optional<EventResult> DeskStoryBoard::Act(events::StoryBoard::Action action)
 {
-    if (action == "openFrame") {
+    using Action = events::StoryBoard::Action;
+    switch (action) {
+    case Action::OpenFrame:
         OpenFrame();
         if (!m_pFrame)
             return EventResult::Error(409, "the storyboard window could not be made");
-    } else if (action == "closeFrame") {
+        break;
+    case Action::CloseFrame:
         CloseFrame();
-    } else if (action == "createBoard") {
+        break;
+    case Action::CreateBoard:
         if (!m_pFrame)
             return EventResult::Error(409, "open the storyboard window before creating a storyboard");
         if (!m_pFrame->GetActivateStoryBoardData())
             m_pFrame->NewStoryBoard(0, 0);
-    } else if (action == "removeBoard") {
+        break;
+    case Action::RemoveBoard:
         if (m_pFrame && m_pFrame->GetActivateStoryBoardData())
             m_pFrame->CloseStoryBoard();
-    } else {
-        return EventResult::Error(422, "unknown storyboard action \"" + action + "\"");
+        break;
     }
     return std::nullopt;
 }

@@ -21,7 +21,7 @@ public:
     nlohmann::json State() override;
     // Opening an open frame, creating a storyboard that exists or removing one that does not
     // changes nothing; a storyboard needs an open frame.
-    std::optional<EventResult> Act(const std::string& action) override;
+    std::optional<EventResult> Act(events::StoryBoard::Action action) override;
     HWND FrameWindow() override;
     std::uint64_t Revision() override;
 

@@ -238,8 +238,8 @@ EventResult DeskUiBackend::Handle(const DeskEvent& event)
 {
     std::lock_guard lock(m_eventMutex);
     // What a page of an earlier run has drawn is nothing of this desk.
-    const bool otherDesk = event.fields.value("desk", m_deskId) != m_deskId;
-    const std::uint64_t since = otherDesk ? 0 : event.fields.value("since", std::uint64_t{0});
+    const bool otherDesk = event.against.desk.value_or(m_deskId) != m_deskId;
+    const std::uint64_t since = otherDesk ? 0 : event.against.since.value_or(0);
     const int pages = PagesConnected();
     auto slot = std::make_shared<Slot>();
     m_dispatcher.Post([this, slot, event, since, pages] {
@@ -268,7 +268,7 @@ EventResult DeskUiBackend::Handle(const DeskEvent& event)
         std::get<DeskSession::Action>(verdict)();
     });
     return Await(slot, "the desk's UI thread did not take the event in time",
-                 otherDesk ? std::string() : event.fields.value("page", std::string()));
+                 otherDesk ? std::string() : event.against.page.value_or(std::string()));
 }
 
 }  // namespace workstation

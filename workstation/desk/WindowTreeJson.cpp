@@ -97,6 +97,14 @@ const DeskControlKind* WindowTreeJson::FindKind(HWND hWnd) const
     return nullptr;
 }
 
+const DeskControlKind* WindowTreeJson::KindNamed(std::string_view kind) const
+{
+    for (const DeskControlKind& added : m_kinds)
+        if (added.kind == kind)
+            return &added;
+    return nullptr;
+}
+
 HWND WindowTreeJson::TreeParent(HWND hWnd)
 {
     return (::GetWindowLong(hWnd, GWL_STYLE) & WS_CHILD) ? ::GetParent(hWnd) : nullptr;

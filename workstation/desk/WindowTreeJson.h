@@ -5,7 +5,8 @@
 //
 // Buttons, edits, statics, sliders, dialogs and frames are the framework's own; other kinds of
 // control (the host's tab strip, list, time and date edits) are described by the kinds added
-// with AddControlKind, tried in the order they were added.
+// with AddControlKind, tried in the order they were added. Every kind that takes events is
+// added, the framework's own too (without matches: the tree knows them by window class).
 //
 // A kind may keep its content out of the tree (a list's rows): the tree then names the window
 // among the content windows, and the desk sends that content as a part of its own, read again
@@ -17,7 +18,7 @@
 // are written again every time.
 
 #include "platform/CWnd.h"
-#include "workstation/server/DeskBackend.h"
+#include "workstation/desk/DeskControlKind.h"
 #include "workstation/text/JsonText.h"
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,22 +38,6 @@ inline std::u16string_view TextView(const CString& text)
 {
     return {text.GetString(), static_cast<std::size_t>(text.GetLength())};
 }
-
-struct DeskControlKind {
-    std::string kind;                                       // "tab", "list", ...
-    std::function<bool(HWND)> matches;
-    std::function<void(HWND, JsonText&)> describe;          // writes the kind's own members
-    // The content kept out of the tree, as one JSON value, and its revision: the content is
-    // read again only when the revision differs. Both empty: no content of its own.
-    std::function<void(HWND, JsonText&)> content;
-    std::function<std::uint64_t(HWND)> contentRevision;
-    // Refuses an event the control could not take now (a tab or row that is not there), or
-    // std::nullopt. Empty: every event of the right type is taken.
-    std::function<std::optional<EventResult>(HWND, const DeskEvent&)> check;
-    // Carries out a checked event for a window of the kind, as the user's input would; on the
-    // UI thread. Empty: the kind takes no event of its own.
-    std::function<void(HWND, const DeskEvent&)> act;
-};
 
 // One window as the desk shows it: its own members as a JSON object without its children
 // (kept by the tree until its next listing), and the number of children that follow it in a
@@ -87,6 +73,8 @@ public:
     std::string KindOf(HWND hWnd) const;
     // The kind that was added for the window, or null.
     const DeskControlKind* FindKind(HWND hWnd) const;
+    // The kind added under that name ("button", "tab", ...), or null.
+    const DeskControlKind* KindNamed(std::string_view kind) const;
     // Whether the window is in the list: neither it nor an ancestor is excluded.
     bool Shows(HWND hWnd) const;
     // The window that holds hWnd in the tree: its parent for a child window, null for a

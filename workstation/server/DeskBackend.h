@@ -2,6 +2,9 @@
 // The desk server's view of the application behind it. The server calls these from its own
 // worker threads, possibly several at once; an implementation that touches windows must hand
 // the work to the UI thread and wait for it there.
+// The page protocol (events, state, answers): docs/desk-protocol.md.
+
+#include "workstation/server/DeskEvents.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,15 +17,6 @@
 #include <utility>
 
 namespace workstation {
-
-// An event that has passed the server's schema check: `type` is a known event type, `action`
-// is the chosen action for the types that have one (empty otherwise), and every field the type
-// needs is present in `fields` with the right JSON type and range.
-struct DeskEvent {
-    std::string type;
-    std::string action;
-    nlohmann::json fields;
-};
 
 // The answer to an event: 200 with the new desk state, or an error status (404 for a window
 // that does not exist, 409 for one that cannot take the event) with its text. An error must

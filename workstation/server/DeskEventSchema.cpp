@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace workstation {
@@ -32,11 +33,13 @@ struct FieldRule {
     std::vector<std::string_view> choices = {};
 };
 
-// A type with actions has one rule per action; the fields are those the action needs.
+// A type with actions has one rule per action; the fields are those the action needs, and make
+// turns the fields, once they passed, into the event.
 struct EventRule {
     std::string_view type;
     std::string_view action;
     std::vector<FieldRule> fields;
+    DeskInput (*make)(const json& fields);
 };
 
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -65,44 +68,118 @@ const std::vector<FieldRule> kMadeAgainst = {
 };
 const FieldRule kWas{"was", FieldKind::Text, false};
 
+// Readers of fields that passed their rule.
+DeskWindowId Window(const json& fields)
+{
+    return fields.at("hwnd").get<DeskWindowId>();
+}
+
+int Int(const json& fields, const char* name)
+{
+    return fields.at(name).get<int>();
+}
+
+std::string String(const json& fields, const char* name)
+{
+    return fields.at(name).get<std::string>();
+}
+
+std::optional<std::string> OptionalString(const json& fields, const char* name)
+{
+    const auto it = fields.find(name);
+    return it == fields.end() ? std::nullopt : std::optional<std::string>(it->get<std::string>());
+}
+
+std::variant<events::NamedKey, std::uint32_t> KeyOf(const json& value)
+{
+    if (value.is_string())
+        return value.get_ref<const std::string&>() == "Enter" ? events::NamedKey::Enter : events::NamedKey::Escape;
+    return value.get<std::uint32_t>();
+}
+
+using events::Adjust;
+using events::Frame;
+using events::StoryBoard;
+
+template <Frame::Action action>
+DeskInput FrameSized(const json& f)
+{
+    return Frame{Window(f), action, Int(f, "width"), Int(f, "height")};
+}
+
+template <Frame::Action action>
+DeskInput FrameOnly(const json& f)
+{
+    return Frame{Window(f), action};
+}
+
+template <Adjust::Action action>
+DeskInput AdjustOnly(const json&)
+{
+    return Adjust{action};
+}
+
+template <StoryBoard::Action action>
+DeskInput StoryBoardAct(const json&)
+{
+    return StoryBoard{action};
+}
+
 const std::vector<EventRule> kEventRules = {
-    {"click", "", {kHwnd}},
-    {"text", "", {kHwnd, {"text", FieldKind::Text}, kWas}},
-    {"key", "", {kHwnd, {"key", FieldKind::Key, true, 1, 254}}},
-    {"tab", "", {kHwnd, {"index", FieldKind::Integer, true, 0, kInt32Max}}},
-    {"row", "", {kHwnd, {"row", FieldKind::Integer, true, -1, kInt32Max}}},
+    {"click", "", {kHwnd}, [](const json& f) -> DeskInput { return events::Click{Window(f)}; }},
+    {"text", "", {kHwnd, {"text", FieldKind::Text}, kWas},
+     [](const json& f) -> DeskInput { return events::Text{Window(f), String(f, "text"), OptionalString(f, "was")}; }},
+    {"key", "", {kHwnd, {"key", FieldKind::Key, true, 1, 254}},
+     [](const json& f) -> DeskInput { return events::Key{Window(f), KeyOf(f.at("key"))}; }},
+    {"tab", "", {kHwnd, {"index", FieldKind::Integer, true, 0, kInt32Max}},
+     [](const json& f) -> DeskInput { return events::Tab{Window(f), Int(f, "index")}; }},
+    {"row", "", {kHwnd, {"row", FieldKind::Integer, true, -1, kInt32Max}},
+     [](const json& f) -> DeskInput { return events::Row{Window(f), Int(f, "row")}; }},
     {"slider", "", {kHwnd,
                     {"pos", FieldKind::Integer, true, kInt32Min, kInt32Max},
-                    {"code", FieldKind::Integer, false, 0, kLastScrollCode}}},
-    {"time", "", {kHwnd, {"seconds", FieldKind::Integer, true, 0, kLastSecondOfDay}}},
+                    {"code", FieldKind::Integer, false, 0, kLastScrollCode}},
+     [](const json& f) -> DeskInput {
+         const auto code = f.find("code");
+         return events::Slider{Window(f), Int(f, "pos"),
+                               code == f.end() ? std::nullopt : std::optional<int>(code->get<int>())};
+     }},
+    {"time", "", {kHwnd, {"seconds", FieldKind::Integer, true, 0, kLastSecondOfDay}},
+     [](const json& f) -> DeskInput { return events::Time{Window(f), Int(f, "seconds")}; }},
     // A day the month does not have (a 30 February) is a date the user typed: the date edit
     // holds it as typed and the dialog stores it as no date.
     {"date", "", {kHwnd,
                   {"year", FieldKind::Integer, true, 100, 9999},
                   {"month", FieldKind::Integer, true, 1, 12},
-                  {"day", FieldKind::Integer, true, 1, 31}}},
-    {"close", "", {kHwnd}},
+                  {"day", FieldKind::Integer, true, 1, 31}},
+     [](const json& f) -> DeskInput {
+         return events::Date{Window(f), Int(f, "year"), Int(f, "month"), Int(f, "day")};
+     }},
+    {"close", "", {kHwnd}, [](const json& f) -> DeskInput { return events::Close{Window(f)}; }},
     // A top-level window's frame: its size by the border (the window's outer size), maximised
     // over the page's area for windows (its size), minimised, restored.
-    {"frame", "size", {kHwnd, kFrameWidth, kFrameHeight}},
-    {"frame", "maximize", {kHwnd, kFrameWidth, kFrameHeight}},
-    {"frame", "minimize", {kHwnd}},
-    {"frame", "restore", {kHwnd}},
-    {"show", "", {kHwnd}},
-    {"drop", "", {kClip}},
-    {"view", "", {kClip}},
-    {"adjust", "seek", {{"frame", FieldKind::Integer, true, 0, kInt32Max}}},
-    {"adjust", "step", {{"frames", FieldKind::Integer, true, kInt32Min, kInt32Max}}},
-    {"adjust", "markIn", {}},
-    {"adjust", "markOut", {}},
-    {"adjust", "clear", {}},
-    {"answer", "", {}},
-    {"standard", "", {{"value", FieldKind::Integer, true, 0, kUInt32Max}}},
-    {"language", "", {{"value", FieldKind::Choice, true, 0, 0, {"zh", "en"}}}},
-    {"storyboard", "openFrame", {}},
-    {"storyboard", "closeFrame", {}},
-    {"storyboard", "createBoard", {}},
-    {"storyboard", "removeBoard", {}},
+    {"frame", "size", {kHwnd, kFrameWidth, kFrameHeight}, FrameSized<Frame::Action::Size>},
+    {"frame", "maximize", {kHwnd, kFrameWidth, kFrameHeight}, FrameSized<Frame::Action::Maximize>},
+    {"frame", "minimize", {kHwnd}, FrameOnly<Frame::Action::Minimize>},
+    {"frame", "restore", {kHwnd}, FrameOnly<Frame::Action::Restore>},
+    {"show", "", {kHwnd}, [](const json& f) -> DeskInput { return events::Show{Window(f)}; }},
+    {"drop", "", {kClip}, [](const json& f) -> DeskInput { return events::Drop{String(f, "clip")}; }},
+    {"view", "", {kClip}, [](const json& f) -> DeskInput { return events::View{String(f, "clip")}; }},
+    {"adjust", "seek", {{"frame", FieldKind::Integer, true, 0, kInt32Max}},
+     [](const json& f) -> DeskInput { return Adjust{Adjust::Action::Seek, Int(f, "frame"), 0}; }},
+    {"adjust", "step", {{"frames", FieldKind::Integer, true, kInt32Min, kInt32Max}},
+     [](const json& f) -> DeskInput { return Adjust{Adjust::Action::Step, 0, Int(f, "frames")}; }},
+    {"adjust", "markIn", {}, AdjustOnly<Adjust::Action::MarkIn>},
+    {"adjust", "markOut", {}, AdjustOnly<Adjust::Action::MarkOut>},
+    {"adjust", "clear", {}, AdjustOnly<Adjust::Action::Clear>},
+    {"answer", "", {}, [](const json&) -> DeskInput { return events::Answer{}; }},
+    {"standard", "", {{"value", FieldKind::Integer, true, 0, kUInt32Max}},
+     [](const json& f) -> DeskInput { return events::Standard{f.at("value").get<std::uint32_t>()}; }},
+    {"language", "", {{"value", FieldKind::Choice, true, 0, 0, {"zh", "en"}}},
+     [](const json& f) -> DeskInput { return events::Language{f.at("value") == "en"}; }},
+    {"storyboard", "openFrame", {}, StoryBoardAct<StoryBoard::Action::OpenFrame>},
+    {"storyboard", "closeFrame", {}, StoryBoardAct<StoryBoard::Action::CloseFrame>},
+    {"storyboard", "createBoard", {}, StoryBoardAct<StoryBoard::Action::CreateBoard>},
+    {"storyboard", "removeBoard", {}, StoryBoardAct<StoryBoard::Action::RemoveBoard>},
 };
 
 std::string Quoted(std::string_view text)
@@ -238,9 +315,6 @@ std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const json& body)
 
     // Only the fields the event uses go on; anything else in the body is left behind here.
     json fields = json::object();
-    fields["type"] = type;
-    if (!action.empty())
-        fields["action"] = action;
     for (const std::vector<FieldRule>* rules : {&rule->fields, &kMadeAgainst}) {
         for (const FieldRule& field : *rules) {
             const auto it = body.find(field.name);
@@ -254,7 +328,137 @@ std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const json& body)
             fields[std::string(field.name)] = *it;
         }
     }
-    return DeskEvent{type, action, std::move(fields)};
+    DeskMadeAgainst against;
+    if (const auto since = fields.find("since"); since != fields.end())
+        against.since = since->get<std::uint64_t>();
+    against.desk = OptionalString(fields, "desk");
+    against.page = OptionalString(fields, "page");
+    against.loaded = OptionalString(fields, "loaded");
+    return DeskEvent{rule->make(fields), std::move(against)};
+}
+
+std::string_view DeskEventType(const DeskInput& input)
+{
+    return std::visit([](const auto& event) { return std::decay_t<decltype(event)>::kType; }, input);
+}
+
+namespace {
+
+std::string_view ActionName(Frame::Action action)
+{
+    switch (action) {
+    case Frame::Action::Size: return "size";
+    case Frame::Action::Maximize: return "maximize";
+    case Frame::Action::Minimize: return "minimize";
+    case Frame::Action::Restore: return "restore";
+    }
+    return "";
+}
+
+std::string_view ActionName(Adjust::Action action)
+{
+    switch (action) {
+    case Adjust::Action::Seek: return "seek";
+    case Adjust::Action::Step: return "step";
+    case Adjust::Action::MarkIn: return "markIn";
+    case Adjust::Action::MarkOut: return "markOut";
+    case Adjust::Action::Clear: return "clear";
+    }
+    return "";
+}
+
+std::string_view ActionName(StoryBoard::Action action)
+{
+    switch (action) {
+    case StoryBoard::Action::OpenFrame: return "openFrame";
+    case StoryBoard::Action::CloseFrame: return "closeFrame";
+    case StoryBoard::Action::CreateBoard: return "createBoard";
+    case StoryBoard::Action::RemoveBoard: return "removeBoard";
+    }
+    return "";
+}
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+void WriteFields(const DeskInput& input, json& out)
+{
+    std::visit(Overloaded{
+        [&](const events::Click& e) { out["hwnd"] = e.hwnd; },
+        [&](const events::Text& e) {
+            out["hwnd"] = e.hwnd;
+            out["text"] = e.text;
+            if (e.was)
+                out["was"] = *e.was;
+        },
+        [&](const events::Key& e) {
+            out["hwnd"] = e.hwnd;
+            if (const auto* named = std::get_if<events::NamedKey>(&e.key))
+                out["key"] = *named == events::NamedKey::Enter ? "Enter" : "Escape";
+            else
+                out["key"] = std::get<std::uint32_t>(e.key);
+        },
+        [&](const events::Tab& e) { out["hwnd"] = e.hwnd; out["index"] = e.index; },
+        [&](const events::Row& e) { out["hwnd"] = e.hwnd; out["row"] = e.row; },
+        [&](const events::Slider& e) {
+            out["hwnd"] = e.hwnd;
+            out["pos"] = e.pos;
+            if (e.code)
+                out["code"] = *e.code;
+        },
+        [&](const events::Time& e) { out["hwnd"] = e.hwnd; out["seconds"] = e.seconds; },
+        [&](const events::Date& e) {
+            out["hwnd"] = e.hwnd;
+            out["year"] = e.year;
+            out["month"] = e.month;
+            out["day"] = e.day;
+        },
+        [&](const events::Close& e) { out["hwnd"] = e.hwnd; },
+        [&](const Frame& e) {
+            out["action"] = ActionName(e.action);
+            out["hwnd"] = e.hwnd;
+            if (e.action == Frame::Action::Size || e.action == Frame::Action::Maximize) {
+                out["width"] = e.width;
+                out["height"] = e.height;
+            }
+        },
+        [&](const events::Show& e) { out["hwnd"] = e.hwnd; },
+        [&](const events::Drop& e) { out["clip"] = e.clip; },
+        [&](const events::View& e) { out["clip"] = e.clip; },
+        [&](const Adjust& e) {
+            out["action"] = ActionName(e.action);
+            if (e.action == Adjust::Action::Seek)
+                out["frame"] = e.frame;
+            if (e.action == Adjust::Action::Step)
+                out["frames"] = e.frames;
+        },
+        [&](const events::Answer&) {},
+        [&](const events::Standard& e) { out["value"] = e.value; },
+        [&](const events::Language& e) { out["value"] = e.english ? "en" : "zh"; },
+        [&](const StoryBoard& e) { out["action"] = ActionName(e.action); },
+    }, input);
+}
+
+}  // namespace
+
+json DeskEventJson(const DeskEvent& event)
+{
+    json out = json::object();
+    out["type"] = DeskEventType(event.input);
+    WriteFields(event.input, out);
+    if (event.against.since)
+        out["since"] = *event.against.since;
+    if (event.against.desk)
+        out["desk"] = *event.against.desk;
+    if (event.against.page)
+        out["page"] = *event.against.page;
+    if (event.against.loaded)
+        out["loaded"] = *event.against.loaded;
+    return out;
 }
 
 }  // namespace workstation

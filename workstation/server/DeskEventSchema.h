@@ -1,12 +1,8 @@
 #pragma once
 // The shape of every event the page may post: which types exist, which fields each needs, and
 // the JSON type and range of each field. Checked before anything reaches the UI thread, so a
-// bad event changes nothing.
-//
-// Any event may also name what it was made against (DeskSession.h says what the desk does with
-// them): "since" (the desk revision the page had drawn), "desk" (the run of tgedit it was drawn
-// from), "loaded" (the clip the edit window showed, GUID text or "" for none), and a text event
-// "was" (the box's text the typing started from).
+// bad event changes nothing; what passes becomes the typed event of DeskEvents.h.
+// The page protocol (events, state, answers): docs/desk-protocol.md.
 
 #include "workstation/server/DeskBackend.h"
 

@@ -9,6 +9,7 @@
 // drawn ("since"), the clip in the edit window ("loaded") and, for typing, the box's text the
 // typing started from ("was"). tgedit refuses one that no longer fits (409, "stale") and sends
 // the state to redraw from; the refused typing stays on the page to be submitted again.
+// The page protocol (events, state, answers): docs/desk-protocol.md.
 'use strict';
 
 (() => {

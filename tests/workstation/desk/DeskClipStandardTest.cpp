@@ -122,16 +122,16 @@ protected:
     void MakeWindows(DeskSession& session, const std::function<void()>& runDesk) override
     {
         DeskStoryBoard storyBoard;
-        storyBoard.Act("openFrame");
-        storyBoard.Act("createBoard");
-        session.SetStoryBoard(&storyBoard);
+        storyBoard.Act(workstation::events::StoryBoard::Action::OpenFrame);
+        storyBoard.Act(workstation::events::StoryBoard::Action::CreateBoard);
+        m_deskHost.storyBoard = &storyBoard;
         CTGEditWindow wnd;
         ASSERT_TRUE(wnd.Create(u"通稿编辑", CRect(40, 30, 840, 630), nullptr));
         wnd.SetClipAdjustWnd(m_pClipAdjust);
         AddHostControlKinds(session.Tree());
-        session.SetEditWindow(wnd.m_hWnd);
-        session.SetLogWindow(wnd.m_hWnd);
-        session.SetCurrentClip([&wnd]() -> const NLE_KXIMPORTCLASS::CKXNleClip* { return wnd.GetCurClip(); });
+        m_deskHost.editWindow = wnd.m_hWnd;
+        m_deskHost.logWindow = wnd.m_hWnd;
+        m_deskHost.currentClip = [&wnd]() -> const NLE_KXIMPORTCLASS::CKXNleClip* { return wnd.GetCurClip(); };
         runDesk();
     }
 

@@ -70,11 +70,11 @@ protected:
                   std::chrono::seconds(20));
     }
 
-    void MakeWindows(DeskSession& session, const std::function<void()>& runDesk) override
+    void MakeWindows(DeskSession&, const std::function<void()>& runDesk) override
     {
         CLoadTestFrame frame;
         frame.Build();
-        session.SetEditWindow(frame.m_hWnd);
+        m_deskHost.editWindow = frame.m_hWnd;
         runDesk();
         if (::IsWindow(frame.m_hWnd))
             frame.DestroyWindow();

@@ -284,12 +284,12 @@ protected:
         frame.UpdateWindow();
         DeskStoryBoard storyBoard;
         AddHostControlKinds(session.Tree());
-        session.SetStoryBoard(&storyBoard);
-        session.SetLogWindow(frame.m_hWnd);
-        session.SetCurrentClip([this, &frame]() -> const NLE_KXIMPORTCLASS::CKXNleClip* {
+        m_deskHost.storyBoard = &storyBoard;
+        m_deskHost.logWindow = frame.m_hWnd;
+        m_deskHost.currentClip = [this, &frame]() -> const NLE_KXIMPORTCLASS::CKXNleClip* {
             return frame.m_dropped ? m_host.FetchClip(*frame.m_dropped) : nullptr;
-        });
-        session.SetEditWindow(frame.m_hWnd);
+        };
+        m_deskHost.editWindow = frame.m_hWnd;
         m_hFrame = frame.m_hWnd;
         runDesk();
         if (::IsWindow(frame.m_hWnd))

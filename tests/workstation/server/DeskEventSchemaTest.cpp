@@ -6,6 +6,7 @@
 
 using nlohmann::json;
 using workstation::DeskEvent;
+using workstation::DeskEventJson;
 using workstation::SchemaError;
 using workstation::ValidateDeskEvent;
 
@@ -151,17 +152,78 @@ TEST(DeskEventSchema, RefusesUnknownEventsAndWrongFields)
 
 TEST(DeskEventSchema, PassesOnOnlyTheFieldsTheEventUses)
 {
+    namespace events = workstation::events;
     const json body = {{"type", "slider"}, {"hwnd", 9},      {"pos", 3},
                        {"extra", "x"},     {"action", "no"}, {"nested", {{"a", {1, 2}}}}};
     const auto checked = ValidateDeskEvent(body);
     ASSERT_TRUE(std::holds_alternative<DeskEvent>(checked));
     const DeskEvent& event = std::get<DeskEvent>(checked);
-    EXPECT_EQ(event.type, "slider");
-    EXPECT_EQ(event.action, "");
-    EXPECT_EQ(event.fields, (json{{"type", "slider"}, {"hwnd", 9}, {"pos", 3}}));
+    EXPECT_EQ(event, (DeskEvent{events::Slider{9, 3, std::nullopt}, {}}));
+    EXPECT_EQ(DeskEventJson(event), (json{{"type", "slider"}, {"hwnd", 9}, {"pos", 3}}));
 
     const auto adjust = ValidateDeskEvent({{"type", "adjust"}, {"action", "step"}, {"frames", -2}});
     ASSERT_TRUE(std::holds_alternative<DeskEvent>(adjust));
-    EXPECT_EQ(std::get<DeskEvent>(adjust).action, "step");
-    EXPECT_EQ(std::get<DeskEvent>(adjust).fields["frames"], -2);
+    EXPECT_EQ(std::get<DeskEvent>(adjust).input, (workstation::DeskInput{events::Adjust{events::Adjust::Action::Step, 0, -2}}));
+}
+
+// Each event's fields as its struct holds them, and what it was made against.
+TEST(DeskEventSchema, GivesEachEventItsTypedFields)
+{
+    namespace events = workstation::events;
+    using workstation::DeskInput;
+    using workstation::DeskMadeAgainst;
+    struct Case {
+        json body;
+        DeskInput input;
+    };
+    const Case cases[] = {
+        {{{"type", "click"}, {"hwnd", 7}}, events::Click{7}},
+        {{{"type", "text"}, {"hwnd", 7}, {"text", "新闻"}, {"was", "旧"}}, events::Text{7, "新闻", "旧"}},
+        {{{"type", "text"}, {"hwnd", 7}, {"text", ""}}, events::Text{7, "", std::nullopt}},
+        {{{"type", "key"}, {"hwnd", 7}, {"key", "Enter"}}, events::Key{7, events::NamedKey::Enter}},
+        {{{"type", "key"}, {"hwnd", 7}, {"key", "Escape"}}, events::Key{7, events::NamedKey::Escape}},
+        {{{"type", "key"}, {"hwnd", 7}, {"key", 46}}, events::Key{7, std::uint32_t{46}}},
+        {{{"type", "tab"}, {"hwnd", 7}, {"index", 2}}, events::Tab{7, 2}},
+        {{{"type", "row"}, {"hwnd", 7}, {"row", -1}}, events::Row{7, -1}},
+        {{{"type", "slider"}, {"hwnd", 7}, {"pos", -5}, {"code", 5}}, events::Slider{7, -5, 5}},
+        {{{"type", "time"}, {"hwnd", 7}, {"seconds", 86399}}, events::Time{7, 86399}},
+        {{{"type", "date"}, {"hwnd", 7}, {"year", 2024}, {"month", 2}, {"day", 30}}, events::Date{7, 2024, 2, 30}},
+        {{{"type", "close"}, {"hwnd", (std::int64_t{1} << 53) - 1}}, events::Close{(std::uint64_t{1} << 53) - 1}},
+        {{{"type", "frame"}, {"action", "size"}, {"hwnd", 7}, {"width", 640}, {"height", 480}},
+         events::Frame{7, events::Frame::Action::Size, 640, 480}},
+        {{{"type", "frame"}, {"action", "maximize"}, {"hwnd", 7}, {"width", 120}, {"height", 60}},
+         events::Frame{7, events::Frame::Action::Maximize, 120, 60}},
+        {{{"type", "frame"}, {"action", "minimize"}, {"hwnd", 7}}, events::Frame{7, events::Frame::Action::Minimize}},
+        {{{"type", "frame"}, {"action", "restore"}, {"hwnd", 7}}, events::Frame{7, events::Frame::Action::Restore}},
+        {{{"type", "show"}, {"hwnd", 7}}, events::Show{7}},
+        {{{"type", "drop"}, {"clip", kGuid}}, events::Drop{kGuid}},
+        {{{"type", "view"}, {"clip", kGuid}}, events::View{kGuid}},
+        {{{"type", "adjust"}, {"action", "seek"}, {"frame", 12}}, events::Adjust{events::Adjust::Action::Seek, 12, 0}},
+        {{{"type", "adjust"}, {"action", "markIn"}}, events::Adjust{events::Adjust::Action::MarkIn}},
+        {{{"type", "adjust"}, {"action", "markOut"}}, events::Adjust{events::Adjust::Action::MarkOut}},
+        {{{"type", "adjust"}, {"action", "clear"}}, events::Adjust{events::Adjust::Action::Clear}},
+        {{{"type", "answer"}}, events::Answer{}},
+        {{{"type", "standard"}, {"value", 4294967295u}}, events::Standard{4294967295u}},
+        {{{"type", "language"}, {"value", "en"}}, events::Language{true}},
+        {{{"type", "language"}, {"value", "zh"}}, events::Language{false}},
+        {{{"type", "storyboard"}, {"action", "openFrame"}}, events::StoryBoard{events::StoryBoard::Action::OpenFrame}},
+        {{{"type", "storyboard"}, {"action", "closeFrame"}}, events::StoryBoard{events::StoryBoard::Action::CloseFrame}},
+        {{{"type", "storyboard"}, {"action", "createBoard"}}, events::StoryBoard{events::StoryBoard::Action::CreateBoard}},
+        {{{"type", "storyboard"}, {"action", "removeBoard"}}, events::StoryBoard{events::StoryBoard::Action::RemoveBoard}},
+    };
+    for (const Case& c : cases) {
+        const auto checked = ValidateDeskEvent(c.body);
+        ASSERT_TRUE(std::holds_alternative<DeskEvent>(checked)) << c.body.dump();
+        const DeskEvent& event = std::get<DeskEvent>(checked);
+        EXPECT_EQ(event.input, c.input) << c.body.dump();
+        EXPECT_EQ(event.against, DeskMadeAgainst{}) << c.body.dump();
+        // Written back, the event is the body it came from.
+        EXPECT_EQ(DeskEventJson(event), c.body) << c.body.dump();
+    }
+
+    json against = {{"type", "drop"}, {"clip", kGuid}, {"since", 41}, {"desk", "a1b2"}, {"page", "p-9"}, {"loaded", ""}};
+    const auto made = ValidateDeskEvent(against);
+    ASSERT_TRUE(std::holds_alternative<DeskEvent>(made));
+    EXPECT_EQ(std::get<DeskEvent>(made).against, (DeskMadeAgainst{41, "a1b2", "p-9", ""}));
+    EXPECT_EQ(DeskEventJson(std::get<DeskEvent>(made)), against);
 }

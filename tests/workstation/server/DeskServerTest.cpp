@@ -271,8 +271,7 @@ TEST_F(DeskServerTest, ValidEventReachesTheBackendAndAnswersTheNewState)
     EXPECT_EQ(json::parse(res->body)["serial"], 1);
     const auto events = m_backend.Events();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, "drop");
-    EXPECT_EQ(events[0].fields, (json{{"type", "drop"}, {"clip", kGuid}}));
+    EXPECT_EQ(events[0], (workstation::DeskEvent{workstation::events::Drop{kGuid}, {}}));
 }
 
 TEST_F(DeskServerTest, BackendRefusalsKeepTheirStatus)

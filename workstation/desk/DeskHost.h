@@ -1,0 +1,67 @@
+#pragma once
+// What the desk asks of the application it runs in: the host's windows it drives, the library's
+// clips, what the host knows beyond its windows, and the moments the host acts on. Given to the
+// session when it is made; asked on the UI thread only, whenever the desk needs it, so what it
+// answers may change while the desk runs (an edit window made later).
+
+#include "host/KXNleClip.h"
+#include "host/TGClipAdjust.h"
+#include "platform/CWnd.h"
+#include "workstation/desk/DeskStoryBoardPort.h"
+
+#include <optional>
+#include <string>
+
+namespace workstation {
+
+// What the host knows beyond a message box's own text.
+struct DeskMessageDetail {
+    std::string detail;      // the library's reason for a refused or failed save
+    std::string reloadClip;  // a clip the page offers to drop again
+};
+
+class DeskHost {
+public:
+    virtual ~DeskHost() = default;
+
+    // The edit module's window, which clips are dropped on; null when there is none.
+    virtual HWND EditWindow() = 0;
+    // The window below which the log page's list lies, for the marker strip's entries; null:
+    // no entries.
+    virtual HWND LogWindow() = 0;
+    // The clip adjust window; null when there is none.
+    virtual CTGClipAdjust* ClipAdjust() = 0;
+    // The storyboard; null when there is none.
+    virtual DeskStoryBoardPort* StoryBoard() = 0;
+    // The object of a library clip from the host clip service, or null.
+    virtual NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid) = 0;
+    // The clip's video standard when the library holds the clip, without reading its documents;
+    // by default the fetched clip's.
+    virtual std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid);
+    // The clip the edit window works on, or null.
+    virtual const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() = 0;
+
+    // Asked once as each message box opens and added to the box's modal state.
+    virtual DeskMessageDetail MessageDetail() { return {}; }
+    // The clip whose stored TongGao document cannot be read, while it is loaded (empty when
+    // none): part "libraryNotice" of the state, {"unreadableDocument": GUID} or null.
+    virtual std::string UnreadableDocument() { return {}; }
+    // Part "library" of the state, as JSON text (DeskLibraryPresence); none: null.
+    virtual std::optional<std::string> LibraryPart() { return std::nullopt; }
+
+    // After an answer was built while no modal loop runs (the host frees clip objects that no
+    // window holds then).
+    virtual void Quiet() {}
+    // After a window was shown again on the page's request (the host hands the edit window its
+    // clip adjust window again then).
+    virtual void Shown(HWND /*hWnd*/) {}
+};
+
+inline std::optional<KX_VIDEO_STANDARD> DeskHost::ClipStandard(const GUID& guid)
+{
+    if (const NLE_KXIMPORTCLASS::CKXNleClip* pClip = FetchClip(guid))
+        return pClip->GetInfo().enumVideoStandard;
+    return std::nullopt;
+}
+
+}  // namespace workstation
