@@ -159,7 +159,7 @@ TEST_F(DeskConnectionBoundsTest, AtTheBoundTheConnectionWaitingLongestMakesRoom)
 
 // A long-lived answer (a stream of events to the page) goes on as long as it lasts, beyond the
 // head timeout, without holding up other connections, and ends when the server stops.
-TEST(DeskConnectionGate, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
+TEST(DeskHttpServer, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
 {
     std::atomic<int> chunks = 0;
     workstation::DeskRouteTable routes;
