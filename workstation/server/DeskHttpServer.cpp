@@ -542,7 +542,11 @@ void DeskHttpSession::WriteNext()
         std::optional<std::size_t> got = 0;
         if (want > 0) {
             m_piece.resize(kPieceBytes);
-            got = source(m_offset, m_piece.data(), want);
+            try {
+                got = source(m_offset, m_piece.data(), want);
+            } catch (...) {
+                got.reset();  // the head is out: all that can be done is to end the answer early
+            }
             if (!got || *got > want || (length && *got == 0)) {
                 CloseNow();
                 return;
