@@ -4,8 +4,6 @@
 #include "workstation/exchange/ExchangeFormats.h"
 #include "workstation/exchange/FrameRate.h"
 
-#include <httplib.h>
-
 namespace workstation {
 
 namespace {
@@ -31,11 +29,10 @@ nlohmann::json LossReports(const std::vector<Loss>& losses)
     return reports;
 }
 
-void Send(httplib::Response& res, const Answer& answer)
+void Send(DeskResponse& res, const Answer& answer)
 {
     res.status = answer.status;
-    res.set_content(answer.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                    "application/json; charset=utf-8");
+    res.SetContent(answer.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
 }  // namespace
@@ -134,20 +131,17 @@ Answer DeskExchangeRoutes::Add(const std::string& request)
     return {200, {{"added", entries.size()}, {"revision", saved.revision}}};
 }
 
-void DeskExchangeRoutes::Register(httplib::Server& server)
+void DeskExchangeRoutes::Register(DeskRouteTable& routes)
 {
-    server.Get("/api/exchange/formats",
-               [this](const httplib::Request&, httplib::Response& res) { Send(res, Formats()); });
-    server.Get("/api/exchange/export", [this](const httplib::Request& req, httplib::Response& res) {
-        Send(res, Export(req.get_param_value("clip"), req.get_param_value("format"),
-                         req.get_param_value("bom") == "1"));
+    routes.Get("/api/exchange/formats", [this](const DeskRequest&, DeskResponse& res) { Send(res, Formats()); });
+    routes.Get("/api/exchange/export", [this](const DeskRequest& req, DeskResponse& res) {
+        Send(res, Export(req.Param("clip"), req.Param("format"), req.Param("bom") == "1"));
     });
-    server.Post("/api/exchange/read", [this](const httplib::Request& req, httplib::Response& res) {
-        Send(res, Read(req.get_param_value("clip"), req.get_param_value("format"),
-                       req.get_param_value("name"), req.body));
+    routes.Post("/api/exchange/read", [this](const DeskRequest& req, DeskResponse& res) {
+        Send(res, Read(req.Param("clip"), req.Param("format"), req.Param("name"), req.Body()));
     });
-    server.Post("/api/exchange/add", [this](const httplib::Request& req, httplib::Response& res) {
-        Send(res, Add(req.body));
+    routes.Post("/api/exchange/add", [this](const DeskRequest& req, DeskResponse& res) {
+        Send(res, Add(req.Body()));
     });
 }
 

@@ -11,12 +11,10 @@
 // 409 (the save was refused). The server's guard (host, origin, token) stands before them.
 
 #include "workstation/library/LibraryStore.h"
+#include "workstation/server/DeskRouteTable.h"
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-class Server;
-}
 
 namespace workstation {
 
@@ -25,7 +23,7 @@ public:
     // Borrows the library, which must outlive the routes.
     explicit DeskExchangeRoutes(LibraryStore& library) : m_library(library) {}
 
-    void Register(httplib::Server& server);
+    void Register(DeskRouteTable& routes);
 
     struct Answer {
         int status = 200;

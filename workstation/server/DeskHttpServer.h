@@ -1,29 +1,63 @@
 #pragma once
-// The HTTP library's server without its own sockets and threads: routes are registered on it
-// as usual, and DeskConnectionGate hands it one connection at a time to serve a request from.
+// HTTP/1.1 over Boost.Beast on a listening socket: connections are accepted, read and
+// written asynchronously by a few I/O threads, within the bounds of DeskConnectionLimits (the
+// parser's header and body limits, the stream's timeouts), and each request is answered by
+// the route of a DeskRouteTable, on its I/O thread or on one of a pool of workers.
+//
+// Before a request's body is read, the server refuses what may not send it: a head that breaks
+// the bounds or is malformed (400, 431), more than one Content-Length or a transfer coding
+// other than chunked (400), what the admission check refuses (the guard), what the route's own
+// check refuses, and a declared length past the route's bound (413). A refused request's body
+// is never read into memory and the connection closes after the answer. A body that ends early
+// is answered 400, one that passes the route's bound as it comes 413.
 
-#include "workstation/server/DeskConnectionGate.h"
+#include "workstation/server/DeskConnectionLimits.h"
+#include "workstation/server/DeskRouteTable.h"
 
-#include <httplib.h>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 
-class DeskHttpServer : public httplib::Server {
+class DeskHttpSession;
+
+struct DeskHttpConfig {
+    DeskConnectionLimits limits;
+    // Every answer starts with these; a route may replace or drop them.
+    DeskResponse::Fields answerHeaders;
+    // Asked for every request once its head is whole, before its route is looked for;
+    // hasBody: a body follows the head. None: every request goes on.
+    std::function<std::optional<Refusal>(const DeskRequest&, bool hasBody)> admit;
+    // Makes the answer of a route that threw. None: 500 with the exception's text.
+    std::function<void(std::exception_ptr, DeskResponse&)> failed;
+};
+
+class DeskHttpServer {
 public:
-    // Serves the request at the start of the connection's buffer; true when the connection
-    // may carry another request.
-    bool Serve(DeskConnection& connection);
+    DeskHttpServer(DeskRouteTable routes, DeskHttpConfig config);
+    ~DeskHttpServer();  // Stop()
+    DeskHttpServer(const DeskHttpServer&) = delete;
+    DeskHttpServer& operator=(const DeskHttpServer&) = delete;
 
-    // The connection whose request this thread is serving, or nullptr. A route registered with
-    // a content reader that it leaves unused may read the body from it itself, past the
-    // library's bound on bodies: the library reads the head a byte at a time, so the body
-    // starts at the connection's next byte.
-    static DeskConnection* Serving();
+    // Takes the listening socket (bound and listening) and serves on it; raises the limit of
+    // open descriptors as far as the bound on connections needs.
+    void Start(int listenFd);
+    // Closes the listening socket and every connection, and waits for the routes running.
+    void Stop();
+    bool IsRunning() const;
 
-    // Answers that stream (a chunked content provider) end when serving ends; the library
-    // takes serving to have ended when it has no listening socket.
-    void MarkServing(int listenFd) { svr_sock_ = listenFd; }
-    void MarkStopped() { svr_sock_ = INVALID_SOCKET; }
+    // {"error": text} as every error answer is written.
+    static void SetError(DeskResponse& response, int status, const std::string& text);
+
+private:
+    class Impl;
+    friend class DeskHttpSession;  // one connection, which the Impl serves
+    std::unique_ptr<Impl> m_impl;
 };
 
 }  // namespace workstation

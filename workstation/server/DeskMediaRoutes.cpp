@@ -5,7 +5,6 @@
 #include "workstation/media/MediaStandard.h"
 #include "workstation/server/DeskToken.h"
 
-#include <httplib.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -17,12 +16,14 @@ namespace workstation {
 
 namespace {
 
-constexpr const char* kJsonType = "application/json; charset=utf-8";
+// Byte ranges as a Range field gives them: first and last, -1 where the field leaves one out
+// ("-5": the last five bytes, "990-": from 990 on).
+using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
-void Send(httplib::Response& res, int status, const nlohmann::json& body)
+void Send(DeskResponse& res, int status, const nlohmann::json& body)
 {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
+    res.SetContent(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
 std::optional<MediaJobKind> KindNamed(const std::string& name)
@@ -42,17 +43,47 @@ std::optional<std::uint64_t> Number(std::string_view text)
     return value;
 }
 
-// The HTTP library cuts the ranges out of the provider and writes their Content-Range, but
-// neither sets 206 nor holds the ranges to the file's size. Each range must start inside the
-// file (or be a suffix of at least one byte) and is cut at its end; false when one cannot be met.
-bool FitRanges(httplib::Ranges& ranges, std::uint64_t size)
+// "bytes=0-99", "bytes=990-", "bytes=-5" and lists of them; std::nullopt for a field that is
+// none of these, or a range that ends before it starts.
+std::optional<Ranges> ParseRanges(std::string_view field)
 {
-    const auto last = static_cast<ssize_t>(size) - 1;
+    constexpr std::string_view kUnit = "bytes=";
+    if (!field.starts_with(kUnit))
+        return std::nullopt;
+    field.remove_prefix(kUnit.size());
+    Ranges ranges;
+    while (true) {
+        const std::size_t comma = field.find(',');
+        std::string_view range = field.substr(0, comma);
+        while (!range.empty() && range.front() == ' ')
+            range.remove_prefix(1);
+        const std::size_t dash = range.find('-');
+        if (dash == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view first = range.substr(0, dash), last = range.substr(dash + 1);
+        const auto firstValue = first.empty() ? std::optional<std::uint64_t>() : Number(first);
+        const auto lastValue = last.empty() ? std::optional<std::uint64_t>() : Number(last);
+        if ((first.empty() && last.empty()) || (!first.empty() && !firstValue) || (!last.empty() && !lastValue) ||
+            (firstValue && lastValue && *firstValue > *lastValue))
+            return std::nullopt;
+        ranges.emplace_back(firstValue ? static_cast<std::int64_t>(*firstValue) : -1,
+                            lastValue ? static_cast<std::int64_t>(*lastValue) : -1);
+        if (comma == std::string_view::npos)
+            return ranges;
+        field.remove_prefix(comma + 1);
+    }
+}
+
+// Each range must start inside the file (or be a suffix of at least one byte) and is cut at
+// its end; false when one cannot be met.
+bool FitRanges(Ranges& ranges, std::uint64_t size)
+{
+    const auto last = static_cast<std::int64_t>(size) - 1;
     for (auto& [first, end] : ranges) {
         if (first < 0) {
             if (end <= 0 || size == 0)
                 return false;
-            first = std::max<ssize_t>(0, last + 1 - end);
+            first = std::max<std::int64_t>(0, last + 1 - end);
             end = last;
         } else {
             if (first > last)
@@ -121,15 +152,15 @@ nlohmann::json DeskMediaRoutes::Jobs() const
     return {{"jobs", list}};
 }
 
-void DeskMediaRoutes::ServeFile(const httplib::Request& req, httplib::Response& res) const
+void DeskMediaRoutes::ServeFile(const DeskRequest& req, DeskResponse& res) const
 {
-    const std::string token = req.has_param("token") ? req.get_param_value("token") : req.get_header_value("X-TG-Token");
+    const std::string token = req.HasParam("token") ? req.Param("token") : req.Header("X-TG-Token");
     if (!TokensEqual(m_token, token)) {
         Send(res, 401, {{"error", "missing or wrong token"}});
         return;
     }
-    const auto guid = NormalizeClipGuid(req.matches[1].str());
-    const auto kind = KindNamed(req.matches[2].str());
+    const auto guid = NormalizeClipGuid(req.Match(1));
+    const auto kind = KindNamed(req.Match(2));
     const auto clip = guid ? m_library.GetClip(*guid) : std::nullopt;
     if (!clip || !kind || clip->mediaFile.empty()) {
         Send(res, 404, {{"error", "no such media"}});
@@ -144,54 +175,62 @@ void DeskMediaRoutes::ServeFile(const httplib::Request& req, httplib::Response& 
     }
     const auto size = static_cast<std::uint64_t>(facts.st_size);
     const std::string etag = "\"" + std::to_string(facts.st_mtime) + "-" + std::to_string(size) + "\"";
-    res.set_header("ETag", etag);
-    res.set_header("Last-Modified", HttpDate(facts.st_mtime));
-    res.headers.erase("Cache-Control");  // the server's default is no-store
-    res.set_header("Cache-Control", "private, max-age=3600");
-    res.set_header("Accept-Ranges", "bytes");
-    if (req.get_header_value("If-None-Match") == etag) {
+    res.SetHeader("ETag", etag);
+    res.SetHeader("Last-Modified", HttpDate(facts.st_mtime));
+    res.SetHeader("Cache-Control", "private, max-age=3600");  // the server's default is no-store
+    res.SetHeader("Accept-Ranges", "bytes");
+    if (req.Header("If-None-Match") == etag) {
         res.status = 304;
         return;
     }
-    // The routes take the request as the library's own; it reads the ranges from it again.
-    auto& ranges = const_cast<httplib::Request&>(req).ranges;
-    if (!FitRanges(ranges, size)) {
-        ranges.clear();  // else the library would cut this answer by them
+    const std::string field = req.Header("Range");
+    std::optional<Ranges> ranges = field.empty() ? Ranges() : ParseRanges(field);
+    if (!ranges || !FitRanges(*ranges, size)) {
         res.status = 416;
-        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        res.SetHeader("Content-Range", "bytes */" + std::to_string(size));
         return;
     }
-    res.status = req.ranges.empty() ? 200 : 206;
-    res.set_content_provider(
-        static_cast<std::size_t>(size), MediaCache::ContentTypeOf(*kind),
-        [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::array<char, 65536> buffer;
-            stream->seekg(static_cast<std::streamoff>(offset));
-            const auto want = static_cast<std::streamsize>(std::min(length, buffer.size()));
-            stream->read(buffer.data(), want);
-            const auto got = stream->gcount();
-            return got > 0 && sink.write(buffer.data(), static_cast<std::size_t>(got));
-        });
+    // A video element asks for one range at a time; several are answered with the whole file,
+    // as a server may.
+    std::uint64_t first = 0, length = size;
+    res.status = 200;
+    if (ranges->size() == 1) {
+        first = static_cast<std::uint64_t>(ranges->front().first);
+        length = static_cast<std::uint64_t>(ranges->front().second) - first + 1;
+        res.status = 206;
+        res.SetHeader("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                           std::to_string(first + length - 1) + "/" + std::to_string(size));
+    }
+    res.SetSource(length, MediaCache::ContentTypeOf(*kind),
+                  [stream, first](std::uint64_t offset, char* buffer, std::size_t capacity) -> std::optional<std::size_t> {
+                      stream->clear();
+                      stream->seekg(static_cast<std::streamoff>(first + offset));
+                      stream->read(buffer, static_cast<std::streamsize>(capacity));
+                      const auto got = stream->gcount();
+                      if (got <= 0)
+                          return std::nullopt;
+                      return static_cast<std::size_t>(got);
+                  });
 }
 
-void DeskMediaRoutes::Register(httplib::Server& server, const std::string& token)
+void DeskMediaRoutes::Register(DeskRouteTable& routes, const std::string& token)
 {
     m_token = token;
-    server.Get(R"(/media/([0-9A-Fa-f-]{36})/(proxy|thumbnails|peaks))",
-               [this](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res); });
-    server.Get("/media(/.*)?", [](const httplib::Request&, httplib::Response& res) {
+    routes.GetMatching(R"(/media/([0-9A-Fa-f-]{36})/(proxy|thumbnails|peaks))",
+                       [this](const DeskRequest& req, DeskResponse& res) { ServeFile(req, res); });
+    routes.GetMatching("/media(/.*)?", [](const DeskRequest&, DeskResponse& res) {
         Send(res, 404, {{"error", "no such media"}});
     });
-    server.Get("/api/media", [this](const httplib::Request& req, httplib::Response& res) {
-        const std::string clip = req.get_param_value("clip");
+    routes.Get("/api/media", [this](const DeskRequest& req, DeskResponse& res) {
+        const std::string clip = req.Param("clip");
         if (auto media = MediaOf(clip))
             Send(res, 200, *media);
         else
             Send(res, 404, {{"error", "the library holds no clip \"" + clip + "\""}});
     });
-    server.Get("/api/media/jobs", [this](const httplib::Request&, httplib::Response& res) { Send(res, 200, Jobs()); });
-    server.Post(R"(/api/media/jobs/(\d{1,18})/cancel)", [this](const httplib::Request& req, httplib::Response& res) {
-        const auto id = Number(req.matches[1].str());
+    routes.Get("/api/media/jobs", [this](const DeskRequest&, DeskResponse& res) { Send(res, 200, Jobs()); });
+    routes.PostMatching(R"(/api/media/jobs/(\d{1,18})/cancel)", [this](const DeskRequest& req, DeskResponse& res) {
+        const auto id = Number(req.Match(1));
         if (id && m_jobs.Cancel(static_cast<std::int64_t>(*id)))
             Send(res, 200, {{"cancelled", *id}});
         else

@@ -11,17 +11,12 @@
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaJobQueue.h"
+#include "workstation/server/DeskRouteTable.h"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}
 
 namespace workstation {
 
@@ -31,13 +26,13 @@ public:
     DeskMediaRoutes(const LibraryStore& library, MediaJobQueue& jobs);
 
     // token: the server's, which the media files ask for as the API does.
-    void Register(httplib::Server& server, const std::string& token);
+    void Register(DeskRouteTable& routes, const std::string& token);
 
     std::optional<nlohmann::json> MediaOf(const std::string& clip) const;
     nlohmann::json Jobs() const;
 
 private:
-    void ServeFile(const httplib::Request& req, httplib::Response& res) const;
+    void ServeFile(const DeskRequest& req, DeskResponse& res) const;
 
     const LibraryStore& m_library;
     MediaJobQueue& m_jobs;

@@ -3,10 +3,8 @@
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/media/MediaImport.h"
 #include "workstation/media/MediaStandard.h"
-#include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskToken.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -25,10 +23,10 @@ namespace {
 
 using nlohmann::json;
 
-void Send(httplib::Response& res, int status, const json& body)
+void Send(DeskResponse& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+    res.SetContent(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
 }
 
 // The file's own name, without the folders a browser may put before it.
@@ -158,58 +156,47 @@ DeskMediaUpload::DeskMediaUpload(LibraryStore& library, MediaJobQueue& jobs, std
 
 std::filesystem::path DeskMediaUpload::Folder() const { return m_jobs.Cache().Folder() / "uploads"; }
 
-std::optional<HeadRefusal> DeskMediaUpload::RefusalOf(const RequestHead& head) const
+std::optional<Refusal> DeskMediaUpload::RefusalOf(const DeskRequest& head) const
 {
     if (!head.Values("Transfer-Encoding").empty())
-        return HeadRefusal{411, "an upload must give its length (Content-Length)"};
+        return Refusal{411, "an upload must give its length (Content-Length)"};
     for (std::string_view length : head.Values("Content-Length")) {
         std::uint64_t declared = 0;
         const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), declared);
         if (error == std::errc::result_out_of_range ||
             (error == std::errc() && end == length.data() + length.size() && declared > m_maxBytes))
-            return HeadRefusal{413, "an upload may be at most " + std::to_string(m_maxBytes) + " bytes"};
+            return Refusal{413, "an upload may be at most " + std::to_string(m_maxBytes) + " bytes"};
     }
     return std::nullopt;
 }
 
-bool DeskMediaUpload::ReadBody(std::uint64_t length, const Sink& sink)
+// A sink that fails (a full disk) still lets the rest be read, so the answer reaches a client
+// that is still sending.
+bool DeskMediaUpload::ReadBody(const DeskRequest& req, const Sink& sink)
 {
-    DeskConnection* connection = DeskHttpServer::Serving();
-    if (!connection)
-        return false;
-    std::array<char, 1 << 16> buffer;
-    bool sinking = true;
-    while (length > 0) {
-        const long got = connection->Read(buffer.data(), static_cast<std::size_t>(
-                                                              std::min<std::uint64_t>(length, buffer.size())));
-        if (got <= 0)
-            return false;
-        // A sink that fails (a full disk) still lets the rest be read, so the answer reaches a
-        // client that is still sending.
-        sinking = sinking && sink(buffer.data(), static_cast<std::size_t>(got));
-        length -= static_cast<std::uint64_t>(got);
-    }
-    return true;
+    return req.ReadBody(sink);
 }
 
-void DeskMediaUpload::Register(httplib::Server& server)
+void DeskMediaUpload::Register(DeskRouteTable& routes)
 {
-    // A content reader keeps the library from reading the body; ReadBody reads it.
-    server.Post(kPath, [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader&) {
-        const std::uint64_t length = req.get_header_value<std::uint64_t>("Content-Length");
+    DeskRouteOptions options;
+    options.bodyLimit = m_maxBytes;
+    options.streamsBody = true;
+    options.headCheck = [this](const DeskRequest& head) { return RefusalOf(head); };
+    routes.Post(kPath, [this](const DeskRequest& req, DeskResponse& res) {
         const auto refuse = [&](int status, const std::string& error) {
-            if (!ReadBody(length, [](const char*, std::size_t) { return true; }))
-                res.set_header("Connection", "close");
+            if (!ReadBody(req, [](const char*, std::size_t) { return true; }))
+                res.close = true;
             Send(res, status, {{"error", error}});
         };
-        const std::string baseName = BaseName(req.get_param_value("name"));
+        const std::string baseName = BaseName(req.Param("name"));
         if (baseName.empty()) {
             refuse(400, "the upload names no file (?name=FILE)");
             return;
         }
-        const StandardChoice standard = StandardChoiceOf(req.get_param_value("standard"));
+        const StandardChoice standard = StandardChoiceOf(req.Param("standard"));
         if (!standard.valid) {
-            refuse(400, "the upload's standard \"" + req.get_param_value("standard") +
+            refuse(400, "the upload's standard \"" + req.Param("standard") +
                             "\" is no video standard (it takes auto, " + VideoStandardNamesText() + ")");
             return;
         }
@@ -223,8 +210,8 @@ void DeskMediaUpload::Register(httplib::Server& server)
             refuse(500, "cannot write to the media cache " + Folder().string() + ": " + upload.Error());
             return;
         }
-        if (!ReadBody(length, [&](const char* data, std::size_t size) { return upload.Write(data, size); })) {
-            res.set_header("Connection", "close");
+        if (!ReadBody(req, [&](const char* data, std::size_t size) { return upload.Write(data, size); })) {
+            res.close = true;
             Send(res, 400, {{"error", "the upload of " + baseName + " was cut off"}});
             return;
         }
@@ -260,7 +247,7 @@ void DeskMediaUpload::Register(httplib::Server& server)
             const bool bad = e.GetKind() == LibraryError::Kind::invalidClip;
             Send(res, bad ? 422 : 500, {{"error", "cannot add " + baseName + ": " + e.what()}});
         }
-    });
+    }, options);
 }
 
 }  // namespace workstation

@@ -17,17 +17,13 @@
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaJobQueue.h"
-#include "workstation/server/DeskRequestHead.h"
+#include "workstation/server/DeskRouteTable.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-
-namespace httplib {
-class Server;
-}
 
 namespace workstation {
 
@@ -39,18 +35,18 @@ public:
     // Borrows the library and the queue, which must outlive the route.
     DeskMediaUpload(LibraryStore& library, MediaJobQueue& jobs, std::uint64_t maxBytes = kDefaultMaxBytes);
 
-    // The server must be a DeskHttpServer: the route reads its body from the connection.
-    void Register(httplib::Server& server);
+    // The route reads its body itself, as it comes, to its own bound.
+    void Register(DeskRouteTable& routes);
     std::uint64_t MaxBytes() const { return m_maxBytes; }
     // Why an upload with this head may not send its body, before a byte of it is read.
-    std::optional<HeadRefusal> RefusalOf(const RequestHead& head) const;
+    std::optional<Refusal> RefusalOf(const DeskRequest& head) const;
     // Where uploaded files are kept.
     std::filesystem::path Folder() const;
 
 private:
     using Sink = std::function<bool(const char*, std::size_t)>;
-    // Reads the declared length into the sink; false when the body was cut off.
-    static bool ReadBody(std::uint64_t length, const Sink& sink);
+    // Reads the body into the sink; false when the body was cut off.
+    static bool ReadBody(const DeskRequest& req, const Sink& sink);
 
     LibraryStore& m_library;
     MediaJobQueue& m_jobs;

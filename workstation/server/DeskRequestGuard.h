@@ -2,16 +2,13 @@
 // Who may talk to the desk server: only a page loaded from this server on the loopback address,
 // and for the API only a request carrying the token.
 
+#include "workstation/server/DeskRequest.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace workstation {
-
-struct Refusal {
-    int status = 0;
-    std::string error;
-};
 
 // What the guard needs from one request; a header that is absent is std::nullopt.
 struct RequestFacts {

@@ -3,19 +3,16 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/search/SearchResultsJson.h"
 
-#include <httplib.h>
-
 #include <utility>
 
 namespace workstation {
 
 namespace {
 
-void Send(httplib::Response& res, int status, const nlohmann::json& body)
+void Send(DeskResponse& res, int status, const nlohmann::json& body)
 {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                    "application/json; charset=utf-8");
+    res.SetContent(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
 }  // namespace
@@ -44,13 +41,13 @@ std::optional<nlohmann::json> DeskSearchRoutes::Documents(const std::string& cli
     return json;
 }
 
-void DeskSearchRoutes::Register(httplib::Server& server)
+void DeskSearchRoutes::Register(DeskRouteTable& routes)
 {
-    server.Get("/api/search", [this](const httplib::Request& req, httplib::Response& res) {
-        Send(res, 200, Search(req.get_param_value("q")));
+    routes.Get("/api/search", [this](const DeskRequest& req, DeskResponse& res) {
+        Send(res, 200, Search(req.Param("q")));
     });
-    server.Get("/api/documents", [this](const httplib::Request& req, httplib::Response& res) {
-        const std::string clip = req.get_param_value("clip");
+    routes.Get("/api/documents", [this](const DeskRequest& req, DeskResponse& res) {
+        const std::string clip = req.Param("clip");
         if (auto documents = Documents(clip))
             Send(res, 200, *documents);
         else

@@ -8,6 +8,7 @@
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/search/SearchIndex.h"
+#include "workstation/server/DeskRouteTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,6 @@
 #include <optional>
 #include <string>
 
-namespace httplib {
-class Server;
-}
 
 namespace workstation {
 
@@ -29,7 +27,7 @@ public:
     // Borrows the library, which must outlive the routes; the index is the library's.
     DeskSearchRoutes(const LibraryStore& library, std::unique_ptr<SearchIndex> index);
 
-    void Register(httplib::Server& server);
+    void Register(DeskRouteTable& routes);
 
     nlohmann::json Search(const std::string& typed);
     std::optional<nlohmann::json> Documents(const std::string& clip);

@@ -5,7 +5,7 @@
 // backend.
 
 #include "workstation/server/DeskBackend.h"
-#include "workstation/server/DeskConnectionGate.h"
+#include "workstation/server/DeskConnectionLimits.h"
 #include "workstation/server/DeskStaticFiles.h"
 
 #include <cstddef>

@@ -30,19 +30,19 @@ bool IsDeskProofNonce(std::string_view nonce)
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-void RegisterDeskProofRoute(httplib::Server& server, const std::string& token)
+void RegisterDeskProofRoute(DeskRouteTable& routes, const std::string& token)
 {
-    server.Get(kDeskProofPath, [token](const httplib::Request& req, httplib::Response& res) {
-        const std::string nonce = req.get_param_value("nonce");
+    routes.Get(kDeskProofPath, [token](const DeskRequest& req, DeskResponse& res) {
+        const std::string nonce = req.Param("nonce");
         nlohmann::json body;
-        if (req.get_param_value_count("nonce") != 1 || !IsDeskProofNonce(nonce)) {
+        if (req.ParamCount("nonce") != 1 || !IsDeskProofNonce(nonce)) {
             res.status = 400;
             body = {{"error", "the nonce must be 32 to 128 lower-case hex digits"}};
         } else {
             res.status = 200;
             body = {{"proof", DeskTokenProof(token, nonce)}};
         }
-        res.set_content(body.dump(), "application/json; charset=utf-8");
+        res.SetContent(body.dump(), kJsonType);
     });
 }
 

@@ -4,7 +4,7 @@
 // the answer before it sends any request that carries the token. A program that took the port
 // while tgedit was away cannot answer, and so never sees the token.
 
-#include <httplib.h>
+#include "workstation/server/DeskRouteTable.h"
 
 #include <string>
 #include <string_view>
@@ -19,6 +19,6 @@ bool IsDeskProofNonce(std::string_view nonce);
 
 // GET /api/proof?nonce=HEX answers {"proof": HEX}; the one API path that needs no token.
 inline constexpr const char* kDeskProofPath = "/api/proof";
-void RegisterDeskProofRoute(httplib::Server& server, const std::string& token);
+void RegisterDeskProofRoute(DeskRouteTable& routes, const std::string& token);
 
 }  // namespace workstation

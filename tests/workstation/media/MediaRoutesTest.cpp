@@ -79,6 +79,12 @@ TEST_F(MediaRoutesTest, RangesAreAnsweredFromTheFile)
         {"bytes=-5000", 206, 0, 1000, "bytes 0-999/1000"},
         {"bytes=1000-", 416, 0, 0, "bytes */1000"},
         {"bytes=5000-6000", 416, 0, 0, "bytes */1000"},
+        // Several ranges get the whole file; a field that names no range is not met.
+        {"bytes=0-1, 5-6", 200, 0, 1000, ""},
+        {"bytes=9-2", 416, 0, 0, "bytes */1000"},
+        {"bytes=a-b", 416, 0, 0, "bytes */1000"},
+        {"bytes=-", 416, 0, 0, "bytes */1000"},
+        {"frames=0-5", 416, 0, 0, "bytes */1000"},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.range);

@@ -654,6 +654,58 @@ TEST_F(DeskServerTest, ManyClientsAtOnce)
     EXPECT_EQ(m_backend.Events().size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
+// A HEAD request gets the head a GET gets, with its length, and no body.
+TEST_F(DeskServerTest, AHeadRequestGetsTheHeadAlone)
+{
+    const int fd = rawhttp::Connect(m_server->Port());
+    ASSERT_GE(fd, 0);
+    rawhttp::SendAll(fd, "HEAD /desk.js HTTP/1.1\r\nHost: " + Host() + "\r\n\r\nGET /desk.js HTTP/1.1\r\nHost: " +
+                             Host() + "\r\nConnection: close\r\n\r\n");
+    const std::string both = rawhttp::ReadUntilClosed(fd);
+    close(fd);
+    const std::size_t second = both.find("HTTP/1.1", 1);
+    ASSERT_NE(second, std::string::npos) << both;
+    const RawAnswer head = Parse(both.substr(0, second));
+    const RawAnswer get = Parse(both.substr(second));
+    EXPECT_EQ(head.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(head.body, "");
+    EXPECT_EQ(get.body, "export const desk = 1;\n");
+    EXPECT_EQ(head.headers.find("content-length")->second, std::to_string(get.body.size()));
+    EXPECT_EQ(head.headers.find("content-type")->second, get.headers.find("content-type")->second);
+}
+
+// A client that waits to be told to send its body is told so, but only by a request that may
+// send one; a refused one gets its refusal instead.
+TEST_F(DeskServerTest, AClientWaitingToSendItsBodyIsToldToGoOnOrRefused)
+{
+    const std::string event = R"({"type":"answer"})";
+    for (const bool withToken : {true, false}) {
+        const int fd = rawhttp::Connect(m_server->Port());
+        ASSERT_GE(fd, 0);
+        rawhttp::SendAll(fd, "POST /api/event HTTP/1.1\r\nHost: " + Host() + "\r\n" +
+                                 (withToken ? "X-TG-Token: " + m_server->Token() + "\r\n" : std::string()) +
+                                 "Expect: 100-continue\r\nContent-Length: " + std::to_string(event.size()) +
+                                 "\r\nConnection: close\r\n\r\n");
+        std::string first;
+        char buffer[1024];
+        while (first.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                break;
+            first.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (withToken) {
+            EXPECT_EQ(first.substr(0, 25), "HTTP/1.1 100 Continue\r\n\r\n");
+            rawhttp::SendAll(fd, event);
+            EXPECT_EQ(StatusOf(rawhttp::ReadUntilClosed(fd)), 200);
+        } else {
+            EXPECT_EQ(StatusOf(first), 401);
+        }
+        close(fd);
+    }
+    EXPECT_EQ(m_backend.Events().size(), 1u);
+}
+
 TEST(DeskServerPort, ServesOnTheGivenPort)
 {
     LoopbackSocket probe(false);

@@ -1,22 +1,22 @@
 // The desk server's bounds on connections, over real loopback sockets: what is refused before a
-// worker sees it, what is closed for being slow or idle, and what keeps being served.
+// route sees it, what is closed for being slow or idle, and what keeps being served.
 
-#include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskServer.h"
 
 #include "workstation/RecordingDeskBackend.h"
+#include "BareDeskHttp.h"
 #include "RawHttp.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
-using workstation::DeskConnectionGate;
 using workstation::DeskConnectionLimits;
 using workstation::DeskServer;
 using workstation::DeskServerOptions;
@@ -157,42 +157,35 @@ TEST_F(DeskConnectionBoundsTest, AtTheBoundTheConnectionWaitingLongestMakesRoom)
         close(fd);
 }
 
-// A long-lived answer (a stream of events to the page) holds its worker as long as it lasts,
-// beyond the head timeout, and ends when the server stops.
-TEST(DeskConnectionGate, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
+// A long-lived answer (a stream of events to the page) goes on as long as it lasts, beyond the
+// head timeout, without holding up other connections, and ends when the server stops.
+TEST(DeskHttpServer, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
 {
-    workstation::DeskHttpServer http;
     std::atomic<int> chunks = 0;
-    http.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/event-stream", [&](size_t, httplib::DataSink& sink) {
+    workstation::DeskRouteTable routes;
+    routes.Get("/stream", [&](const workstation::DeskRequest&, workstation::DeskResponse& res) {
+        res.SetChunkedSource("text/event-stream", [&](std::uint64_t, char* buffer, std::size_t) -> std::optional<std::size_t> {
             std::this_thread::sleep_for(20ms);
             ++chunks;
-            return sink.write("data: x\n\n", 9);
+            std::memcpy(buffer, "data: x\n\n", 9);
+            return 9;
         });
     });
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    ASSERT_EQ(listen(sock, 16), 0);
-    socklen_t length = sizeof(addr);
-    getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &length);
+    routes.Get("/other", [](const workstation::DeskRequest&, workstation::DeskResponse& res) {
+        res.SetContent("other", "text/plain");
+    });
     DeskConnectionLimits limits;
     limits.headTimeout = 100ms;
-    http.MarkServing(sock);
-    DeskConnectionGate gate(
-        sock, limits, [&](workstation::DeskConnection& c, const workstation::RequestHead&) { return http.Serve(c); },
-        [](const workstation::RequestHead&) { return std::nullopt; });
-    gate.Start();
+    baredesk::BareDeskHttp http(std::move(routes), {limits});
 
-    const int fd = rawhttp::Connect(ntohs(addr.sin_port));
+    const int fd = rawhttp::Connect(http.Port());
     ASSERT_TRUE(rawhttp::SendAll(fd, "GET /stream HTTP/1.1\r\nHost: x\r\n\r\n"));
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(rawhttp::ClosedWithin(fd, 10ms));
     EXPECT_GE(chunks.load(), 5);
-    http.MarkStopped();
-    gate.Stop();
+    const std::string other = rawhttp::Exchange(http.Port(), "GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(rawhttp::StatusOf(other), 200);
+    http.Server().Stop();
     EXPECT_TRUE(rawhttp::ClosedWithin(fd, 2s));
     close(fd);
 }

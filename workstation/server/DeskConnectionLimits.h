@@ -1,0 +1,33 @@
+#pragma once
+// The desk server's bounds on what one connection may cost it. A connection waits for its next
+// request's head without a thread of its own; one that sends its head too slowly, too long a
+// head, or nothing for too long is closed; when the number of connections reaches its bound,
+// the one that has waited longest for a head is closed to make room. So connections that crawl
+// or idle cost a descriptor and a small buffer each, and never a thread that the page's own
+// requests need.
+
+#include <chrono>
+#include <cstddef>
+
+namespace workstation {
+
+struct DeskConnectionLimits {
+    std::size_t headBytes = 16 * 1024;  // request line, header lines and the empty line
+    std::size_t headLines = 100;        // header lines, the request line not counted
+    std::size_t maxConnections = 2048;
+    // From accepting a connection, or from the end of its last answer, to the end of the next
+    // request's head.
+    std::chrono::milliseconds headTimeout{10000};
+    // For each read of a request's body (a body that keeps coming may take as long as it
+    // comes), and for the client to take each part of an answer.
+    std::chrono::milliseconds readTimeout{10000};
+    std::chrono::milliseconds writeTimeout{10000};
+    // Threads that accept, read and write every connection, and run the routes that answer
+    // on them (DeskRouteOptions::onIoThread).
+    std::size_t ioThreads = 4;
+    // Threads for the other routes, which may wait long (a long poll of the state, a query of
+    // the library, an upload's body as it comes): they bound how many are served at once.
+    std::size_t workers = 16;
+};
+
+}  // namespace workstation
