@@ -148,6 +148,7 @@ LRESULT AfxStub_vW(CCmdTarget* p, WPARAM w, LPARAM, LRESULT*) {
     return 0;
 }
 
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                          \
 protected:                                             \
     static const AFX_MSGMAP* GetThisMessageMap();      \
@@ -209,3 +210,4 @@ protected:                                             \
 // WM_NOTIFY from a control, to void fxn(NMHDR*, LRESULT*).
 #define ON_NOTIFY(wNotifyCode, id, memberFxn) \
     AFX_ENTRY_(WM_NOTIFY, wNotifyCode, id, id, AfxSig_vNMHDRpl, AfxStub_vNMHDRpl, void(NMHDR*, LRESULT*), memberFxn)
+// clang-format on

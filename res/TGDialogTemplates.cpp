@@ -11,6 +11,7 @@ constexpr DWORD kPushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
 constexpr DWORD kDefPushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
 constexpr DWORD kLeftText = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
 
+// clang-format off
 const SDLGITEMTEMPLATE kBasicInfoItems[] = {
     {6001, u"Edit", u"", 59, 12, 121, 14, kEditText, 0},
     {6003, u"Edit", u"", 59, 28, 121, 14, kEditText, 0},
@@ -74,6 +75,7 @@ const SDLGTEMPLATE g_dlgTGSetDateTime = {
 
 const SDLGTEMPLATE* const g_arrTGDialogTemplates[] = {&g_dlgTGBasicInfo, &g_dlgTGLogKeeper, &g_dlgTGSetDateTime};
 const int g_nTGDialogTemplates = 3;
+// clang-format on
 
 const AFX_MODULE_RESOURCES& TGGetDialogResources() {
     static const AFX_MODULE_RESOURCES resources = {g_arrTGDialogTemplates, g_nTGDialogTemplates, nullptr, 0};
