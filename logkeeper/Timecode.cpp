@@ -1,7 +1,13 @@
 #include "logkeeper/Timecode.h"
 
+#include "host/KXVideoStandard.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 

@@ -1,5 +1,12 @@
 #include "res/TGDialogTemplates.h"
 
+#include "platform/AfxExtension.h"
+#include "platform/DialogTemplate.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+
+#include <cstddef>
+
 namespace {
 
 constexpr WORD kLangChinesePRC = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
