@@ -18,6 +18,8 @@
 #include "platform/CRect.h"
 #include "platform/WinUser.h"
 
+#include <type_traits>
+
 class CCmdTarget;
 class CWnd;
 class CDC;
@@ -159,7 +161,7 @@ protected:                                             \
     const AFX_MSGMAP* theClass::GetThisMessageMap() {                               \
         using ThisClass = theClass;                                                 \
         using TheBaseClass = baseClass;                                             \
-        static_assert(sizeof(ThisClass) > 0);                                       \
+        static_assert(std::is_class_v<ThisClass>);                                  \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                                   \
     {0, 0, 0, 0, AfxSig_end, nullptr}};                                                     \
