@@ -3,7 +3,17 @@
 #include <ctime>
 
 #include "datetimedlg/SetDateTimeDlg.h"
+#include "host/KXDialog.h"
+#include "host/KXNleClip.h"
+#include "platform/AfxMsgMap.h"
 #include "platform/CDC.h"
+#include "platform/CDialog.h"
+#include "platform/CObject.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+#include "tonggao/DateTimeText.h"
+#include "tonggao/TongGaoData.h"
 #include "tonggao/TongGaoXml.h"
 
 using namespace ns_KXCommCtrl;

@@ -2,9 +2,16 @@
 
 #include "datetimedlg/TimeOfDay.h"
 #include "host/KXCommonFun.h"
+#include "host/KXDialog.h"
 #include "host/KXSysCtrlFace.h"
+#include "host/KXTimeEdit.h"
 #include "host/KXTranslate.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CDialog.h"
 #include "platform/CFont.h"
+#include "platform/CRect.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 using namespace ns_KXCommCtrl;
 

@@ -1,6 +1,8 @@
 #include "datetimedlg/TimeOfDay.h"
 
 #include "platform/OleDate.h"
+#include "platform/WinTypes.h"
+#include "tonggao/DateTimeText.h"
 
 namespace {
 constexpr double kMinutesPerDay = 1440.0;

@@ -6,6 +6,10 @@
 #include "editwnd/TGEditWindow.h"
 #include "logkeeper/LogKeeperDlg.h"
 #include "platform/AfxExtension.h"
+#include "platform/CObject.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "res/TGDialogTemplates.h"
 
 namespace {

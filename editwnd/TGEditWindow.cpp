@@ -1,13 +1,22 @@
 #include "editwnd/TGEditWindow.h"
 
 #include "basicinfo/BasicInfoDlg.h"
+#include "host/KXDropInfo.h"
+#include "host/KXFrameWnd.h"
 #include "host/KXMessageBox.h"
 #include "host/KXNleEInterface.h"
+#include "host/KXResData.h"
 #include "host/KXSysCtrlFace.h"
 #include "host/KXTranslate.h"
 #include "logkeeper/LogKeeperDlg.h"
 #include "logkeeper/LogString.h"
+#include "platform/AfxMsgMap.h"
 #include "platform/CDC.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "platform/WndClass.h"
 
 using namespace NLE_KXIMPORTCLASS;

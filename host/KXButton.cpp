@@ -1,6 +1,11 @@
 #include "host/KXButton.h"
 
 #include "host/KXControlUtil.h"
+#include "platform/AfxControls.h"
+#include "platform/CObject.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXCommCtrl {
 

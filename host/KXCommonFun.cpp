@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "host/KXCommonData.h"
 #include "host/KXPlugInData.h"
+#include "host/KXVideoStandard.h"
+#include "platform/WinTypes.h"
 
 namespace NLE_KXCOMMONFUN {
 

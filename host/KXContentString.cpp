@@ -1,6 +1,11 @@
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "host/KXResData.h"
+#include "platform/CArray.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
 
 namespace {
 

@@ -1,6 +1,13 @@
 #include "host/KXDateCodeEdit.h"
 
 #include "host/KXControlUtil.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXExWndCtrl {
 

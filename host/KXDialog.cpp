@@ -1,6 +1,12 @@
 #include "host/KXDialog.h"
 
 #include "host/KXSysCtrlFace.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CDialog.h"
+#include "platform/CObject.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXCommCtrl {
 

@@ -3,7 +3,12 @@
 #include <atomic>
 
 #include "host/KXSysCtrlFace.h"
+#include "platform/AfxMsgMap.h"
 #include "platform/CFont.h"
+#include "platform/CFrameWnd.h"
+#include "platform/CObject.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXCommCtrl {
 

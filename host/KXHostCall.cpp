@@ -1,5 +1,7 @@
 #include "host/KXHostCall.h"
 
+#include "platform/WinTypes.h"
+
 #include <atomic>
 
 namespace {

@@ -2,10 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "host/KXControlUtil.h"
 #include "host/KXSysCtrlFace.h"
+#include "host/KXVideoStandard.h"
+#include "platform/AfxMsgMap.h"
 #include "platform/CDC.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXExWndCtrl {
 

@@ -1,5 +1,12 @@
 #include "host/KXMemoryClipStore.h"
 
+#include "host/IKXClipStore.h"
+#include "platform/WinTypes.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
 namespace NLE_KXIMPORTCLASS {
 
 CKXMemoryClipStore::SEntry* CKXMemoryClipStore::Find(const GUID& guidClip) {

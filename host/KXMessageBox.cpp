@@ -1,7 +1,12 @@
 #include "host/KXMessageBox.h"
 
+#include "platform/WinTypes.h"
+
+#include <cstddef>
 #include <deque>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 

@@ -1,7 +1,14 @@
 #include "host/KXNleClip.h"
 
+#include "host/IKXClipStore.h"
 #include "host/KXHostCall.h"
 #include "host/KXNleEInterface.h"
+#include "host/KXResData.h"
+#include "host/KXVideoStandard.h"
+#include "platform/WinTypes.h"
+
+#include <utility>
+#include <vector>
 
 namespace NLE_KXIMPORTCLASS {
 

@@ -1,8 +1,15 @@
 #include "host/KXNleEInterface.h"
 
+#include "host/IKXClipStore.h"
 #include "host/KXHostCall.h"
+#include "host/KXNleClip.h"
+#include "platform/WinTypes.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace NLE_KXIMPORTCLASS {
 

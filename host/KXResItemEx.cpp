@@ -1,5 +1,9 @@
 #include "host/KXHostCall.h"
 #include "host/KXResData.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
+#include <utility>
 
 namespace {
 SKXHostCall AttributeCall(KX_HOST_CALL enumCall, const CKXResItemEx* pItem, const CString& strKey) {

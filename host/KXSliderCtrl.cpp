@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "host/KXControlUtil.h"
+#include "platform/AfxControls.h"
+#include "platform/CObject.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXCommCtrl {
 

@@ -1,5 +1,7 @@
 #include "host/KXStoryBoardData.h"
 
+#include "host/KXStoryBoardClip.h"
+
 #include <algorithm>
 
 namespace NLE_KXSTORYBOARDDATA {

@@ -1,5 +1,12 @@
 #include "host/KXControlUtil.h"
+#include "host/KXFrameWnd.h"
+#include "host/KXStoryBoardClip.h"
+#include "host/KXStoryBoardData.h"
 #include "host/KXStoryBoardMainFrame.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 #include <cstring>
 

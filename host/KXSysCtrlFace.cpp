@@ -1,6 +1,10 @@
 #include "host/KXSysCtrlFace.h"
 
 #include "platform/CFont.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+
+#include <cstddef>
 
 namespace ns_KXCommCtrl {
 

@@ -1,10 +1,17 @@
 #include "host/KXTabCtrlWnd.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "host/KXControlUtil.h"
 #include "host/KXSysCtrlFace.h"
+#include "platform/AfxMsgMap.h"
 #include "platform/CDC.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXExWndCtrl {
 

@@ -1,8 +1,17 @@
 #include "host/KXTimeEdit.h"
 
 #include <cmath>
+#include <cstddef>
+#include <string>
 
 #include "host/KXControlUtil.h"
+#include "host/KXVideoStandard.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXExWndCtrl {
 

@@ -1,7 +1,11 @@
 #include "host/KXTranslate.h"
 
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 

@@ -4,6 +4,10 @@
 #include <algorithm>
 
 #include "host/KXHostCall.h"
+#include "platform/CObject.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
 
 IMPLEMENT_DYNAMIC(CTGClipAdjust, CWnd)
 

@@ -1,12 +1,23 @@
 #include "logkeeper/LogKeeperDlg.h"
 
 #include "host/KXCommonFun.h"
+#include "host/KXDialog.h"
+#include "host/KXListCtrl.h"
 #include "host/KXMessageBox.h"
+#include "host/KXNleClip.h"
 #include "host/KXNleEInterface.h"
 #include "host/KXResData.h"
 #include "host/KXTranslate.h"
+#include "logkeeper/LogData.h"
 #include "logkeeper/LogString.h"
 #include "logkeeper/Timecode.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CArray.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 using namespace NLE_KXIMPORTCLASS;
 using ns_KXExWndCtrl::CKXListCtrl;

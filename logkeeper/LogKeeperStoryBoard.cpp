@@ -1,12 +1,18 @@
 // The log page's hand-off of the selected entry to the active storyboard.
 
+#include "host/IKXClipStore.h"
 #include "host/KXCommonFun.h"
 #include "host/KXMessageBox.h"
+#include "host/KXNleClip.h"
 #include "host/KXPlugInData.h"
 #include "host/KXStoryBoardClip.h"
 #include "host/KXStoryBoardData.h"
 #include "host/KXStoryBoardMainFrame.h"
+#include "logkeeper/LogData.h"
 #include "logkeeper/LogKeeperDlg.h"
+#include "platform/CObject.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
 
 using namespace NLE_KXIMPORTCLASS;
 

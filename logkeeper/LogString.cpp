@@ -1,7 +1,11 @@
 #include "logkeeper/LogString.h"
 
 #include "host/KXResData.h"
+#include "host/KXVideoStandard.h"
+#include "logkeeper/LogData.h"
 #include "logkeeper/Timecode.h"
+#include "platform/CArray.h"
+#include "platform/CString.h"
 
 void LogDataToStrings(const CLogDataArray& arrLogData, KX_VIDEO_STANDARD enumStandard, CStringArray& arrStrings) {
     arrStrings.RemoveAll();

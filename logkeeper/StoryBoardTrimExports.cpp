@@ -1,6 +1,6 @@
 #include "logkeeper/StoryBoardTrimExports.h"
 
-#include <new>
+#include "host/KXStoryBoardTrim.h"
 
 extern "C" {
 

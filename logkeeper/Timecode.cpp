@@ -1,7 +1,13 @@
 #include "logkeeper/Timecode.h"
 
+#include "host/KXVideoStandard.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -185,6 +191,7 @@ struct SStandardCodec {
 };
 
 // Every known standard and its family, in ascending order of value.
+// clang-format off
 constexpr std::array<SStandardCodec, 26> g_arrStandards = {{
     {0x00000001, &g_codec<g_family25>},
     {0x00000002, &g_codec<g_family2997Drop>},
@@ -213,6 +220,7 @@ constexpr std::array<SStandardCodec, 26> g_arrStandards = {{
     {0x10000000, &g_codec<g_family2997Drop>},
     {0x20000000, &g_codec<g_family30>},
 }};
+// clang-format on
 
 constexpr bool IsAscending() {
     for (size_t i = 1; i < g_arrStandards.size(); ++i)

@@ -3,12 +3,19 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/CObject.h"
+#include "platform/CString.h"
 #include "platform/DialogTemplate.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace {
 

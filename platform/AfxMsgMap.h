@@ -18,6 +18,8 @@
 #include "platform/CRect.h"
 #include "platform/WinUser.h"
 
+#include <type_traits>
+
 class CCmdTarget;
 class CWnd;
 class CDC;
@@ -148,6 +150,7 @@ LRESULT AfxStub_vW(CCmdTarget* p, WPARAM w, LPARAM, LRESULT*) {
     return 0;
 }
 
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                          \
 protected:                                             \
     static const AFX_MSGMAP* GetThisMessageMap();      \
@@ -158,7 +161,7 @@ protected:                                             \
     const AFX_MSGMAP* theClass::GetThisMessageMap() {                               \
         using ThisClass = theClass;                                                 \
         using TheBaseClass = baseClass;                                             \
-        static_assert(sizeof(ThisClass) > 0);                                       \
+        static_assert(std::is_class_v<ThisClass>);                                  \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                                   \
     {0, 0, 0, 0, AfxSig_end, nullptr}};                                                     \
@@ -209,3 +212,4 @@ protected:                                             \
 // WM_NOTIFY from a control, to void fxn(NMHDR*, LRESULT*).
 #define ON_NOTIFY(wNotifyCode, id, memberFxn) \
     AFX_ENTRY_(WM_NOTIFY, wNotifyCode, id, id, AfxSig_vNMHDRpl, AfxStub_vNMHDRpl, void(NMHDR*, LRESULT*), memberFxn)
+// clang-format on

@@ -1,5 +1,10 @@
 #include "platform/CCmdTarget.h"
 
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {

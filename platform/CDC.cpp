@@ -1,7 +1,15 @@
 #include "platform/CDC.h"
 
+#include <cstdint>
 #include <map>
+#include <vector>
 
+#include "platform/CFont.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "platform/WndInternal.h"
 
 namespace {

@@ -1,11 +1,19 @@
 #include "platform/CDialog.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/AfxExtension.h"
+#include "platform/AfxMsgMap.h"
 #include "platform/CFont.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CWnd.h"
 #include "platform/DialogTemplate.h"
 #include "platform/MessageQueue.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "platform/WndInternal.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)

@@ -1,11 +1,16 @@
 #include "platform/CFont.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
+#include "platform/CObject.h"
 #include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/CObject.h"
 
+#include "platform/WinTypes.h"
+
 const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr, nullptr};
 
 CRuntimeClass* CObject::GetThisClass() { return const_cast<CRuntimeClass*>(&classCObject); }

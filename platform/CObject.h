@@ -36,6 +36,7 @@ protected:
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
 // A class with run-time class information and no creation by name.
+// clang-format off
 #define DECLARE_DYNAMIC(class_name)                 \
 protected:                                          \
     static CRuntimeClass* _GetBaseClass();          \
@@ -53,3 +54,4 @@ public:                                             \
         return const_cast<CRuntimeClass*>(&class_name::class##class_name);                        \
     }                                                                                             \
     CRuntimeClass* class_name::GetRuntimeClass() const { return class_name::GetThisClass(); }
+// clang-format on

@@ -1,8 +1,15 @@
 #include "platform/CString.h"
 
+#include "platform/WinTypes.h"
+
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 

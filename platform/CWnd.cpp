@@ -1,10 +1,21 @@
 #include "platform/CWnd.h"
 
 #include "platform/AfxExtension.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CCmdTarget.h"
+#include "platform/CDC.h"
 #include "platform/CDialog.h"
 #include "platform/CFont.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
 #include "platform/MessageQueue.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "platform/WndInternal.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 

@@ -1,8 +1,15 @@
 #include "platform/Com.h"
 
+#include "platform/ComVariant.h"
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

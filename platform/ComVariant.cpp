@@ -1,11 +1,15 @@
 #include "platform/ComVariant.h"
 
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <string>
 
 namespace {
 

@@ -7,11 +7,14 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace ns_OleDate {
 namespace {

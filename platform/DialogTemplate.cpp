@@ -1,6 +1,9 @@
 #include "platform/DialogTemplate.h"
 
+#include "platform/CRect.h"
 #include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace {
 

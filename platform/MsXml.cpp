@@ -1,5 +1,8 @@
 #include "platform/MsXml.h"
 
+#include "platform/Com.h"
+#include "platform/ComVariant.h"
+#include "platform/WinTypes.h"
 #include "platform/XercesDomLinks.h"
 
 #include <xercesc/dom/DOM.hpp>
@@ -23,6 +26,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 

@@ -1,8 +1,10 @@
 #include "platform/OleDate.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/OleDateCalc.h"
+#include "platform/WinTypes.h"
 
 using namespace ns_OleDate;
 

@@ -1,5 +1,7 @@
 #include "platform/RpcUuid.h"
 
+#include "platform/WinTypes.h"
+
 #include <new>
 
 namespace {

@@ -2,7 +2,12 @@
 // messages and what a user's input makes them send to their parent.
 
 #include <algorithm>
+#include <cstdint>
 
+#include "platform/CRect.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "platform/WndInternal.h"
 
 namespace {

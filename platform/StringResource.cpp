@@ -1,5 +1,8 @@
 #include "platform/StringResource.h"
 
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>

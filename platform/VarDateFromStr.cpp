@@ -5,12 +5,16 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/DateLocaleData.h"
 #include "platform/OleDate.h"
 #include "platform/OleDateCalc.h"
+#include "platform/WinTypes.h"
 
 using namespace ns_OleDate;
 

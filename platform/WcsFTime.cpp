@@ -1,5 +1,9 @@
 #include "platform/WcsFTime.h"
 
+#include "platform/WinTypes.h"
+
+#include <cstddef>
+#include <ctime>
 #include <string>
 
 namespace {

@@ -1,8 +1,13 @@
 #include "platform/WndClass.h"
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
+#include "platform/CString.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "platform/WndInternal.h"
 
 namespace {

@@ -2,9 +2,17 @@
 // places, visibility, focus and the handle-level window operations.
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "platform/AfxExtension.h"
+#include "platform/CRect.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "platform/WndInternal.h"
 
 namespace {

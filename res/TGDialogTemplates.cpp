@@ -1,5 +1,12 @@
 #include "res/TGDialogTemplates.h"
 
+#include "platform/AfxExtension.h"
+#include "platform/DialogTemplate.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+
+#include <cstddef>
+
 namespace {
 
 constexpr WORD kLangChinesePRC = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
@@ -11,6 +18,7 @@ constexpr DWORD kPushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
 constexpr DWORD kDefPushButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
 constexpr DWORD kLeftText = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
 
+// clang-format off
 const SDLGITEMTEMPLATE kBasicInfoItems[] = {
     {6001, u"Edit", u"", 59, 12, 121, 14, kEditText, 0},
     {6003, u"Edit", u"", 59, 28, 121, 14, kEditText, 0},
@@ -74,6 +82,7 @@ const SDLGTEMPLATE g_dlgTGSetDateTime = {
 
 const SDLGTEMPLATE* const g_arrTGDialogTemplates[] = {&g_dlgTGBasicInfo, &g_dlgTGLogKeeper, &g_dlgTGSetDateTime};
 const int g_nTGDialogTemplates = 3;
+// clang-format on
 
 const AFX_MODULE_RESOURCES& TGGetDialogResources() {
     static const AFX_MODULE_RESOURCES resources = {g_arrTGDialogTemplates, g_nTGDialogTemplates, nullptr, 0};

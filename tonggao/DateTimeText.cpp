@@ -2,10 +2,12 @@
 
 #include <ctime>
 
+#include "platform/CString.h"
 #include "platform/OleDate.h"
 #include "platform/RpcUuid.h"
 #include "platform/StringResource.h"
 #include "platform/WcsFTime.h"
+#include "platform/WinTypes.h"
 
 namespace {
 

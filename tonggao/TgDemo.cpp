@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include "platform/WinTypes.h"
+#include "tonggao/DateTimeText.h"
+#include "tonggao/TongGaoData.h"
 #include "tonggao/TongGaoXml.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include "tonggao/TongGaoData.h"
 
+#include "platform/WinTypes.h"
+#include "tonggao/DateTimeText.h"
+
 namespace {
 
 DateTimeValue DefaultDate() {

@@ -1,10 +1,18 @@
 #include "tonggao/TongGaoXml.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "platform/CString.h"
+#include "platform/Com.h"
 #include "platform/ComVariant.h"
+#include "platform/MsXml.h"
+#include "platform/WinTypes.h"
+#include "tonggao/DateTimeText.h"
+#include "tonggao/TongGaoData.h"
 
 namespace {
 

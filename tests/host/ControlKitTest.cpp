@@ -446,12 +446,14 @@ TEST_F(ControlKit, FrameWindowCreatesAndSizes) {
     frame.DestroyWindow();
 }
 
+// clang-format off
 const SDLGITEMTEMPLATE kDlgItems[] = {
     {IDOK, u"Button", u"OK", 150, 53, 31, 12, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
     {6025, TRACKBAR_CLASS, u"Slider1", 35, 26, 145, 8, WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_BOTH | TBS_NOTICKS, 0},
 };
 const SDLGTEMPLATE kDlg = {9601, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 187, 66,
                            u"", u"Times New Roman", 9, 0, kDlgItems, 2};
+// clang-format on
 const SDLGTEMPLATE* const kDlgs[] = {&kDlg};
 const AFX_MODULE_RESOURCES kResources = {kDlgs, 1, nullptr, 0};
 

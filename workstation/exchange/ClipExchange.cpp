@@ -1,8 +1,17 @@
 #include "workstation/exchange/ClipExchange.h"
 
 #include "host/KXResData.h"
+#include "platform/CArray.h"
+#include "platform/CString.h"
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/FrameRate.h"
+#include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStore.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace workstation::exchange {
 

@@ -1,5 +1,12 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeReaders.h"
+#include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/MarkerTable.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace workstation::exchange {
 

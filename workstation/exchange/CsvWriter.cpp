@@ -1,5 +1,10 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/MarkerTable.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace workstation::exchange {
 

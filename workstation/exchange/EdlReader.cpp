@@ -1,9 +1,18 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeReaders.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/FrameRate.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

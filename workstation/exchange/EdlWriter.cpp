@@ -1,11 +1,16 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
 #include "workstation/library/VideoStandardText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace workstation::exchange {
 

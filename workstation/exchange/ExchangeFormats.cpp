@@ -1,11 +1,16 @@
 #include "workstation/exchange/ExchangeFormats.h"
 
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeReaders.h"
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
 
 #include <cctype>
+#include <cstddef>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

@@ -1,9 +1,16 @@
 #include "workstation/exchange/ExchangeText.h"
 
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/text/Utf8.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

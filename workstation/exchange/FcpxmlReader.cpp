@@ -1,10 +1,17 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeReaders.h"
 #include "workstation/exchange/ExchangeText.h"
+#include "workstation/exchange/FrameRate.h"
 #include "workstation/exchange/RationalTime.h"
 #include "workstation/exchange/XmlElements.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

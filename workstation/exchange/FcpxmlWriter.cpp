@@ -1,8 +1,11 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
 
+#include <cstdint>
 #include <numeric>
+#include <string>
 
 namespace workstation::exchange {
 

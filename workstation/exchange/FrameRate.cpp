@@ -1,9 +1,15 @@
 #include "workstation/exchange/FrameRate.h"
 
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/library/VideoStandardText.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace workstation::exchange {
 

@@ -1,6 +1,8 @@
 #include "workstation/exchange/JsonLongList.h"
 
+#include <cstddef>
 #include <stdexcept>
+#include <string>
 
 namespace workstation::exchange {
 

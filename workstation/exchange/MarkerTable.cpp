@@ -1,9 +1,17 @@
 #include "workstation/exchange/MarkerTable.h"
 
+#include "workstation/exchange/ExchangeLog.h"
+#include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/FrameRate.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

@@ -1,9 +1,13 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
 #include "workstation/exchange/StoryIdentity.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

@@ -1,7 +1,12 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
 #include "workstation/exchange/JsonLongList.h"
 #include "workstation/exchange/StoryIdentity.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace workstation::exchange {
 

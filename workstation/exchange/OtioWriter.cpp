@@ -1,9 +1,13 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/FrameRate.h"
 #include "workstation/exchange/JsonLongList.h"
 #include "workstation/exchange/StoryJson.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace workstation::exchange {
 

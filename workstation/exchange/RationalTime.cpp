@@ -1,7 +1,14 @@
 #include "workstation/exchange/RationalTime.h"
 
+#include "workstation/exchange/FrameRate.h"
+
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 namespace workstation::exchange {
 

@@ -1,6 +1,14 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeReaders.h"
 #include "workstation/exchange/ExchangeText.h"
+#include "workstation/exchange/FrameRate.h"
 #include "workstation/exchange/SubtitleCues.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

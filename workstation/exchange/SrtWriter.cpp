@@ -1,6 +1,10 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/ExchangeWriters.h"
+#include "workstation/exchange/FrameRate.h"
 #include "workstation/exchange/SubtitleCues.h"
+
+#include <string>
 
 namespace workstation::exchange {
 

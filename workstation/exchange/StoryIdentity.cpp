@@ -1,8 +1,12 @@
 #include "workstation/exchange/StoryIdentity.h"
 
+#include "workstation/exchange/ExchangeLog.h"
+
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace workstation::exchange {
 

@@ -1,5 +1,7 @@
 #include "workstation/exchange/StoryJson.h"
 
+#include "workstation/exchange/ExchangeLog.h"
+
 namespace workstation::exchange {
 
 nlohmann::json StoryCopyJson(const StoryCopy& story)

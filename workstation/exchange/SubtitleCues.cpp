@@ -1,8 +1,17 @@
 #include "workstation/exchange/SubtitleCues.h"
 
+#include "workstation/exchange/ExchangeLog.h"
+#include "workstation/exchange/FrameRate.h"
+
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

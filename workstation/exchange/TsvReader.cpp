@@ -1,5 +1,11 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeReaders.h"
+#include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/MarkerTable.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace workstation::exchange {
 

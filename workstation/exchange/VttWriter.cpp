@@ -1,9 +1,16 @@
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/ExchangeWriters.h"
+#include "workstation/exchange/FrameRate.h"
 #include "workstation/exchange/SubtitleCues.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace workstation::exchange {
 

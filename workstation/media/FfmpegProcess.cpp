@@ -7,8 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <linux/prctl.h>
+#include <sched.h>
+#include <span>
+#include <stdlib.h>
+#include <string>
+#include <sys/poll.h>
+#include <vector>
 
 namespace workstation {
 

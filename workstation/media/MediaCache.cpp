@@ -1,5 +1,10 @@
 #include "workstation/media/MediaCache.h"
 
+#include "workstation/library/MediaJob.h"
+
+#include <filesystem>
+#include <string>
+
 namespace workstation {
 
 std::filesystem::path MediaCache::FileOf(const std::string& guid, MediaJobKind kind) const

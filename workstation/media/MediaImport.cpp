@@ -1,9 +1,18 @@
 #include "workstation/media/MediaImport.h"
 
 #include "host/IKXClipStore.h"
+#include "host/KXVideoStandard.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/media/MediaProbe.h"
 #include "workstation/media/MediaStandard.h"
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
 
 namespace workstation {
 

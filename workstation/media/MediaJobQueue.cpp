@@ -1,6 +1,18 @@
 #include "workstation/media/MediaJobQueue.h"
 
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/MediaJob.h"
+#include "workstation/media/MediaCache.h"
 #include "workstation/media/MediaJobWork.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

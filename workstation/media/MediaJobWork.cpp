@@ -1,14 +1,28 @@
 #include "workstation/media/MediaJobWork.h"
 
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/MediaJob.h"
 #include "workstation/media/FfmpegProcess.h"
+#include "workstation/media/MediaCache.h"
 #include "workstation/media/MediaProbe.h"
 #include "workstation/media/MediaStandard.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ios>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace workstation {

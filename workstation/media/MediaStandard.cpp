@@ -1,9 +1,15 @@
 #include "workstation/media/MediaStandard.h"
 
+#include "host/KXVideoStandard.h"
 #include "logkeeper/Timecode.h"
+#include "platform/CString.h"
+#include "workstation/media/MediaProbe.h"
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace workstation {
 

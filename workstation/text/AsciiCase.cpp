@@ -1,6 +1,7 @@
 #include "workstation/text/AsciiCase.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace workstation::text {
 

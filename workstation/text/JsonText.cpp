@@ -4,6 +4,10 @@
 #include "workstation/text/Utf8.h"
 
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace workstation::text {
 

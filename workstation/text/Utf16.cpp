@@ -1,5 +1,11 @@
 #include "workstation/text/Utf16.h"
 
+#include "workstation/text/Utf8.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 namespace workstation::text {
 
 namespace {

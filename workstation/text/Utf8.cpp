@@ -1,6 +1,9 @@
 #include "workstation/text/Utf8.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace workstation::text {
 

@@ -14,10 +14,12 @@ IMPLEMENT_DYNAMIC(CModuleWnd, CWnd)
 
 namespace {
 
+// clang-format off
 const SDLGITEMTEMPLATE kItems[] = {
     {100, u"Button", u"Go", 4, 4, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0},
 };
 const SDLGTEMPLATE kTemplate = {7100, WS_CHILD | DS_SETFONT, 0, 0, 0, 100, 50, nullptr, u"MS Shell Dlg", 8, 0, kItems, 1};
+// clang-format on
 const SDLGTEMPLATE* const kTemplates[] = {&kTemplate};
 CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CModuleWnd)};
 const AFX_MODULE_RESOURCES kResources = {kTemplates, 1, kClasses, 1};
