@@ -1,18 +1,23 @@
 #include "workstation/cli/DeskApp.h"
 
+#include "host/TGClipAdjust.h"
 #include "workstation/cli/DeskAppHost.h"
 #include "workstation/cli/DeskPageFiles.h"
+#include "workstation/media/MediaCache.h"
+#include "workstation/media/MediaJobQueue.h"
 #include "workstation/server/DeskAddressFile.h"
 
 #include "host/KXCommonFun.h"
 #include "host/KXNleEInterface.h"
 #include "host/KXTranslate.h"
 #include "platform/MessageQueue.h"
+#include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskClipList.h"
 #include "workstation/cli/DeskEditModule.h"
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/desk/DeskLibraryPresence.h"
 #include "workstation/library/LibraryWatch.h"
+#include "workstation/server/DeskEvents.h"
 #include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskMediaUpload.h"
@@ -28,11 +33,14 @@
 
 #include <malloc.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace workstation {
 

@@ -1,12 +1,26 @@
 #include "workstation/cli/DeskAppHost.h"
 
+#include "host/KXNleClip.h"
 #include "host/KXNleEInterface.h"
+#include "host/KXVideoStandard.h"
+#include "host/TGClipAdjust.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "tonggao/DateTimeText.h"
+#include "workstation/cli/DeskEditModule.h"
+#include "workstation/desk/DeskHost.h"
+#include "workstation/desk/DeskStoryBoardPort.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <malloc.h>
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace workstation {

@@ -1,4 +1,14 @@
 #include "workstation/cli/DeskEditModule.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #ifdef TG_HAVE_EDIT_MODULE
 #include "basicinfo/BasicInfoDlg.h"

@@ -1,11 +1,17 @@
 #include "workstation/cli/TgEditCommands.h"
 
+#include "workstation/cli/TgEditOptions.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/ClipGuid.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/server/DeskClipList.h"
 #include "workstation/library/VideoStandardText.h"
 
+#include <chrono>
+#include <cstddef>
+#include <optional>
 #include <ostream>
+#include <string>
 
 namespace workstation {
 

@@ -1,16 +1,23 @@
 #include "workstation/cli/TgEditCopyLibraryCommand.h"
 
+#include "workstation/cli/TgEditOptions.h"
 #include "workstation/library/LibraryCopy.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/OpenLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/OpenSearchIndex.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
+#include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

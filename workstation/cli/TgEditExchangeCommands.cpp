@@ -1,17 +1,27 @@
 #include "workstation/cli/TgEditExchangeCommands.h"
 
 #include "workstation/cli/TgEditCommands.h"
+#include "workstation/cli/TgEditOptions.h"
 #include "workstation/exchange/ClipExchange.h"
 #include "workstation/exchange/ExchangeFormats.h"
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/FrameRate.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <ios>
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace workstation {
 

@@ -1,10 +1,14 @@
 #include "workstation/cli/TgEditHistoryCommands.h"
 
 #include "workstation/cli/TgEditCommands.h"
+#include "workstation/cli/TgEditOptions.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStore.h"
 
+#include <cstdint>
 #include <ctime>
 #include <ostream>
+#include <string>
 
 namespace workstation {
 

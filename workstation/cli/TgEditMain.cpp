@@ -3,6 +3,7 @@
 
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/cli/DeskApp.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
@@ -18,16 +19,20 @@
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
+#include <bits/types/sigset_t.h>
 #include <signal.h>
 #include <time.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifndef TG_EDIT_MODULE

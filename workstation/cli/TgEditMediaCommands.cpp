@@ -1,10 +1,18 @@
 #include "workstation/cli/TgEditMediaCommands.h"
 
+#include "workstation/cli/TgEditOptions.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/MediaJob.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/media/MediaImport.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace workstation {

@@ -1,7 +1,17 @@
 #include "workstation/cli/TgEditMosCommand.h"
 
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
+#include "workstation/cli/TgEditCommands.h"
+#include "workstation/cli/TgEditMosOptions.h"
+#include "workstation/cli/TgEditOptions.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/MediaJob.h"
 #include "workstation/media/MediaCache.h"
 #include "workstation/mos/MosDevice.h"
 #include "workstation/mos/MosPeers.h"

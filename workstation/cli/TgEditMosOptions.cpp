@@ -1,6 +1,11 @@
 #include "workstation/cli/TgEditMosOptions.h"
 
 #include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace workstation {

@@ -4,7 +4,13 @@
 #include "workstation/cli/TgEditOptionsTable.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

@@ -1,8 +1,18 @@
 #include "workstation/cli/TgEditOptionsTable.h"
 
+#include "workstation/cli/TgEditMosOptions.h"
+#include "workstation/cli/TgEditOptions.h"
 #include "workstation/library/VideoStandardText.h"
 
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace workstation {
 

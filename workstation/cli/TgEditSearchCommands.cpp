@@ -1,9 +1,14 @@
 #include "workstation/cli/TgEditSearchCommands.h"
 
+#include "workstation/cli/TgEditOptions.h"
 #include "workstation/search/OpenSearchIndex.h"
+#include "workstation/search/SearchIndex.h"
 #include "workstation/search/SearchResultsJson.h"
 
+#include <cstddef>
+#include <exception>
 #include <ostream>
+#include <string>
 
 namespace workstation {
 

@@ -1,7 +1,9 @@
 #include "workstation/cli/TgEditUnlockCommand.h"
 
 #include "workstation/cli/TgEditCommands.h"
+#include "workstation/cli/TgEditOptions.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <ostream>
 

@@ -1,7 +1,14 @@
 #include "workstation/desk/DeskFrameEvent.h"
 
+#include "platform/CWnd.h"
 #include "platform/MessageQueue.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+#include "workstation/desk/DeskControlKind.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
+#include <cstdint>
 #include <string>
 
 namespace workstation {

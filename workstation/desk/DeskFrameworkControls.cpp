@@ -2,10 +2,25 @@
 
 #include "host/KXNumEdit.h"
 #include "host/KXSliderCtrl.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
 #include "platform/MessageQueue.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+#include "workstation/desk/DeskControlKind.h"
+#include "workstation/desk/WindowTreeJson.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
 #include <charconv>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 namespace workstation {
 

@@ -5,9 +5,21 @@
 #include "host/KXListCtrl.h"
 #include "host/KXTabCtrlWnd.h"
 #include "host/KXTimeEdit.h"
+#include "host/KXVideoStandard.h"
 #include "logkeeper/Timecode.h"
+#include "platform/CObject.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+#include "workstation/desk/DeskControlKind.h"
+#include "workstation/desk/WindowTreeJson.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
+#include "workstation/text/JsonText.h"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace workstation {

@@ -1,9 +1,20 @@
 #include "workstation/desk/DeskLibraryPresence.h"
 
+#include "workstation/library/EditLock.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/LibraryWatch.h"
 #include "workstation/text/JsonText.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace workstation {

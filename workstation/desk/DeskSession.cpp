@@ -1,20 +1,43 @@
 #include "workstation/desk/DeskSession.h"
 
 #include "host/KXCommonFun.h"
+#include "host/KXDropInfo.h"
+#include "host/KXNleClip.h"
 #include "host/KXTranslate.h"
+#include "host/KXVideoStandard.h"
+#include "host/TGClipAdjust.h"
 #include "logkeeper/Timecode.h"
 #include "platform/CDialog.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
 #include "platform/MessageQueue.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "tonggao/DateTimeText.h"
+#include "workstation/desk/DeskControlKind.h"
 #include "workstation/desk/DeskDropPayload.h"
 #include "workstation/desk/DeskFrameEvent.h"
 #include "workstation/desk/DeskFrameworkControls.h"
+#include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskHostControls.h"
+#include "workstation/desk/DeskStoryBoardPort.h"
+#include "workstation/desk/WindowTreeJson.h"
 #include "workstation/library/VideoStandardText.h"
 #include "host/KXMessageBox.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
+#include "workstation/text/JsonText.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace workstation {
 

@@ -1,6 +1,13 @@
 #include "workstation/desk/DeskStateParts.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include "workstation/text/JsonText.h"
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

@@ -1,9 +1,21 @@
 #include "workstation/desk/DeskStoryBoard.h"
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "host/KXCommonFun.h"
 #include "host/KXNleClip.h"
+#include "host/KXStoryBoardClip.h"
+#include "host/KXStoryBoardMainFrame.h"
+#include "host/KXVideoStandard.h"
 #include "logkeeper/Timecode.h"
+#include "platform/CString.h"
+#include "platform/WinUser.h"
 #include "tonggao/DateTimeText.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
 namespace workstation {
 

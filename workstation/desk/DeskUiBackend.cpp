@@ -1,8 +1,26 @@
 #include "workstation/desk/DeskUiBackend.h"
 
 #include "platform/MessageQueue.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+#include "workstation/desk/DeskSession.h"
+#include "workstation/desk/DeskUiDispatcher.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
+#include "workstation/text/JsonText.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <variant>
 
 namespace workstation {
 

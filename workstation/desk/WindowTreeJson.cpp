@@ -4,10 +4,21 @@
 #include "platform/CDialog.h"
 #include "platform/CFont.h"
 #include "platform/CFrameWnd.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+#include "workstation/desk/DeskControlKind.h"
+#include "workstation/text/JsonText.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

@@ -1,14 +1,23 @@
 #include "workstation/library/ClipDocuments.h"
 
 #include "host/KXResData.h"
+#include "host/KXVideoStandard.h"
 #include "logkeeper/Timecode.h"
 #include "platform/CArray.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
 #include "tonggao/DateTimeText.h"
+#include "tonggao/TongGaoData.h"
 #include "tonggao/TongGaoXml.h"
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <string_view>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

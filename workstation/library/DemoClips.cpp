@@ -1,4 +1,7 @@
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStore.h"
+#include <cstdint>
+#include <vector>
 
 namespace workstation {
 

@@ -1,4 +1,7 @@
 #include "workstation/library/EditLock.h"
+#include "workstation/library/ProcessIdentity.h"
+#include <chrono>
+#include <cstdint>
 
 namespace workstation {
 

@@ -1,9 +1,18 @@
 #include "workstation/library/LibraryClipStore.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "host/IKXClipStore.h"
+#include "host/KXVideoStandard.h"
+#include "platform/WinTypes.h"
 #include "workstation/library/ClipGuid.h"
+#include "workstation/library/LibraryStore.h"
 
 namespace workstation {
 

@@ -1,10 +1,17 @@
 #include "workstation/library/LibraryCopy.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <variant>
+#include <vector>
 
 #include <openssl/evp.h>
+#include <openssl/types.h>
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryTableRows.h"

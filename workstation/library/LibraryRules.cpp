@@ -1,14 +1,26 @@
 #include "workstation/library/LibraryRules.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <fcntl.h>
+#include <linux/stat.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "workstation/library/ClipGuid.h"
+#include "workstation/library/EditLock.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/ProcessIdentity.h"
 #include "workstation/text/Utf8.h"
 
 namespace workstation {

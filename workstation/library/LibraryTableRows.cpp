@@ -2,7 +2,14 @@
 
 #include <array>
 #include <map>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/Sqlite.h"

@@ -1,5 +1,9 @@
 #include "workstation/library/OpenLibraryStore.h"
+#include <memory>
+#include <string>
+#include <utility>
 
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"

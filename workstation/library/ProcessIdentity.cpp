@@ -2,8 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <exception>
 #include <fstream>
 #include <sstream>
+#include <signal.h>
+#include <string>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace workstation {

@@ -1,11 +1,20 @@
 #include "workstation/library/StoryDocument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "tonggao/DateTimeText.h"
+#include "tonggao/TongGaoData.h"
 #include "tonggao/TongGaoXml.h"
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStore.h"
 
 namespace workstation {
 

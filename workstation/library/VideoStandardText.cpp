@@ -1,12 +1,19 @@
 #include "workstation/library/VideoStandardText.h"
 
+#include "host/KXVideoStandard.h"
 #include "logkeeper/Timecode.h"
+#include "platform/CString.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 namespace workstation {
 

@@ -1,21 +1,35 @@
 #include "workstation/mos/MosDevice.h"
 
+#include <algorithm>
 #include <boost/asio.hpp>
 
 #include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryWatch.h"
 #include "workstation/mos/MosFraming.h"
+#include "workstation/mos/MosMessage.h"
+#include "workstation/mos/MosObjects.h"
 #include "workstation/mos/MosResponder.h"
+#include "workstation/mos/MosXml.h"
 
 namespace workstation::mos {
 

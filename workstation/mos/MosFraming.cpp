@@ -1,4 +1,10 @@
 #include "workstation/mos/MosFraming.h"
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace workstation::mos {
 

@@ -1,9 +1,14 @@
 #include "workstation/mos/MosMessage.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/CString.h"
+#include "workstation/mos/MosXml.h"
 
 namespace workstation::mos {
 

@@ -1,8 +1,15 @@
 #include "workstation/mos/MosObjects.h"
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "host/IKXClipStore.h"
 #include "workstation/exchange/FrameRate.h"
 #include "workstation/library/ClipDocuments.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/mos/MosMessage.h"
 #include "workstation/mos/MosXml.h"

@@ -1,11 +1,13 @@
 #include "workstation/mos/MosPeers.h"
 
 #include <utility>  // before Asio, whose coroutine header uses std::exchange
+#include <string>
 
 #include <boost/asio.hpp>
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace workstation::mos {
 

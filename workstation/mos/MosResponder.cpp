@@ -1,6 +1,16 @@
 #include "workstation/mos/MosResponder.h"
 
 #include <array>
+#include "workstation/library/LibraryStore.h"
+#include "workstation/mos/MosMessage.h"
+#include "workstation/mos/MosObjects.h"
+#include "workstation/mos/MosXml.h"
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace workstation::mos {
 

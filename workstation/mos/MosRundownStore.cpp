@@ -1,20 +1,35 @@
 #include "workstation/mos/MosRundownStore.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
 #include "tonggao/DateTimeText.h"
+#include "tonggao/TongGaoData.h"
 #include "tonggao/TongGaoXml.h"
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/mos/MosMessage.h"
+#include "workstation/mos/MosResponder.h"
+#include "workstation/mos/MosRundowns.h"
+#include "workstation/mos/MosXml.h"
 
 namespace workstation::mos {
 

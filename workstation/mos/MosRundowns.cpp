@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <set>
+#include "workstation/mos/MosXml.h"
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace workstation::mos {
 

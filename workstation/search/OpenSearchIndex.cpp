@@ -3,8 +3,10 @@
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/search/PgSearchIndex.h"
+#include "workstation/search/SearchIndex.h"
 #include "workstation/search/SqliteSearchIndex.h"
 
+#include <memory>
 #include <variant>
 
 namespace workstation {

@@ -3,13 +3,20 @@
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/PostingBucket.h"
+#include "workstation/search/SearchQuery.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <span>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

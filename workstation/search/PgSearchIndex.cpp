@@ -8,13 +8,20 @@
 #include "workstation/search/PgSearchCandidates.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/PgSearchText.h"
+#include "workstation/search/SearchIndex.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchRows.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace workstation {
 

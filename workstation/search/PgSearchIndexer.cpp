@@ -1,8 +1,10 @@
 #include "workstation/search/PgSearchIndexer.h"
 
 #include "workstation/library/ClipDocuments.h"
+#include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/PgPostingChanges.h"
 #include "workstation/search/PgSearchText.h"
@@ -10,13 +12,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <openssl/evp.h>
+#include <openssl/types.h>
 
 namespace workstation {
 

@@ -1,9 +1,14 @@
 #include "workstation/search/PgSearchText.h"
 
+#include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchTokenizer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace workstation {
 

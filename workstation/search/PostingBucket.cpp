@@ -1,6 +1,11 @@
 #include "workstation/search/PostingBucket.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace workstation {
 

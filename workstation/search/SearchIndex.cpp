@@ -1,4 +1,7 @@
 #include "workstation/search/SearchIndex.h"
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace workstation {
 

@@ -3,6 +3,12 @@
 #include "workstation/search/SearchTokenizer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

@@ -1,4 +1,6 @@
 #include "workstation/search/SearchResultsJson.h"
+#include "workstation/search/SearchIndex.h"
+#include <cstddef>
 
 namespace workstation {
 

@@ -1,11 +1,20 @@
 #include "workstation/search/SearchRows.h"
 
+#include "workstation/library/ClipDocuments.h"
+#include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/search/SearchIndex.h"
+#include "workstation/search/SearchQuery.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

@@ -9,7 +9,12 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 namespace workstation {
 

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
+#include <exception>
 #include <new>
 #include <string_view>
 

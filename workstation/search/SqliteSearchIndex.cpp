@@ -2,12 +2,16 @@
 
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/search/SearchIndex.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchRows.h"
 #include "workstation/search/SqliteSearchFunctions.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 

@@ -1,14 +1,17 @@
 #include "workstation/search/SqliteSearchIndexer.h"
 
 #include "workstation/library/ClipDocuments.h"
+#include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/search/SearchRows.h"
 #include "workstation/search/SqliteSearchFunctions.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>

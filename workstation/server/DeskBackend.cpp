@@ -1,6 +1,10 @@
 #include "workstation/server/DeskBackend.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace workstation {
 

@@ -1,9 +1,18 @@
 #include "workstation/server/DeskClipList.h"
 
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/VideoStandardText.h"
+#include "workstation/server/DeskBackend.h"
 #include "workstation/text/JsonText.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace workstation {
 

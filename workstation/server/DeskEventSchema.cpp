@@ -1,12 +1,17 @@
 #include "workstation/server/DeskEventSchema.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
+#include "workstation/server/DeskEvents.h"
 
 namespace workstation {
 

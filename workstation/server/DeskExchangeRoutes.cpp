@@ -1,8 +1,17 @@
 #include "workstation/server/DeskExchangeRoutes.h"
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "workstation/exchange/ClipExchange.h"
 #include "workstation/exchange/ExchangeFormats.h"
+#include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/FrameRate.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/server/DeskRequest.h"
+#include "workstation/server/DeskResponse.h"
+#include "workstation/server/DeskRouteTable.h"
 
 namespace workstation {
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include "workstation/server/DeskConnectionLimits.h"
+#include "workstation/server/DeskRequest.h"
+#include <cstddef>
+#include <optional>
+#include <string_view>
 
 namespace workstation {
 

@@ -1,6 +1,10 @@
 #include "workstation/server/DeskHttpServer.h"
 
+#include "workstation/server/DeskConnectionLimits.h"
 #include "workstation/server/DeskHeadRules.h"
+#include "workstation/server/DeskRequest.h"
+#include "workstation/server/DeskResponse.h"
+#include "workstation/server/DeskRouteTable.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -13,6 +17,12 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
@@ -23,7 +33,12 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

@@ -1,16 +1,33 @@
 #include "workstation/server/DeskMediaRoutes.h"
 
 #include "workstation/library/ClipGuid.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/MediaJob.h"
+#include "workstation/media/MediaJobQueue.h"
 #include "workstation/media/MediaJobWork.h"
+#include "workstation/media/MediaProbe.h"
 #include "workstation/media/MediaStandard.h"
+#include "workstation/server/DeskRequest.h"
+#include "workstation/server/DeskResponse.h"
+#include "workstation/server/DeskRouteTable.h"
 #include "workstation/server/DeskToken.h"
 
 #include <sys/stat.h>
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <fstream>
+#include <ios>
 #include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

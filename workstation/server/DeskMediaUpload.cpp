@@ -1,13 +1,23 @@
 #include "workstation/server/DeskMediaUpload.h"
 
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/media/MediaImport.h"
+#include "workstation/media/MediaJobQueue.h"
+#include "workstation/media/MediaProbe.h"
 #include "workstation/media/MediaStandard.h"
+#include "workstation/server/DeskRequest.h"
+#include "workstation/server/DeskResponse.h"
+#include "workstation/server/DeskRouteTable.h"
 #include "workstation/server/DeskToken.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,7 +25,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace workstation {
 

@@ -1,9 +1,13 @@
 #include "workstation/server/DeskRequestGuard.h"
 
+#include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskServerProof.h"
 #include "workstation/server/DeskToken.h"
 #include "workstation/text/AsciiCase.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace workstation {

@@ -1,6 +1,10 @@
 #include "workstation/server/DeskRouteTable.h"
 
 #include <algorithm>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace workstation {
 

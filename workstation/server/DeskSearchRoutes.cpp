@@ -1,8 +1,16 @@
 #include "workstation/server/DeskSearchRoutes.h"
 
 #include "workstation/library/ClipDocuments.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/search/SearchIndex.h"
 #include "workstation/search/SearchResultsJson.h"
+#include "workstation/server/DeskRequest.h"
+#include "workstation/server/DeskResponse.h"
+#include "workstation/server/DeskRouteTable.h"
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace workstation {

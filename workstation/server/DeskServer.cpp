@@ -1,11 +1,15 @@
 #include "workstation/server/DeskServer.h"
 
+#include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEventSchema.h"
 #include "workstation/server/DeskExchangeRoutes.h"
+#include "workstation/server/DeskEvents.h"
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskMediaUpload.h"
+#include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskRequestGuard.h"
+#include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServerProof.h"
@@ -13,15 +17,21 @@
 #include "workstation/server/DeskToken.h"
 
 #include <arpa/inet.h>
+#include <asm-generic/socket.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <variant>
 
 namespace workstation {
 

@@ -5,6 +5,11 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include "workstation/server/DeskRequest.h"
+#include "workstation/server/DeskResponse.h"
+#include "workstation/server/DeskRouteTable.h"
+#include <string>
+#include <string_view>
 
 namespace workstation {
 

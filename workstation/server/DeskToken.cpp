@@ -1,11 +1,14 @@
 #include "workstation/server/DeskToken.h"
 
 #include <sys/random.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace workstation {

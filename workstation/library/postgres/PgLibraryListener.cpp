@@ -1,11 +1,17 @@
 #include "workstation/library/postgres/PgLibraryListener.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <mutex>
 #include <set>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
 #include "workstation/library/ClipGuid.h"
+#include "workstation/library/LibraryWatch.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
 #include "workstation/library/postgres/Postgres.h"
 

@@ -1,7 +1,13 @@
 // Locks broken by hand on a PostgreSQL library.
 
 #include "workstation/library/ClipGuid.h"
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/PgStoreCall.h"
 #include "workstation/library/postgres/Postgres.h"

@@ -1,6 +1,8 @@
 #include "workstation/library/postgres/PgLibrarySchema.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "workstation/library/LibraryStore.h"

@@ -1,9 +1,27 @@
 #include "workstation/library/postgres/PgLibraryStore.h"
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 
 #include "workstation/library/ClipGuid.h"
+#include "workstation/library/ClipWriteObserver.h"
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryTableRows.h"
+#include "workstation/library/LibraryWatch.h"
+#include "workstation/library/ProcessIdentity.h"
 #include "workstation/library/postgres/PgLibraryListener.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
 #include "workstation/library/postgres/PgStoreCall.h"

@@ -2,8 +2,15 @@
 // in media_job. Several workstations take jobs from the same table; a job is taken with its
 // row locked and skipped by the others, so each is done once.
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/MediaJob.h"
+#include "workstation/library/ProcessIdentity.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/PgStoreCall.h"
 #include "workstation/library/postgres/Postgres.h"

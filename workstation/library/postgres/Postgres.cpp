@@ -1,11 +1,23 @@
 #include "workstation/library/postgres/Postgres.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <libpq-fe.h>
+#include <postgres_ext.h>
+#include <sys/poll.h>
 
 namespace workstation {
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <sqlite3.h>
 
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
 

@@ -3,20 +3,37 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <exception>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <span>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include <sqlite3.h>
 
 #include "workstation/library/ClipGuid.h"
+#include "workstation/library/ClipWriteObserver.h"
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryTableRows.h"
+#include "workstation/library/LibraryWatch.h"
+#include "workstation/library/ProcessIdentity.h"
+#include "workstation/library/StoreCall.h"
 #include "workstation/library/sqlite/SqliteLibrarySchema.h"
 #include "workstation/library/sqlite/SqliteStoreCall.h"
 #include "workstation/library/sqlite/Sqlite.h"

@@ -1,9 +1,16 @@
 // The media jobs of the library's clips: a row per clip and kind in media_job, taken by the
 // desk's job queue one at a time.
 
+#include "workstation/library/EditLock.h"
+#include "workstation/library/MediaJob.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteStoreCall.h"

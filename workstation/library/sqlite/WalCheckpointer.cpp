@@ -1,5 +1,9 @@
 #include "workstation/library/sqlite/WalCheckpointer.h"
 
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 #include <utility>
 
 #include <sqlite3.h>
