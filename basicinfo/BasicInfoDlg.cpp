@@ -27,9 +27,12 @@ struct STextBox {
     CString TongGaoData::*pField;
 };
 const STextBox kTextBoxes[] = {
-    {IDC_EDIT_TGTITLE, &TongGaoData::strTongGaoTitle}, {IDC_EDIT_TGID, &TongGaoData::strTongGaoID},
-    {IDC_EDIT_EDITOR, &TongGaoData::strEditor},        {IDC_EDIT_WHERE, &TongGaoData::strWhere},
-    {IDC_EDIT_WHO, &TongGaoData::strWho},              {IDC_EDIT_WHAT, &TongGaoData::strWhat},
+    {IDC_EDIT_TGTITLE, &TongGaoData::strTongGaoTitle},
+    {IDC_EDIT_TGID, &TongGaoData::strTongGaoID},
+    {IDC_EDIT_EDITOR, &TongGaoData::strEditor},
+    {IDC_EDIT_WHERE, &TongGaoData::strWhere},
+    {IDC_EDIT_WHO, &TongGaoData::strWho},
+    {IDC_EDIT_WHAT, &TongGaoData::strWhat},
     {IDC_EDIT_WHY, &TongGaoData::strWhy},
 };
 

@@ -82,10 +82,14 @@ void CSetDateTimeDlg::LoadControls() {
 
     m_editTime.SetCurrentTime(static_cast<double>(parts.nHour * 3600 + parts.nMinute * 60 + parts.nSecond));
 
-    SYSTEMTIME st = {static_cast<WORD>(parts.nYear),   static_cast<WORD>(parts.nMonth),
-                     0,                                static_cast<WORD>(parts.nDay),
-                     static_cast<WORD>(parts.nHour),   static_cast<WORD>(parts.nMinute),
-                     static_cast<WORD>(parts.nSecond), 0};
+    SYSTEMTIME st = {static_cast<WORD>(parts.nYear),
+                     static_cast<WORD>(parts.nMonth),
+                     0,
+                     static_cast<WORD>(parts.nDay),
+                     static_cast<WORD>(parts.nHour),
+                     static_cast<WORD>(parts.nMinute),
+                     static_cast<WORD>(parts.nSecond),
+                     0};
     m_editDate.SetDate(st, 1);
     m_editDate.EnableWindow(m_bDateEnable ? TRUE : FALSE);
 

@@ -16,8 +16,9 @@ SDateTimeParts GetDateTimeParts(const DateTimeValue& dtv) {
 }
 
 DateTimeValue ComposeDateTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond) {
-    SYSTEMTIME st = {static_cast<WORD>(nYear),   static_cast<WORD>(nMonth),  0, static_cast<WORD>(nDay),
-                     static_cast<WORD>(nHour),   static_cast<WORD>(nMinute), static_cast<WORD>(nSecond), 0};
+    SYSTEMTIME st = {
+        static_cast<WORD>(nYear),   static_cast<WORD>(nMonth),  0, static_cast<WORD>(nDay), static_cast<WORD>(nHour),
+        static_cast<WORD>(nMinute), static_cast<WORD>(nSecond), 0};
     DateTimeValue dtv;
     dtv.status = DateTimeFromSystemTime(st, dtv) ? DateTimeValue::valid : DateTimeValue::invalid;
     return dtv;

@@ -128,9 +128,7 @@ void CTGEditWindow::OnPaint() {
     dc.FillSolidRect(&rcClient, ns_KXCommCtrl::CKXSysCtrlFace::GetDefaultKXSysColor(kBackgroundColorIndex));
 }
 
-void CTGEditWindow::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    CKXFrameWnd::OnKeyDown(nChar, nRepCnt, nFlags);
-}
+void CTGEditWindow::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) { CKXFrameWnd::OnKeyDown(nChar, nRepCnt, nFlags); }
 
 void CTGEditWindow::OnClose() {
     if (m_pBasicInfoDlg) m_pBasicInfoDlg->ClearInfo();

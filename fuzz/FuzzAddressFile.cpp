@@ -24,28 +24,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Folder() {
+fs::path Folder()
+{
     static const fs::path folder = [] {
         std::string base = fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
         std::string pattern = base + "/fuzz-address-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
         return fs::path(pattern);
     }();
     return folder;
 }
 
-std::string ReadAll(const fs::path& file) {
+std::string ReadAll(const fs::path& file)
+{
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Check(bool ok, const char* what, const std::string& text) {
-    if (!ok) tgfuzz::Fail(what, CString::FromUtf8(text));
+void Check(bool ok, const char* what, const std::string& text)
+{
+    if (!ok)
+        tgfuzz::Fail(what, CString::FromUtf8(text));
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     // The library named in the file is the fuzzer's own path, which exists and stays.
     static const workstation::DeskAddressFile file(Folder() / "desk", "/dev/null");
     const std::string content(reinterpret_cast<const char*>(data), size);
@@ -53,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         // The folder and the file made the way tgedit makes them.
         static const bool made = file.Write({1, std::string(32, '0')}, why);
-        if (!made) tgfuzz::Fail("cannot write the address file", CString::FromUtf8(why));
+        if (!made)
+            tgfuzz::Fail("cannot write the address file", CString::FromUtf8(why));
         const int fd = open(file.Path().c_str(), O_WRONLY | O_TRUNC);
         if (fd < 0 || write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
             std::abort();
@@ -66,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(why.empty(), "an address with a reason", why);
     Check(address->port >= 1 && address->port <= 65535, "a port out of range", content);
-    Check(address->token.size() == 32 &&
-              address->token.find_first_not_of("0123456789abcdef") == std::string::npos,
+    Check(address->token.size() == 32 && address->token.find_first_not_of("0123456789abcdef") == std::string::npos,
           "a token that is not 32 lower-case hex digits", content);
     Check(file.Write(*address, why), "cannot write the address back", why);
     Check(ReadAll(file.Path()) == content, "the address taken is not written as it was read", content);

@@ -20,13 +20,16 @@ namespace {
 
 using namespace workstation;
 
-void Check(bool ok, const char* what) {
-    if (!ok) tgfuzz::Fail(what);
+void Check(bool ok, const char* what)
+{
+    if (!ok)
+        tgfuzz::Fail(what);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     tgfuzz::ByteReader reader(data, size);
     static const std::uint32_t kStandards[] = {0, 1, 2, 4, 8, 16, 32, 64, 0x100, 0x200, 0x400, 3};
     const std::uint32_t standard = kStandards[reader.Byte() % std::size(kStandards)];
@@ -34,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string basic = tgfuzz::FuzzText(reader.Rest(), split);
     const std::u16string log = tgfuzz::FuzzText(reader.Rest() + split, reader.RestSize() - split);
     ClipAttributes attributes;
-    if (!basic.empty()) attributes[kBasicInfoAttributeKey] = basic;
-    if (!log.empty()) attributes[kLogAttributeKey] = log;
+    if (!basic.empty())
+        attributes[kBasicInfoAttributeKey] = basic;
+    if (!log.empty())
+        attributes[kLogAttributeKey] = log;
 
     const ClipDocuments documents = ReadClipDocuments(attributes, standard);
     Check(documents.hasTongGao == !basic.empty(), "a TongGao document found or lost");

@@ -22,23 +22,30 @@ namespace {
 
 using namespace workstation;
 
-void Check(bool ok, const char* what, const std::string& text) {
-    if (!ok) tgfuzz::Fail(what, CString::FromUtf8(text));
+void Check(bool ok, const char* what, const std::string& text)
+{
+    if (!ok)
+        tgfuzz::Fail(what, CString::FromUtf8(text));
 }
 
-void CheckStandard(const std::string& text) {
+void CheckStandard(const std::string& text)
+{
     const auto standard = ParseVideoStandard(text);
-    if (!standard) return;
+    if (!standard)
+        return;
     Check(IsVideoStandard(*standard), "a standard that is none", text);
     Check(ParseVideoStandard(std::to_string(*standard)) == standard, "a standard not read from its number", text);
     Check(VideoStandardName(*standard).find("unknown") == std::string::npos, "a standard without a name", text);
 }
 
-void CheckLength(const std::string& text, std::uint32_t standard) {
+void CheckLength(const std::string& text, std::uint32_t standard)
+{
     const auto frames = ParseLength(text, standard);
-    if (!frames) return;
+    if (!frames)
+        return;
     const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
-    if (digits) return;
+    if (digits)
+        return;
     Check(IsVideoStandard(standard), "a timecode under no standard", text);
     const std::string own = FramesToTimecodeText(standard, *frames);
     Check(own.size() == text.size(), "a timecode not written back as read", text + " / " + own);
@@ -50,14 +57,16 @@ void CheckLength(const std::string& text, std::uint32_t standard) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> args;
     std::size_t start = 0;
     while (start <= input.size()) {
         const std::size_t end = std::min(input.find('\0', start), input.size());
         std::string arg = input.substr(start, end - start);
-        if (arg != "--help" && arg != "-h") args.push_back(std::move(arg));
+        if (arg != "--help" && arg != "-h")
+            args.push_back(std::move(arg));
         start = end + 1;
     }
     const TgEditArguments parsed = ParseTgEditArguments(args);

@@ -12,25 +12,31 @@
 
 namespace {
 
-bool SameStrings(const CStringArray& a, const CStringArray& b, int count) {
-    if (a.GetSize() < count || b.GetSize() < count) return false;
+bool SameStrings(const CStringArray& a, const CStringArray& b, int count)
+{
+    if (a.GetSize() < count || b.GetSize() < count)
+        return false;
     for (int i = 0; i < count; ++i)
-        if (a[i] != b[i]) return false;
+        if (a[i] != b[i])
+            return false;
     return true;
 }
 
-bool SameArrays(const CStringArray& a, const CStringArray& b) {
+bool SameArrays(const CStringArray& a, const CStringArray& b)
+{
     return a.GetSize() == b.GetSize() && SameStrings(a, b, a.GetSize());
 }
 
-void CheckReadsWhole(CStringArray& arr, const CString& context) {
+void CheckReadsWhole(CStringArray& arr, const CString& context)
+{
     CString text = KXEFormatContentString(arr);
     CStringArray back;
     tgfuzz::Check(KXEParseContentString(text, back) == 0, "a formatted text reads as damaged", context);
     tgfuzz::Check(SameArrays(arr, back), "a formatted text reads as other strings", context);
 }
 
-void CheckAnyText(const std::u16string& raw) {
+void CheckAnyText(const std::u16string& raw)
+{
     CString text(raw);
     CStringArray arr;
     arr.Add(u"left over");
@@ -38,18 +44,21 @@ void CheckAnyText(const std::u16string& raw) {
     tgfuzz::Check(result == 0 || result == -1, "an unexpected result", text);
     if (result == 0 && raw != u"0:")
         tgfuzz::Check(KXEFormatContentString(arr) == text, "a text read whole formats to another", text);
-    if (raw.empty()) tgfuzz::Check(result == 0 && arr.GetSize() == 0, "the empty text is not the empty array");
+    if (raw.empty())
+        tgfuzz::Check(result == 0 && arr.GetSize() == 0, "the empty text is not the empty array");
     CheckReadsWhole(arr, text);
 }
 
-void CheckArray(const std::u16string& raw) {
+void CheckArray(const std::u16string& raw)
+{
     CStringArray arr;
     size_t start = 0;
     if (!raw.empty()) {
         for (;;) {
             const size_t cut = raw.find(u'\u001E', start);
             arr.Add(CString(raw.substr(start, cut == std::u16string::npos ? std::u16string::npos : cut - start)));
-            if (cut == std::u16string::npos) break;
+            if (cut == std::u16string::npos)
+                break;
             start = cut + 1;
         }
     }
@@ -59,7 +68,8 @@ void CheckArray(const std::u16string& raw) {
     const int length = whole.GetLength();
     for (int step = 1; step <= 8 && length > 0; ++step) {
         CString cut = whole.Left(length - 1 - (length - 1) * (step - 1) / 8);
-        if (cut.IsEmpty()) continue;
+        if (cut.IsEmpty())
+            continue;
         CStringArray part;
         tgfuzz::Check(KXEParseContentString(cut, part) == -1, "a cut text reads whole", cut);
         tgfuzz::Check(part.GetSize() < arr.GetSize() && SameStrings(part, arr, part.GetSize()),
@@ -69,7 +79,8 @@ void CheckArray(const std::u16string& raw) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::u16string text = tgfuzz::FuzzText(data, size);
     CheckAnyText(text);
     CheckArray(text);

@@ -20,23 +20,28 @@ const char* const kLocales[] = {"en_US.UTF-8", "zh_CN.UTF-8", "de_DE.UTF-8", "C"
 constexpr double kFirstDay = -657434.0;
 constexpr double kLastDay = 2958465.0;
 
-bool SameToTheSecond(double a, double b) {
+bool SameToTheSecond(double a, double b)
+{
     SYSTEMTIME sa = {}, sb = {};
-    if (!VariantTimeToSystemTime(a, &sa) || !VariantTimeToSystemTime(b, &sb)) return false;
+    if (!VariantTimeToSystemTime(a, &sa) || !VariantTimeToSystemTime(b, &sb))
+        return false;
     return sa.wYear == sb.wYear && sa.wMonth == sb.wMonth && sa.wDay == sb.wDay && sa.wHour == sb.wHour &&
            sa.wMinute == sb.wMinute && sa.wSecond == sb.wSecond;
 }
 
-void CheckWrittenReadsBack(const DateTimeValue& dtv, const CString& context) {
+void CheckWrittenReadsBack(const DateTimeValue& dtv, const CString& context)
+{
     const CString written = DateTimeToText(dtv, kWriterFormat);
     DateTimeValue back;
     DateTimeFromText(written, back);
-    tgfuzz::Check(back.status == DateTimeValue::valid, "a written date does not read back", written + u" from " + context);
+    tgfuzz::Check(back.status == DateTimeValue::valid, "a written date does not read back",
+                  written + u" from " + context);
     tgfuzz::Check(DateTimeToText(back, kWriterFormat) == written && SameToTheSecond(back.date, dtv.date),
                   "a written date reads back as another", written + u" from " + context);
 }
 
-void CheckText(const CString& text) {
+void CheckText(const CString& text)
+{
     DateTimeValue dtv;
     DateTimeFromText(text, dtv);
     if (dtv.status != DateTimeValue::valid) {
@@ -49,7 +54,8 @@ void CheckText(const CString& text) {
     CheckWrittenReadsBack(dtv, text);
 }
 
-void CheckParts(tgfuzz::ByteReader in) {
+void CheckParts(tgfuzz::ByteReader in)
+{
     SYSTEMTIME st = {};
     st.wYear = static_cast<WORD>(100 + in.U32() % 9900);
     st.wMonth = static_cast<WORD>(1 + in.Byte() % 12);
@@ -58,13 +64,15 @@ void CheckParts(tgfuzz::ByteReader in) {
     st.wMinute = static_cast<WORD>(in.Byte() % 60);
     st.wSecond = static_cast<WORD>(in.Byte() % 60);
     DateTimeValue dtv;
-    if (!DateTimeFromSystemTime(st, dtv)) return;
+    if (!DateTimeFromSystemTime(st, dtv))
+        return;
     CheckWrittenReadsBack(dtv, CString(u"calendar parts"));
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const CString text(tgfuzz::FuzzText(data, size));
     for (const char* locale : kLocales) {
         setenv("LC_ALL", locale, 1);

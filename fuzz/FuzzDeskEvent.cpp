@@ -1,8 +1,8 @@
 // The desk server's event body, read as the server reads it (JSON, then the
 // event check):
 //  - no text makes the parser throw anything but a json::exception (which
-//    the server answers as malformed) or makes the check throw, and every answer (the refusal text or the checked fields)
-//    can be written as JSON;
+//    the server answers as malformed) or makes the check throw, and every answer (the refusal text or the checked
+//    fields) can be written as JSON;
 //  - a parsed body writes and reads back as the same JSON value;
 //  - an accepted event, written back as the page posts it, keeps only fields
 //    of the body, unchanged, with its type and action; each number field lies
@@ -21,12 +21,15 @@ using nlohmann::json;
 using workstation::DeskEvent;
 using workstation::SchemaError;
 
-[[noreturn]] void Fail(const char* what, const std::string& detail) {
+[[noreturn]] void Fail(const char* what, const std::string& detail)
+{
     tgfuzz::Fail(what, CString::FromUtf8(detail));
 }
 
-void Check(bool ok, const char* what, const std::string& detail) {
-    if (!ok) Fail(what, detail);
+void Check(bool ok, const char* what, const std::string& detail)
+{
+    if (!ok)
+        Fail(what, detail);
 }
 
 struct Range {
@@ -35,25 +38,35 @@ struct Range {
 
 // The ranges of the number fields, whichever event carries them.
 const std::map<std::string, Range> kRanges = {
-    {"hwnd", {0, (int64_t{1} << 53) - 1}}, {"index", {0, INT32_MAX}},       {"row", {-1, INT32_MAX}},
-    {"pos", {INT32_MIN, INT32_MAX}},       {"code", {0, 8}},                {"seconds", {0, 86399}},
-    {"year", {100, 9999}},                 {"month", {1, 12}},              {"day", {1, 31}},
-    {"frame", {0, INT32_MAX}},             {"frames", {INT32_MIN, INT32_MAX}},
+    {"hwnd", {0, (int64_t{1} << 53) - 1}},
+    {"index", {0, INT32_MAX}},
+    {"row", {-1, INT32_MAX}},
+    {"pos", {INT32_MIN, INT32_MAX}},
+    {"code", {0, 8}},
+    {"seconds", {0, 86399}},
+    {"year", {100, 9999}},
+    {"month", {1, 12}},
+    {"day", {1, 31}},
+    {"frame", {0, INT32_MAX}},
+    {"frames", {INT32_MIN, INT32_MAX}},
 };
 
-bool InRange(const json& value, Range range) {
-    if (value.is_number_unsigned()) return value.get<uint64_t>() <= static_cast<uint64_t>(range.max);
-    if (!value.is_number_integer()) return false;
+bool InRange(const json& value, Range range)
+{
+    if (value.is_number_unsigned())
+        return value.get<uint64_t>() <= static_cast<uint64_t>(range.max);
+    if (!value.is_number_integer())
+        return false;
     const int64_t n = value.get<int64_t>();
     return n >= range.min && n <= range.max;
 }
 
-void CheckAccepted(const json& body, const DeskEvent& event, const std::string& text) {
+void CheckAccepted(const json& body, const DeskEvent& event, const std::string& text)
+{
     const json fields = workstation::DeskEventJson(event);
     const std::string_view type = workstation::DeskEventType(event.input);
     Check(fields.is_object(), "checked fields are no object", text);
-    Check(fields.value("type", json()) == type && body.at("type") == type, "the checked type is not the body's",
-          text);
+    Check(fields.value("type", json()) == type && body.at("type") == type, "the checked type is not the body's", text);
     if (fields.contains("action"))
         Check(body.at("action") == fields.at("action"), "the checked action is not the body's", text);
     for (const auto& [key, value] : fields.items()) {
@@ -74,7 +87,8 @@ void CheckAccepted(const json& body, const DeskEvent& event, const std::string& 
           "checked fields posted again give another outcome", text);
 }
 
-void CheckBody(const std::string& text) {
+void CheckBody(const std::string& text)
+{
     json body;
     try {
         body = json::parse(text);
@@ -93,7 +107,8 @@ void CheckBody(const std::string& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         CheckBody(text);

@@ -35,13 +35,16 @@ using workstation::DeskEvent;
 using workstation::DeskSession;
 using workstation::EventResult;
 
-void Check(bool ok, const char* what, const std::string& detail) {
-    if (!ok) tgfuzz::Fail(what, CString::FromUtf8(detail));
+void Check(bool ok, const char* what, const std::string& detail)
+{
+    if (!ok)
+        tgfuzz::Fail(what, CString::FromUtf8(detail));
 }
 
 class CFuzzDeskFrame : public CFrameWnd {
 public:
-    void Build() {
+    void Build()
+    {
         Create(nullptr, u"desk", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 400));
         m_button.Create(u"保存", WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 80, 34), this, 6018);
         m_edit.Create(WS_VISIBLE | WS_BORDER, CRect(10, 40, 200, 60), this, 6001);
@@ -73,15 +76,22 @@ private:
     ns_KXExWndCtrl::CKXListCtrl m_list;
 };
 
-void CollectHandles(const json& windows, std::vector<json>& handles) {
-    if (!windows.is_array()) return;
+void CollectHandles(const json& windows, std::vector<json>& handles)
+{
+    if (!windows.is_array())
+        return;
     for (const json& w : windows) {
-        if (w.contains("hwnd")) handles.push_back(w["hwnd"]);
-        if (w.contains("children")) CollectHandles(w["children"], handles);
+        if (w.contains("hwnd"))
+            handles.push_back(w["hwnd"]);
+        if (w.contains("children"))
+            CollectHandles(w["children"], handles);
     }
 }
 
-std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string Dump(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 // The whole desk state, as a page that knows nothing yet would receive it. The text is compared
 // as it stands: the session writes the same state as the same text.
@@ -100,10 +110,14 @@ private:
     HWND m_hEditWnd;
 };
 
-std::string WholeState(DeskSession& session) { return session.Answer(0); }
+std::string WholeState(DeskSession& session)
+{
+    return session.Answer(0);
+}
 
 // The windows the state lists, in its order.
-std::vector<json> Handles(const std::string& state) {
+std::vector<json> Handles(const std::string& state)
+{
     std::vector<json> handles;
     CollectHandles(json::parse(state)["windows"], handles);
     return handles;
@@ -111,7 +125,8 @@ std::vector<json> Handles(const std::string& state) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static testhost::RecordingHost host;
     AfxClearMessageQueue();
     CFuzzDeskFrame frame;
@@ -127,16 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string line = input.substr(start, end - start);
             start = end + 1;
             json body = json::parse(line, nullptr, false);
-            if (body.is_discarded()) continue;
+            if (body.is_discarded())
+                continue;
             const std::string before = WholeState(session);
             const std::uint64_t serial = session.Serial();
             if (body.is_object() && body.contains("hwnd") && body["hwnd"].is_number_unsigned() && body["hwnd"] < 64) {
                 const std::vector<json> handles = Handles(before);
-                if (!handles.empty()) body["hwnd"] = handles[body["hwnd"].get<std::size_t>() % handles.size()];
+                if (!handles.empty())
+                    body["hwnd"] = handles[body["hwnd"].get<std::size_t>() % handles.size()];
             }
             const auto checked = workstation::ValidateDeskEvent(body);
             const auto* event = std::get_if<DeskEvent>(&checked);
-            if (!event) continue;
+            if (!event)
+                continue;
             DeskSession::Verdict verdict = session.Check(*event);
             if (const auto* refusal = std::get_if<EventResult>(&verdict)) {
                 Check(refusal->status >= 400, "a refusal that is no error", Dump(body));
@@ -150,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(json::accept(after), "the state is not JSON", after);
         }
     }
-    if (::IsWindow(frame.m_hWnd)) frame.DestroyWindow();
+    if (::IsWindow(frame.m_hWnd))
+        frame.DestroyWindow();
     AfxClearMessageQueue();
     return 0;
 }

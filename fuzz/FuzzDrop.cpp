@@ -35,8 +35,8 @@ extern "C" const AFX_MODULE_RESOURCES* AfxGetModuleResources();
 
 namespace {
 
-using tgfuzz::Check;
 using NLE_KXIMPORTCLASS::CKXNleClip;
+using tgfuzz::Check;
 
 const CString kBasicKey(TG_BASICINFO_ATTRIBUTE_KEY);
 const CString kLogKey(KXLOG_ATTRIBUTE_KEY);
@@ -46,7 +46,8 @@ const GUID kFilledClip = testhost::MakeGuid(1);
 const GUID kPlainClip = testhost::MakeGuid(2);
 
 struct SDesk {
-    SDesk() : hModule(AfxRegisterModule(u"tgedit-in-process", AfxGetModuleResources())) {
+    SDesk() : hModule(AfxRegisterModule(u"tgedit-in-process", AfxGetModuleResources()))
+    {
         DllMain(hModule, DLL_PROCESS_ATTACH, nullptr);
         testhost::ClipSpec plain;
         plain.guid = kPlainClip;
@@ -62,18 +63,22 @@ struct SDesk {
     std::unique_ptr<CTGEditWindow> wnd;
 };
 
-SDesk& Desk() {
+SDesk& Desk()
+{
     static SDesk* desk = new SDesk;  // lives for the process, as the host's window does
     return *desk;
 }
 
-GUID CurrentGuid(CTGEditWindow& wnd) {
+GUID CurrentGuid(CTGEditWindow& wnd)
+{
     const CKXNleClip* pClip = wnd.GetCurClip();
     return pClip ? pClip->m_pResItem->GetClipGUID() : GUID_NULL;
 }
 
-bool SameEntries(const CLogDataArray& a, const CLogDataArray& b) {
-    if (a.GetSize() != b.GetSize()) return false;
+bool SameEntries(const CLogDataArray& a, const CLogDataArray& b)
+{
+    if (a.GetSize() != b.GetSize())
+        return false;
     for (int i = 0; i < a.GetSize(); ++i)
         if (a[i].nInPoint != b[i].nInPoint || a[i].nOutPoint != b[i].nOutPoint ||
             a[i].strSoundBite != b[i].strSoundBite || a[i].strLogNote != b[i].strLogNote)
@@ -81,31 +86,37 @@ bool SameEntries(const CLogDataArray& a, const CLogDataArray& b) {
     return true;
 }
 
-bool SameDate(const DateTimeValue& a, const DateTimeValue& b) {
+bool SameDate(const DateTimeValue& a, const DateTimeValue& b)
+{
     return a.status == b.status && std::memcmp(&a.date, &b.date, sizeof a.date) == 0;
 }
 
-bool SameRecord(const TongGaoData& a, const TongGaoData& b) {
+bool SameRecord(const TongGaoData& a, const TongGaoData& b)
+{
     return a.guidID == b.guidID && a.strTongGaoTitle == b.strTongGaoTitle && a.strTongGaoID == b.strTongGaoID &&
            SameDate(a.odtCreateTime, b.odtCreateTime) && a.strWhere == b.strWhere && a.strWhat == b.strWhat &&
            a.strWhy == b.strWhy && a.strWho == b.strWho && SameDate(a.odtWhen, b.odtWhen) &&
            a.strBelongColumn == b.strBelongColumn && a.strBelongColID == b.strBelongColID &&
-           a.strBelongUser == b.strBelongUser && a.strBelongUserID == b.strBelongUserID &&
-           a.strEditor == b.strEditor && a.strReporter == b.strReporter && a.dwChildTaskType == b.dwChildTaskType &&
+           a.strBelongUser == b.strBelongUser && a.strBelongUserID == b.strBelongUserID && a.strEditor == b.strEditor &&
+           a.strReporter == b.strReporter && a.dwChildTaskType == b.dwChildTaskType &&
            a.enumIngsetStatus == b.enumIngsetStatus && a.enumEidtStatus == b.enumEidtStatus &&
            a.enumPackStatus == b.enumPackStatus && a.enumBroadStatus == b.enumBroadStatus &&
            a.enumCatalogStatus == b.enumCatalogStatus;
 }
 
-CString UpToNul(const CString& s) { return CString(s.Str().substr(0, s.Str().find(u'\0'))); }
+CString UpToNul(const CString& s)
+{
+    return CString(s.Str().substr(0, s.Str().find(u'\0')));
+}
 
 // What a record comes back as after it was shown and saved: the box texts
 // up to a NUL; a valid date is written to the second and read back, an
 // invalid one reads as invalid 0.0.
-TongGaoData AfterShowAndSave(TongGaoData data) {
-    for (CString TongGaoData::*p : {&TongGaoData::strTongGaoTitle, &TongGaoData::strTongGaoID,
-                                    &TongGaoData::strEditor, &TongGaoData::strWhere, &TongGaoData::strWho,
-                                    &TongGaoData::strWhat, &TongGaoData::strWhy})
+TongGaoData AfterShowAndSave(TongGaoData data)
+{
+    for (CString TongGaoData::*p :
+         {&TongGaoData::strTongGaoTitle, &TongGaoData::strTongGaoID, &TongGaoData::strEditor, &TongGaoData::strWhere,
+          &TongGaoData::strWho, &TongGaoData::strWhat, &TongGaoData::strWhy})
         data.*p = UpToNul(data.*p);
     CString xml;
     BuildTongGaoXml(data, xml);
@@ -114,7 +125,8 @@ TongGaoData AfterShowAndSave(TongGaoData data) {
     return back;
 }
 
-void CheckTakenDrop(SDesk& desk, const GUID& guid, const CString& context) {
+void CheckTakenDrop(SDesk& desk, const GUID& guid, const CString& context)
+{
     Check(CurrentGuid(*desk.wnd) == guid, "a taken drop did not make the clip current", context);
     const auto stored = desk.host.Store().FindClip(guid);
     const auto& attributes = stored->mapAttributes;
@@ -137,17 +149,16 @@ void CheckTakenDrop(SDesk& desk, const GUID& guid, const CString& context) {
     desk.wnd->OnBtnSave();
     const auto saved = desk.host.Store().FindClip(guid);
     TongGaoData reread;
-    Check(ParseTongGaoXml(reread, saved->mapAttributes.at(kBasicKey)) == S_OK, "a saved record does not read",
-          context);
+    Check(ParseTongGaoXml(reread, saved->mapAttributes.at(kBasicKey)) == S_OK, "a saved record does not read", context);
     Check(SameRecord(afterSave, reread), "a save right after the drop changed the record", context);
     CStringArray savedStrings;
     CLogDataArray savedEntries;
-    ParseLogString(saved->mapAttributes.at(kLogKey), NLE_KXCOMMONFUN::g_enumVideoStandard, savedStrings,
-                   savedEntries);
+    ParseLogString(saved->mapAttributes.at(kLogKey), NLE_KXCOMMONFUN::g_enumVideoStandard, savedStrings, savedEntries);
     Check(SameEntries(entries, savedEntries), "a save right after the drop changed the log", context);
 }
 
-void Reset(SDesk& desk) {
+void Reset(SDesk& desk)
+{
     desk.wnd->SendMessage(WM_CLOSE, 0, 0);
     desk.wnd->EnableWindow(TRUE);
     desk.wnd->SetClipAdjustWnd(&desk.host.ClipAdjust());
@@ -158,7 +169,8 @@ void Reset(SDesk& desk) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     SDesk& desk = Desk();
     tgfuzz::ByteReader in(data, size);
     const uint8_t flags = in.Byte();
@@ -168,9 +180,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SDROPITEM item{};
         const uint8_t choice = in.Byte();
         const uint8_t type = in.Byte();
-        for (size_t b = 0; b < sizeof item.guidItem; ++b) reinterpret_cast<uint8_t*>(&item.guidItem)[b] = in.Byte();
-        if (choice % 4 == 0) item.guidItem = kFilledClip;
-        if (choice % 4 == 1) item.guidItem = kPlainClip;
+        for (size_t b = 0; b < sizeof item.guidItem; ++b)
+            reinterpret_cast<uint8_t*>(&item.guidItem)[b] = in.Byte();
+        if (choice % 4 == 0)
+            item.guidItem = kFilledClip;
+        if (choice % 4 == 1)
+            item.guidItem = kPlainClip;
         item.dwItemType = type < 200 ? KXDROPITEM_CLIP : type;
         items.Add(item);
     }
@@ -179,12 +194,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t cut = text.find(u'\u001E');
     testhost::ClipSpec filled;
     filled.guid = kFilledClip;
-    if (!(flags & 0x10)) filled.attributes[kBasicKey] = CString(text.substr(0, cut));
-    if (!(flags & 0x20) && cut != std::u16string::npos) filled.attributes[kLogKey] = CString(text.substr(cut + 1));
+    if (!(flags & 0x10))
+        filled.attributes[kBasicKey] = CString(text.substr(0, cut));
+    if (!(flags & 0x20) && cut != std::u16string::npos)
+        filled.attributes[kLogKey] = CString(text.substr(cut + 1));
     desk.host.AddClip(filled);
 
     // A clip current before the drop, or none.
-    if (flags & 0x01) testhost::DropClip(desk.wnd.get(), kPlainClip);
+    if (flags & 0x01)
+        testhost::DropClip(desk.wnd.get(), kPlainClip);
     const GUID before = CurrentGuid(*desk.wnd);
     const bool enabled = !(flags & 0x02);
     desk.wnd->EnableWindow(enabled ? TRUE : FALSE);

@@ -14,13 +14,16 @@ namespace {
 
 using namespace workstation::exchange;
 
-void Check(bool ok, const char* what) {
-    if (!ok) tgfuzz::Fail(what);
+void Check(bool ok, const char* what)
+{
+    if (!ok)
+        tgfuzz::Fail(what);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     tgfuzz::ByteReader reader(data, size);
     static const char* const kFormats[] = {"edl", "edl-markers", "fcpxml", "otio", "srt", "vtt", "tsv", "csv"};
     static const std::uint32_t kStandards[] = {1, 2, 4, 0x200, 0x400, 0x800};

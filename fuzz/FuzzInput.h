@@ -10,22 +10,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/CString.h"
 
 namespace tgfuzz {
 
-inline std::u16string DecodeUtf16Le(const uint8_t* p, size_t n) {
+inline std::u16string DecodeUtf16Le(const uint8_t* p, size_t n)
+{
     std::u16string out;
     out.reserve(n / 2);
-    for (size_t i = 0; i + 1 < n; i += 2) out.push_back(static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
+    for (size_t i = 0; i + 1 < n; i += 2)
+        out.push_back(static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
     return out;
 }
 
-inline size_t Utf8SequenceLength(const uint8_t* p, size_t n, char32_t& cp) {
+inline size_t Utf8SequenceLength(const uint8_t* p, size_t n, char32_t& cp)
+{
     const uint8_t b = p[0];
     size_t len = 0;
     char32_t min = 0;
@@ -41,16 +44,20 @@ inline size_t Utf8SequenceLength(const uint8_t* p, size_t n, char32_t& cp) {
     } else {
         return 0;
     }
-    if (len > n) return 0;
+    if (len > n)
+        return 0;
     for (size_t i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
         cp = (cp << 6) | (p[i] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
     return len;
 }
 
-inline std::u16string DecodeUtf8Lenient(const uint8_t* p, size_t n) {
+inline std::u16string DecodeUtf8Lenient(const uint8_t* p, size_t n)
+{
     std::u16string out;
     out.reserve(n);
     size_t i = 0;
@@ -74,8 +81,10 @@ inline std::u16string DecodeUtf8Lenient(const uint8_t* p, size_t n) {
     return out;
 }
 
-inline std::u16string FuzzText(const uint8_t* p, size_t n) {
-    if (n > 0 && (p[0] == 0xFE || p[0] == 0xFF)) return DecodeUtf16Le(p + 1, n - 1);
+inline std::u16string FuzzText(const uint8_t* p, size_t n)
+{
+    if (n > 0 && (p[0] == 0xFE || p[0] == 0xFF))
+        return DecodeUtf16Le(p + 1, n - 1);
     return DecodeUtf8Lenient(p, n);
 }
 
@@ -85,9 +94,11 @@ public:
     ByteReader(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
 
     uint8_t Byte() { return m_n ? (--m_n, *m_p++) : 0; }
-    uint32_t U32() {
+    uint32_t U32()
+    {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(Byte()) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(Byte()) << (8 * i);
         return v;
     }
     const uint8_t* Rest() const { return m_p; }
@@ -99,13 +110,16 @@ private:
 };
 
 // A failed property: prints what failed and aborts, which libFuzzer reports as a crash.
-[[noreturn]] inline void Fail(const char* what, const CString& detail = CString()) {
+[[noreturn]] inline void Fail(const char* what, const CString& detail = CString())
+{
     std::fprintf(stderr, "property failed: %s\n%s\n", what, detail.ToUtf8().c_str());
     std::abort();
 }
 
-inline void Check(bool ok, const char* what, const CString& detail = CString()) {
-    if (!ok) Fail(what, detail);
+inline void Check(bool ok, const char* what, const CString& detail = CString())
+{
+    if (!ok)
+        Fail(what, detail);
 }
 
 }  // namespace tgfuzz

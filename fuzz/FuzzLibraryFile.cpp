@@ -27,32 +27,39 @@ namespace {
 namespace fs = std::filesystem;
 using namespace workstation;
 
-fs::path Folder() {
+fs::path Folder()
+{
     static const fs::path folder = [] {
         std::string base = fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
         std::string pattern = base + "/fuzz-library-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
         return fs::path(pattern);
     }();
     return folder;
 }
 
 // SQLite's full check, on a connection of its own once the library is closed.
-bool IsIntact(const fs::path& file) {
+bool IsIntact(const fs::path& file)
+{
     sqlite3* db = nullptr;
     std::string result;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_exec(db, "PRAGMA integrity_check", [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) += values[0] ? values[0] : "";
-            return 0;
-        }, &result, nullptr);
+        sqlite3_exec(
+            db, "PRAGMA integrity_check",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+                return 0;
+            },
+            &result, nullptr);
     }
     sqlite3_close(db);
     return result == "ok";
 }
 
 // The GUID of a listed clip that is not found, if any.
-std::string ReadEverything(const SqliteLibraryStore& library) {
+std::string ReadEverything(const SqliteLibraryStore& library)
+{
     std::string lost;
     for (const ClipInfo& info : library.ListClips()) {
         if (!library.GetClip(info.guid))
@@ -66,9 +73,11 @@ std::string ReadEverything(const SqliteLibraryStore& library) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const fs::path file = Folder() / "library.db";
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     LibraryOptions options;
     options.createIfMissing = false;
     options.allowReadOnly = true;
@@ -82,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!lost.empty() && IsIntact(file))
         tgfuzz::Fail("a listed clip is not found in an intact library", CString::FromUtf8(lost));
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Folder(), ec)) fs::remove(entry.path(), ec);
+    for (const auto& entry : fs::directory_iterator(Folder(), ec))
+        fs::remove(entry.path(), ec);
     return 0;
 }

@@ -24,15 +24,23 @@ using tgfuzz::Check;
 const uint32_t kStandards[] = {
     0x00000001, 0x00000002, 0x00000004, 0x00000200, 0x00000400, 0x00000800,  // 25, 29.97 DF, 30, 24, 50, 59.94 DF
     0x10000000,                                                              // another 29.97 DF
-    0x0, 0x00000003, 0x80000000,                                             // no standard
+    0x0,        0x00000003, 0x80000000,                                      // no standard
 };
 
-KX_VIDEO_STANDARD Standard(uint32_t value) { return static_cast<KX_VIDEO_STANDARD>(value); }
+KX_VIDEO_STANDARD Standard(uint32_t value)
+{
+    return static_cast<KX_VIDEO_STANDARD>(value);
+}
 
-bool IsListed(uint32_t value) { return value != 0 && (value & (value - 1)) == 0 && value != 0x80000000; }
+bool IsListed(uint32_t value)
+{
+    return value != 0 && (value & (value - 1)) == 0 && value != 0x80000000;
+}
 
-bool SameEntries(const CLogDataArray& a, const CLogDataArray& b) {
-    if (a.GetSize() != b.GetSize()) return false;
+bool SameEntries(const CLogDataArray& a, const CLogDataArray& b)
+{
+    if (a.GetSize() != b.GetSize())
+        return false;
     for (int i = 0; i < a.GetSize(); ++i) {
         if (a[i].nInPoint != b[i].nInPoint || a[i].nOutPoint != b[i].nOutPoint ||
             a[i].strSoundBite != b[i].strSoundBite || a[i].strLogNote != b[i].strLogNote)
@@ -41,7 +49,8 @@ bool SameEntries(const CLogDataArray& a, const CLogDataArray& b) {
     return true;
 }
 
-void CheckFormatsBack(const CLogDataArray& entries, uint32_t standard, const CString& context) {
+void CheckFormatsBack(const CLogDataArray& entries, uint32_t standard, const CString& context)
+{
     const CString text = FormatLogString(entries, Standard(standard));
     CStringArray strings;
     CLogDataArray back;
@@ -50,7 +59,8 @@ void CheckFormatsBack(const CLogDataArray& entries, uint32_t standard, const CSt
           context + u"\nformatted as\n" + text);
 }
 
-void CheckText(const CString& text, uint32_t standard) {
+void CheckText(const CString& text, uint32_t standard)
+{
     CStringArray strings;
     CLogDataArray entries;
     const int n = ParseLogString(text, Standard(standard), strings, entries);
@@ -60,7 +70,8 @@ void CheckText(const CString& text, uint32_t standard) {
     CStringArray direct;
     const LONG result = KXEParseContentString(copy, direct);
     Check(direct.GetSize() == strings.GetSize(), "the log holds other strings than its content string", text);
-    for (int i = 0; i < direct.GetSize(); ++i) Check(direct[i] == strings[i], "a string differs", text);
+    for (int i = 0; i < direct.GetSize(); ++i)
+        Check(direct[i] == strings[i], "a string differs", text);
     if (result == 0 && text != u"0:")
         Check(KXEFormatContentString(direct) == text, "a content string read whole formats to another", text);
 
@@ -75,7 +86,8 @@ void CheckText(const CString& text, uint32_t standard) {
     CheckFormatsBack(entries, standard, text);
 }
 
-void CheckMadeEntries(const uint8_t* data, size_t size, uint32_t standard) {
+void CheckMadeEntries(const uint8_t* data, size_t size, uint32_t standard)
+{
     tgfuzz::ByteReader in(data, size);
     CLogDataArray entries;
     const int count = in.Byte() % 8;
@@ -94,15 +106,18 @@ void CheckMadeEntries(const uint8_t* data, size_t size, uint32_t standard) {
         start = cut == std::u16string::npos ? text.size() + 1 : cut + 1;
     }
     if (!IsListed(standard)) {
-        for (int i = 0; i < entries.GetSize(); ++i) entries[i].nInPoint = entries[i].nOutPoint = 0;
+        for (int i = 0; i < entries.GetSize(); ++i)
+            entries[i].nInPoint = entries[i].nOutPoint = 0;
     }
     CheckFormatsBack(entries, standard, CString(u"entries made from the input"));
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
     const uint32_t standard = kStandards[data[0] % (sizeof kStandards / sizeof kStandards[0])];
     const CString text(tgfuzz::FuzzText(data + 1, size - 1));
     CheckText(text, standard);

@@ -30,32 +30,38 @@ using workstation::RequestFacts;
 constexpr int kPort = 8765;
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 
-void Check(bool ok, const char* what, std::string_view text) {
-    if (!ok) tgfuzz::Fail(what, CString::FromUtf8(std::string(text)));
+void Check(bool ok, const char* what, std::string_view text)
+{
+    if (!ok)
+        tgfuzz::Fail(what, CString::FromUtf8(std::string(text)));
 }
 
-std::optional<std::string_view> Single(const DeskRequest& head, const char* name) {
+std::optional<std::string_view> Single(const DeskRequest& head, const char* name)
+{
     const auto values = head.Values(name);
-    if (values.empty()) return std::nullopt;
+    if (values.empty())
+        return std::nullopt;
     return values.size() > 1 ? std::string_view() : values.front();
 }
 
-bool IsOwn(std::string_view authority) {
+bool IsOwn(std::string_view authority)
+{
     std::string lower(authority);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string port = ":" + std::to_string(kPort);
     return authority == "127.0.0.1" + port || lower == "localhost" + port;
 }
 
-void CheckGuard(const DeskRequest& head, std::string_view text) {
+void CheckGuard(const DeskRequest& head, std::string_view text)
+{
     static const DeskRequestGuard guard(kPort, kToken);
     const auto host = Single(head, "Host");
     const auto origin = Single(head, "Origin");
     const auto token = Single(head, "X-TG-Token");
     const RequestFacts facts{head.Path(), host, origin, token};
     const bool passed = !guard.Check(facts).has_value();
-    const bool own = host && IsOwn(*host) &&
-                     (!origin || (origin->starts_with("http://") && IsOwn(origin->substr(7))));
+    const bool own = host && IsOwn(*host) && (!origin || (origin->starts_with("http://") && IsOwn(origin->substr(7))));
     const std::string_view path = head.Path();
     const bool api = (path == "/api" || path.starts_with("/api/")) && path != "/api/proof";
     const bool expected = own && (!api || (token && *token == kToken));
@@ -70,36 +76,43 @@ struct Parsed {
     std::unique_ptr<http::request_parser<http::empty_body>> parser;
 };
 
-Parsed Parse(std::string_view text, std::size_t headBytes) {
+Parsed Parse(std::string_view text, std::size_t headBytes)
+{
     Parsed parsed;
     parsed.parser = std::make_unique<http::request_parser<http::empty_body>>();
     parsed.parser->header_limit(static_cast<std::uint32_t>(headBytes));
     parsed.parser->body_limit(std::numeric_limits<std::uint64_t>::max());
     // As a connection brings it: the parser is handed what has come and not yet been taken.
     while (!parsed.parser->is_header_done()) {
-        const std::size_t used = parsed.parser->put(
-            boost::asio::buffer(text.data() + parsed.used, text.size() - parsed.used), parsed.ec);
+        const std::size_t used =
+            parsed.parser->put(boost::asio::buffer(text.data() + parsed.used, text.size() - parsed.used), parsed.ec);
         parsed.used += used;
-        if (parsed.ec || used == 0) break;
+        if (parsed.ec || used == 0)
+            break;
     }
     return parsed;
 }
 
-DeskRequest RequestOf(const http::request_parser<http::empty_body>& parser) {
+DeskRequest RequestOf(const http::request_parser<http::empty_body>& parser)
+{
     std::vector<std::pair<std::string_view, std::string_view>> fields;
-    for (const auto& field : parser.get()) fields.emplace_back(field.name_string(), field.value());
+    for (const auto& field : parser.get())
+        fields.emplace_back(field.name_string(), field.value());
     return DeskRequest(parser.get().method_string(), parser.get().target(), std::move(fields));
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] & 1) {
         // Put the right token in front of whatever headers follow the request line.
         const std::size_t line = text.find('\n');
-        if (line != std::string::npos) text.insert(line + 1, std::string("X-TG-Token: ") + kToken + "\r\n");
+        if (line != std::string::npos)
+            text.insert(line + 1, std::string("X-TG-Token: ") + kToken + "\r\n");
     }
     workstation::DeskConnectionLimits limits;
     limits.headBytes = 512;

@@ -25,7 +25,8 @@ namespace {
 
 namespace text = workstation::text;
 
-CString Hex(const void* data, size_t size) {
+CString Hex(const void* data, size_t size)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     for (size_t i = 0; i < size; ++i) {
@@ -40,8 +41,10 @@ CString Hex(const void* data, size_t size) {
 // ICU reports the bytes of each illegal sequence together (a maximal subpart); the text unit
 // writes U+FFFD once for each of them.
 void ReplaceEachByte(const void*, UConverterToUnicodeArgs* args, const char*, int32_t length,
-                     UConverterCallbackReason reason, UErrorCode* error) {
-    if (reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR && reason != UCNV_UNASSIGNED) return;
+                     UConverterCallbackReason reason, UErrorCode* error)
+{
+    if (reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR && reason != UCNV_UNASSIGNED)
+        return;
     *error = U_ZERO_ERROR;
     const std::u16string replacement(static_cast<size_t>(length), u'\uFFFD');
     ucnv_cbToUWriteUChars(args, replacement.data(), length, 0, error);
@@ -51,58 +54,68 @@ struct ConverterClose {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
-UConverter& Utf8Converter() {
+UConverter& Utf8Converter()
+{
     static const std::unique_ptr<UConverter, ConverterClose> converter = [] {
         UErrorCode error = U_ZERO_ERROR;
         std::unique_ptr<UConverter, ConverterClose> opened(ucnv_open("UTF-8", &error));
         ucnv_setToUCallBack(opened.get(), ReplaceEachByte, nullptr, nullptr, nullptr, &error);
-        if (U_FAILURE(error)) tgfuzz::Fail("ICU's UTF-8 converter does not open");
+        if (U_FAILURE(error))
+            tgfuzz::Fail("ICU's UTF-8 converter does not open");
         return opened;
     }();
     return *converter;
 }
 
-std::u16string IcuEachByteReplaced(std::string_view utf8) {
+std::u16string IcuEachByteReplaced(std::string_view utf8)
+{
     std::u16string out(utf8.size() * 2 + 1, u'\0');
     UErrorCode error = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(&Utf8Converter(), out.data(), static_cast<int32_t>(out.size()),
-                                         utf8.data(), static_cast<int32_t>(utf8.size()), &error);
-    if (U_FAILURE(error)) tgfuzz::Fail("ICU's UTF-8 converter failed", Hex(utf8.data(), utf8.size()));
+    const int32_t length = ucnv_toUChars(&Utf8Converter(), out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                                         static_cast<int32_t>(utf8.size()), &error);
+    if (U_FAILURE(error))
+        tgfuzz::Fail("ICU's UTF-8 converter failed", Hex(utf8.data(), utf8.size()));
     out.resize(static_cast<size_t>(length));
     return out;
 }
 
-size_t IcuFirstInvalidUtf8(std::string_view utf8) {
+size_t IcuFirstInvalidUtf8(std::string_view utf8)
+{
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int32_t>(utf8.size());
     for (int32_t i = 0; i < length;) {
         const int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(s, i, length, c);
-        if (c < 0) return static_cast<size_t>(start);
+        if (c < 0)
+            return static_cast<size_t>(start);
     }
     return std::string_view::npos;
 }
 
-size_t IcuFirstInvalidUtf16(std::u16string_view utf16) {
+size_t IcuFirstInvalidUtf16(std::u16string_view utf16)
+{
     const auto length = static_cast<int32_t>(utf16.size());
     for (int32_t i = 0; i < length;) {
         const int32_t start = i;
         UChar32 c = 0;
         U16_NEXT(utf16.data(), i, length, c);
-        if (U_IS_SURROGATE(c)) return static_cast<size_t>(start);
+        if (U_IS_SURROGATE(c))
+            return static_cast<size_t>(start);
     }
     return std::u16string_view::npos;
 }
 
-void CheckUtf8(std::string_view utf8) {
+void CheckUtf8(std::string_view utf8)
+{
     const CString detail = Hex(utf8.data(), utf8.size());
     std::u16string substituted(utf8.size() + 1, u'\0');
     int32_t length = 0, substitutions = 0;
     UErrorCode error = U_ZERO_ERROR;
     u_strFromUTF8WithSub(substituted.data(), static_cast<int32_t>(substituted.size()), &length, utf8.data(),
                          static_cast<int32_t>(utf8.size()), 0xFFFD, &substitutions, &error);
-    if (U_FAILURE(error)) tgfuzz::Fail("u_strFromUTF8WithSub failed", detail);
+    if (U_FAILURE(error))
+        tgfuzz::Fail("u_strFromUTF8WithSub failed", detail);
     substituted.resize(static_cast<size_t>(length));
 
     const bool valid = text::IsValidUtf8(utf8);
@@ -114,18 +127,19 @@ void CheckUtf8(std::string_view utf8) {
     if (valid)
         tgfuzz::Check(converted == substituted, "valid UTF-8 converts unlike u_strFromUTF8WithSub", detail);
     tgfuzz::Check(converted == IcuEachByteReplaced(utf8), "UTF-8 converts unlike ICU's converter", detail);
-    tgfuzz::Check(Utf8ToUtf16(utf8) == converted, "the platform's Utf8ToUtf16 differs from the text unit's",
-                  detail);
+    tgfuzz::Check(Utf8ToUtf16(utf8) == converted, "the platform's Utf8ToUtf16 differs from the text unit's", detail);
 }
 
-void CheckUtf16(std::u16string_view utf16) {
+void CheckUtf16(std::u16string_view utf16)
+{
     const CString detail = Hex(utf16.data(), utf16.size() * 2);
     std::string substituted(utf16.size() * 3 + 1, '\0');
     int32_t length = 0, substitutions = 0;
     UErrorCode error = U_ZERO_ERROR;
     u_strToUTF8WithSub(substituted.data(), static_cast<int32_t>(substituted.size()), &length, utf16.data(),
                        static_cast<int32_t>(utf16.size()), 0xFFFD, &substitutions, &error);
-    if (U_FAILURE(error)) tgfuzz::Fail("u_strToUTF8WithSub failed", detail);
+    if (U_FAILURE(error))
+        tgfuzz::Fail("u_strToUTF8WithSub failed", detail);
     substituted.resize(static_cast<size_t>(length));
 
     const bool valid = text::IsValidUtf16(utf16);
@@ -135,15 +149,15 @@ void CheckUtf16(std::u16string_view utf16) {
 
     const std::string converted = text::Utf16ToUtf8(utf16);
     tgfuzz::Check(converted == substituted, "UTF-16 converts unlike u_strToUTF8WithSub", detail);
-    tgfuzz::Check(Utf16ToUtf8(utf16) == converted, "the platform's Utf16ToUtf8 differs from the text unit's",
-                  detail);
+    tgfuzz::Check(Utf16ToUtf8(utf16) == converted, "the platform's Utf16ToUtf8 differs from the text unit's", detail);
     if (valid)
         tgfuzz::Check(text::Utf8ToUtf16(converted) == utf16, "valid UTF-16 does not come back from UTF-8", detail);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     CheckUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
     CheckUtf16(tgfuzz::DecodeUtf16Le(data, size));
     return 0;

@@ -31,47 +31,62 @@ struct SListed {
 };
 
 const SListed kListed[] = {
-    {0x00000001, k25},   {0x00000002, k2997}, {0x00000004, k30},   {0x00000008, k25},   {0x00000010, k25},
-    {0x00000020, k2997}, {0x00000040, k30},   {0x00000100, k25},   {0x00000200, k24},   {0x00000400, k50},
-    {0x00000800, k5994}, {0x00001000, k2997}, {0x00002000, k24},   {0x00004000, k24},   {0x00008000, k25},
-    {0x00010000, k2997}, {0x00020000, k30},   {0x00080000, k24},   {0x00100000, k24},   {0x00200000, k25},
-    {0x00400000, k2997}, {0x00800000, k30},   {0x02000000, k24},   {0x08000000, k25},   {0x10000000, k2997},
+    {0x00000001, k25},   {0x00000002, k2997}, {0x00000004, k30}, {0x00000008, k25}, {0x00000010, k25},
+    {0x00000020, k2997}, {0x00000040, k30},   {0x00000100, k25}, {0x00000200, k24}, {0x00000400, k50},
+    {0x00000800, k5994}, {0x00001000, k2997}, {0x00002000, k24}, {0x00004000, k24}, {0x00008000, k25},
+    {0x00010000, k2997}, {0x00020000, k30},   {0x00080000, k24}, {0x00100000, k24}, {0x00200000, k25},
+    {0x00400000, k2997}, {0x00800000, k30},   {0x02000000, k24}, {0x08000000, k25}, {0x10000000, k2997},
     {0x20000000, k30},
 };
 
-const uint32_t kUnlisted[] = {0, 0x80, 0x200, 0x40000, 0x01000000, 0x04000000, 0x40000000, 0x80000000,
-                              0x3, 0x401, 0xFFFFFFFF};
+const uint32_t kUnlisted[] = {0,          0x80,       0x200, 0x40000, 0x01000000, 0x04000000,
+                              0x40000000, 0x80000000, 0x3,   0x401,   0xFFFFFFFF};
 
-const SListed* FindListed(uint32_t value) {
+const SListed* FindListed(uint32_t value)
+{
     for (const auto& s : kListed)
-        if (s.value == value) return &s;
+        if (s.value == value)
+            return &s;
     return nullptr;
 }
 
-KX_VIDEO_STANDARD Standard(uint32_t value) { return static_cast<KX_VIDEO_STANDARD>(value); }
+KX_VIDEO_STANDARD Standard(uint32_t value)
+{
+    return static_cast<KX_VIDEO_STANDARD>(value);
+}
 
-int ParseInExactBlock(const std::u16string& text, uint32_t standard) {
+int ParseInExactBlock(const std::u16string& text, uint32_t standard)
+{
     auto block = std::make_unique<char16_t[]>(text.size() + 1);
     std::copy(text.begin(), text.end(), block.get());
     block[text.size()] = 0;
     return TimecodeToFrames(block.get(), Standard(standard));
 }
 
-bool Digits(const std::u16string& t, size_t at) {
+bool Digits(const std::u16string& t, size_t at)
+{
     return t[at] >= u'0' && t[at] <= u'9' && t[at + 1] >= u'0' && t[at + 1] <= u'9';
 }
-unsigned Field(const std::u16string& t, size_t at) { return 10u * (t[at] - u'0') + (t[at + 1] - u'0'); }
+unsigned Field(const std::u16string& t, size_t at)
+{
+    return 10u * (t[at] - u'0') + (t[at + 1] - u'0');
+}
 
 // The text as the formatter writes it with two-digit hours.
-bool IsWrittenForm(const std::u16string& t, const SFamily& f) {
-    if (t.size() != 11 || t[2] != u':' || t[5] != u':' || t[8] != (f.dropped ? u';' : u':')) return false;
-    if (!Digits(t, 0) || !Digits(t, 3) || !Digits(t, 6) || !Digits(t, 9)) return false;
+bool IsWrittenForm(const std::u16string& t, const SFamily& f)
+{
+    if (t.size() != 11 || t[2] != u':' || t[5] != u':' || t[8] != (f.dropped ? u';' : u':'))
+        return false;
+    if (!Digits(t, 0) || !Digits(t, 3) || !Digits(t, 6) || !Digits(t, 9))
+        return false;
     const unsigned m = Field(t, 3), s = Field(t, 6), fr = Field(t, 9);
-    if (m >= 60 || s >= 60 || fr >= f.fps) return false;
+    if (m >= 60 || s >= 60 || fr >= f.fps)
+        return false;
     return !(f.dropped && m % 10 != 0 && s == 0 && fr < f.dropped);
 }
 
-void CheckCount(uint32_t standard, uint32_t frames) {
+void CheckCount(uint32_t standard, uint32_t frames)
+{
     const SListed* listed = FindListed(standard);
     CString text;
     FramesToTimecode(Standard(standard), frames, text);
@@ -90,7 +105,8 @@ void CheckCount(uint32_t standard, uint32_t frames) {
     tgfuzz::Check(over == text, "writing over a string gives another text", over + u" / " + text);
 }
 
-void CheckText(const std::u16string& text, uint32_t standard) {
+void CheckText(const std::u16string& text, uint32_t standard)
+{
     const int frames = ParseInExactBlock(text, standard);
     const SListed* listed = FindListed(standard);
     const size_t length = text.find(u'\0') == std::u16string::npos ? text.size() : text.find(u'\0');
@@ -98,7 +114,8 @@ void CheckText(const std::u16string& text, uint32_t standard) {
         tgfuzz::Check(frames == 0, "no timecode read as a count", CString(text));
         return;
     }
-    if (!IsWrittenForm(text, listed->family)) return;
+    if (!IsWrittenForm(text, listed->family))
+        return;
     CString again;
     FramesToTimecode(Standard(standard), static_cast<unsigned>(frames), again);
     tgfuzz::Check(again.Str() == text, "a timecode in written form does not write back the same",
@@ -107,7 +124,8 @@ void CheckText(const std::u16string& text, uint32_t standard) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     tgfuzz::ByteReader in(data, size);
     const uint32_t frames = in.U32();
     const uint32_t extra = in.U32();

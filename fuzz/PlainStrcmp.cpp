@@ -6,10 +6,11 @@
 // compares UTF-16 text and never calls strcmp. This definition takes the
 // place of the interceptor for the whole program.
 
-extern "C" __attribute__((no_sanitize("address", "undefined", "coverage"))) int strcmp(const char* a,
-                                                                                        const char* b) {
+extern "C" __attribute__((no_sanitize("address", "undefined", "coverage"))) int strcmp(const char* a, const char* b)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(a);
     const auto* q = reinterpret_cast<const unsigned char*>(b);
-    while (*p && *p == *q) ++p, ++q;
+    while (*p && *p == *q)
+        ++p, ++q;
     return *p - *q;
 }

@@ -37,8 +37,7 @@ inline BOOL CanUserReach(const CWnd* pWnd) {
 inline void NotifyCommand(CWnd* pWnd, UINT nCode) {
     HWND hParent = ::GetParent(pWnd->m_hWnd);
     if (!hParent) return;
-    SendMessage(hParent, WM_COMMAND, MAKEWPARAM(pWnd->GetDlgCtrlID(), nCode),
-                reinterpret_cast<LPARAM>(pWnd->m_hWnd));
+    SendMessage(hParent, WM_COMMAND, MAKEWPARAM(pWnd->GetDlgCtrlID(), nCode), reinterpret_cast<LPARAM>(pWnd->m_hWnd));
 }
 
 // Sends a control's WM_NOTIFY notification to its parent.

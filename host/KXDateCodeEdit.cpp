@@ -39,7 +39,8 @@ CKXDateCodeEdit::CKXDateCodeEdit() : m_st{1899, 12, 6, 30, 0, 0, 0, 0} {}
 CKXDateCodeEdit::~CKXDateCodeEdit() = default;
 
 BOOL CKXDateCodeEdit::Create(DWORD dwStyle, CRect rect, CWnd* pParentWnd, UINT nID) {
-    return CWnd::Create(KXControlUtil::ControlClass(u"KXDateCodeEdit"), FormatDate(m_st), dwStyle, rect, pParentWnd, nID);
+    return CWnd::Create(KXControlUtil::ControlClass(u"KXDateCodeEdit"), FormatDate(m_st), dwStyle, rect, pParentWnd,
+                        nID);
 }
 
 BOOL CKXDateCodeEdit::SetDate(SYSTEMTIME st, int nReserved) {
@@ -98,10 +99,10 @@ void CKXDateCodeEdit::OnChar(UINT nChar, UINT, UINT) {
 void CKXDateCodeEdit::OnKeyDown(UINT nChar, UINT, UINT) {
     int nStep = nChar == VK_UP ? 1 : nChar == VK_DOWN ? -1 : 0;
     switch (nChar) {
-        case VK_LEFT: m_nCaret = (m_nCaret + 7) % 8; return;
-        case VK_RIGHT: m_nCaret = (m_nCaret + 1) % 8; return;
-        case VK_HOME: m_nCaret = 0; return;
-        default: break;
+    case VK_LEFT: m_nCaret = (m_nCaret + 7) % 8; return;
+    case VK_RIGHT: m_nCaret = (m_nCaret + 1) % 8; return;
+    case VK_HOME: m_nCaret = 0; return;
+    default: break;
     }
     if (!nStep) return;
     int nYear = m_st.wYear, nMonth = m_st.wMonth, nDay = m_st.wDay;

@@ -17,17 +17,17 @@ HRESULT KXAnnounceHostCall(const SKXHostCall& call) {
 
 LPCWSTR KXHostCallName(KX_HOST_CALL enumCall) {
     switch (enumCall) {
-        case KXCALL_GETCLIP: return u"GetClip";
-        case KXCALL_SAVECLIP: return u"SaveClip";
-        case KXCALL_REFRESHITEM: return u"RefreshItem";
-        case KXCALL_REFRESHSTATUS: return u"RefreshStatus";
-        case KXCALL_SETLOCKMODE: return u"SetLockMode";
-        case KXCALL_GETATTRIBUTE: return u"GetAttriReservedString";
-        case KXCALL_SETATTRIBUTE: return u"SetAttriReservedString";
-        case KXCALL_ISCLIPINCLUDE: return u"IsClipInclude";
-        case KXCALL_GETAUDIOCHANNELCOUNT: return u"GetAudioChannelCount";
-        case KXCALL_GETCURCLIPDATA: return u"GetCurClipData";
-        case KXCALL_SETINOUTPOINT: return u"SetInOutPoint";
+    case KXCALL_GETCLIP: return u"GetClip";
+    case KXCALL_SAVECLIP: return u"SaveClip";
+    case KXCALL_REFRESHITEM: return u"RefreshItem";
+    case KXCALL_REFRESHSTATUS: return u"RefreshStatus";
+    case KXCALL_SETLOCKMODE: return u"SetLockMode";
+    case KXCALL_GETATTRIBUTE: return u"GetAttriReservedString";
+    case KXCALL_SETATTRIBUTE: return u"SetAttriReservedString";
+    case KXCALL_ISCLIPINCLUDE: return u"IsClipInclude";
+    case KXCALL_GETAUDIOCHANNELCOUNT: return u"GetAudioChannelCount";
+    case KXCALL_GETCURCLIPDATA: return u"GetCurClipData";
+    case KXCALL_SETINOUTPOINT: return u"SetInOutPoint";
     }
     return u"?";
 }

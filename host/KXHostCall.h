@@ -15,23 +15,23 @@
 #include "platform/WinTypes.h"
 
 enum KX_HOST_CALL : uint32_t {
-    KXCALL_GETCLIP = 1,            // CKXNleEInterface::GetClip        guid
-    KXCALL_SAVECLIP,               // CKXNleEInterface::SaveClip       guid
-    KXCALL_REFRESHITEM,            // CKXExplorerData::RefreshItem     guid
-    KXCALL_REFRESHSTATUS,          // CKXNleClip::RefreshStatus        guid
-    KXCALL_SETLOCKMODE,            // CKXNleClip::SetLockMode          guid, nArg1 = mode
-    KXCALL_GETATTRIBUTE,           // CKXResItemEx::GetAttriReservedString  guid, key
-    KXCALL_SETATTRIBUTE,           // CKXResItemEx::SetAttriReservedString  guid, key, value
-    KXCALL_ISCLIPINCLUDE,          // CKXNleClip::IsClipInclude        guid, nArg1 = class, nArg2 = media type
-    KXCALL_GETAUDIOCHANNELCOUNT,   // CKXNleClip::GetAudioChannelCount guid, nArg1 = first argument
-    KXCALL_GETCURCLIPDATA,         // CTGClipAdjust::GetCurClipData    nArg1 = in, nArg2 = out given
-    KXCALL_SETINOUTPOINT,          // CTGClipAdjust::SetInOutPoint     nArg1 = in, nArg2 = out
+    KXCALL_GETCLIP = 1,           // CKXNleEInterface::GetClip        guid
+    KXCALL_SAVECLIP,              // CKXNleEInterface::SaveClip       guid
+    KXCALL_REFRESHITEM,           // CKXExplorerData::RefreshItem     guid
+    KXCALL_REFRESHSTATUS,         // CKXNleClip::RefreshStatus        guid
+    KXCALL_SETLOCKMODE,           // CKXNleClip::SetLockMode          guid, nArg1 = mode
+    KXCALL_GETATTRIBUTE,          // CKXResItemEx::GetAttriReservedString  guid, key
+    KXCALL_SETATTRIBUTE,          // CKXResItemEx::SetAttriReservedString  guid, key, value
+    KXCALL_ISCLIPINCLUDE,         // CKXNleClip::IsClipInclude        guid, nArg1 = class, nArg2 = media type
+    KXCALL_GETAUDIOCHANNELCOUNT,  // CKXNleClip::GetAudioChannelCount guid, nArg1 = first argument
+    KXCALL_GETCURCLIPDATA,        // CTGClipAdjust::GetCurClipData    nArg1 = in, nArg2 = out given
+    KXCALL_SETINOUTPOINT,         // CTGClipAdjust::SetInOutPoint     nArg1 = in, nArg2 = out
 };
 
 struct SKXHostCall {
     KX_HOST_CALL enumCall = KXCALL_GETCLIP;
     GUID guidClip = GUID_NULL;
-    const void* pObject = nullptr;   // the clip, resource item or clip adjust window called
+    const void* pObject = nullptr;  // the clip, resource item or clip adjust window called
     int nArg1 = 0;
     int nArg2 = 0;
     CString strKey;

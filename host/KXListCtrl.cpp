@@ -142,7 +142,8 @@ int CKXListCtrl::InsertColumn(int nColumn, CString strTitle, int nWidth, int nRe
     nColumn = std::clamp(nColumn, 0, GetColumnCount());
     m_arrColumns.insert(m_arrColumns.begin() + nColumn, SColumn{strTitle, nWidth});
     for (SRow& row : m_arrRows)
-        if (static_cast<int>(row.arrTexts.size()) >= nColumn) row.arrTexts.insert(row.arrTexts.begin() + nColumn, CString());
+        if (static_cast<int>(row.arrTexts.size()) >= nColumn)
+            row.arrTexts.insert(row.arrTexts.begin() + nColumn, CString());
     ++m_nContentRevision;
     if (m_hWnd) Invalidate();
     return nColumn;

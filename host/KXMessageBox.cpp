@@ -63,8 +63,7 @@ unsigned long long KXGetMessageBoxHistoryRevision() {
 
 namespace NLE_KXCOMMONCONTROL {
 
-int NLE_MessageBox(LPCWSTR pszText, LPCWSTR pszCaption, UINT nType, CWnd* pParent, int* pResult,
-                   LPCWSTR pszLastText) {
+int NLE_MessageBox(LPCWSTR pszText, LPCWSTR pszCaption, UINT nType, CWnd* pParent, int* pResult, LPCWSTR pszLastText) {
     SKXMessageBox box;
     box.enumFunction = KXMSGBOX_NLE_MESSAGEBOX;
     box.strText = pszText;

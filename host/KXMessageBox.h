@@ -29,8 +29,8 @@ struct SKXMessageBox {
     CString strText;
     CString strCaption;
     UINT nType = 0;
-    UINT nExtra = 0;            // KXMessageBox's last argument
-    CString strLastText;        // NLE_MessageBox's last argument
+    UINT nExtra = 0;      // KXMessageBox's last argument
+    CString strLastText;  // NLE_MessageBox's last argument
     const CWnd* pParent = nullptr;
 };
 

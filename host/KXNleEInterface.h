@@ -36,8 +36,8 @@ public:
 
     // Fetches the clip: S_OK and *ppClip set to a new clip object, or a
     // failure result and *ppClip set to null. The four numbers are not used.
-    HRESULT GetClip(const GUID& guidClip, CKXNleClip** ppClip, DWORD dwLoad, DWORD dwReserved1,
-                    DWORD dwReserved2, DWORD dwReserved3);
+    HRESULT GetClip(const GUID& guidClip, CKXNleClip** ppClip, DWORD dwLoad, DWORD dwReserved1, DWORD dwReserved2,
+                    DWORD dwReserved3);
 
     // Stores the clip's reserved attribute strings; 0 on success.
     HRESULT SaveClip(CKXNleClip* pClip, DWORD dwReserved);

@@ -22,14 +22,14 @@ namespace NLE_KXPLUGIN {
 
 struct SKXPlugInData {
     BYTE byReserved0[128];
-    DWORD* pSpecialMediaTypes;        // list 1 elements
-    int nSpecialMediaTypeCount;       // list 1 count
+    DWORD* pSpecialMediaTypes;   // list 1 elements
+    int nSpecialMediaTypeCount;  // list 1 count
     BYTE byReserved1[80];
-    DWORD* pAudioChannelModes;        // list 2 elements
-    int nAudioChannelModeCount;       // list 2 count
+    DWORD* pAudioChannelModes;   // list 2 elements
+    int nAudioChannelModeCount;  // list 2 count
     BYTE byReserved2[36];
-    int nSpecialMediaTypeIndex;       // list 1 current index
-    int nAudioChannelModeIndex;       // list 2 current index
+    int nSpecialMediaTypeIndex;  // list 1 current index
+    int nAudioChannelModeIndex;  // list 2 current index
     BYTE byReserved3[8];
 };
 

@@ -39,13 +39,13 @@ BOOL CKXSliderCtrl::UserScroll(UINT nCode) {
     if (!CanUserAct()) return FALSE;
     int nPos = GetPos();
     switch (nCode) {
-        case SB_LINELEFT: nPos -= GetLineSize(); break;
-        case SB_LINERIGHT: nPos += GetLineSize(); break;
-        case SB_PAGELEFT: nPos -= GetPageSize(); break;
-        case SB_PAGERIGHT: nPos += GetPageSize(); break;
-        case SB_LEFT: nPos = GetRangeMin(); break;
-        case SB_RIGHT: nPos = GetRangeMax(); break;
-        default: return FALSE;
+    case SB_LINELEFT: nPos -= GetLineSize(); break;
+    case SB_LINERIGHT: nPos += GetLineSize(); break;
+    case SB_PAGELEFT: nPos -= GetPageSize(); break;
+    case SB_PAGERIGHT: nPos += GetPageSize(); break;
+    case SB_LEFT: nPos = GetRangeMin(); break;
+    case SB_RIGHT: nPos = GetRangeMax(); break;
+    default: return FALSE;
     }
     SetPos(std::clamp(nPos, GetRangeMin(), std::max(GetRangeMin(), GetRangeMax())));
     NotifyParent(nCode, 0);

@@ -19,22 +19,22 @@ class CKXNleClip;
 #define KXSTORYBOARD_ADDCLIP 0x046E     // WPARAM = SSTORYBOARDCLIP*, LPARAM = 0
 
 struct SSTORYBOARDCLIP {
-    DWORD dwReserved0;                       // 0
-    DWORD dwReserved4;                       // 4
-    NLE_KXIMPORTCLASS::CKXNleClip* pClip;    // 8
-    GUID guidClip;                           // 12
-    DWORD dwReserved28;                      // 28
-    int nInPoint;                            // 32, frames
-    int nOutPoint;                           // 36, frames
-    DWORD dwReserved40;                      // 40
-    DWORD dwReserved44;                      // 44
-    DWORD dwReserved48;                      // 48
-    DWORD dwTrackType;                       // 52
-    int nTrackSlot[9];                       // 56: slot 0 video, slots 1-8 audio; -1 unused
-    DWORD dwTrackFlag;                       // 92
-    DWORD dwReserved96;                      // 96
-    DWORD dwReserved100;                     // 100
-    LONG nStoryBoardAddMode;                 // 104
+    DWORD dwReserved0;                     // 0
+    DWORD dwReserved4;                     // 4
+    NLE_KXIMPORTCLASS::CKXNleClip* pClip;  // 8
+    GUID guidClip;                         // 12
+    DWORD dwReserved28;                    // 28
+    int nInPoint;                          // 32, frames
+    int nOutPoint;                         // 36, frames
+    DWORD dwReserved40;                    // 40
+    DWORD dwReserved44;                    // 44
+    DWORD dwReserved48;                    // 48
+    DWORD dwTrackType;                     // 52
+    int nTrackSlot[9];                     // 56: slot 0 video, slots 1-8 audio; -1 unused
+    DWORD dwTrackFlag;                     // 92
+    DWORD dwReserved96;                    // 96
+    DWORD dwReserved100;                   // 100
+    LONG nStoryBoardAddMode;               // 104
 };
 
 #if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4

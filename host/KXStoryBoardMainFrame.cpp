@@ -1,8 +1,8 @@
+#include "host/KXStoryBoardMainFrame.h"
 #include "host/KXControlUtil.h"
 #include "host/KXFrameWnd.h"
 #include "host/KXStoryBoardClip.h"
 #include "host/KXStoryBoardData.h"
-#include "host/KXStoryBoardMainFrame.h"
 #include "platform/AfxMsgMap.h"
 #include "platform/CObject.h"
 #include "platform/WinTypes.h"
@@ -24,8 +24,8 @@ CKXStoryBoardMainFrame::~CKXStoryBoardMainFrame() {
 }
 
 BOOL CKXStoryBoardMainFrame::CreateFrame(LPCWSTR lpszTitle) {
-    return CreateEx(0, KXControlUtil::ControlClass(u"KXStoryBoardMainFrame"), lpszTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 640, 240,
-                    nullptr, nullptr);
+    return CreateEx(0, KXControlUtil::ControlClass(u"KXStoryBoardMainFrame"), lpszTitle,
+                    WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 640, 240, nullptr, nullptr);
 }
 
 NLE_KXSTORYBOARDDATA::CKXStoryBoardData* CKXStoryBoardMainFrame::GetActivateStoryBoardData() {

@@ -45,8 +45,8 @@ CKXTimeEdit::~CKXTimeEdit() = default;
 BOOL CKXTimeEdit::CreateTimeEdit(const RECT* pRect, CWnd* pParentWnd, UINT nID, KX_VIDEO_STANDARD enumStandard) {
     m_enumStandard = enumStandard;
     const RECT rcEmpty = {0, 0, 0, 0};
-    return CWnd::Create(KXControlUtil::ControlClass(u"KXTimeEdit"), FormatTime(m_dSeconds), WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER,
-                        pRect ? *pRect : rcEmpty, pParentWnd, nID);
+    return CWnd::Create(KXControlUtil::ControlClass(u"KXTimeEdit"), FormatTime(m_dSeconds),
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, pRect ? *pRect : rcEmpty, pParentWnd, nID);
 }
 
 void CKXTimeEdit::SetTimeEditStyle(int nStyle) { m_nStyle = nStyle; }
@@ -74,8 +74,8 @@ void CKXTimeEdit::ApplyUserTime(double dSeconds) {
 void CKXTimeEdit::OnChar(UINT nChar, UINT, UINT) {
     if (nChar < u'0' || nChar > u'9') return;
     int nTotal = static_cast<int>(m_dSeconds);
-    int digits[6] = {nTotal / 36000, nTotal / 3600 % 10, nTotal % 3600 / 600, nTotal % 600 / 60, nTotal % 60 / 10,
-                     nTotal % 10};
+    int digits[6] = {nTotal / 36000,    nTotal / 3600 % 10, nTotal % 3600 / 600,
+                     nTotal % 600 / 60, nTotal % 60 / 10,   nTotal % 10};
     digits[m_nCaret] = static_cast<int>(nChar - u'0');
     int nHour = digits[0] * 10 + digits[1];
     int nMinute = digits[2] * 10 + digits[3];
@@ -88,16 +88,16 @@ void CKXTimeEdit::OnChar(UINT nChar, UINT, UINT) {
 void CKXTimeEdit::OnKeyDown(UINT nChar, UINT, UINT) {
     static const int kUnit[6] = {3600, 3600, 60, 60, 1, 1};
     switch (nChar) {
-        case VK_LEFT: m_nCaret = (m_nCaret + 5) % 6; break;
-        case VK_RIGHT: m_nCaret = (m_nCaret + 1) % 6; break;
-        case VK_HOME: m_nCaret = 0; break;
-        case VK_UP:
-            if (m_dSeconds + kUnit[m_nCaret] < kDaySeconds) ApplyUserTime(m_dSeconds + kUnit[m_nCaret]);
-            break;
-        case VK_DOWN:
-            if (m_dSeconds - kUnit[m_nCaret] >= 0.0) ApplyUserTime(m_dSeconds - kUnit[m_nCaret]);
-            break;
-        default: break;
+    case VK_LEFT: m_nCaret = (m_nCaret + 5) % 6; break;
+    case VK_RIGHT: m_nCaret = (m_nCaret + 1) % 6; break;
+    case VK_HOME: m_nCaret = 0; break;
+    case VK_UP:
+        if (m_dSeconds + kUnit[m_nCaret] < kDaySeconds) ApplyUserTime(m_dSeconds + kUnit[m_nCaret]);
+        break;
+    case VK_DOWN:
+        if (m_dSeconds - kUnit[m_nCaret] >= 0.0) ApplyUserTime(m_dSeconds - kUnit[m_nCaret]);
+        break;
+    default: break;
     }
 }
 

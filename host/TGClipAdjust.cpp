@@ -1,5 +1,5 @@
-#include "host/KXControlUtil.h"
 #include "host/TGClipAdjust.h"
+#include "host/KXControlUtil.h"
 
 #include <algorithm>
 
@@ -83,8 +83,8 @@ void CTGClipAdjust::ClearMarks() {
 void CTGClipAdjust::Changed() {
     if (m_hWnd) {
         CString strText;
-        strText.Format(u"%s pos=%d in=%d out=%d len=%d", m_pClip ? m_pClip->GetName().GetString() : u"",
-                       m_nPosition, m_nMarkIn, m_nMarkOut, m_nLength);
+        strText.Format(u"%s pos=%d in=%d out=%d len=%d", m_pClip ? m_pClip->GetName().GetString() : u"", m_nPosition,
+                       m_nMarkIn, m_nMarkOut, m_nLength);
         SetWindowText(strText);
     }
     if (m_hookChange) m_hookChange();

@@ -32,8 +32,8 @@ SSTORYBOARDCLIP StartRecord() {
 }
 
 bool IncludesVideoTrackClass(CKXNleClip* pClip) {
-    const auto enumMediaType =
-        static_cast<KX_SPECIAL_MEDIATYPE>(NLE_KXPLUGIN::KXGetPlugInListValue(NLE_KXPLUGIN::KXPLUGIN_LIST_SPECIALMEDIATYPE));
+    const auto enumMediaType = static_cast<KX_SPECIAL_MEDIATYPE>(
+        NLE_KXPLUGIN::KXGetPlugInListValue(NLE_KXPLUGIN::KXPLUGIN_LIST_SPECIALMEDIATYPE));
     const KXCLIP_CLASS classes[] = {KXCLIP_CLASS_VIDEO, KXCLIP_CLASS_GRAPHIC, KXCLIP_CLASS_IMAGE};
     DWORD dwClasses = 0;
     for (KXCLIP_CLASS enumClass : classes)

@@ -233,9 +233,8 @@ static_assert(IsAscending(), "the standard table is searched by halving");
 // that is no known standard.
 const STimecodeCodec* FindCodec(KX_VIDEO_STANDARD enumStandard) {
     const uint32_t dwStandard = enumStandard;
-    const auto it = std::lower_bound(
-        g_arrStandards.begin(), g_arrStandards.end(), dwStandard,
-        [](const SStandardCodec& entry, uint32_t dw) { return entry.dwStandard < dw; });
+    const auto it = std::lower_bound(g_arrStandards.begin(), g_arrStandards.end(), dwStandard,
+                                     [](const SStandardCodec& entry, uint32_t dw) { return entry.dwStandard < dw; });
     if (it == g_arrStandards.end() || it->dwStandard != dwStandard) return nullptr;
     return it->pCodec;
 }

@@ -151,7 +151,8 @@ HINSTANCE AfxLoadLibrary(LPCWSTR lpszModuleName) {
         mod.strName = lpszModuleName;
         mod.pLibrary = pLibrary;
         mod.pfnDllMain = reinterpret_cast<PFN_DLLMAIN>(dlsym(pLibrary, "DllMain"));
-        if (auto pfn = reinterpret_cast<PFN_RESOURCES>(dlsym(pLibrary, "AfxGetModuleResources"))) mod.pResources = pfn();
+        if (auto pfn = reinterpret_cast<PFN_RESOURCES>(dlsym(pLibrary, "AfxGetModuleResources")))
+            mod.pResources = pfn();
         pfnDllMain = mod.pfnDllMain;
         hInstance = m.Add(std::move(mod));
     }

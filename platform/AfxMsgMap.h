@@ -34,28 +34,28 @@ using AFX_PMSG = LRESULT (*)(CCmdTarget* pTarget, WPARAM wParam, LPARAM lParam, 
 
 // Handler kinds, named after their signature.
 enum AfxSig : UINT_PTR {
-    AfxSig_end = 0,     // end of a table
-    AfxSig_is,          // int (LPCREATESTRUCT)
-    AfxSig_vv,          // void ()
-    AfxSig_vwii,        // void (UINT, int, int)
-    AfxSig_vwww,        // void (UINT, UINT, UINT)
-    AfxSig_vwwW,        // void (UINT, UINT, CScrollBar*)
-    AfxSig_lwl,         // LRESULT (WPARAM, LPARAM)
-    AfxSig_vw,          // void (UINT) - a command of a range, a timer
-    AfxSig_vNMHDRpl,    // void (NMHDR*, LRESULT*)
-    AfxSig_vwp,         // void (UINT, CPoint)
-    AfxSig_bD,          // BOOL (CDC*)
-    AfxSig_vbw,         // void (BOOL, UINT)
-    AfxSig_vW,          // void (CWnd*)
+    AfxSig_end = 0,   // end of a table
+    AfxSig_is,        // int (LPCREATESTRUCT)
+    AfxSig_vv,        // void ()
+    AfxSig_vwii,      // void (UINT, int, int)
+    AfxSig_vwww,      // void (UINT, UINT, UINT)
+    AfxSig_vwwW,      // void (UINT, UINT, CScrollBar*)
+    AfxSig_lwl,       // LRESULT (WPARAM, LPARAM)
+    AfxSig_vw,        // void (UINT) - a command of a range, a timer
+    AfxSig_vNMHDRpl,  // void (NMHDR*, LRESULT*)
+    AfxSig_vwp,       // void (UINT, CPoint)
+    AfxSig_bD,        // BOOL (CDC*)
+    AfxSig_vbw,       // void (BOOL, UINT)
+    AfxSig_vW,        // void (CWnd*)
 };
 
 struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;   // window message
-    UINT nCode;      // notification code of WM_COMMAND / WM_NOTIFY, else 0
-    UINT nID;        // first control or command id, else 0
-    UINT nLastID;    // last id of the range
-    UINT_PTR nSig;   // handler kind (AfxSig)
-    AFX_PMSG pfn;    // handler
+    UINT nMessage;  // window message
+    UINT nCode;     // notification code of WM_COMMAND / WM_NOTIFY, else 0
+    UINT nID;       // first control or command id, else 0
+    UINT nLastID;   // last id of the range
+    UINT_PTR nSig;  // handler kind (AfxSig)
+    AFX_PMSG pfn;   // handler
 };
 
 struct AFX_MSGMAP {
@@ -65,8 +65,7 @@ struct AFX_MSGMAP {
 
 // Finds the first entry for the message in the map and then in its base
 // maps; null when there is none.
-PLATFORM_API const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessage, UINT nCode,
-                                                         UINT nID);
+PLATFORM_API const AFX_MSGMAP_ENTRY* AfxFindMessageEntry(const AFX_MSGMAP* pMap, UINT nMessage, UINT nCode, UINT nID);
 
 // Window objects for the handler stubs.
 PLATFORM_API CWnd* AfxWndFromHandle(HWND hWnd);

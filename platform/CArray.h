@@ -48,11 +48,7 @@ public:
     // one of this array's own (arr.Add(arr[i])).
     int Add(ARG_TYPE newElement) { return Emplace(newElement); }
     // A temporary is moved in, not copied.
-    int Add(TYPE&& newElement)
-        requires std::is_reference_v<ARG_TYPE>
-    {
-        return Emplace(std::move(newElement));
-    }
+    int Add(TYPE&& newElement) requires std::is_reference_v<ARG_TYPE> { return Emplace(std::move(newElement)); }
 
     void InsertAt(int nIndex, ARG_TYPE newElement) {
         assert(nIndex >= 0 && nIndex <= m_nSize);

@@ -17,9 +17,9 @@ enum class EDrawOp { fill, text, rect, line };
 
 struct SDrawOp {
     EDrawOp kind;
-    CRect rect;        // fill and rectangle area; text box; line from (left, top) to (right, bottom)
-    COLORREF color;    // fill or text colour
-    CString text;      // text operations
+    CRect rect;      // fill and rectangle area; text box; line from (left, top) to (right, bottom)
+    COLORREF color;  // fill or text colour
+    CString text;    // text operations
 };
 
 class PLATFORM_API CDC : public CObject {

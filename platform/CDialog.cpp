@@ -50,9 +50,8 @@ BOOL CDialog::CreateFromTemplate(const SDLGTEMPLATE* pTemplate, CWnd* pParentWnd
     if (m_hWnd) return FALSE;
     m_pTemplate = pTemplate;
     CSize base = AfxGetTemplateBaseUnits(pTemplate);
-    HFONT hFont = (pTemplate->dwStyle & DS_SETFONT)
-                      ? AfxGetTemplateFont(pTemplate->lpszFaceName, pTemplate->wPointSize)
-                      : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    HFONT hFont = (pTemplate->dwStyle & DS_SETFONT) ? AfxGetTemplateFont(pTemplate->lpszFaceName, pTemplate->wPointSize)
+                                                    : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 
     DWORD dwStyle = pTemplate->dwStyle;
     DWORD dwExStyle = pTemplate->dwExStyle;

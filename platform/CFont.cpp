@@ -18,7 +18,7 @@ struct SGdiEntry {
     bool bFont = false;
     LOGFONT lf{};
     COLORREF crColor = 0;
-    bool bPersistent = false;        // stock and template objects are never deleted
+    bool bPersistent = false;           // stock and template objects are never deleted
     std::unique_ptr<CGdiObject> pTemp;  // FromHandle's object
 };
 
@@ -161,29 +161,18 @@ HFONT AfxGetTemplateFont(LPCWSTR lpszFaceName, WORD wPointSize) {
 
 COLORREF GetSysColor(int nIndex) {
     switch (nIndex) {
-    case COLOR_WINDOW:
-        return RGB(255, 255, 255);
+    case COLOR_WINDOW: return RGB(255, 255, 255);
     case COLOR_WINDOWTEXT:
-    case COLOR_BTNTEXT:
-        return RGB(0, 0, 0);
-    case COLOR_HIGHLIGHT:
-        return RGB(0, 120, 215);
-    case COLOR_HIGHLIGHTTEXT:
-        return RGB(255, 255, 255);
-    case COLOR_BTNFACE:
-        return RGB(240, 240, 240);
-    case COLOR_BTNSHADOW:
-        return RGB(160, 160, 160);
-    case COLOR_GRAYTEXT:
-        return RGB(109, 109, 109);
-    case COLOR_BTNHIGHLIGHT:
-        return RGB(255, 255, 255);
-    case COLOR_ACTIVECAPTION:
-        return RGB(153, 180, 209);
-    case COLOR_BACKGROUND:
-        return RGB(0, 0, 0);
-    default:
-        return RGB(192, 192, 192);
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
+    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
+    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
+    case COLOR_ACTIVECAPTION: return RGB(153, 180, 209);
+    case COLOR_BACKGROUND: return RGB(0, 0, 0);
+    default: return RGB(192, 192, 192);
     }
 }
 

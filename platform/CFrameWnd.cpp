@@ -21,11 +21,11 @@ const CRect CFrameWnd::rectDefault(0, 0, 800, 600);
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
-BOOL CFrameWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                       CWnd* pParentWnd, LPCWSTR, DWORD dwExStyle, LPVOID lpParam) {
-    return CreateEx(dwExStyle, lpszClassName ? lpszClassName : u"AfxFrameOrView", lpszWindowName, dwStyle,
-                    rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                    pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr, lpParam);
+BOOL CFrameWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                       LPCWSTR, DWORD dwExStyle, LPVOID lpParam) {
+    return CreateEx(dwExStyle, lpszClassName ? lpszClassName : u"AfxFrameOrView", lpszWindowName, dwStyle, rect.left,
+                    rect.top, rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                    nullptr, lpParam);
 }
 
 void CFrameWnd::RecalcLayout(BOOL) {}

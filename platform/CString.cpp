@@ -73,10 +73,14 @@ void FormatInto(std::u16string& out, LPCWSTR fmt, va_list args) {
         }
         FieldFormat field;
         for (;; ++p) {
-            if (*p == u'-') field.leftAlign = true;
-            else if (*p == u'0') field.zeroPad = true;
-            else if (*p == u'+') field.plusSign = true;
-            else break;
+            if (*p == u'-')
+                field.leftAlign = true;
+            else if (*p == u'0')
+                field.zeroPad = true;
+            else if (*p == u'+')
+                field.plusSign = true;
+            else
+                break;
         }
         if (*p == u'*') {
             field.width = va_arg(args, int);
@@ -90,33 +94,38 @@ void FormatInto(std::u16string& out, LPCWSTR fmt, va_list args) {
             while (*p >= u'0' && *p <= u'9') field.precision = field.precision * 10 + (*p++ - u'0');
         }
         for (;; ++p) {
-            if (*p == u'l') ++field.longCount;
-            else if (*p == u'h') field.narrow = true;
-            else break;
+            if (*p == u'l')
+                ++field.longCount;
+            else if (*p == u'h')
+                field.narrow = true;
+            else
+                break;
         }
         std::u16string body;
         switch (*p) {
         case u'd':
         case u'i': {
-            long long v = field.longCount >= 2 ? va_arg(args, long long)
+            long long v = field.longCount >= 2   ? va_arg(args, long long)
                           : field.longCount == 1 ? va_arg(args, long)
-                                                : va_arg(args, int);
-            unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
-                                           : static_cast<unsigned long long>(v);
+                                                 : va_arg(args, int);
+            unsigned long long mag =
+                v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
             body = Digits(mag, 10, false);
             if (field.precision >= 0 && static_cast<int>(body.size()) < field.precision)
                 body.insert(0, static_cast<size_t>(field.precision) - body.size(), u'0');
-            if (v < 0) body.insert(0, 1, u'-');
-            else if (field.plusSign) body.insert(0, 1, u'+');
+            if (v < 0)
+                body.insert(0, 1, u'-');
+            else if (field.plusSign)
+                body.insert(0, 1, u'+');
             Pad(out, body, field, field.precision < 0);
             break;
         }
         case u'u':
         case u'x':
         case u'X': {
-            unsigned long long v = field.longCount >= 2 ? va_arg(args, unsigned long long)
+            unsigned long long v = field.longCount >= 2   ? va_arg(args, unsigned long long)
                                    : field.longCount == 1 ? va_arg(args, unsigned long)
-                                                         : va_arg(args, unsigned int);
+                                                          : va_arg(args, unsigned int);
             body = Digits(v, *p == u'u' ? 10 : 16, *p == u'X');
             if (field.precision >= 0 && static_cast<int>(body.size()) < field.precision)
                 body.insert(0, static_cast<size_t>(field.precision) - body.size(), u'0');
@@ -127,9 +136,7 @@ void FormatInto(std::u16string& out, LPCWSTR fmt, va_list args) {
             body = static_cast<char16_t>(va_arg(args, int));
             Pad(out, body, field, false);
             break;
-        case u'S':
-            field.narrow = true;
-            [[fallthrough]];
+        case u'S': field.narrow = true; [[fallthrough]];
         case u's': {
             if (field.narrow) {
                 const char* s = va_arg(args, const char*);
@@ -143,8 +150,7 @@ void FormatInto(std::u16string& out, LPCWSTR fmt, va_list args) {
             Pad(out, body, field, false);
             break;
         }
-        case 0:
-            return;
+        case 0: return;
         default:
             out += u'%';
             out += *p;
@@ -276,18 +282,37 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         unsigned char b = static_cast<unsigned char>(text[i]);
         uint32_t c;
         size_t len;
-        if (b < 0x80) { c = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-        else { out += u'\uFFFD'; ++i; continue; }
+        if (b < 0x80) {
+            c = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            len = 4;
+        } else {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
         // A sequence the text ends inside is as broken as any other: its lead byte is replaced
         // and what follows it is read again, so nothing after it is lost.
-        if (i + len > text.size()) { out += u'\uFFFD'; ++i; continue; }
+        if (i + len > text.size()) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
         bool ok = true;
         for (size_t k = 1; k < len; ++k) {
             unsigned char cb = static_cast<unsigned char>(text[i + k]);
-            if ((cb & 0xC0) != 0x80) { ok = false; break; }
+            if ((cb & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             c = (c << 6) | (cb & 0x3F);
         }
         static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};

@@ -54,8 +54,7 @@ CWnd::CWnd() = default;
 CWnd::~CWnd() {
     if (!m_hWnd) return;
     SWndRecord* pRec = AfxLookupWnd(m_hWnd);
-    if (pRec && pRec->pPermanent == this)
-        ::DestroyWindow(m_hWnd);
+    if (pRec && pRec->pPermanent == this) ::DestroyWindow(m_hWnd);
     m_hWnd = nullptr;
 }
 
@@ -94,13 +93,13 @@ BOOL CWnd::SubclassWindow(HWND hWnd) { return Attach(hWnd); }
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
 
-BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                  CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, LPVOID lpParam) {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, lpParam);
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle,
-                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                    CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
@@ -109,9 +108,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, int x, int y,
                     int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
     if (m_hWnd) return FALSE;
-    CREATESTRUCT cs{lpParam,   AfxGetInstanceHandle(),         nIDorHMenu,    hWndParent,
-                    nHeight,   nWidth,                         y,             x,
-                    static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
+    CREATESTRUCT cs{lpParam, AfxGetInstanceHandle(),     nIDorHMenu,     hWndParent,    nHeight,  nWidth, y,
+                    x,       static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
     if (!PreCreateWindow(cs)) return FALSE;
     return AfxCreateWindowEx(cs, this) != nullptr;
 }
@@ -137,8 +135,8 @@ void CWnd::SetWindowText(LPCWSTR lpszString) { ::SetWindowText(m_hWnd, lpszStrin
 void CWnd::GetWindowText(CString& rString) const { rString = AfxGetWindowText(m_hWnd); }
 
 int CWnd::GetWindowText(LPWSTR lpszStringBuf, int nMaxCount) const {
-    return static_cast<int>(::SendMessage(m_hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
-                                          reinterpret_cast<LPARAM>(lpszStringBuf)));
+    return static_cast<int>(
+        ::SendMessage(m_hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpszStringBuf)));
 }
 
 int CWnd::GetWindowTextLength() const { return AfxGetWindowText(m_hWnd).GetLength(); }
@@ -257,8 +255,7 @@ void CWnd::UpdateWindow() {
 }
 
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
-    ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? static_cast<HFONT>(*pFont) : nullptr),
-                  bRedraw);
+    ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? static_cast<HFONT>(*pFont) : nullptr), bRedraw);
 }
 
 CFont* CWnd::GetFont() const {
@@ -348,9 +345,7 @@ void CWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 void CWnd::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
     DefWindowProc(WM_KEYUP, nChar, MAKELPARAM(nRepCnt, nFlags));
 }
-void CWnd::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    DefWindowProc(WM_CHAR, nChar, MAKELPARAM(nRepCnt, nFlags));
-}
+void CWnd::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) { DefWindowProc(WM_CHAR, nChar, MAKELPARAM(nRepCnt, nFlags)); }
 void CWnd::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
     DefWindowProc(WM_HSCROLL, MAKEWPARAM(nSBCode, nPos),
                   reinterpret_cast<LPARAM>(pScrollBar ? pScrollBar->m_hWnd : nullptr));

@@ -27,8 +27,10 @@ BSTR NewBstr(LPCOLESTR pch, UINT cch) {
     const BstrHeader header{static_cast<uint32_t>(cch * sizeof(OLECHAR))};
     std::memcpy(p, &header, sizeof header);
     auto* str = reinterpret_cast<BSTR>(p + sizeof(BstrHeader));
-    if (pch && cch) std::memcpy(str, pch, cch * sizeof(OLECHAR));
-    else if (cch) std::memset(str, 0, cch * sizeof(OLECHAR));
+    if (pch && cch)
+        std::memcpy(str, pch, cch * sizeof(OLECHAR));
+    else if (cch)
+        std::memset(str, 0, cch * sizeof(OLECHAR));
     str[cch] = 0;
     return str;
 }
@@ -42,50 +44,69 @@ BSTR BstrFromAscii(const char* text) {
 HRESULT ToBstr(const VARIANT& src, BSTR& out) {
     char buf[64];
     switch (src.vt) {
-        case VT_EMPTY: out = SysAllocStringLen(u"", 0); break;
-        case VT_BSTR: out = SysAllocStringLen(src.bstrVal, SysStringLen(src.bstrVal)); break;
-        case VT_I2: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(src.iVal)); out = BstrFromAscii(buf); break;
-        case VT_I4: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(src.lVal)); out = BstrFromAscii(buf); break;
-        case VT_INT: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(src.intVal)); out = BstrFromAscii(buf); break;
-        case VT_UI4: std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(src.ulVal)); out = BstrFromAscii(buf); break;
-        case VT_UINT: std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(src.uintVal)); out = BstrFromAscii(buf); break;
-        case VT_R8: std::snprintf(buf, sizeof buf, "%.15g", src.dblVal); out = BstrFromAscii(buf); break;
-        case VT_BOOL: out = BstrFromAscii(src.boolVal ? "-1" : "0"); break;
-        case VT_NULL: return DISP_E_TYPEMISMATCH;
-        default: return DISP_E_BADVARTYPE;
+    case VT_EMPTY: out = SysAllocStringLen(u"", 0); break;
+    case VT_BSTR: out = SysAllocStringLen(src.bstrVal, SysStringLen(src.bstrVal)); break;
+    case VT_I2:
+        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(src.iVal));
+        out = BstrFromAscii(buf);
+        break;
+    case VT_I4:
+        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(src.lVal));
+        out = BstrFromAscii(buf);
+        break;
+    case VT_INT:
+        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(src.intVal));
+        out = BstrFromAscii(buf);
+        break;
+    case VT_UI4:
+        std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(src.ulVal));
+        out = BstrFromAscii(buf);
+        break;
+    case VT_UINT:
+        std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(src.uintVal));
+        out = BstrFromAscii(buf);
+        break;
+    case VT_R8:
+        std::snprintf(buf, sizeof buf, "%.15g", src.dblVal);
+        out = BstrFromAscii(buf);
+        break;
+    case VT_BOOL: out = BstrFromAscii(src.boolVal ? "-1" : "0"); break;
+    case VT_NULL: return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_BADVARTYPE;
     }
     return out ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT ToI4(const VARIANT& src, LONG& out) {
     switch (src.vt) {
-        case VT_EMPTY: out = 0; return S_OK;
-        case VT_I2: out = src.iVal; return S_OK;
-        case VT_I4: out = src.lVal; return S_OK;
-        case VT_INT: out = src.intVal; return S_OK;
-        case VT_BOOL: out = src.boolVal ? -1 : 0; return S_OK;
-        case VT_UI4:
-        case VT_UINT: {
-            const ULONG u = src.vt == VT_UI4 ? src.ulVal : src.uintVal;
-            if (u > static_cast<ULONG>(std::numeric_limits<LONG>::max())) return DISP_E_OVERFLOW;
-            out = static_cast<LONG>(u);
-            return S_OK;
-        }
-        case VT_BSTR: {
-            const std::string text = Utf16ToUtf8(std::u16string_view(src.bstrVal ? src.bstrVal : u"", SysStringLen(src.bstrVal)));
-            if (text.empty()) return DISP_E_TYPEMISMATCH;
-            char* end = nullptr;
-            errno = 0;
-            const long long v = std::strtoll(text.c_str(), &end, 10);
-            while (*end == ' ') ++end;
-            if (*end) return DISP_E_TYPEMISMATCH;
-            if (errno == ERANGE || v < std::numeric_limits<LONG>::min() || v > std::numeric_limits<LONG>::max())
-                return DISP_E_OVERFLOW;
-            out = static_cast<LONG>(v);
-            return S_OK;
-        }
-        case VT_NULL: return DISP_E_TYPEMISMATCH;
-        default: return DISP_E_BADVARTYPE;
+    case VT_EMPTY: out = 0; return S_OK;
+    case VT_I2: out = src.iVal; return S_OK;
+    case VT_I4: out = src.lVal; return S_OK;
+    case VT_INT: out = src.intVal; return S_OK;
+    case VT_BOOL: out = src.boolVal ? -1 : 0; return S_OK;
+    case VT_UI4:
+    case VT_UINT: {
+        const ULONG u = src.vt == VT_UI4 ? src.ulVal : src.uintVal;
+        if (u > static_cast<ULONG>(std::numeric_limits<LONG>::max())) return DISP_E_OVERFLOW;
+        out = static_cast<LONG>(u);
+        return S_OK;
+    }
+    case VT_BSTR: {
+        const std::string text =
+            Utf16ToUtf8(std::u16string_view(src.bstrVal ? src.bstrVal : u"", SysStringLen(src.bstrVal)));
+        if (text.empty()) return DISP_E_TYPEMISMATCH;
+        char* end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(text.c_str(), &end, 10);
+        while (*end == ' ') ++end;
+        if (*end) return DISP_E_TYPEMISMATCH;
+        if (errno == ERANGE || v < std::numeric_limits<LONG>::min() || v > std::numeric_limits<LONG>::max())
+            return DISP_E_OVERFLOW;
+        out = static_cast<LONG>(v);
+        return S_OK;
+    }
+    case VT_NULL: return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_BADVARTYPE;
     }
 }
 
@@ -141,15 +162,15 @@ HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHO
     VariantInit(&result);
     HRESULT hr = S_OK;
     switch (vt) {
-        case VT_BSTR:
-            result.vt = VT_BSTR;
-            hr = ToBstr(*pvarSrc, result.bstrVal);
-            break;
-        case VT_I4:
-            result.vt = VT_I4;
-            hr = ToI4(*pvarSrc, result.lVal);
-            break;
-        default: hr = pvarSrc->vt == vt ? VariantCopy(&result, pvarSrc) : DISP_E_TYPEMISMATCH; break;
+    case VT_BSTR:
+        result.vt = VT_BSTR;
+        hr = ToBstr(*pvarSrc, result.bstrVal);
+        break;
+    case VT_I4:
+        result.vt = VT_I4;
+        hr = ToI4(*pvarSrc, result.lVal);
+        break;
+    default: hr = pvarSrc->vt == vt ? VariantCopy(&result, pvarSrc) : DISP_E_TYPEMISMATCH; break;
     }
     if (FAILED(hr)) return hr;
     // The source may be the destination: it is cleared only once the result exists.

@@ -64,8 +64,7 @@ PLATFORM_API HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargS
 // Converts to VT_BSTR (from empty, the integers, doubles, booleans and
 // strings) or to VT_I4 (from the integers, booleans and decimal strings).
 // VT_NULL converts to nothing: DISP_E_TYPEMISMATCH. wFlags is ignored.
-PLATFORM_API HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags,
-                                       VARTYPE vt);
+PLATFORM_API HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHORT wFlags, VARTYPE vt);
 
 // An owned BSTR.
 class PLATFORM_API CComBSTR {

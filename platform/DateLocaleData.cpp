@@ -19,7 +19,9 @@
 namespace ns_OleDate {
 namespace {
 
-std::u16string ToU16(const icu::UnicodeString& s) { return std::u16string(s.getBuffer(), static_cast<size_t>(s.length())); }
+std::u16string ToU16(const icu::UnicodeString& s) {
+    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
+}
 
 // A name as the reader meets it: case-folded, without a final abbreviation
 // dot ("Jan." is met as the word "jan" followed by a dot).
@@ -50,8 +52,8 @@ void AddWord(SDateLocale& loc, const icu::UnicodeString& name, EDateWord eKind, 
 void ScanPattern(const icu::UnicodeString& pattern, std::string* pOrder, SDateLocale& loc) {
     std::u16string word;
     auto flushWord = [&]() {
-        if (!word.empty()) AddWord(loc, icu::UnicodeString(word.data(), static_cast<int32_t>(word.size())),
-                                   EDateWord::separator);
+        if (!word.empty())
+            AddWord(loc, icu::UnicodeString(word.data(), static_cast<int32_t>(word.size())), EDateWord::separator);
         word.clear();
     };
     bool bQuoted = false;

@@ -20,7 +20,7 @@ struct SDateWord {
 };
 
 struct SDateLocale {
-    char szOrder[4] = "YMD";  // numeric date order, letters Y M D
+    char szOrder[4] = "YMD";                                 // numeric date order, letters Y M D
     std::unordered_map<std::u16string, SDateWord> mapWords;  // keys case-folded
 
     const SDateWord* FindWord(std::u16string_view folded) const;

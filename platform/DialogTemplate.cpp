@@ -17,11 +17,8 @@ struct SBaseUnits {
 // Fixed base units (average character width, character height in pixels at
 // 96 dots per inch) of the fonts that templates use.
 constexpr SBaseUnits kFonts[] = {
-    {u"MS Shell Dlg", 8, 6, 13},
-    {u"MS Shell Dlg 2", 8, 6, 13},
-    {u"MS Sans Serif", 8, 6, 13},
-    {u"Tahoma", 8, 6, 13},
-    {u"Times New Roman", 9, 6, 14},
+    {u"MS Shell Dlg", 8, 6, 13}, {u"MS Shell Dlg 2", 8, 6, 13},  {u"MS Sans Serif", 8, 6, 13},
+    {u"Tahoma", 8, 6, 13},       {u"Times New Roman", 9, 6, 14},
 };
 
 // The system font, for templates without DS_SETFONT.

@@ -23,7 +23,7 @@ struct SQueue {
     std::condition_variable cvPosted;
     std::condition_variable cvIdle;
     std::deque<MSG> messages;
-    bool bWaiting = false;          // the UI thread waits in GetMessage
+    bool bWaiting = false;             // the UI thread waits in GetMessage
     std::atomic<unsigned> nPosted{0};  // messages posted so far, read without the lock
     std::chrono::steady_clock::duration lastWait{std::chrono::hours(1)};
     std::vector<HWND> modalDialogs;  // innermost last
@@ -45,8 +45,8 @@ bool Matches(const MSG& msg, HWND hWnd, UINT nMin, UINT nMax) {
 // Takes (or, without bRemove, copies) the first matching message; the
 // caller holds the lock.
 bool Take(SQueue& q, LPMSG lpMsg, HWND hWnd, UINT nMin, UINT nMax, bool bRemove) {
-    auto it = std::find_if(q.messages.begin(), q.messages.end(),
-                           [&](const MSG& m) { return Matches(m, hWnd, nMin, nMax); });
+    auto it =
+        std::find_if(q.messages.begin(), q.messages.end(), [&](const MSG& m) { return Matches(m, hWnd, nMin, nMax); });
     if (it == q.messages.end()) return false;
     *lpMsg = *it;
     if (bRemove) q.messages.erase(it);
@@ -210,7 +210,8 @@ int AfxPumpWaitingMessages() {
         MSG msg;
         {
             std::lock_guard lock(q.mutex);
-            if (q.messages.empty() || q.messages.front().message == WM_QUIT) msg.message = WM_NULL;
+            if (q.messages.empty() || q.messages.front().message == WM_QUIT)
+                msg.message = WM_NULL;
             else {
                 msg = q.messages.front();
                 q.messages.pop_front();

@@ -49,9 +49,9 @@ PLATFORM_API int AfxPumpWaitingMessages();
 PLATFORM_API void AfxClearMessageQueue();
 
 struct SUISTATE {
-    BOOL bIdle;        // the UI thread waits in a loop and its queue is empty
-    HWND hModalDlg;    // the innermost open modal dialog, or null
-    int nModalDepth;   // how many modal loops are running
+    BOOL bIdle;       // the UI thread waits in a loop and its queue is empty
+    HWND hModalDlg;   // the innermost open modal dialog, or null
+    int nModalDepth;  // how many modal loops are running
 };
 
 // Waits up to dwTimeoutMs for the UI thread to be idle. FALSE on timeout;

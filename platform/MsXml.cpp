@@ -36,8 +36,8 @@ const IID IID_IXMLDOMNode = {0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0
 const IID IID_IXMLDOMDocument = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 const IID IID_IXMLDOMNodeList = {0x2933BF82, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 const IID IID_IXMLDOMElement = {0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
-const IID IID_IXMLDOMProcessingInstruction = {0x2933BF89, 0x7B36, 0x11D2,
-                                              {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+const IID IID_IXMLDOMProcessingInstruction = {
+    0x2933BF89, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 const CLSID CLSID_DOMDocument = {0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 namespace {
@@ -79,16 +79,16 @@ xc::DOMImplementation* DomImplementation() {
 
 HRESULT DomErrorToResult(short code) {
     switch (code) {
-        case xc::DOMException::INDEX_SIZE_ERR:
-        case xc::DOMException::INVALID_CHARACTER_ERR:
-        case xc::DOMException::WRONG_DOCUMENT_ERR:
-        case xc::DOMException::NOT_FOUND_ERR:
-        case xc::DOMException::NAMESPACE_ERR:
-        case xc::DOMException::SYNTAX_ERR:
-        case xc::DOMException::TYPE_MISMATCH_ERR: return E_INVALIDARG;
-        case xc::DOMException::DOMSTRING_SIZE_ERR: return E_OUTOFMEMORY;
-        case xc::DOMException::NOT_SUPPORTED_ERR: return E_NOTIMPL;
-        default: return E_FAIL;
+    case xc::DOMException::INDEX_SIZE_ERR:
+    case xc::DOMException::INVALID_CHARACTER_ERR:
+    case xc::DOMException::WRONG_DOCUMENT_ERR:
+    case xc::DOMException::NOT_FOUND_ERR:
+    case xc::DOMException::NAMESPACE_ERR:
+    case xc::DOMException::SYNTAX_ERR:
+    case xc::DOMException::TYPE_MISMATCH_ERR: return E_INVALIDARG;
+    case xc::DOMException::DOMSTRING_SIZE_ERR: return E_OUTOFMEMORY;
+    case xc::DOMException::NOT_SUPPORTED_ERR: return E_NOTIMPL;
+    default: return E_FAIL;
     }
 }
 
@@ -190,57 +190,57 @@ private:
 
     static const xc::DOMNode* Children(const xc::DOMNode* pNode) {
         switch (pNode->getNodeType()) {
-            case xc::DOMNode::DOCUMENT_NODE:
-            case xc::DOMNode::ELEMENT_NODE:
-            case xc::DOMNode::DOCUMENT_FRAGMENT_NODE: return pNode->getFirstChild();
-            default: return nullptr;
+        case xc::DOMNode::DOCUMENT_NODE:
+        case xc::DOMNode::ELEMENT_NODE:
+        case xc::DOMNode::DOCUMENT_FRAGMENT_NODE: return pNode->getFirstChild();
+        default: return nullptr;
         }
     }
 
     void Open(const xc::DOMNode* pNode) {
         switch (pNode->getNodeType()) {
-            case xc::DOMNode::ELEMENT_NODE: {
-                m_out += u'<';
-                Append(pNode->getNodeName(), Context::raw);
-                const xc::DOMNamedNodeMap* pAttrs = pNode->getAttributes();
-                const XMLSize_t n = pAttrs ? pAttrs->getLength() : 0;
-                for (XMLSize_t i = 0; i < n; ++i) {
-                    const xc::DOMNode* pAttr = pAttrs->item(i);
-                    m_out += u' ';
-                    Append(pAttr->getNodeName(), Context::raw);
-                    m_out += u"=\"";
-                    AppendAttributeValue(pAttr);
-                    m_out += u'"';
-                }
-                m_out += pNode->getFirstChild() ? u">" : u"/>";
-                break;
+        case xc::DOMNode::ELEMENT_NODE: {
+            m_out += u'<';
+            Append(pNode->getNodeName(), Context::raw);
+            const xc::DOMNamedNodeMap* pAttrs = pNode->getAttributes();
+            const XMLSize_t n = pAttrs ? pAttrs->getLength() : 0;
+            for (XMLSize_t i = 0; i < n; ++i) {
+                const xc::DOMNode* pAttr = pAttrs->item(i);
+                m_out += u' ';
+                Append(pAttr->getNodeName(), Context::raw);
+                m_out += u"=\"";
+                AppendAttributeValue(pAttr);
+                m_out += u'"';
             }
-            case xc::DOMNode::TEXT_NODE: Append(pNode->getNodeValue(), Context::text); break;
-            case xc::DOMNode::CDATA_SECTION_NODE: WriteCData(pNode->getNodeValue()); break;
-            case xc::DOMNode::COMMENT_NODE:
-                m_out += u"<!--";
-                Append(pNode->getNodeValue(), Context::raw);
-                m_out += u"-->";
-                break;
-            case xc::DOMNode::PROCESSING_INSTRUCTION_NODE: {
-                m_out += u"<?";
-                Append(pNode->getNodeName(), Context::raw);
-                const XMLCh* pData = pNode->getNodeValue();
-                if (pData && *pData) {
-                    // The data's own leading blank separates it from the target.
-                    if (!IsBlank(*pData)) m_out += u' ';
-                    Append(pData, Context::raw);
-                }
-                m_out += u"?>";
-                break;
+            m_out += pNode->getFirstChild() ? u">" : u"/>";
+            break;
+        }
+        case xc::DOMNode::TEXT_NODE: Append(pNode->getNodeValue(), Context::text); break;
+        case xc::DOMNode::CDATA_SECTION_NODE: WriteCData(pNode->getNodeValue()); break;
+        case xc::DOMNode::COMMENT_NODE:
+            m_out += u"<!--";
+            Append(pNode->getNodeValue(), Context::raw);
+            m_out += u"-->";
+            break;
+        case xc::DOMNode::PROCESSING_INSTRUCTION_NODE: {
+            m_out += u"<?";
+            Append(pNode->getNodeName(), Context::raw);
+            const XMLCh* pData = pNode->getNodeValue();
+            if (pData && *pData) {
+                // The data's own leading blank separates it from the target.
+                if (!IsBlank(*pData)) m_out += u' ';
+                Append(pData, Context::raw);
             }
-            case xc::DOMNode::DOCUMENT_TYPE_NODE: WriteDocType(static_cast<const xc::DOMDocumentType*>(pNode)); break;
-            case xc::DOMNode::ENTITY_REFERENCE_NODE:
-                m_out += u'&';
-                Append(pNode->getNodeName(), Context::raw);
-                m_out += u';';
-                break;
-            default: break;
+            m_out += u"?>";
+            break;
+        }
+        case xc::DOMNode::DOCUMENT_TYPE_NODE: WriteDocType(static_cast<const xc::DOMDocumentType*>(pNode)); break;
+        case xc::DOMNode::ENTITY_REFERENCE_NODE:
+            m_out += u'&';
+            Append(pNode->getNodeName(), Context::raw);
+            m_out += u';';
+            break;
+        default: break;
         }
     }
 
@@ -313,15 +313,23 @@ private:
             bool bReplace = false;
             if (c >= 0x20 && c < 0xD800) {
                 if (context == Context::raw) continue;
-                if (c == u'&') pEscape = u"&amp;";
-                else if (c == u'<') pEscape = u"&lt;";
-                else if (c == u'>' && context == Context::text) pEscape = u"&gt;";
-                else if (c == u'"' && context == Context::attribute) pEscape = u"&quot;";
-                else continue;
+                if (c == u'&')
+                    pEscape = u"&amp;";
+                else if (c == u'<')
+                    pEscape = u"&lt;";
+                else if (c == u'>' && context == Context::text)
+                    pEscape = u"&gt;";
+                else if (c == u'"' && context == Context::attribute)
+                    pEscape = u"&quot;";
+                else
+                    continue;
             } else if (c == u'\t' || c == u'\n' || c == u'\r') {
-                if (context == Context::attribute) pEscape = c == u'\t' ? u"&#9;" : c == u'\n' ? u"&#10;" : u"&#13;";
-                else if (context == Context::text && c == u'\r') pEscape = u"&#13;";
-                else continue;
+                if (context == Context::attribute)
+                    pEscape = c == u'\t' ? u"&#9;" : c == u'\n' ? u"&#10;" : u"&#13;";
+                else if (context == Context::text && c == u'\r')
+                    pEscape = u"&#13;";
+                else
+                    continue;
             } else if (c >= 0xD800 && c <= 0xDBFF) {
                 if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
                     ++i;
@@ -337,8 +345,10 @@ private:
                 bReplace = true;  // a control character
             }
             m_out.append(text.substr(run, i - run));
-            if (bReplace) m_out += u'\xFFFD';
-            else m_out += pEscape;
+            if (bReplace)
+                m_out += u'\xFFFD';
+            else
+                m_out += pEscape;
             run = i + 1;
         }
         m_out.append(text.substr(run));
@@ -535,8 +545,8 @@ public:
         if (cch == 0) return nullptr;
         // U+0000 is no XML character; the scanner would take it for the end.
         if (std::u16string_view(pText, cch).find(u'\0') != std::u16string_view::npos) return nullptr;
-        xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(pText), cch * sizeof(XMLCh),
-                                     Xml(u"loadXML"), false);
+        xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(pText), cch * sizeof(XMLCh), Xml(u"loadXML"),
+                                     false);
         source.setEncoding(xc::XMLUni::fgXMLChEncodingString);
         m_errors.resetErrors();
         {
@@ -836,7 +846,8 @@ public:
         *pi = nullptr;
         return Guarded([&] {
             if (const HRESULT hr = EnsureDom(); FAILED(hr)) return hr;
-            xc::DOMProcessingInstruction* pNode = m_spDom->createProcessingInstruction(CDomText(target), CDomText(data));
+            xc::DOMProcessingInstruction* pNode =
+                m_spDom->createProcessingInstruction(CDomText(target), CDomText(data));
             *pi = new CXmlProcessingInstruction(m_spDom, pNode);
             return S_OK;
         });
@@ -893,9 +904,9 @@ private:
 
 HRESULT WrapNode(const DomPtr& spDom, xc::DOMNode* pNode, IXMLDOMNode** ppNode) {
     switch (pNode->getNodeType()) {
-        case xc::DOMNode::ELEMENT_NODE: *ppNode = new CXmlElement(spDom, pNode); break;
-        case xc::DOMNode::PROCESSING_INSTRUCTION_NODE: *ppNode = new CXmlProcessingInstruction(spDom, pNode); break;
-        default: *ppNode = new CXmlOtherNode(spDom, pNode); break;
+    case xc::DOMNode::ELEMENT_NODE: *ppNode = new CXmlElement(spDom, pNode); break;
+    case xc::DOMNode::PROCESSING_INSTRUCTION_NODE: *ppNode = new CXmlProcessingInstruction(spDom, pNode); break;
+    default: *ppNode = new CXmlOtherNode(spDom, pNode); break;
     }
     return S_OK;
 }
@@ -919,6 +930,8 @@ struct SAutoRegister {
 
 }  // namespace
 
-HRESULT MsXmlRegisterServer() { return CoRegisterInprocClass(CLSID_DOMDocument, u"MSXML.domdocument", &CreateDomDocument); }
+HRESULT MsXmlRegisterServer() {
+    return CoRegisterInprocClass(CLSID_DOMDocument, u"MSXML.domdocument", &CreateDomDocument);
+}
 
 HRESULT MsXmlUnregisterServer() { return CoUnregisterInprocClass(CLSID_DOMDocument); }

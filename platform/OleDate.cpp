@@ -55,8 +55,8 @@ bool DateToUdate(DATE date, UDATE& ud) {
 INT SystemTimeToVariantTime(const SYSTEMTIME* pst, DATE* pvtime) {
     if (!pst || !pvtime) return FALSE;
     const SYSTEMTIME& st = *pst;
-    if (st.wYear < kMinYear || st.wYear > kMaxYear || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
-        st.wDay > 31 || !IsRealTime(st.wHour, st.wMinute, st.wSecond))
+    if (st.wYear < kMinYear || st.wYear > kMaxYear || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 || st.wDay > 31 ||
+        !IsRealTime(st.wHour, st.wMinute, st.wSecond))
         return FALSE;
     // DaysFromCivil counts on past the month's end, which gives the carry.
     *pvtime = ComposeDate(DaysFromCivil(st.wYear, st.wMonth, st.wDay) - EpochDays(),

@@ -61,8 +61,6 @@ inline bool IsRealDate(int y, int mo, int d) {
     return y >= kMinYear && y <= kMaxYear && mo >= 1 && mo <= 12 && d >= 1 && d <= DaysInMonth(y, mo);
 }
 
-inline bool IsRealTime(int h, int mi, int s) {
-    return h >= 0 && h <= 23 && mi >= 0 && mi <= 59 && s >= 0 && s <= 59;
-}
+inline bool IsRealTime(int h, int mi, int s) { return h >= 0 && h <= 23 && mi >= 0 && mi <= 59 && s >= 0 && s <= 59; }
 
 }  // namespace ns_OleDate

@@ -88,7 +88,7 @@ RPC_STATUS UuidFromStringW(const WCHAR* psz, UUID* pUuid) {
 
 RPC_STATUS RpcStringFreeW(RPC_WSTR* pString) {
     if (pString) {
-        delete[] *pString;
+        delete[] * pString;
         *pString = nullptr;
     }
     return RPC_S_OK;

@@ -91,15 +91,9 @@ void EditKey(HWND hWnd, SWndRecord* pRec, UINT nKey) {
     case VK_LEFT:
         c.nSelStart = c.nSelEnd = (c.nSelStart == c.nSelEnd) ? std::max(0, c.nSelStart - 1) : c.nSelStart;
         break;
-    case VK_RIGHT:
-        c.nSelStart = c.nSelEnd = (c.nSelStart == c.nSelEnd) ? std::min(n, c.nSelEnd + 1) : c.nSelEnd;
-        break;
-    case VK_HOME:
-        c.nSelStart = c.nSelEnd = 0;
-        break;
-    case VK_END:
-        c.nSelStart = c.nSelEnd = n;
-        break;
+    case VK_RIGHT: c.nSelStart = c.nSelEnd = (c.nSelStart == c.nSelEnd) ? std::min(n, c.nSelEnd + 1) : c.nSelEnd; break;
+    case VK_HOME: c.nSelStart = c.nSelEnd = 0; break;
+    case VK_END: c.nSelStart = c.nSelEnd = n; break;
     case VK_DELETE:
         if ((pRec->dwStyle & ES_READONLY) || !Enabled(pRec)) return;
         if (c.nSelStart == c.nSelEnd) {
@@ -109,8 +103,7 @@ void EditKey(HWND hWnd, SWndRecord* pRec, UINT nKey) {
         ReplaceSelection(pRec, CString());
         EditNotifyChange(hWnd);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -171,8 +164,7 @@ bool TrackKey(SWndRecord* pRec, UINT nKey, UINT* pCode) {
         TrackSetPos(pRec, c.nMax);
         *pCode = TB_BOTTOM;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -187,9 +179,7 @@ LRESULT AfxButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     SWndRecord* pRec = AfxLookupWnd(hWnd);
     if (!pRec) return 0;
     switch (message) {
-    case BM_CLICK:
-        ClickButton(hWnd);
-        return 0;
+    case BM_CLICK: ClickButton(hWnd); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (Enabled(pRec)) pRec->ctl.bPressed = true;
@@ -211,19 +201,16 @@ LRESULT AfxButtonProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
             ClickButton(hWnd);
         }
         return 0;
-    case BM_GETCHECK:
-        return pRec->ctl.nCheck;
+    case BM_GETCHECK: return pRec->ctl.nCheck;
     case BM_SETCHECK:
         pRec->ctl.nCheck = static_cast<int>(wParam);
         pRec->bInvalid = true;
         return 0;
-    case BM_GETSTATE:
-        return pRec->ctl.nCheck | (pRec->ctl.bPressed ? BST_PUSHED : 0);
+    case BM_GETSTATE: return pRec->ctl.nCheck | (pRec->ctl.bPressed ? BST_PUSHED : 0);
     case BM_SETSTYLE:
         pRec->dwStyle = (pRec->dwStyle & ~static_cast<DWORD>(0xFFFF)) | (static_cast<DWORD>(wParam) & 0xFFFF);
         return 0;
-    default:
-        return AfxDefWindowProc(hWnd, message, wParam, lParam);
+    default: return AfxDefWindowProc(hWnd, message, wParam, lParam);
     }
 }
 
@@ -236,12 +223,8 @@ LRESULT AfxEditProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         pRec->ctl.nSelStart = pRec->ctl.nSelEnd = pRec->strText.GetLength();
         return TRUE;
     }
-    case WM_CHAR:
-        EditChar(hWnd, pRec, static_cast<WCHAR>(wParam));
-        return 0;
-    case WM_KEYDOWN:
-        EditKey(hWnd, pRec, static_cast<UINT>(wParam));
-        return 0;
+    case WM_CHAR: EditChar(hWnd, pRec, static_cast<WCHAR>(wParam)); return 0;
+    case WM_KEYDOWN: EditKey(hWnd, pRec, static_cast<UINT>(wParam)); return 0;
     case EM_SETSEL: {
         int nStart = static_cast<int>(static_cast<intptr_t>(wParam));
         int nEnd = static_cast<int>(lParam);
@@ -270,11 +253,8 @@ LRESULT AfxEditProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         else
             pRec->dwStyle &= ~static_cast<DWORD>(ES_READONLY);
         return TRUE;
-    case EM_LIMITTEXT:
-        pRec->ctl.nLimit = static_cast<int>(wParam);
-        return 0;
-    default:
-        return AfxDefWindowProc(hWnd, message, wParam, lParam);
+    case EM_LIMITTEXT: pRec->ctl.nLimit = static_cast<int>(wParam); return 0;
+    default: return AfxDefWindowProc(hWnd, message, wParam, lParam);
     }
 }
 
@@ -287,15 +267,10 @@ LRESULT AfxTrackbarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!pRec) return 0;
     SCtlState& c = pRec->ctl;
     switch (message) {
-    case TBM_GETPOS:
-        return c.nPos;
-    case TBM_GETRANGEMIN:
-        return c.nMin;
-    case TBM_GETRANGEMAX:
-        return c.nMax;
-    case TBM_SETPOS:
-        TrackSetPos(pRec, static_cast<int>(lParam));
-        return 0;
+    case TBM_GETPOS: return c.nPos;
+    case TBM_GETRANGEMIN: return c.nMin;
+    case TBM_GETRANGEMAX: return c.nMax;
+    case TBM_SETPOS: TrackSetPos(pRec, static_cast<int>(lParam)); return 0;
     case TBM_SETRANGE:
         c.nMin = static_cast<short>(LOWORD(lParam));
         c.nMax = static_cast<short>(HIWORD(lParam));
@@ -314,15 +289,13 @@ LRESULT AfxTrackbarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         c.nPage = static_cast<int>(lParam);
         return nOld;
     }
-    case TBM_GETPAGESIZE:
-        return c.nPage;
+    case TBM_GETPAGESIZE: return c.nPage;
     case TBM_SETLINESIZE: {
         int nOld = c.nLine;
         c.nLine = static_cast<int>(lParam);
         return nOld;
     }
-    case TBM_GETLINESIZE:
-        return c.nLine;
+    case TBM_GETLINESIZE: return c.nLine;
     case WM_KEYDOWN: {
         UINT nCode = 0;
         if (Enabled(pRec) && TrackKey(pRec, static_cast<UINT>(wParam), &nCode)) TrackNotify(hWnd, nCode);
@@ -349,8 +322,7 @@ LRESULT AfxTrackbarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         TrackNotify(hWnd, TB_THUMBPOSITION);
         TrackNotify(hWnd, TB_ENDTRACK);
         return 0;
-    default:
-        return AfxDefWindowProc(hWnd, message, wParam, lParam);
+    default: return AfxDefWindowProc(hWnd, message, wParam, lParam);
     }
 }
 
@@ -361,9 +333,7 @@ LRESULT AfxDialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ::SendMessage(hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                       reinterpret_cast<LPARAM>(::GetDlgItem(hWnd, IDCANCEL)));
         return 0;
-    case WM_INITDIALOG:
-        return TRUE;
-    default:
-        return AfxDefWindowProc(hWnd, message, wParam, lParam);
+    case WM_INITDIALOG: return TRUE;
+    default: return AfxDefWindowProc(hWnd, message, wParam, lParam);
     }
 }

@@ -98,10 +98,10 @@ public:
             const SToken& t = m_tokens[m_i];
             bool bOk = true;
             switch (t.eKind) {
-                case SToken::blank: break;
-                case SToken::separator: bOk = t.chSep != u':'; break;
-                case SToken::number: bOk = ReadNumber(f); break;
-                case SToken::word: bOk = ReadWord(f, t); break;
+            case SToken::blank: break;
+            case SToken::separator: bOk = t.chSep != u':'; break;
+            case SToken::number: bOk = ReadNumber(f); break;
+            case SToken::word: bOk = ReadWord(f, t); break;
             }
             if (!bOk) return false;
         }
@@ -183,18 +183,18 @@ private:
 
     bool ApplyWord(SFields& f, const SDateWord& w) {
         switch (w.eKind) {
-            case EDateWord::month:
-                if (f.nMonthName || m_bDateClosed) return false;
-                f.nMonthName = w.nMonth;
-                return true;
-            case EDateWord::am:
-            case EDateWord::pm:
-                if (f.nAmPm) return false;
-                f.nAmPm = w.eKind == EDateWord::am ? 1 : 2;
-                CloseDate(f);
-                return true;
-            case EDateWord::weekday:
-            case EDateWord::separator: return true;
+        case EDateWord::month:
+            if (f.nMonthName || m_bDateClosed) return false;
+            f.nMonthName = w.nMonth;
+            return true;
+        case EDateWord::am:
+        case EDateWord::pm:
+            if (f.nAmPm) return false;
+            f.nAmPm = w.eKind == EDateWord::am ? 1 : 2;
+            CloseDate(f);
+            return true;
+        case EDateWord::weekday:
+        case EDateWord::separator: return true;
         }
         return false;
     }
@@ -229,15 +229,15 @@ bool ResolveDate(const SFields& f, const SDateLocale& loc, int& y, int& mo, int&
     for (size_t k = 0; k < nums.size(); ++k) {
         const SNumber& n = nums[k];
         switch (order[k]) {
-            case 'Y': y = FullYear(n); break;
-            case 'M':
-                if (n.nDigits > 2) return false;
-                mo = n.nValue;
-                break;
-            case 'D':
-                if (n.nDigits > 2) return false;
-                d = n.nValue;
-                break;
+        case 'Y': y = FullYear(n); break;
+        case 'M':
+            if (n.nDigits > 2) return false;
+            mo = n.nValue;
+            break;
+        case 'D':
+            if (n.nDigits > 2) return false;
+            d = n.nValue;
+            break;
         }
     }
     return IsRealDate(y, mo, d);

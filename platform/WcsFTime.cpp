@@ -31,24 +31,24 @@ const char* NameOf(const char* const* names, int count, int index) {
 bool AppendSpecifier(std::u16string& out, char16_t chSpecifier, const struct tm& t) {
     const long long year = static_cast<long long>(t.tm_year) + 1900;
     switch (chSpecifier) {
-        case u'Y': AppendNumber(out, year, 1); break;
-        case u'y': AppendNumber(out, ((year % 100) + 100) % 100, 2); break;
-        case u'm': AppendNumber(out, t.tm_mon + 1, 2); break;
-        case u'd': AppendNumber(out, t.tm_mday, 2); break;
-        case u'H': AppendNumber(out, t.tm_hour, 2); break;
-        case u'I': AppendNumber(out, t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12, 2); break;
-        case u'M': AppendNumber(out, t.tm_min, 2); break;
-        case u'S': AppendNumber(out, t.tm_sec, 2); break;
-        case u'j': AppendNumber(out, t.tm_yday + 1, 3); break;
-        case u'p': AppendAscii(out, t.tm_hour < 12 ? "AM" : "PM"); break;
-        case u'a': AppendAscii(out, NameOf(kDays, 7, t.tm_wday), 3); break;
-        case u'A': AppendAscii(out, NameOf(kDays, 7, t.tm_wday)); break;
-        case u'b': AppendAscii(out, NameOf(kMonths, 12, t.tm_mon), 3); break;
-        case u'B': AppendAscii(out, NameOf(kMonths, 12, t.tm_mon)); break;
-        case u'n': out += u'\n'; break;
-        case u't': out += u'\t'; break;
-        case u'%': out += u'%'; break;
-        default: return false;
+    case u'Y': AppendNumber(out, year, 1); break;
+    case u'y': AppendNumber(out, ((year % 100) + 100) % 100, 2); break;
+    case u'm': AppendNumber(out, t.tm_mon + 1, 2); break;
+    case u'd': AppendNumber(out, t.tm_mday, 2); break;
+    case u'H': AppendNumber(out, t.tm_hour, 2); break;
+    case u'I': AppendNumber(out, t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12, 2); break;
+    case u'M': AppendNumber(out, t.tm_min, 2); break;
+    case u'S': AppendNumber(out, t.tm_sec, 2); break;
+    case u'j': AppendNumber(out, t.tm_yday + 1, 3); break;
+    case u'p': AppendAscii(out, t.tm_hour < 12 ? "AM" : "PM"); break;
+    case u'a': AppendAscii(out, NameOf(kDays, 7, t.tm_wday), 3); break;
+    case u'A': AppendAscii(out, NameOf(kDays, 7, t.tm_wday)); break;
+    case u'b': AppendAscii(out, NameOf(kMonths, 12, t.tm_mon), 3); break;
+    case u'B': AppendAscii(out, NameOf(kMonths, 12, t.tm_mon)); break;
+    case u'n': out += u'\n'; break;
+    case u't': out += u'\t'; break;
+    case u'%': out += u'%'; break;
+    default: return false;
     }
     return true;
 }

@@ -31,7 +31,7 @@ struct SWndRecord {
     WNDPROC pfnClassProc = nullptr;
     DWORD dwStyle = 0;
     DWORD dwExStyle = 0;
-    CRect rcWindow;  // in the parent's client coordinates
+    CRect rcWindow;   // in the parent's client coordinates
     CRect rcRestore;  // the restored window's rectangle while it is maximised
     CString strText;
     int nID = 0;

@@ -23,7 +23,7 @@ constexpr int kScreenHeight = 1080;
 
 struct STree {
     std::unordered_map<uintptr_t, std::unique_ptr<SWndRecord>> records;
-    UINT64 nChanges = 0;  // writes to any record (AfxLookupWnd), each stamped on its record
+    UINT64 nChanges = 0;                    // writes to any record (AfxLookupWnd), each stamped on its record
     UINT64 nNothingToPaintAt = ~UINT64{0};  // nChanges when a round of painting found nothing
     uintptr_t nNextHandle = 0x1000;
     HWND hDesktop = nullptr;
@@ -238,16 +238,11 @@ HWND GetWindow(HWND hWnd, UINT nCmd) {
     const auto& v = pParent->children;
     auto it = std::find(v.begin(), v.end(), hWnd);
     switch (nCmd) {
-    case GW_HWNDFIRST:
-        return v.front();
-    case GW_HWNDLAST:
-        return v.back();
-    case GW_HWNDNEXT:
-        return (it == v.end() || it + 1 == v.end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV:
-        return (it == v.end() || it == v.begin()) ? nullptr : *(it - 1);
-    default:
-        return nullptr;
+    case GW_HWNDFIRST: return v.front();
+    case GW_HWNDLAST: return v.back();
+    case GW_HWNDNEXT: return (it == v.end() || it + 1 == v.end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return (it == v.end() || it == v.begin()) ? nullptr : *(it - 1);
+    default: return nullptr;
     }
 }
 
@@ -265,14 +260,10 @@ LONG_PTR GetWindowLong(HWND hWnd, int nIndex) {
     const SWndRecord* pRec = AfxReadWnd(hWnd);
     if (!pRec) return 0;
     switch (nIndex) {
-    case GWL_STYLE:
-        return static_cast<LONG_PTR>(pRec->dwStyle);
-    case GWL_EXSTYLE:
-        return static_cast<LONG_PTR>(pRec->dwExStyle);
-    case GWL_ID:
-        return pRec->nID;
-    default:
-        return 0;
+    case GWL_STYLE: return static_cast<LONG_PTR>(pRec->dwStyle);
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(pRec->dwExStyle);
+    case GWL_ID: return pRec->nID;
+    default: return 0;
     }
 }
 
@@ -366,16 +357,13 @@ BOOL IsZoomed(HWND hWnd) {
     return pRec && (pRec->dwStyle & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
-void AfxSetScreenSize(int cx, int cy) {
-    AfxLookupWnd(Tree().hDesktop)->rcWindow = CRect(0, 0, cx, cy);
-}
+void AfxSetScreenSize(int cx, int cy) { AfxLookupWnd(Tree().hDesktop)->rcWindow = CRect(0, 0, cx, cy); }
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     SWndRecord* pRec = AfxLookupWnd(hWnd);
     if (!pRec) return FALSE;
     BOOL bWasVisible = (pRec->dwStyle & WS_VISIBLE) != 0;
-    if (nCmdShow == SW_MAXIMIZE || nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED ||
-        nCmdShow == SW_RESTORE) {
+    if (nCmdShow == SW_MAXIMIZE || nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_RESTORE) {
         if (!bWasVisible) ShowWindow(hWnd, SW_SHOW);
         if ((pRec = AfxLookupWnd(hWnd)) == nullptr) return bWasVisible;
         if (nCmdShow == SW_MAXIMIZE)
@@ -449,8 +437,7 @@ LRESULT AfxDefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
         pChanged->bInvalid = true;
         return TRUE;
     }
-    case WM_GETTEXTLENGTH:
-        return pRec->strText.GetLength();
+    case WM_GETTEXTLENGTH: return pRec->strText.GetLength();
     case WM_GETTEXT: {
         int nMax = static_cast<int>(wParam);
         auto* pBuf = reinterpret_cast<LPWSTR>(lParam);
@@ -466,8 +453,7 @@ LRESULT AfxDefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
         if (lParam) pChanged->bInvalid = true;
         return 0;
     }
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(pRec->hFont);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(pRec->hFont);
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: ::SendMessage(hWnd, WM_CLOSE, 0, 0); break;
@@ -477,16 +463,10 @@ LRESULT AfxDefWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
         default: break;
         }
         return 0;
-    case WM_CLOSE:
-        ::DestroyWindow(hWnd);
-        return 0;
-    case WM_PAINT:
-        AfxLookupWnd(hWnd)->bInvalid = false;
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    default:
-        return 0;
+    case WM_CLOSE: ::DestroyWindow(hWnd); return 0;
+    case WM_PAINT: AfxLookupWnd(hWnd)->bInvalid = false; return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return 0;
     }
 }
 

@@ -46,6 +46,7 @@ int main() {
         return 1;
     }
     std::printf("\nread back: %s | %s | %s\n", back.strTongGaoTitle.ToUtf8().c_str(),
-                DateTimeToText(back.odtWhen, u"%Y/%m/%d-%H:%M:%S").ToUtf8().c_str(), GuidToText(back.guidID).ToUtf8().c_str());
+                DateTimeToText(back.odtWhen, u"%Y/%m/%d-%H:%M:%S").ToUtf8().c_str(),
+                GuidToText(back.guidID).ToUtf8().c_str());
     return 0;
 }

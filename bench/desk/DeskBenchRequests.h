@@ -61,8 +61,12 @@ inline const json* FindEditBox(const json& windows, int id)
 // the desk, revision and clip the page had drawn.
 inline json TextEvent(const json& drawn, const json& box, const std::string& was, const std::string& text)
 {
-    return {{"type", "text"}, {"hwnd", box}, {"text", text}, {"was", was},
-            {"desk", drawn["desk"]}, {"since", drawn["revision"]},
+    return {{"type", "text"},
+            {"hwnd", box},
+            {"text", text},
+            {"was", was},
+            {"desk", drawn["desk"]},
+            {"since", drawn["revision"]},
             {"loaded", drawn["clip"].is_string() ? drawn["clip"].get<std::string>() : ""}};
 }
 
@@ -108,7 +112,8 @@ private:
         return server;
     }
     httplib::Client m_client;
-    const json m_drawn = {{"desk", "0123456789abcdef"}, {"revision", 12345}, {"clip", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}};
+    const json m_drawn = {
+        {"desk", "0123456789abcdef"}, {"revision", 12345}, {"clip", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}};
     int m_n = 0;
 };
 
@@ -135,8 +140,9 @@ public:
     TitleTyping(const Desk& desk, int entries) : m_desk(desk), m_client(desk.Client())
     {
         if (entries > 0) {
-            auto dropped = m_client.Post("/api/event", desk.Token(),
-                                         json{{"type", "drop"}, {"clip", desk.Clip(entries, 0)}}.dump(), "application/json");
+            auto dropped =
+                m_client.Post("/api/event", desk.Token(),
+                              json{{"type", "drop"}, {"clip", desk.Clip(entries, 0)}}.dump(), "application/json");
             if (!dropped || dropped->status != 200) {
                 m_error = "drop failed";
                 return;

@@ -28,7 +28,12 @@ void BM_TextEvent(benchmark::State& state)
     bench::TypeIntoTitle(state, Desk());
 }
 BENCHMARK(BM_TextEvent)->ArgNames({"entries", "paced"})->Args({0, 0})->Args({100000, 0})->UseRealTime();
-BENCHMARK(BM_TextEvent)->ArgNames({"entries", "paced"})->Args({0, 1})->Args({100000, 1})->UseManualTime()->Iterations(400);
+BENCHMARK(BM_TextEvent)
+    ->ArgNames({"entries", "paced"})
+    ->Args({0, 1})
+    ->Args({100000, 1})
+    ->UseManualTime()
+    ->Iterations(400);
 
 void BM_WholeStateRoundTrip(benchmark::State& state)
 {

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <future>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -61,7 +61,10 @@ public:
         return client;
     }
     httplib::Headers Token() const { return {{"X-TG-Token", m_address->token}}; }
-    const std::string& Clip(int entries, int which) const { return m_clips.at(entries).at(static_cast<std::size_t>(which)); }
+    const std::string& Clip(int entries, int which) const
+    {
+        return m_clips.at(entries).at(static_cast<std::size_t>(which));
+    }
 
 private:
     static std::filesystem::path MakeFolder()

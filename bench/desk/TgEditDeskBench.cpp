@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 // tgedit serving the library, stopped with SIGTERM at the end of the program.
 class RunningTgedit {
 public:
-    RunningTgedit() : m_dir(MakeFolder()), m_clips(bench::MakeLongLogLibrary(m_dir / "library.db")), m_tgedit(Start(m_dir))
+    RunningTgedit()
+        : m_dir(MakeFolder()), m_clips(bench::MakeLongLogLibrary(m_dir / "library.db")), m_tgedit(Start(m_dir))
     {
         const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
         const std::smatch match = m_tgedit.WaitFor(address, std::chrono::seconds(30));
@@ -61,7 +62,10 @@ public:
     }
     httplib::Headers Token() const { return {{"X-TG-Token", m_token}}; }
     pid_t Pid() const { return m_tgedit.Pid(); }
-    const std::string& Clip(int entries, int which) const { return m_clips.at(entries).at(static_cast<std::size_t>(which)); }
+    const std::string& Clip(int entries, int which) const
+    {
+        return m_clips.at(entries).at(static_cast<std::size_t>(which));
+    }
 
 private:
     static fs::path MakeFolder()
@@ -103,7 +107,12 @@ void BM_TgEditTextEvent(benchmark::State& state)
     bench::TypeIntoTitle(state, Desk());
 }
 BENCHMARK(BM_TgEditTextEvent)->ArgNames({"entries", "paced"})->Args({0, 0})->Args({100000, 0})->UseRealTime();
-BENCHMARK(BM_TgEditTextEvent)->ArgNames({"entries", "paced"})->Args({0, 1})->Args({100000, 1})->UseManualTime()->Iterations(400);
+BENCHMARK(BM_TgEditTextEvent)
+    ->ArgNames({"entries", "paced"})
+    ->Args({0, 1})
+    ->Args({100000, 1})
+    ->UseManualTime()
+    ->Iterations(400);
 
 void BM_TgEditTextEventBesideBare(benchmark::State& state)
 {

@@ -39,8 +39,8 @@ const ClipLog& Log(int entries)
     return log;
 }
 
-const std::vector<std::string> kFormats = {"edl", "edl-markers", "fcpxml", "otio", "srt",
-                                           "vtt", "tsv", "csv", "newsml", "ninjs"};
+const std::vector<std::string> kFormats = {"edl", "edl-markers", "fcpxml", "otio",   "srt",
+                                           "vtt", "tsv",         "csv",    "newsml", "ninjs"};
 
 void Export(benchmark::State& state, const std::string& id)
 {
@@ -73,8 +73,7 @@ void Import(benchmark::State& state, const std::string& id)
 // The labels of the PAL clip, as a bare loop would make them.
 void Label(char* text, std::size_t size, int frames)
 {
-    std::snprintf(text, size, "%02d:%02d:%02d:%02d", frames / 90000, frames / 1500 % 60,
-                  frames / 25 % 60, frames % 25);
+    std::snprintf(text, size, "%02d:%02d:%02d:%02d", frames / 90000, frames / 1500 % 60, frames / 25 % 60, frames % 25);
 }
 
 void EdlPeer(benchmark::State& state)
@@ -90,10 +89,11 @@ void EdlPeer(benchmark::State& state)
             char in[32], outLabel[32];
             Label(in, sizeof(in), entry.in);
             Label(outLabel, sizeof(outLabel), entry.out);
-            std::fprintf(out, "\n%03d  AX       V     C        %s %s %s %s\n* FROM CLIP NAME: %s\n"
-                              "* LOC: %s GREEN   %s\n* COMMENT: %s\n",
-                         ++number, in, outLabel, in, outLabel, log.name.c_str(), in,
-                         entry.soundBite.c_str(), entry.logNote.c_str());
+            std::fprintf(out,
+                         "\n%03d  AX       V     C        %s %s %s %s\n* FROM CLIP NAME: %s\n"
+                         "* LOC: %s GREEN   %s\n* COMMENT: %s\n",
+                         ++number, in, outLabel, in, outLabel, log.name.c_str(), in, entry.soundBite.c_str(),
+                         entry.logNote.c_str());
         }
         std::fclose(out);
         benchmark::DoNotOptimize(buffer);
@@ -112,9 +112,9 @@ void SrtPeer(benchmark::State& state)
         int number = 0;
         for (const Entry& entry : log.entries) {
             const long long a = FrameToMilliseconds(rate, entry.in), b = FrameToMilliseconds(rate, entry.out);
-            std::fprintf(out, "%d\n%02lld:%02lld:%02lld,%03lld --> %02lld:%02lld:%02lld,%03lld\n%s\n\n",
-                         ++number, a / 3600000, a / 60000 % 60, a / 1000 % 60, a % 1000, b / 3600000,
-                         b / 60000 % 60, b / 1000 % 60, b % 1000, entry.soundBite.c_str());
+            std::fprintf(out, "%d\n%02lld:%02lld:%02lld,%03lld --> %02lld:%02lld:%02lld,%03lld\n%s\n\n", ++number,
+                         a / 3600000, a / 60000 % 60, a / 1000 % 60, a % 1000, b / 3600000, b / 60000 % 60,
+                         b / 1000 % 60, b % 1000, entry.soundBite.c_str());
         }
         std::fclose(out);
         benchmark::DoNotOptimize(buffer);
@@ -125,10 +125,14 @@ void SrtPeer(benchmark::State& state)
 const bool kRegistered = [] {
     for (const std::string& id : kFormats) {
         benchmark::RegisterBenchmark(("Export/" + id).c_str(), Export, id)
-            ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Unit(benchmark::kMillisecond);
         if (FindExchangeFormat(id)->readable)
             benchmark::RegisterBenchmark(("Import/" + id).c_str(), Import, id)
-                ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+                ->Arg(10000)
+                ->Arg(100000)
+                ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("FprintfPeer/edl", EdlPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("FprintfPeer/srt", SrtPeer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -13,16 +13,16 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
-#include "host/KXNleEInterface.h"
 #include "bench/library/SavedPair.h"
+#include "host/KXNleEInterface.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 using workstation::bench::SavedPair;
@@ -31,18 +31,22 @@ namespace {
 
 struct Folder {
     std::filesystem::path path;
-    Folder() {
+    Folder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "tg-bench-save-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
         path = pattern;
     }
-    ~Folder() {
+    ~Folder()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
 };
 
-std::string NewClip(SqliteLibraryStore& library) {
+std::string NewClip(SqliteLibraryStore& library)
+{
     ClipRecord clip;
     clip.info.name = "长日志";
     clip.info.videoStandard = kStandardPal25;
@@ -51,20 +55,24 @@ std::string NewClip(SqliteLibraryStore& library) {
     return library.AddClip(clip).guid;
 }
 
-void LibrarySave(benchmark::State& state) {
+void LibrarySave(benchmark::State& state)
+{
     Folder folder;
     SqliteLibraryStore library(folder.path / "lib.db");
     const std::string clip = NewClip(library);
     const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
-    if (!library.AcquireLock(clip)) state.SkipWithError("no lock");
+    if (!library.AcquireLock(clip))
+        state.SkipWithError("no lock");
     int turn = 0;
     for (auto _ : state) {
         const auto result = library.SaveAttributes(clip, pairs[turn++ % 2]);
-        if (!result) state.SkipWithError(result.message.c_str());
+        if (!result)
+            state.SkipWithError(result.message.c_str());
     }
 }
 
-void LibrarySaveAsModule(benchmark::State& state) {
+void LibrarySaveAsModule(benchmark::State& state)
+{
     using namespace NLE_KXIMPORTCLASS;
     Folder folder;
     SqliteLibraryStore library(folder.path / "lib.db");
@@ -73,7 +81,8 @@ void LibrarySaveAsModule(benchmark::State& state) {
     g_KXNleEInterface.SetClipStore(&store);
     const GUID guid = *LibraryClipStore::GuidFromText(clip);
     CKXNleClip* pClip = nullptr;
-    if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK) state.SkipWithError("no clip");
+    if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK)
+        state.SkipWithError("no clip");
     const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
     const CString keys[2] = {CString::FromUtf8(kBasicInfoAttributeKey), CString::FromUtf8(kLogAttributeKey)};
     const CString values[2][2] = {{CString(pairs[0][0].value), CString(pairs[0][1].value)},
@@ -82,10 +91,12 @@ void LibrarySaveAsModule(benchmark::State& state) {
     for (auto _ : state) {
         const auto& value = values[turn++ % 2];
         pClip->RefreshStatus(0);
-        if (pClip->SetLockMode(KXLOCK_UPDATE, 0, 0) != S_OK) state.SkipWithError(store.LastMessage().c_str());
+        if (pClip->SetLockMode(KXLOCK_UPDATE, 0, 0) != S_OK)
+            state.SkipWithError(store.LastMessage().c_str());
         pClip->m_pResItem->SetAttriReservedString(keys[0], value[0]);
         pClip->m_pResItem->SetAttriReservedString(keys[1], value[1]);
-        if (g_KXNleEInterface.SaveClip(pClip, 1) != S_OK) state.SkipWithError(store.LastMessage().c_str());
+        if (g_KXNleEInterface.SaveClip(pClip, 1) != S_OK)
+            state.SkipWithError(store.LastMessage().c_str());
         pClip->RefreshStatus(0);
         pClip->SetLockMode(KXLOCK_END, 0, 0);
     }
@@ -93,17 +104,21 @@ void LibrarySaveAsModule(benchmark::State& state) {
     g_KXNleEInterface.SetClipStore(nullptr);
 }
 
-void Exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+void Exec(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
 }
 
-void BareSqliteSave(benchmark::State& state) {
+void BareSqliteSave(benchmark::State& state)
+{
     Folder folder;
     sqlite3* db = nullptr;
     sqlite3_open_v2((folder.path / "bare.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-             "CREATE TABLE attribute (id INTEGER PRIMARY KEY, clip TEXT NOT NULL, key TEXT NOT NULL,"
-             " value BLOB NOT NULL, UNIQUE (clip, key));");
+    Exec(db,
+         "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+         "CREATE TABLE attribute (id INTEGER PRIMARY KEY, clip TEXT NOT NULL, key TEXT NOT NULL,"
+         " value BLOB NOT NULL, UNIQUE (clip, key));");
     sqlite3_stmt* write = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO attribute (clip, key, value) VALUES ('clip', ?1, ?2)"
@@ -116,7 +131,8 @@ void BareSqliteSave(benchmark::State& state) {
         for (const auto& attribute : pairs[turn % 2]) {
             sqlite3_bind_text(write, 1, attribute.key.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_blob64(write, 2, attribute.value.data(), attribute.value.size() * 2, SQLITE_STATIC);
-            if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("write failed");
+            if (sqlite3_step(write) != SQLITE_DONE)
+                state.SkipWithError("write failed");
             sqlite3_reset(write);
         }
         Exec(db, "COMMIT");

@@ -30,8 +30,8 @@
 #include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
-using workstation::bench::SavedPair;
 using workstation::bench::BenchServer;
+using workstation::bench::SavedPair;
 
 namespace {
 
@@ -118,8 +118,9 @@ const Bare& BareSaveDatabase()
 {
     static const Bare db(Server().NewDatabase("bare_save"));
     static const bool created = [] {
-        db.Exec("CREATE TABLE attribute (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, clip text NOT NULL,"
-                " key text NOT NULL, value bytea NOT NULL, UNIQUE (clip, key))");
+        db.Exec(
+            "CREATE TABLE attribute (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, clip text NOT NULL,"
+            " key text NOT NULL, value bytea NOT NULL, UNIQUE (clip, key))");
         return true;
     }();
     (void)created;
@@ -130,8 +131,9 @@ void BarePgSave(benchmark::State& state)
 {
     const Bare& db = BareSaveDatabase();
     const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
-    const char* sql = "INSERT INTO attribute (clip, key, value) VALUES ('clip', $1, $2)"
-                      " ON CONFLICT (clip, key) DO UPDATE SET value = excluded.value";
+    const char* sql =
+        "INSERT INTO attribute (clip, key, value) VALUES ('clip', $1, $2)"
+        " ON CONFLICT (clip, key) DO UPDATE SET value = excluded.value";
     int turn = 0;
     for (auto _ : state) {
         db.Exec("BEGIN");
@@ -164,8 +166,9 @@ void BarePgList(benchmark::State& state)
 {
     ListedLibrary();
     static const Bare db(ListedConninfo());
-    const char* sql = "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
-                      " modified_ms, media_file FROM clip ORDER BY position";
+    const char* sql =
+        "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
+        " modified_ms, media_file FROM clip ORDER BY position";
     int clips = 0;
     for (auto _ : state) {
         PGresult* result = PQexecParams(db.conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 1);

@@ -6,7 +6,8 @@
 
 namespace {
 
-CLogDataArray MakeEntries(int nEntries) {
+CLogDataArray MakeEntries(int nEntries)
+{
     CLogDataArray entries;
     for (int i = 0; i < nEntries; ++i) {
         SLOGDATA entry;
@@ -19,7 +20,8 @@ CLogDataArray MakeEntries(int nEntries) {
     return entries;
 }
 
-void BM_BuildLogString(benchmark::State& state) {
+void BM_BuildLogString(benchmark::State& state)
+{
     const CLogDataArray entries = MakeEntries(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CString text = FormatLogString(entries, KX_VIDEOSTANDARD_PAL_25_1);
@@ -28,7 +30,8 @@ void BM_BuildLogString(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_DecodeLogString(benchmark::State& state) {
+void BM_DecodeLogString(benchmark::State& state)
+{
     const CString text = FormatLogString(MakeEntries(static_cast<int>(state.range(0))), KX_VIDEOSTANDARD_PAL_25_1);
     for (auto _ : state) {
         CStringArray strings;

@@ -71,8 +71,8 @@ void BM_ProbeFfprobe(benchmark::State& state)
     const std::string file = Media("df2997_8ch.mov").string();
     for (auto _ : state)
         if (RunProgram({"ffprobe", "-v", "error", "-show_entries",
-                        "stream=codec_type,avg_frame_rate,r_frame_rate,nb_frames,duration,field_order,channels",
-                        "-of", "json", file}) != 0)
+                        "stream=codec_type,avg_frame_rate,r_frame_rate,nb_frames,duration,field_order,channels", "-of",
+                        "json", file}) != 0)
             state.SkipWithError("ffprobe failed");
 }
 BENCHMARK(BM_ProbeFfprobe)->Unit(benchmark::kMillisecond);
@@ -87,7 +87,10 @@ ClipInfo ClipOf(const char* name)
     return clip;
 }
 
-double ClipSeconds(const ClipInfo& clip) { return clip.lengthFrames * 1001.0 / 30000; }
+double ClipSeconds(const ClipInfo& clip)
+{
+    return clip.lengthFrames * 1001.0 / 30000;
+}
 
 void BM_ProxyJob(benchmark::State& state)
 {
@@ -95,12 +98,13 @@ void BM_ProxyJob(benchmark::State& state)
     const MediaCache cache(fs::temp_directory_path() / ("tg-proxy-bench-" + std::to_string(getpid())));
     const std::atomic<bool> cancel{false};
     for (auto _ : state) {
-        const MediaJobResult result = DoMediaJob(clip, MediaJobKind::proxy, cache, [](double) {}, cancel);
+        const MediaJobResult result = DoMediaJob(
+            clip, MediaJobKind::proxy, cache, [](double) {}, cancel);
         if (result.kind != MediaJobResult::Kind::done)
             state.SkipWithError(result.message.c_str());
     }
-    state.counters["realtime_x"] = benchmark::Counter(ClipSeconds(clip) * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(ClipSeconds(clip) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     fs::remove_all(cache.Folder());
 }
 BENCHMARK(BM_ProxyJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -115,8 +119,8 @@ void BM_ProxyBareFfmpeg(benchmark::State& state)
     for (auto _ : state)
         if (RunProgram(args) != 0)
             state.SkipWithError("ffmpeg failed");
-    state.counters["realtime_x"] = benchmark::Counter(ClipSeconds(clip) * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(ClipSeconds(clip) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     fs::remove(target);
 }
 BENCHMARK(BM_ProxyBareFfmpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

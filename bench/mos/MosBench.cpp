@@ -179,7 +179,8 @@ private:
                 if (got <= 0)
                     continue;
                 std::vector<std::u16string> messages;
-                connection.reader.Feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)), messages);
+                connection.reader.Feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)),
+                                       messages);
                 const auto now = Clock::now();
                 for (const auto& message : messages)
                     Take(connection.fd, message, now);
@@ -195,10 +196,11 @@ private:
         const bool heartbeat = head.find("<heartbeat>") != std::string::npos;
         if (m_bAnswer) {
             const workstation::mos::MosIdentity identity{"TGEDIT.MOS", "NCS.TEST"};
-            const std::string body = heartbeat ? "<heartbeat><time>2026-01-01T00:00:00,000Z</time></heartbeat>"
-                                               : workstation::mos::MosAckBody("", 0, workstation::mos::AckStatus::ack, "");
-            SendAll(fd, workstation::mos::Utf16BeBytes(
-                            workstation::mos::MosMessageText(identity, Between(head, "<messageID>", "</messageID>"), body)));
+            const std::string body = heartbeat
+                                         ? "<heartbeat><time>2026-01-01T00:00:00,000Z</time></heartbeat>"
+                                         : workstation::mos::MosAckBody("", 0, workstation::mos::AckStatus::ack, "");
+            SendAll(fd, workstation::mos::Utf16BeBytes(workstation::mos::MosMessageText(
+                            identity, Between(head, "<messageID>", "</messageID>"), body)));
         }
         std::lock_guard lock(m_mutex);
         if (listing) {
@@ -286,8 +288,7 @@ public:
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw std::runtime_error("bare peer: cannot open the file");
         sqlite3_busy_timeout(m_db, 5000);
-        sqlite3_prepare_v3(m_db,
-                           "SELECT guid, name, length_frames, video_standard, audio_channels, revision FROM clip",
+        sqlite3_prepare_v3(m_db, "SELECT guid, name, length_frames, video_standard, audio_channels, revision FROM clip",
                            -1, SQLITE_PREPARE_PERSISTENT, &m_clips, nullptr);
         sqlite3_prepare_v3(m_db,
                            "SELECT v.value FROM clip_attribute a JOIN attribute_value v ON v.id = a.value_id"
@@ -341,13 +342,16 @@ public:
         AppendUtf8As16(xml, guid, static_cast<std::size_t>(sqlite3_column_bytes(m_clips, 0)));
         AppendAscii(xml, "</objID><objSlug>");
         std::u16string name;
-        AppendUtf8As16(name, sqlite3_column_text(m_clips, 1), static_cast<std::size_t>(sqlite3_column_bytes(m_clips, 1)));
+        AppendUtf8As16(name, sqlite3_column_text(m_clips, 1),
+                       static_cast<std::size_t>(sqlite3_column_bytes(m_clips, 1)));
         AppendEscaped16(xml, name);
         AppendAscii(xml, "</objSlug><objType>");
         AppendAscii(xml, sqlite3_column_int64(m_clips, 4) > 0 ? "VIDEO" : "AUDIO");
         AppendAscii(xml, "</objType><objTB>25</objTB><objRev>" + std::to_string(sqlite3_column_int64(m_clips, 5)) +
-                             "</objRev><objDur>" + std::to_string(frames) + "</objDur><status>UPDATED</status>"
-                             "<objAir>READY</objAir><mosAbstract>" + std::to_string(frames) +
+                             "</objRev><objDur>" + std::to_string(frames) +
+                             "</objDur><status>UPDATED</status>"
+                             "<objAir>READY</objAir><mosAbstract>" +
+                             std::to_string(frames) +
                              " frames</mosAbstract><mosExternalMetadata><mosScope>PLAYLIST</mosScope>"
                              "<mosSchema>urn:tonggao:mos:shot-log:1</mosSchema><mosPayload><log>");
         sqlite3_reset(m_log);
@@ -419,7 +423,8 @@ private:
             if (version == m_version)
                 continue;
             m_version = version;
-            m_reader.Changed(m_known, [&](const std::u16string& object) { SendAll(m_fd, Utf16Be(Envelope(++m_id, object))); });
+            m_reader.Changed(m_known,
+                             [&](const std::u16string& object) { SendAll(m_fd, Utf16Be(Envelope(++m_id, object))); });
         }
     }
 
@@ -451,7 +456,8 @@ std::u16string LogText(int entries, int variant)
 
 fs::path NewFolder(const char* name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("tg-bench-mos-" + std::string(name) + "-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("tg-bench-mos-" + std::string(name) + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -496,8 +502,12 @@ long StatusKiB(pid_t pid, const char* field)
 class DeviceRig {
 public:
     DeviceRig(const char* name, int clips)
-        : m_dir(NewFolder(name)), m_path(m_dir / "library.db"), m_made((MakeLibrary(m_path, clips), true)),
-          m_lower(true), m_upper(true), m_bare(false),
+        : m_dir(NewFolder(name)),
+          m_path(m_dir / "library.db"),
+          m_made((MakeLibrary(m_path, clips), true)),
+          m_lower(true),
+          m_upper(true),
+          m_bare(false),
           m_tgedit({"mos", "--library", m_path.string(), "--mos-id", "TGEDIT.MOS", "--ncs-id", "NCS.TEST", "--ncs",
                     "127.0.0.1:" + std::to_string(m_lower.Port()), "--ncs-upper", std::to_string(m_upper.Port()),
                     "--lower-port", "0", "--upper-port", "0", "--query-port", "0"})
@@ -595,8 +605,8 @@ void SaveToMosObj(benchmark::State& state)
     std::fprintf(stderr,
                  "save to mosObj over %zu saves of %d clips: tgedit mos median %.1f ms, p99 %.1f ms; bare peer median "
                  "%.1f ms, p99 %.1f ms\n",
-                 device.size(), kChangingClips, Percentile(device, 0.5), Percentile(device, 0.99), Percentile(peer, 0.5),
-                 Percentile(peer, 0.99));
+                 device.size(), kChangingClips, Percentile(device, 0.5), Percentile(device, 0.99),
+                 Percentile(peer, 0.5), Percentile(peer, 0.99));
 }
 BENCHMARK(SaveToMosObj)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

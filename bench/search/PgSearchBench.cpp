@@ -105,7 +105,8 @@ void PgQueryThroughIndex(benchmark::State& state, const char* typed)
 
 void PgQueryByStrposScan(benchmark::State& state, const char* typed)
 {
-    CountRows(state, "SELECT count(*) FROM search_entry WHERE strpos(primary_text, $1) > 0 OR strpos(secondary_text, $1) > 0",
+    CountRows(state,
+              "SELECT count(*) FROM search_entry WHERE strpos(primary_text, $1) > 0 OR strpos(secondary_text, $1) > 0",
               PgParams().Add(typed));
 }
 
@@ -135,7 +136,8 @@ void PgSearchACommonCharacter(benchmark::State& state)
 // window saves.
 class AlternatingSaves {
 public:
-    explicit AlternatingSaves(PgLibraryStore& library) : m_library(library), m_guid(library.ListClips()[kClips / 2].guid)
+    explicit AlternatingSaves(PgLibraryStore& library)
+        : m_library(library), m_guid(library.ListClips()[kClips / 2].guid)
     {
         const auto stored = library.ReadAttributes(m_guid);
         m_locked = stored && library.AcquireLock(m_guid);
@@ -183,8 +185,14 @@ void SaveClip(benchmark::State& state, PgLibraryStore& library)
             state.SkipWithError("the save failed");
 }
 
-void PgSaveWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed()); }
-void PgSaveWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare()); }
+void PgSaveWithTheIndex(benchmark::State& state)
+{
+    SaveClip(state, Libraries().Indexed());
+}
+void PgSaveWithoutAnIndex(benchmark::State& state)
+{
+    SaveClip(state, Libraries().Bare());
+}
 
 // The same save when a search has indexed the clip since the last one, so that the save's mark
 // is a new row rather than one already there.
@@ -242,7 +250,10 @@ void ReportIndexSize(benchmark::State& state)
 }
 
 // As built, before any save.
-void PgIndexSize(benchmark::State& state) { ReportIndexSize(state); }
+void PgIndexSize(benchmark::State& state)
+{
+    ReportIndexSize(state);
+}
 
 // After the saves above, each of which had a search rewrite the buckets it changed, and a vacuum
 // of what they left; the room the old versions took is kept for new ones.
@@ -254,10 +265,22 @@ void PgIndexSizeAfterTheSaves(benchmark::State& state)
 
 BENCHMARK(PgIndexSize)->Iterations(1);
 // The planted query, and two characters found almost everywhere that seldom stand together.
-BENCHMARK_CAPTURE(PgQueryThroughIndex, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(PgQueryByStrposScan, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(PgQueryThroughIndex, common, kCommonPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(PgQueryByStrposScan, common, kCommonPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PgQueryThroughIndex, planted, kQuery)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PgQueryByStrposScan, planted, kQuery)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PgQueryThroughIndex, common, kCommonPair)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PgQueryByStrposScan, common, kCommonPair)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(PgSearchAsTheDeskAsks)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgSearchACommonCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PgSaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -156,7 +156,8 @@ void SearchACommonCharacter(benchmark::State& state)
 double JournalPagesPerSave(SqliteLibraryStore& library, const std::function<void()>& save)
 {
     constexpr int kSaves = 40;
-    library.UseConnection([](SqliteDb& db) { db.ExecConstant("PRAGMA wal_autocheckpoint = 0; PRAGMA wal_checkpoint(TRUNCATE)"); });
+    library.UseConnection(
+        [](SqliteDb& db) { db.ExecConstant("PRAGMA wal_autocheckpoint = 0; PRAGMA wal_checkpoint(TRUNCATE)"); });
     for (int i = 0; i < kSaves; ++i)
         save();
     std::int64_t pages = 0;
@@ -198,7 +199,8 @@ void SaveClip(benchmark::State& state, SqliteLibraryStore& library, Change chang
     const std::u16string logs[] = {LogAttribute(first), LogAttribute(second)};
     int turn = 0;
     auto save = [&] {
-        const std::vector<ClipAttribute> staged = {{kBasicInfoAttributeKey, story}, {kLogAttributeKey, logs[turn++ % 2]}};
+        const std::vector<ClipAttribute> staged = {{kBasicInfoAttributeKey, story},
+                                                   {kLogAttributeKey, logs[turn++ % 2]}};
         if (!library.SaveAttributes(guid, staged))
             state.SkipWithError("the save failed");
     };
@@ -208,10 +210,22 @@ void SaveClip(benchmark::State& state, SqliteLibraryStore& library, Change chang
     library.ReleaseLock(guid);
 }
 
-void SaveWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed(), Change::oneNote); }
-void SaveWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare(), Change::oneNote); }
-void SaveEveryEntryWithTheIndex(benchmark::State& state) { SaveClip(state, Libraries().Indexed(), Change::everyEntry); }
-void SaveEveryEntryWithoutAnIndex(benchmark::State& state) { SaveClip(state, Libraries().Bare(), Change::everyEntry); }
+void SaveWithTheIndex(benchmark::State& state)
+{
+    SaveClip(state, Libraries().Indexed(), Change::oneNote);
+}
+void SaveWithoutAnIndex(benchmark::State& state)
+{
+    SaveClip(state, Libraries().Bare(), Change::oneNote);
+}
+void SaveEveryEntryWithTheIndex(benchmark::State& state)
+{
+    SaveClip(state, Libraries().Indexed(), Change::everyEntry);
+}
+void SaveEveryEntryWithoutAnIndex(benchmark::State& state)
+{
+    SaveClip(state, Libraries().Bare(), Change::everyEntry);
+}
 void SaveEveryTimecodeWithTheIndex(benchmark::State& state)
 {
     SaveClip(state, Libraries().Indexed(), Change::everyTimecode);
@@ -228,9 +242,10 @@ void IndexSize(benchmark::State& state)
     double text = 0, index = 0, copy = 0, file = 0;
     for (auto _ : state) {
         library.UseConnection([&](SqliteDb& db) {
-            SqliteStatement bytes(db,
-                                  "SELECT sum(length(CAST(primary_text AS BLOB)) + length(CAST(secondary_text AS BLOB)))"
-                                  " FROM search_entry");
+            SqliteStatement bytes(
+                db,
+                "SELECT sum(length(CAST(primary_text AS BLOB)) + length(CAST(secondary_text AS BLOB)))"
+                " FROM search_entry");
             text = bytes.Step() ? static_cast<double>(bytes.ColumnInt(0)) : 0;
             SqliteStatement pages(db, "SELECT name, sum(pgsize) FROM dbstat GROUP BY name");
             index = copy = file = 0;
@@ -253,10 +268,22 @@ void IndexSize(benchmark::State& state)
 }
 
 // The planted query, and two characters found almost everywhere that seldom stand together.
-BENCHMARK_CAPTURE(QueryThroughIndex, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(QueryByInstrScan, planted, kQuery)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(QueryThroughIndex, common, kCommonPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(QueryByInstrScan, common, kCommonPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(QueryThroughIndex, planted, kQuery)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(QueryByInstrScan, planted, kQuery)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(QueryThroughIndex, common, kCommonPair)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(QueryByInstrScan, common, kCommonPair)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(SearchAsTheDeskAsks)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SearchACommonCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(SaveWithTheIndex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -35,15 +35,18 @@ const BenchFamily kFamilies[] = {
 constexpr size_t kCounts = 4096;  // a power of two, cycled through
 
 // The same counts below 24 hours for every run.
-std::vector<uint32_t> Counts(const BenchFamily& family) {
+std::vector<uint32_t> Counts(const BenchFamily& family)
+{
     std::mt19937 random(4242);
     std::uniform_int_distribution<uint32_t> below(0, family.framesPerDay - 1);
     std::vector<uint32_t> counts(kCounts);
-    for (uint32_t& n : counts) n = below(random);
+    for (uint32_t& n : counts)
+        n = below(random);
     return counts;
 }
 
-std::vector<CString> Texts(const BenchFamily& family) {
+std::vector<CString> Texts(const BenchFamily& family)
+{
     std::vector<CString> texts;
     for (uint32_t n : Counts(family)) {
         CString text;
@@ -53,14 +56,16 @@ std::vector<CString> Texts(const BenchFamily& family) {
     return texts;
 }
 
-const BenchFamily& FamilyOf(benchmark::State& state) {
+const BenchFamily& FamilyOf(benchmark::State& state)
+{
     const BenchFamily& family = kFamilies[state.range(0)];
     state.SetLabel(family.name);
     return family;
 }
 
 // As the log page calls it: a new, empty string for every count.
-void BM_FramesToTimecode(benchmark::State& state) {
+void BM_FramesToTimecode(benchmark::State& state)
+{
     const BenchFamily& family = FamilyOf(state);
     const std::vector<uint32_t> counts = Counts(family);
     size_t i = 0;
@@ -72,7 +77,8 @@ void BM_FramesToTimecode(benchmark::State& state) {
 }
 
 // One string written again and again, without allocation.
-void BM_FramesToTimecodeReused(benchmark::State& state) {
+void BM_FramesToTimecodeReused(benchmark::State& state)
+{
     const BenchFamily& family = FamilyOf(state);
     const std::vector<uint32_t> counts = Counts(family);
     CString text;
@@ -83,7 +89,8 @@ void BM_FramesToTimecodeReused(benchmark::State& state) {
     }
 }
 
-void BM_AvTimecodeMakeString(benchmark::State& state) {
+void BM_AvTimecodeMakeString(benchmark::State& state)
+{
     const BenchFamily& family = FamilyOf(state);
     const std::vector<uint32_t> counts = Counts(family);
     AVTimecode tc;
@@ -100,17 +107,21 @@ void BM_AvTimecodeMakeString(benchmark::State& state) {
     }
 }
 
-void BM_TimecodeToFrames(benchmark::State& state) {
+void BM_TimecodeToFrames(benchmark::State& state)
+{
     const BenchFamily& family = FamilyOf(state);
     const std::vector<CString> texts = Texts(family);
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(TimecodeToFrames(texts[i++ & (kCounts - 1)], family.standard));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TimecodeToFrames(texts[i++ & (kCounts - 1)], family.standard));
 }
 
-void BM_AvTimecodeInitFromString(benchmark::State& state) {
+void BM_AvTimecodeInitFromString(benchmark::State& state)
+{
     const BenchFamily& family = FamilyOf(state);
     std::vector<std::string> texts;
-    for (const CString& text : Texts(family)) texts.push_back(text.ToUtf8());
+    for (const CString& text : Texts(family))
+        texts.push_back(text.ToUtf8());
     AVTimecode tc;
     size_t i = 0;
     for (auto _ : state) {

@@ -15,7 +15,8 @@ namespace {
 
 namespace xc = XERCES_CPP_NAMESPACE;
 
-TongGaoData FullRecord() {
+TongGaoData FullRecord()
+{
     TongGaoData data;
     data.guidID = GuidFromText(u"ABCDEFAB-CDEF-ABCD-EFAB-CDEFABCDEFAB");
     data.strTongGaoTitle = u"市政府召开新闻发布会 & <城市交通规划> \"草案\"";
@@ -41,7 +42,8 @@ TongGaoData FullRecord() {
     return data;
 }
 
-const CString& FullText() {
+const CString& FullText()
+{
     static const CString strXml = [] {
         CString str;
         BuildTongGaoXml(FullRecord(), str);
@@ -50,7 +52,8 @@ const CString& FullText() {
     return strXml;
 }
 
-void BM_BuildTongGaoXml(benchmark::State& state) {
+void BM_BuildTongGaoXml(benchmark::State& state)
+{
     const TongGaoData data = FullRecord();
     for (auto _ : state) {
         CString strXml;
@@ -60,7 +63,8 @@ void BM_BuildTongGaoXml(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTongGaoXml);
 
-void BM_ParseTongGaoXml(benchmark::State& state) {
+void BM_ParseTongGaoXml(benchmark::State& state)
+{
     const CString& strXml = FullText();
     for (auto _ : state) {
         TongGaoData data;
@@ -70,7 +74,8 @@ void BM_ParseTongGaoXml(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTongGaoXml);
 
-void BM_BuildAndParseTongGaoXml(benchmark::State& state) {
+void BM_BuildAndParseTongGaoXml(benchmark::State& state)
+{
     const TongGaoData data = FullRecord();
     for (auto _ : state) {
         CString strXml;
@@ -82,7 +87,8 @@ void BM_BuildAndParseTongGaoXml(benchmark::State& state) {
 BENCHMARK(BM_BuildAndParseTongGaoXml);
 
 // The floor: the same UTF-16 text through a parser made once, to a DOM.
-void BM_BareXercesParse(benchmark::State& state) {
+void BM_BareXercesParse(benchmark::State& state)
+{
     xc::XMLPlatformUtils::Initialize();
     const CString& strXml = FullText();
     {
@@ -105,13 +111,15 @@ BENCHMARK(BM_BareXercesParse);
 // in its casts between node interfaces; the component links fresh elements
 // and new attributes directly (platform/XercesDomLinks.h) and so builds the
 // whole document, texts and serialization included, for less than this.
-void BM_BareXercesDomBuild(benchmark::State& state) {
+void BM_BareXercesDomBuild(benchmark::State& state)
+{
     xc::XMLPlatformUtils::Initialize();
     static const char16_t* const kNames[] = {
-        u"guidID", u"strTongGaoTitle", u"strTongGaoID", u"odtCreateTime", u"strWhere", u"strWhat", u"strWhy",
-        u"strWho", u"odtWhen", u"strBelongColumn", u"strBelongColID", u"strBelongUser", u"strBelongUserID",
-        u"strEditor", u"strReporter", u"dwChildTaskType", u"enumIngsetStatus", u"enumEidtStatus", u"enumPackStatus",
-        u"enumBroadStatus", u"enumCatalogStatus"};
+        u"guidID",           u"strTongGaoTitle",  u"strTongGaoID",    u"odtCreateTime",  u"strWhere",
+        u"strWhat",          u"strWhy",           u"strWho",          u"odtWhen",        u"strBelongColumn",
+        u"strBelongColID",   u"strBelongUser",    u"strBelongUserID", u"strEditor",      u"strReporter",
+        u"dwChildTaskType",  u"enumIngsetStatus", u"enumEidtStatus",  u"enumPackStatus", u"enumBroadStatus",
+        u"enumCatalogStatus"};
     xc::DOMImplementation* pImpl = xc::DOMImplementationRegistry::getDOMImplementation(u"Core");
     for (auto _ : state) {
         xc::DOMDocument* pDoc = pImpl->createDocument();

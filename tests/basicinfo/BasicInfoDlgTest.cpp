@@ -32,7 +32,8 @@ const int kTextBoxes[] = {IDC_EDIT_TGTITLE, IDC_EDIT_TGID, IDC_EDIT_EDITOR, IDC_
                           IDC_EDIT_WHO,     IDC_EDIT_WHAT, IDC_EDIT_WHY};
 
 // A record with every field set, each to a value of its own.
-TongGaoData FullRecord() {
+TongGaoData FullRecord()
+{
     TongGaoData data;
     data.guidID = testhost::MakeGuid(0x5A17);
     data.strTongGaoTitle = u"两会特别报道 <第1集> & \"直播\"";
@@ -58,7 +59,8 @@ TongGaoData FullRecord() {
     return data;
 }
 
-CString DocumentOf(const TongGaoData& data) {
+CString DocumentOf(const TongGaoData& data)
+{
     CString strXml;
     EXPECT_EQ(BuildTongGaoXml(data, strXml), S_OK);
     return strXml;
@@ -66,7 +68,8 @@ CString DocumentOf(const TongGaoData& data) {
 
 // The document with the odtWhen element's value replaced, or the element
 // removed (value null).
-CString WithWhen(const CString& strXml, const char16_t* pszValue) {
+CString WithWhen(const CString& strXml, const char16_t* pszValue)
+{
     std::u16string text(strXml.GetString());
     const size_t begin = text.find(u"<odtWhen");
     const size_t end = text.find(u"/>", begin);
@@ -77,16 +80,21 @@ CString WithWhen(const CString& strXml, const char16_t* pszValue) {
     return CString(text.c_str());
 }
 
-TongGaoData Parsed(const CString& strXml) {
+TongGaoData Parsed(const CString& strXml)
+{
     TongGaoData data;
     EXPECT_EQ(ParseTongGaoXml(data, strXml), S_OK);
     return data;
 }
 
-bool SameDate(const DateTimeValue& a, const DateTimeValue& b) { return a.status == b.status && a.date == b.date; }
+bool SameDate(const DateTimeValue& a, const DateTimeValue& b)
+{
+    return a.status == b.status && a.date == b.date;
+}
 
 // The thirteen fields that the page does not show.
-void ExpectSameHiddenFields(const TongGaoData& a, const TongGaoData& b) {
+void ExpectSameHiddenFields(const TongGaoData& a, const TongGaoData& b)
+{
     EXPECT_EQ(std::memcmp(&a.guidID, &b.guidID, sizeof(GUID)), 0);
     EXPECT_TRUE(SameDate(a.odtCreateTime, b.odtCreateTime));
     EXPECT_EQ(a.strBelongColumn, b.strBelongColumn);
@@ -102,7 +110,8 @@ void ExpectSameHiddenFields(const TongGaoData& a, const TongGaoData& b) {
     EXPECT_EQ(a.enumCatalogStatus, b.enumCatalogStatus);
 }
 
-void ExpectSameRecord(const TongGaoData& a, const TongGaoData& b) {
+void ExpectSameRecord(const TongGaoData& a, const TongGaoData& b)
+{
     ExpectSameHiddenFields(a, b);
     EXPECT_EQ(a.strTongGaoTitle, b.strTongGaoTitle);
     EXPECT_EQ(a.strTongGaoID, b.strTongGaoID);
@@ -114,9 +123,13 @@ void ExpectSameRecord(const TongGaoData& a, const TongGaoData& b) {
     EXPECT_TRUE(SameDate(a.odtWhen, b.odtWhen));
 }
 
-double SecondsBetween(const DateTimeValue& a, const DateTimeValue& b) { return std::fabs(a.date - b.date) * 86400.0; }
+double SecondsBetween(const DateTimeValue& a, const DateTimeValue& b)
+{
+    return std::fabs(a.date - b.date) * 86400.0;
+}
 
-DateTimeValue Now() {
+DateTimeValue Now()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
     localtime_r(&now, &local);
@@ -125,17 +138,20 @@ DateTimeValue Now() {
 
 class BasicInfoPageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         AfxClearMessageQueue();
         ASSERT_TRUE(templates.IsLinked());
         ASSERT_TRUE(page.Create(IDD_BASICINFO_DLG, &window));
         page.ShowWindow(SW_SHOW);
     }
 
-    CKXNleClip* ClipWith(uint32_t n, const std::optional<CString>& document) {
+    CKXNleClip* ClipWith(uint32_t n, const std::optional<CString>& document)
+    {
         testhost::ClipSpec clipSpec;
         clipSpec.guid = testhost::MakeGuid(n);
-        if (document) clipSpec.attributes[CString(TG_BASICINFO_ATTRIBUTE_KEY)] = *document;
+        if (document)
+            clipSpec.attributes[CString(TG_BASICINFO_ATTRIBUTE_KEY)] = *document;
         CKXNleClip* pClip = host.FetchClip(host.AddClip(clipSpec));
         EXPECT_NE(pClip, nullptr);
         return pClip;
@@ -144,20 +160,24 @@ protected:
     CString Box(int nID) const { return testhost::TextOf(page.m_hWnd, nID); }
     bool Type(int nID, const CString& text) { return testhost::TypeText(page.m_hWnd, nID, text); }
 
-    void ExpectAllBoxesEmpty() const {
-        for (int nID : kTextBoxes) EXPECT_EQ(Box(nID), CString()) << nID;
+    void ExpectAllBoxesEmpty() const
+    {
+        for (int nID : kTextBoxes)
+            EXPECT_EQ(Box(nID), CString()) << nID;
         EXPECT_EQ(Box(IDC_EDIT_WHEN), CString());
     }
 
     // Clicks "..." and runs `user` in the date and time dialog; gives the
     // dialog's start value.
-    DateTimeValue PickTime(std::function<void(HWND)> user) {
+    DateTimeValue PickTime(std::function<void(HWND)> user)
+    {
         DateTimeValue start;
         start.status = DateTimeValue::null;
         host.WhenModal([&](HWND hDlg) {
             auto* pDlg = dynamic_cast<CSetDateTimeDlg*>(CWnd::FromHandlePermanent(hDlg));
             EXPECT_NE(pDlg, nullptr);
-            if (pDlg) start = pDlg->m_odtDateTime;
+            if (pDlg)
+                start = pDlg->m_odtDateTime;
             user(hDlg);
         });
         EXPECT_TRUE(testhost::ClickButton(page.m_hWnd, IDC_BTN_SETTIME));
@@ -175,7 +195,8 @@ protected:
     CBasicInfoDlg page;
 };
 
-TEST_F(BasicInfoPageTest, CarriesItsRunTimeClassUnderItsOwnName) {
+TEST_F(BasicInfoPageTest, CarriesItsRunTimeClassUnderItsOwnName)
+{
     CRuntimeClass* pClass = page.GetRuntimeClass();
     EXPECT_STREQ(pClass->m_lpszClassName, "CBasicInfoDlg");
     EXPECT_EQ(pClass->GetBaseClass(), RUNTIME_CLASS(ns_KXCommCtrl::CKXDialog));
@@ -188,7 +209,8 @@ struct SkinnedDialogMap : ns_KXCommCtrl::CKXDialog {
     static const AFX_MSGMAP* Get() { return GetThisMessageMap(); }
 };
 
-TEST_F(BasicInfoPageTest, MessageMapTakesEnterEscPaintAndTheTimeButtonInOrder) {
+TEST_F(BasicInfoPageTest, MessageMapTakesEnterEscPaintAndTheTimeButtonInOrder)
+{
     const AFX_MSGMAP* pMap = page.GetClassMessageMap();
     EXPECT_EQ(MessageMapEntries(pMap), (std::vector<SMapEntry>{{WM_COMMAND, 0, IDOK},
                                                                {WM_COMMAND, 0, IDCANCEL},
@@ -197,14 +219,16 @@ TEST_F(BasicInfoPageTest, MessageMapTakesEnterEscPaintAndTheTimeButtonInOrder) {
     EXPECT_EQ(pMap->pfnGetBaseMap(), SkinnedDialogMap::Get());
 }
 
-TEST_F(BasicInfoPageTest, StartsEmpty) {
+TEST_F(BasicInfoPageTest, StartsEmpty)
+{
     EXPECT_EQ(page.GetClip(), nullptr);
     EXPECT_FALSE(page.IsTimeSet());
     ExpectSameRecord(page.GetTongGaoData(), TongGaoData());
     ExpectAllBoxesEmpty();
 }
 
-TEST_F(BasicInfoPageTest, AClipWithoutTheAttributeLeavesTheBoxesEmptyAndTheDialogStartsNow) {
+TEST_F(BasicInfoPageTest, AClipWithoutTheAttributeLeavesTheBoxesEmptyAndTheDialogStartsNow)
+{
     CKXNleClip* pClip = ClipWith(1, std::nullopt);
     page.LoadFromClip(pClip);
     EXPECT_EQ(page.GetClip(), pClip);
@@ -218,7 +242,8 @@ TEST_F(BasicInfoPageTest, AClipWithoutTheAttributeLeavesTheBoxesEmptyAndTheDialo
     EXPECT_LE(SecondsBetween(start, now), 5.0);
 }
 
-TEST_F(BasicInfoPageTest, AFullDocumentFillsTheBoxesAndShowsTheTime) {
+TEST_F(BasicInfoPageTest, AFullDocumentFillsTheBoxesAndShowsTheTime)
+{
     const TongGaoData stored = FullRecord();
     page.LoadFromClip(ClipWith(1, DocumentOf(stored)));
     EXPECT_TRUE(page.IsTimeSet());
@@ -233,14 +258,15 @@ TEST_F(BasicInfoPageTest, AFullDocumentFillsTheBoxesAndShowsTheTime) {
     ExpectSameRecord(page.GetTongGaoData(), stored);
 }
 
-TEST_F(BasicInfoPageTest, TheTimeBoxShowsYearMonthDayDashHourMinuteSecond) {
+TEST_F(BasicInfoPageTest, TheTimeBoxShowsYearMonthDayDashHourMinuteSecond)
+{
     struct Case {
         DateTimeValue when;
         const char16_t* text;
     };
     const Case cases[] = {
-        {At(2007, 7, 23, 8, 5, 9), u"2007/07/23-08:05:09"},  {At(1999, 12, 31, 23, 59, 59), u"1999/12/31-23:59:59"},
-        {At(2024, 2, 29, 0, 0, 0), u"2024/02/29-00:00:00"},  {At(1000, 1, 1, 12, 0, 1), u"1000/01/01-12:00:01"},
+        {At(2007, 7, 23, 8, 5, 9), u"2007/07/23-08:05:09"},     {At(1999, 12, 31, 23, 59, 59), u"1999/12/31-23:59:59"},
+        {At(2024, 2, 29, 0, 0, 0), u"2024/02/29-00:00:00"},     {At(1000, 1, 1, 12, 0, 1), u"1000/01/01-12:00:01"},
         {At(9999, 12, 31, 23, 59, 59), u"9999/12/31-23:59:59"},
     };
     uint32_t n = 1;
@@ -252,7 +278,8 @@ TEST_F(BasicInfoPageTest, TheTimeBoxShowsYearMonthDayDashHourMinuteSecond) {
     }
 }
 
-TEST_F(BasicInfoPageTest, ADocumentWithoutTheTimeShowsTheDefaultTimeAndTheDialogStartsThere) {
+TEST_F(BasicInfoPageTest, ADocumentWithoutTheTimeShowsTheDefaultTimeAndTheDialogStartsThere)
+{
     page.LoadFromClip(ClipWith(1, WithWhen(DocumentOf(FullRecord()), nullptr)));
     EXPECT_TRUE(page.IsTimeSet());
     EXPECT_EQ(Box(IDC_EDIT_WHEN), CString(u"2007/07/23-00:00:00"));
@@ -261,7 +288,8 @@ TEST_F(BasicInfoPageTest, ADocumentWithoutTheTimeShowsTheDefaultTimeAndTheDialog
     EXPECT_TRUE(SameDate(start, At(2007, 7, 23, 0, 0, 0)));
 }
 
-TEST_F(BasicInfoPageTest, ATimeThatIsNoDateShowsTheInvalidTextAndTheDialogStartsNow) {
+TEST_F(BasicInfoPageTest, ATimeThatIsNoDateShowsTheInvalidTextAndTheDialogStartsNow)
+{
     page.LoadFromClip(ClipWith(1, WithWhen(DocumentOf(FullRecord()), u"next Tuesday")));
     EXPECT_TRUE(page.IsTimeSet());
     EXPECT_EQ(Box(IDC_EDIT_WHEN), CString(u"Invalid DateTime"));
@@ -272,7 +300,8 @@ TEST_F(BasicInfoPageTest, ATimeThatIsNoDateShowsTheInvalidTextAndTheDialogStarts
     EXPECT_LE(SecondsBetween(start, now), 5.0);
 }
 
-TEST_F(BasicInfoPageTest, EnterAndEscLeaveThePageOpenAndUnchanged) {
+TEST_F(BasicInfoPageTest, EnterAndEscLeaveThePageOpenAndUnchanged)
+{
     page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
     ASSERT_TRUE(Type(IDC_EDIT_WHERE, u"新地点"));
     for (UINT nKey : {VK_RETURN, VK_ESCAPE}) {
@@ -289,7 +318,8 @@ TEST_F(BasicInfoPageTest, EnterAndEscLeaveThePageOpenAndUnchanged) {
     }
 }
 
-TEST_F(BasicInfoPageTest, PaintingDrawsNothing) {
+TEST_F(BasicInfoPageTest, PaintingDrawsNothing)
+{
     const int nPaints = AfxGetPaintCount(page.m_hWnd);
     page.Invalidate();
     testhost::Pump();
@@ -298,7 +328,8 @@ TEST_F(BasicInfoPageTest, PaintingDrawsNothing) {
     EXPECT_FALSE(AfxIsWindowInvalid(page.m_hWnd));
 }
 
-TEST_F(BasicInfoPageTest, TheProducerBoxIsSavedAsEditorAndTheReporterIsKept) {
+TEST_F(BasicInfoPageTest, TheProducerBoxIsSavedAsEditorAndTheReporterIsKept)
+{
     page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
     ASSERT_TRUE(Type(IDC_EDIT_EDITOR, u"赵制片"));
     CString strXml;
@@ -308,11 +339,13 @@ TEST_F(BasicInfoPageTest, TheProducerBoxIsSavedAsEditorAndTheReporterIsKept) {
     EXPECT_EQ(built.strReporter, FullRecord().strReporter);
 }
 
-TEST_F(BasicInfoPageTest, EditsAndAPickedTimeGoBackWithTheHiddenFieldsUnchanged) {
+TEST_F(BasicInfoPageTest, EditsAndAPickedTimeGoBackWithTheHiddenFieldsUnchanged)
+{
     const TongGaoData stored = FullRecord();
     page.LoadFromClip(ClipWith(1, DocumentOf(stored)));
     const CString typed[] = {u"标题", u"ID-9", u"制片", u"地点", u"人物", u"事件", u"起因"};
-    for (size_t i = 0; i < std::size(kTextBoxes); ++i) ASSERT_TRUE(Type(kTextBoxes[i], typed[i]));
+    for (size_t i = 0; i < std::size(kTextBoxes); ++i)
+        ASSERT_TRUE(Type(kTextBoxes[i], typed[i]));
     PickTime([](HWND hDlg) {
         ASSERT_TRUE(testhost::MoveSlider(hDlg, IDC_TIME_SLIDER, 600));
         ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"10:00:30"));
@@ -334,7 +367,8 @@ TEST_F(BasicInfoPageTest, EditsAndAPickedTimeGoBackWithTheHiddenFieldsUnchanged)
     EXPECT_TRUE(SameDate(built.odtWhen, At(2007, 7, 23, 10, 0, 30)));
 }
 
-TEST_F(BasicInfoPageTest, UntouchedDocumentIsRebuiltAsItWasStored) {
+TEST_F(BasicInfoPageTest, UntouchedDocumentIsRebuiltAsItWasStored)
+{
     const CString stored = DocumentOf(FullRecord());
     page.LoadFromClip(ClipWith(1, stored));
     CString strXml;
@@ -342,7 +376,8 @@ TEST_F(BasicInfoPageTest, UntouchedDocumentIsRebuiltAsItWasStored) {
     EXPECT_EQ(strXml, stored);
 }
 
-TEST_F(BasicInfoPageTest, ClosingTheDialogWithoutOkChangesNothing) {
+TEST_F(BasicInfoPageTest, ClosingTheDialogWithoutOkChangesNothing)
+{
     struct Case {
         const char* name;
         std::function<void(HWND)> close;
@@ -370,7 +405,8 @@ TEST_F(BasicInfoPageTest, ClosingTheDialogWithoutOkChangesNothing) {
     }
 }
 
-TEST_F(BasicInfoPageTest, ASecondPressStartsFromThePickedTimeAlsoAfterAFailedLoad) {
+TEST_F(BasicInfoPageTest, ASecondPressStartsFromThePickedTimeAlsoAfterAFailedLoad)
+{
     page.LoadFromClip(ClipWith(1, CString(u"this is no XML")));
     EXPECT_FALSE(page.IsTimeSet());
     PickTime([](HWND hDlg) {
@@ -387,7 +423,8 @@ TEST_F(BasicInfoPageTest, ASecondPressStartsFromThePickedTimeAlsoAfterAFailedLoa
 // The dialog hands back whatever it composed; an impossible date, put in by the program or
 // typed by the user, is stored and shown as the invalid value, and the next press starts from
 // now.
-TEST_F(BasicInfoPageTest, AnInvalidPickedTimeIsStoredAndShownUnchanged) {
+TEST_F(BasicInfoPageTest, AnInvalidPickedTimeIsStoredAndShownUnchanged)
+{
     const std::function<void(HWND)> ways[] = {
         [](HWND hDlg) {
             testhost::FindControl<ns_KXExWndCtrl::CKXDateCodeEdit>(hDlg, IDC_DATE_EDIT)->SetDate(Parts(2007, 2, 30), 1);
@@ -408,7 +445,8 @@ TEST_F(BasicInfoPageTest, AnInvalidPickedTimeIsStoredAndShownUnchanged) {
     }
 }
 
-TEST_F(BasicInfoPageTest, BuildingRightAfterClearingGivesTheDefaultRecordWithTheTypedTexts) {
+TEST_F(BasicInfoPageTest, BuildingRightAfterClearingGivesTheDefaultRecordWithTheTypedTexts)
+{
     page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
     page.ClearInfo();
     EXPECT_EQ(page.GetClip(), nullptr);
@@ -425,9 +463,11 @@ TEST_F(BasicInfoPageTest, BuildingRightAfterClearingGivesTheDefaultRecordWithThe
     EXPECT_EQ(strXml, DocumentOf(expected));
 }
 
-TEST_F(BasicInfoPageTest, LoadingASecondClipDiscardsTheEditsOfTheFirst) {
+TEST_F(BasicInfoPageTest, LoadingASecondClipDiscardsTheEditsOfTheFirst)
+{
     page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
-    for (int nID : kTextBoxes) ASSERT_TRUE(Type(nID, u"edited"));
+    for (int nID : kTextBoxes)
+        ASSERT_TRUE(Type(nID, u"edited"));
     PickTime([](HWND hDlg) {
         ASSERT_TRUE(testhost::MoveSlider(hDlg, IDC_TIME_SLIDER, 30));
         ClickOk(hDlg);
@@ -458,7 +498,8 @@ TEST_F(BasicInfoPageTest, LoadingASecondClipDiscardsTheEditsOfTheFirst) {
 
 // Texts that are no XML document leave the page empty; the user can still
 // type and save, which writes the default record with the typed text.
-TEST_F(BasicInfoPageTest, AStoredTextThatIsNoXmlLeavesThePageEmptyAndUsable) {
+TEST_F(BasicInfoPageTest, AStoredTextThatIsNoXmlLeavesThePageEmptyAndUsable)
+{
     const CString bad[] = {u"", u"not xml at all", u"<TongGaoData><strWho Value=\"x\"/>",
                            u"<?xml version=\"1.0\"?><TongGaoData><a></b></TongGaoData>", u"\uFFFE\u0000\u0001"};
     uint32_t n = 1;
@@ -483,10 +524,12 @@ TEST_F(BasicInfoPageTest, AStoredTextThatIsNoXmlLeavesThePageEmptyAndUsable) {
 // A well-formed document of another kind has none of the record's elements:
 // no field reaches the page, which shows the default record (its time
 // included, as for any document without a time) and stays usable.
-TEST_F(BasicInfoPageTest, XmlOfAnotherKindLeavesTheFieldsEmptyAndThePageUsable) {
+TEST_F(BasicInfoPageTest, XmlOfAnotherKindLeavesTheFieldsEmptyAndThePageUsable)
+{
     page.LoadFromClip(ClipWith(1, CString(u"<?xml version=\"1.0\"?><LogData><Entry In=\"10\" Out=\"20\">"
                                           u"<Note Value=\"n\"/></Entry></LogData>")));
-    for (int nID : kTextBoxes) EXPECT_EQ(Box(nID), CString()) << nID;
+    for (int nID : kTextBoxes)
+        EXPECT_EQ(Box(nID), CString()) << nID;
     EXPECT_EQ(Box(IDC_EDIT_WHEN), CString(u"2007/07/23-00:00:00"));
     ExpectSameRecord(page.GetTongGaoData(), TongGaoData());
 

@@ -8,7 +8,8 @@
 
 #include "platform/WinTypes.h"
 
-inline SYSTEMTIME Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+inline SYSTEMTIME Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
     SYSTEMTIME st = {};
     st.wYear = static_cast<WORD>(y);
     st.wMonth = static_cast<WORD>(mo);
@@ -23,14 +24,16 @@ inline SYSTEMTIME Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) 
 // puts back the old value.
 class CScopedLocale {
 public:
-    explicit CScopedLocale(const char* pszLocale) {
+    explicit CScopedLocale(const char* pszLocale)
+    {
         if (const char* old = std::getenv("LC_ALL")) {
             m_strOld = old;
             m_bHadOld = true;
         }
         setenv("LC_ALL", pszLocale, 1);
     }
-    ~CScopedLocale() {
+    ~CScopedLocale()
+    {
         if (m_bHadOld)
             setenv("LC_ALL", m_strOld.c_str(), 1);
         else

@@ -27,10 +27,13 @@ using ns_KXCommCtrl::CKXSliderCtrl;
 using ns_KXExWndCtrl::CKXDateCodeEdit;
 using ns_KXExWndCtrl::CKXTimeEdit;
 
-::testing::AssertionResult IsAt(const DateTimeValue& dtv, int y, int mo, int d, int h, int mi, int s) {
-    if (dtv.status != DateTimeValue::valid) return ::testing::AssertionFailure() << "status " << dtv.status;
+::testing::AssertionResult IsAt(const DateTimeValue& dtv, int y, int mo, int d, int h, int mi, int s)
+{
+    if (dtv.status != DateTimeValue::valid)
+        return ::testing::AssertionFailure() << "status " << dtv.status;
     SYSTEMTIME st = {};
-    if (!VariantTimeToSystemTime(dtv.date, &st)) return ::testing::AssertionFailure() << "no calendar date";
+    if (!VariantTimeToSystemTime(dtv.date, &st))
+        return ::testing::AssertionFailure() << "no calendar date";
     if (st.wYear == y && st.wMonth == mo && st.wDay == d && st.wHour == h && st.wMinute == mi && st.wSecond == s)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << st.wYear << "-" << st.wMonth << "-" << st.wDay << " " << st.wHour << ":"
@@ -49,7 +52,8 @@ struct SDialogView {
 
 class SetDateTimeDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         AfxClearMessageQueue();
         ASSERT_TRUE(templates.IsLinked());
     }
@@ -58,9 +62,11 @@ protected:
     static CKXTimeEdit* TimeEdit(HWND hDlg) { return testhost::FindControl<CKXTimeEdit>(hDlg, IDC_TIME_EDIT); }
     static CKXDateCodeEdit* DateEdit(HWND hDlg) { return testhost::FindControl<CKXDateCodeEdit>(hDlg, IDC_DATE_EDIT); }
 
-    static SDialogView View(HWND hDlg) {
+    static SDialogView View(HWND hDlg)
+    {
         SDialogView view;
-        if (CKXSliderCtrl* pSlider = Slider(hDlg)) view.nSlider = pSlider->GetPos();
+        if (CKXSliderCtrl* pSlider = Slider(hDlg))
+            view.nSlider = pSlider->GetPos();
         if (CKXTimeEdit* pTime = TimeEdit(hDlg)) {
             view.dTimeSeconds = pTime->GetCurrentTimeValue();
             pTime->GetWindowText(view.strTime);
@@ -75,7 +81,8 @@ protected:
 
     // Runs the dialog modally; `user` acts in it once it is open and must
     // end it (OK, Esc or the close box).
-    INT_PTR Run(CSetDateTimeDlg& dlg, std::function<void(HWND)> user) {
+    INT_PTR Run(CSetDateTimeDlg& dlg, std::function<void(HWND)> user)
+    {
         host.WhenModal(std::move(user));
         INT_PTR result = dlg.DoModal();
         EXPECT_EQ(host.ModalMissed(), 0);
@@ -86,13 +93,15 @@ protected:
     CTGTemplatesLinked templates;
 };
 
-TEST_F(SetDateTimeDlgTest, WithoutStartValueOpensAtTheOleEpochWithTheSliderAtZero) {
+TEST_F(SetDateTimeDlgTest, WithoutStartValueOpensAtTheOleEpochWithTheSliderAtZero)
+{
     CSetDateTimeDlg dlg;
     SDialogView view;
-    EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  view = View(hDlg);
-                  ASSERT_TRUE(testhost::ClickButton(hDlg, IDOK));
-              }),
+    EXPECT_EQ(Run(dlg,
+                  [&](HWND hDlg) {
+                      view = View(hDlg);
+                      ASSERT_TRUE(testhost::ClickButton(hDlg, IDOK));
+                  }),
               IDOK);
     EXPECT_EQ(view.nSlider, 0);
     EXPECT_EQ(view.dTimeSeconds, 0.0);
@@ -102,7 +111,8 @@ TEST_F(SetDateTimeDlgTest, WithoutStartValueOpensAtTheOleEpochWithTheSliderAtZer
     EXPECT_TRUE(IsAt(dlg.m_odtDateTime, 1899, 12, 30, 0, 0, 0));
 }
 
-TEST_F(SetDateTimeDlgTest, OpensWithTranslatedTextsAndTheEditsOverTheirPlaceHolders) {
+TEST_F(SetDateTimeDlgTest, OpensWithTranslatedTextsAndTheEditsOverTheirPlaceHolders)
+{
     NLE_KXCOMMONFUN::g_enumVideoStandard = KX_VIDEOSTANDARD_NTSC_2997DF_1;
     CSetDateTimeDlg dlg;
     Run(dlg, [&](HWND hDlg) {
@@ -121,7 +131,8 @@ TEST_F(SetDateTimeDlgTest, OpensWithTranslatedTextsAndTheEditsOverTheirPlaceHold
             EXPECT_TRUE(pEdit->IsWindowVisible()) << nID;
             EXPECT_EQ(pEdit->GetDlgCtrlID(), nID);
         }
-        EXPECT_EQ(DateEdit(hDlg)->GetStyle() & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+        EXPECT_EQ(DateEdit(hDlg)->GetStyle() & (WS_CHILD | WS_VISIBLE | WS_TABSTOP),
+                  DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
 
         CKXTimeEdit* pTime = TimeEdit(hDlg);
         EXPECT_EQ(pTime->GetTimeEditStyle(), 2);
@@ -142,14 +153,16 @@ TEST_F(SetDateTimeDlgTest, OpensWithTranslatedTextsAndTheEditsOverTheirPlaceHold
                                                              "IDS_SETTIME_STATIC(0,1)"}));
 }
 
-TEST_F(SetDateTimeDlgTest, StartValueLoadsTheTimeEditToTheSecondAndTheSliderToTheMinute) {
+TEST_F(SetDateTimeDlgTest, StartValueLoadsTheTimeEditToTheSecondAndTheSliderToTheMinute)
+{
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2026, 12, 22, 14, 37, 52);
     SDialogView view;
-    EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  view = View(hDlg);
-                  testhost::ClickButton(hDlg, IDOK);
-              }),
+    EXPECT_EQ(Run(dlg,
+                  [&](HWND hDlg) {
+                      view = View(hDlg);
+                      testhost::ClickButton(hDlg, IDOK);
+                  }),
               IDOK);
     EXPECT_EQ(view.dTimeSeconds, 14 * 3600 + 37 * 60 + 52);
     EXPECT_EQ(view.strTime, CString(u"14:37:52"));
@@ -160,7 +173,8 @@ TEST_F(SetDateTimeDlgTest, StartValueLoadsTheTimeEditToTheSecondAndTheSliderToTh
 }
 
 // OK takes the hour and minute from the slider and the second from the time edit.
-TEST_F(SetDateTimeDlgTest, OkComposesTheSlidersMinuteWithTheTimeEditsSecond) {
+TEST_F(SetDateTimeDlgTest, OkComposesTheSlidersMinuteWithTheTimeEditsSecond)
+{
     struct Case {
         const char* name;
         DateTimeValue start;
@@ -186,11 +200,12 @@ TEST_F(SetDateTimeDlgTest, OkComposesTheSlidersMinuteWithTheTimeEditsSecond) {
         CSetDateTimeDlg dlg;
         dlg.m_odtDateTime = c.start;
         int nSlider = -1;
-        EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                      c.user(hDlg);
-                      nSlider = Slider(hDlg)->GetPos();
-                      testhost::ClickButton(hDlg, IDOK);
-                  }),
+        EXPECT_EQ(Run(dlg,
+                      [&](HWND hDlg) {
+                          c.user(hDlg);
+                          nSlider = Slider(hDlg)->GetPos();
+                          testhost::ClickButton(hDlg, IDOK);
+                      }),
                   IDOK);
         EXPECT_EQ(nSlider, c.h * 60 + c.mi);
         SYSTEMTIME stStart = {};
@@ -199,7 +214,8 @@ TEST_F(SetDateTimeDlgTest, OkComposesTheSlidersMinuteWithTheTimeEditsSecond) {
     }
 }
 
-TEST_F(SetDateTimeDlgTest, PageStepsMoveFiveMinutesAndLineStepsOne) {
+TEST_F(SetDateTimeDlgTest, PageStepsMoveFiveMinutesAndLineStepsOne)
+{
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 10, 0, 0);
     struct Step {
@@ -208,8 +224,8 @@ TEST_F(SetDateTimeDlgTest, PageStepsMoveFiveMinutesAndLineStepsOne) {
         const char16_t* time;
     };
     const Step steps[] = {
-        {SB_PAGERIGHT, 605, u"10:05:00"}, {SB_LINERIGHT, 606, u"10:06:00"}, {SB_PAGELEFT, 601, u"10:01:00"},
-        {SB_LINELEFT, 600, u"10:00:00"},  {SB_LEFT, 0, u"00:00:00"},        {SB_LINELEFT, 0, u"00:00:00"},
+        {SB_PAGERIGHT, 605, u"10:05:00"}, {SB_LINERIGHT, 606, u"10:06:00"},  {SB_PAGELEFT, 601, u"10:01:00"},
+        {SB_LINELEFT, 600, u"10:00:00"},  {SB_LEFT, 0, u"00:00:00"},         {SB_LINELEFT, 0, u"00:00:00"},
         {SB_RIGHT, 1439, u"23:59:00"},    {SB_PAGERIGHT, 1439, u"23:59:00"},
     };
     Run(dlg, [&](HWND hDlg) {
@@ -224,17 +240,19 @@ TEST_F(SetDateTimeDlgTest, PageStepsMoveFiveMinutesAndLineStepsOne) {
     });
 }
 
-TEST_F(SetDateTimeDlgTest, DraggingTheSliderRewritesTheTimeEditToTheWholeMinute) {
+TEST_F(SetDateTimeDlgTest, DraggingTheSliderRewritesTheTimeEditToTheWholeMinute)
+{
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
     SDialogView view;
     DateTimeValue whileOpen;
-    EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  ASSERT_TRUE(testhost::MoveSlider(hDlg, IDC_TIME_SLIDER, 10 * 60 + 21));
-                  view = View(hDlg);
-                  whileOpen = dlg.m_odtDateTime;
-                  testhost::ClickButton(hDlg, IDOK);
-              }),
+    EXPECT_EQ(Run(dlg,
+                  [&](HWND hDlg) {
+                      ASSERT_TRUE(testhost::MoveSlider(hDlg, IDC_TIME_SLIDER, 10 * 60 + 21));
+                      view = View(hDlg);
+                      whileOpen = dlg.m_odtDateTime;
+                      testhost::ClickButton(hDlg, IDOK);
+                  }),
               IDOK);
     EXPECT_EQ(view.strTime, CString(u"10:21:00"));
     EXPECT_EQ(view.dTimeSeconds, (10 * 60 + 21) * 60);
@@ -242,17 +260,19 @@ TEST_F(SetDateTimeDlgTest, DraggingTheSliderRewritesTheTimeEditToTheWholeMinute)
     EXPECT_TRUE(IsAt(dlg.m_odtDateTime, 2007, 7, 23, 10, 21, 0));
 }
 
-TEST_F(SetDateTimeDlgTest, TypingATimeMovesTheSliderAndKeepsTheSeconds) {
+TEST_F(SetDateTimeDlgTest, TypingATimeMovesTheSliderAndKeepsTheSeconds)
+{
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
     SDialogView view;
     DateTimeValue whileOpen;
-    EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"10:20:30"));
-                  view = View(hDlg);
-                  whileOpen = dlg.m_odtDateTime;
-                  testhost::ClickButton(hDlg, IDOK);
-              }),
+    EXPECT_EQ(Run(dlg,
+                  [&](HWND hDlg) {
+                      ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"10:20:30"));
+                      view = View(hDlg);
+                      whileOpen = dlg.m_odtDateTime;
+                      testhost::ClickButton(hDlg, IDOK);
+                  }),
               IDOK);
     EXPECT_EQ(view.nSlider, 620);
     EXPECT_EQ(view.strTime, CString(u"10:20:30"));
@@ -262,20 +282,22 @@ TEST_F(SetDateTimeDlgTest, TypingATimeMovesTheSliderAndKeepsTheSeconds) {
 
 // After a typed time the first date change leaves the time edit alone; the
 // one after it brings the time edit back to the slider's whole minute.
-TEST_F(SetDateTimeDlgTest, TheFirstDateChangeAfterATypedTimeKeepsItsSeconds) {
+TEST_F(SetDateTimeDlgTest, TheFirstDateChangeAfterATypedTimeKeepsItsSeconds)
+{
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
     SDialogView afterFirst, afterSecond;
     DateTimeValue valueAfterFirst;
-    EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"10:20:30"));
-                  ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2024, 2, 29));
-                  afterFirst = View(hDlg);
-                  valueAfterFirst = dlg.m_odtDateTime;
-                  ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2024, 3, 1));
-                  afterSecond = View(hDlg);
-                  testhost::ClickButton(hDlg, IDOK);
-              }),
+    EXPECT_EQ(Run(dlg,
+                  [&](HWND hDlg) {
+                      ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"10:20:30"));
+                      ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2024, 2, 29));
+                      afterFirst = View(hDlg);
+                      valueAfterFirst = dlg.m_odtDateTime;
+                      ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2024, 3, 1));
+                      afterSecond = View(hDlg);
+                      testhost::ClickButton(hDlg, IDOK);
+                  }),
               IDOK);
     EXPECT_EQ(afterFirst.strTime, CString(u"10:20:30"));
     EXPECT_EQ(afterFirst.strDate, CString(u"2024-02-29"));
@@ -284,34 +306,38 @@ TEST_F(SetDateTimeDlgTest, TheFirstDateChangeAfterATypedTimeKeepsItsSeconds) {
     EXPECT_TRUE(IsAt(dlg.m_odtDateTime, 2024, 3, 1, 10, 20, 0));
 }
 
-TEST_F(SetDateTimeDlgTest, ADateChangeKeepsTheSlidersTime) {
+TEST_F(SetDateTimeDlgTest, ADateChangeKeepsTheSlidersTime)
+{
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
     SDialogView view;
-    EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2030, 1, 31));
-                  view = View(hDlg);
-                  testhost::ClickButton(hDlg, IDOK);
-              }),
+    EXPECT_EQ(Run(dlg,
+                  [&](HWND hDlg) {
+                      ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2030, 1, 31));
+                      view = View(hDlg);
+                      testhost::ClickButton(hDlg, IDOK);
+                  }),
               IDOK);
     EXPECT_EQ(view.nSlider, 8 * 60 + 15);
     EXPECT_EQ(view.strTime, CString(u"08:15:00")) << "a date change rewrites the time edit to the whole minute";
     EXPECT_TRUE(IsAt(dlg.m_odtDateTime, 2030, 1, 31, 8, 15, 0));
 }
 
-TEST_F(SetDateTimeDlgTest, WithTheDateDisabledTheStartDateStaysAndTheTimeCanChange) {
+TEST_F(SetDateTimeDlgTest, WithTheDateDisabledTheStartDateStaysAndTheTimeCanChange)
+{
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
     dlg.SetDateEnable(FALSE);
     SDialogView view;
     bool bDateTaken = true;
-    EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  view = View(hDlg);
-                  bDateTaken = testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2030, 1, 31);
-                  ASSERT_TRUE(testhost::MoveSlider(hDlg, IDC_TIME_SLIDER, 19 * 60 + 5));
-                  ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"19:06:07"));
-                  testhost::ClickButton(hDlg, IDOK);
-              }),
+    EXPECT_EQ(Run(dlg,
+                  [&](HWND hDlg) {
+                      view = View(hDlg);
+                      bDateTaken = testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2030, 1, 31);
+                      ASSERT_TRUE(testhost::MoveSlider(hDlg, IDC_TIME_SLIDER, 19 * 60 + 5));
+                      ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"19:06:07"));
+                      testhost::ClickButton(hDlg, IDOK);
+                  }),
               IDOK);
     EXPECT_FALSE(view.bDateEnabled);
     EXPECT_EQ(view.strDate, CString(u"2007-07-23"));
@@ -319,7 +345,8 @@ TEST_F(SetDateTimeDlgTest, WithTheDateDisabledTheStartDateStaysAndTheTimeCanChan
     EXPECT_TRUE(IsAt(dlg.m_odtDateTime, 2007, 7, 23, 19, 6, 7));
 }
 
-TEST_F(SetDateTimeDlgTest, EscAndTheCloseBoxEndWithCancel) {
+TEST_F(SetDateTimeDlgTest, EscAndTheCloseBoxEndWithCancel)
+{
     struct Case {
         const char* name;
         std::function<void(HWND)> close;
@@ -333,20 +360,22 @@ TEST_F(SetDateTimeDlgTest, EscAndTheCloseBoxEndWithCancel) {
         {
             CSetDateTimeDlg dlg;
             dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
-            EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                          ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"11:12:13"));
-                          c.close(hDlg);
-                      }),
+            EXPECT_EQ(Run(dlg,
+                          [&](HWND hDlg) {
+                              ASSERT_TRUE(testhost::TypeTime(hDlg, IDC_TIME_EDIT, u"11:12:13"));
+                              c.close(hDlg);
+                          }),
                       IDCANCEL);
             EXPECT_TRUE(IsAt(dlg.m_odtDateTime, 2007, 7, 23, 8, 15, 42)) << "the start value is left as it was";
         }
         {
             CSetDateTimeDlg dlg;
             dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
-            EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                          ASSERT_TRUE(testhost::MoveSlider(hDlg, IDC_TIME_SLIDER, 600));
-                          c.close(hDlg);
-                      }),
+            EXPECT_EQ(Run(dlg,
+                          [&](HWND hDlg) {
+                              ASSERT_TRUE(testhost::MoveSlider(hDlg, IDC_TIME_SLIDER, 600));
+                              c.close(hDlg);
+                          }),
                       IDCANCEL);
             EXPECT_TRUE(IsAt(dlg.m_odtDateTime, 2007, 7, 23, 10, 0, 0)) << "the value of the last slider move";
         }
@@ -356,15 +385,17 @@ TEST_F(SetDateTimeDlgTest, EscAndTheCloseBoxEndWithCancel) {
 // A 30 February typed into the date edit is held there without a date change; OK reads it,
 // stores the value as invalid and still ends the dialog with IDOK. The time edit keeps its
 // seconds, as no date change reached the dialog.
-TEST_F(SetDateTimeDlgTest, AnImpossibleDateIsStoredAsInvalidAndStillEndsWithOk) {
+TEST_F(SetDateTimeDlgTest, AnImpossibleDateIsStoredAsInvalidAndStillEndsWithOk)
+{
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
     SDialogView view;
-    EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                  ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2026, 2, 30));
-                  view = View(hDlg);
-                  testhost::ClickButton(hDlg, IDOK);
-              }),
+    EXPECT_EQ(Run(dlg,
+                  [&](HWND hDlg) {
+                      ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2026, 2, 30));
+                      view = View(hDlg);
+                      testhost::ClickButton(hDlg, IDOK);
+                  }),
               IDOK);
     EXPECT_EQ(dlg.m_odtDateTime.status, DateTimeValue::invalid);
     EXPECT_EQ(view.nSlider, 8 * 60 + 15);
@@ -372,16 +403,18 @@ TEST_F(SetDateTimeDlgTest, AnImpossibleDateIsStoredAsInvalidAndStillEndsWithOk) 
     EXPECT_EQ(view.strDate, CString(u"2026-02-30")) << "shown as typed";
 }
 
-TEST_F(SetDateTimeDlgTest, AnInvalidStartValueOpensAndGivesAnInvalidValue) {
+TEST_F(SetDateTimeDlgTest, AnInvalidStartValueOpensAndGivesAnInvalidValue)
+{
     for (DateTimeValue::DateTimeStatus status : {DateTimeValue::invalid, DateTimeValue::null}) {
         CSetDateTimeDlg dlg;
         dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
         dlg.m_odtDateTime.status = status;
         SDialogView view;
-        EXPECT_EQ(Run(dlg, [&](HWND hDlg) {
-                      view = View(hDlg);
-                      testhost::ClickButton(hDlg, IDOK);
-                  }),
+        EXPECT_EQ(Run(dlg,
+                      [&](HWND hDlg) {
+                          view = View(hDlg);
+                          testhost::ClickButton(hDlg, IDOK);
+                      }),
                   IDOK);
         EXPECT_EQ(view.nSlider, 0) << status;
         EXPECT_EQ(dlg.m_odtDateTime.status, DateTimeValue::invalid) << status;
@@ -393,14 +426,16 @@ struct SkinnedDialogMap : ns_KXCommCtrl::CKXDialog {
     static const AFX_MSGMAP* Get() { return GetThisMessageMap(); }
 };
 
-TEST(SetDateTimeDlgMap, OnlyTheSliderMessageIsTheDialogsOwn) {
+TEST(SetDateTimeDlgMap, OnlyTheSliderMessageIsTheDialogsOwn)
+{
     CSetDateTimeDlg dlg;
     const AFX_MSGMAP* pMap = dlg.GetClassMessageMap();
     EXPECT_EQ(MessageMapEntries(pMap), (std::vector<SMapEntry>{{WM_HSCROLL, 0, 0}}));
     EXPECT_EQ(pMap->pfnGetBaseMap(), SkinnedDialogMap::Get());
 }
 
-TEST(TimeOfDayTest, EverySliderPositionIsItsHourAndMinuteAndBack) {
+TEST(TimeOfDayTest, EverySliderPositionIsItsHourAndMinuteAndBack)
+{
     for (int nPos = 0; nPos <= 1439; ++nPos) {
         int nHour = -1, nMinute = -1;
         SliderPosToHourMinute(nPos, nHour, nMinute);
@@ -411,7 +446,8 @@ TEST(TimeOfDayTest, EverySliderPositionIsItsHourAndMinuteAndBack) {
     EXPECT_EQ(HourMinuteToSliderPos(24, 0), 0) << "no such time of day";
 }
 
-TEST(TimeOfDayTest, PartsOfAValueAndOfAValueThatIsNot) {
+TEST(TimeOfDayTest, PartsOfAValueAndOfAValueThatIsNot)
+{
     DateTimeValue dtv = ComposeDateTime(2007, 7, 23, 8, 5, 9);
     ASSERT_EQ(dtv.status, DateTimeValue::valid);
     SDateTimeParts parts = GetDateTimeParts(dtv);

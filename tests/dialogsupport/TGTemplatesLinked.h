@@ -9,11 +9,14 @@
 
 class CTGTemplatesLinked {
 public:
-    CTGTemplatesLinked() {
+    CTGTemplatesLinked()
+    {
         m_hModule = AfxRegisterModule(u"tgres", &TGGetDialogResources());
-        if (AfxInitExtensionModule(m_state, m_hModule)) new CDynLinkLibrary(m_state);
+        if (AfxInitExtensionModule(m_state, m_hModule))
+            new CDynLinkLibrary(m_state);
     }
-    ~CTGTemplatesLinked() {
+    ~CTGTemplatesLinked()
+    {
         AfxTermExtensionModule(m_state);
         AfxUnregisterModule(m_hModule);
     }

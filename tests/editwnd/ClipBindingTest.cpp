@@ -25,12 +25,17 @@ const std::string kLogKey = "9F3EABF9-D67A-4B89-9678-416DE39BF8D3";
 const std::string kWriteInfo = "SetAttriReservedString(" + kInfoKey + ")";
 const std::string kWriteLog = "SetAttriReservedString(" + kLogKey + ")";
 
-std::string Refusal() {
+std::string Refusal()
+{
     return KXTranslate(u"IDS_CLIP_CLIPISEDITBYOTHERORYOUNORIGHTCANNOTUPDATE", 2008, 0).ToUtf8();
 }
-std::string SaveFailed() { return KXTranslate(u"IDS_CLIP_SAVEFAILED", 2008, 0).ToUtf8(); }
+std::string SaveFailed()
+{
+    return KXTranslate(u"IDS_CLIP_SAVEFAILED", 2008, 0).ToUtf8();
+}
 
-TongGaoData StoredRecord(uint32_t n) {
+TongGaoData StoredRecord(uint32_t n)
+{
     TongGaoData data;
     data.strTongGaoTitle = CString::FromUtf8("任务 " + std::to_string(n));
     data.strTongGaoID = CString::FromUtf8("TG-" + std::to_string(n));
@@ -47,19 +52,23 @@ TongGaoData StoredRecord(uint32_t n) {
     return data;
 }
 
-CString Xml(const TongGaoData& data) {
+CString Xml(const TongGaoData& data)
+{
     CString strXml;
     EXPECT_EQ(BuildTongGaoXml(data, strXml), S_OK);
     return strXml;
 }
 
-CString Log(const std::vector<SLOGDATA>& entries) {
+CString Log(const std::vector<SLOGDATA>& entries)
+{
     CLogDataArray arr;
-    for (SLOGDATA e : entries) arr.Add(e);
+    for (SLOGDATA e : entries)
+        arr.Add(e);
     return FormatLogString(arr, KX_VIDEOSTANDARD_PAL_25_1);
 }
 
-std::map<CString, CString> StoredAttributes(uint32_t n) {
+std::map<CString, CString> StoredAttributes(uint32_t n)
+{
     return {{TG_BASICINFO_ATTRIBUTE_KEY, Xml(StoredRecord(n))},
             {KXLOG_ATTRIBUTE_KEY, Log({{10, 60, u"同期声", u"场记"}, {100, 160, u"第二", u"备注"}})}};
 }
@@ -68,11 +77,13 @@ std::map<CString, CString> StoredAttributes(uint32_t n) {
 // faults. The count is set as the host would leave it.
 class UntouchableItems : public CKXDropItemArray {
 public:
-    explicit UntouchableItems(int nCount) {
+    explicit UntouchableItems(int nCount)
+    {
         m_pData = reinterpret_cast<SDROPITEM*>(static_cast<uintptr_t>(0x10));
         m_nSize = nCount;
     }
-    ~UntouchableItems() override {
+    ~UntouchableItems() override
+    {
         m_pData = nullptr;
         m_nSize = 0;
     }
@@ -82,7 +93,8 @@ class ClipBindingTest : public EditWindowTest {
 protected:
     // Clip 1 dropped and shown, with its stored values; the host's journal
     // and boxes cleared.
-    void DropStoredClip() {
+    void DropStoredClip()
+    {
         m_guid = AddClip(1, StoredAttributes(1));
         ASSERT_EQ(DropClip(m_guid), 0);
         m_pClip = Wnd().GetCurClip();
@@ -93,7 +105,8 @@ protected:
     }
 
     // The save as it runs between the clip's status refreshes.
-    static VS SaveCalls(const VS& writes) {
+    static VS SaveCalls(const VS& writes)
+    {
         VS calls = {"RefreshStatus", "SetLockMode(4)"};
         calls.insert(calls.end(), writes.begin(), writes.end());
         calls.push_back("RefreshStatus");
@@ -101,12 +114,14 @@ protected:
         return calls;
     }
 
-    void ExpectStoredUnchanged() {
+    void ExpectStoredUnchanged()
+    {
         EXPECT_EQ(m_host.StoredAttribute(m_guid, TG_BASICINFO_ATTRIBUTE_KEY), Xml(StoredRecord(1)));
         EXPECT_EQ(m_host.StoredAttribute(m_guid, KXLOG_ATTRIBUTE_KEY), StoredAttributes(1)[KXLOG_ATTRIBUTE_KEY]);
     }
 
-    void ExpectBoxesFromTheSaveCommand() {
+    void ExpectBoxesFromTheSaveCommand()
+    {
         for (const SKXMessageBox& box : m_host.Boxes()) {
             EXPECT_EQ(box.enumFunction, KXMSGBOX_NLE_MESSAGEBOX);
             EXPECT_EQ(box.strCaption, CString(u""));
@@ -123,7 +138,8 @@ protected:
 
 // ---- Drop ----------------------------------------------------------------
 
-TEST_F(ClipBindingTest, ADroppedClipBecomesCurrentAndBothPagesShowIt) {
+TEST_F(ClipBindingTest, ADroppedClipBecomesCurrentAndBothPagesShowIt)
+{
     m_guid = AddClip(1, StoredAttributes(1));
     ASSERT_EQ(DropClip(m_guid), 0);
     ASSERT_NE(Wnd().GetCurClip(), nullptr);
@@ -152,7 +168,8 @@ TEST_F(ClipBindingTest, ADroppedClipBecomesCurrentAndBothPagesShowIt) {
     EXPECT_TRUE(m_host.Boxes().empty());
 }
 
-TEST_F(ClipBindingTest, RefusedAndIgnoredDropsChangeNothing) {
+TEST_F(ClipBindingTest, RefusedAndIgnoredDropsChangeNothing)
+{
     DropStoredClip();
     GUID guidOther = AddClip(2, StoredAttributes(2));
 
@@ -201,7 +218,8 @@ TEST_F(ClipBindingTest, RefusedAndIgnoredDropsChangeNothing) {
              return Drop({first, ClipItem(guidOther)});
          },
          0},
-        {"first item of type 0", [&] {
+        {"first item of type 0",
+         [&] {
              SDROPITEM first = ClipItem(guidOther);
              first.dwItemType = 0;
              return Drop({first});
@@ -237,18 +255,21 @@ TEST_F(ClipBindingTest, RefusedAndIgnoredDropsChangeNothing) {
     }
 }
 
-TEST_F(ClipBindingTest, OnlyTheFirstItemOfADropIsLookedAt) {
+TEST_F(ClipBindingTest, OnlyTheFirstItemOfADropIsLookedAt)
+{
     GUID guidFirst = AddClip(1, StoredAttributes(1));
     GUID guidSecond = AddClip(2, StoredAttributes(2));
     ASSERT_EQ(Drop({ClipItem(guidFirst), ClipItem(guidSecond)}), 0);
     EXPECT_EQ(Wnd().GetCurClip()->GetGUID(), guidFirst);
     EXPECT_EQ(BasicBox(6001), CString(u"任务 1"));
     int nFetches = 0;
-    for (const SKXHostCall& call : m_host.Calls()) nFetches += call.enumCall == KXCALL_GETCLIP;
+    for (const SKXHostCall& call : m_host.Calls())
+        nFetches += call.enumCall == KXCALL_GETCLIP;
     EXPECT_EQ(nFetches, 1);
 }
 
-TEST_F(ClipBindingTest, ANewDropDiscardsUnsavedEditsOfBothPages) {
+TEST_F(ClipBindingTest, ANewDropDiscardsUnsavedEditsOfBothPages)
+{
     DropStoredClip();
     ASSERT_TRUE(testhost::TypeText(BasicPage(), 6001, u"改过的标题"));
     ASSERT_TRUE(testhost::ClickTab(Wnd().GetTabCtrl(), 1));
@@ -271,7 +292,8 @@ TEST_F(ClipBindingTest, ANewDropDiscardsUnsavedEditsOfBothPages) {
     EXPECT_TRUE(m_host.Boxes().empty());
 }
 
-TEST_F(ClipBindingTest, AClipWithoutStoredValuesShowsEmptyPages) {
+TEST_F(ClipBindingTest, AClipWithoutStoredValuesShowsEmptyPages)
+{
     DropStoredClip();
     GUID guidBare = AddClip(3);
     ASSERT_EQ(DropClip(guidBare), 0);
@@ -281,14 +303,16 @@ TEST_F(ClipBindingTest, AClipWithoutStoredValuesShowsEmptyPages) {
 
 // ---- GetTGInfoString -----------------------------------------------------
 
-TEST_F(ClipBindingTest, InfoStringBeforeAnyDropIsTheDocumentOfAnEmptyPage) {
+TEST_F(ClipBindingTest, InfoStringBeforeAnyDropIsTheDocumentOfAnEmptyPage)
+{
     CString strInfo = u"stale";
     Wnd().GetTGInfoString(strInfo);
     EXPECT_EQ(strInfo, Xml(TongGaoData()));
     EXPECT_TRUE(m_host.Calls().empty());
 }
 
-TEST_F(ClipBindingTest, InfoStringIsWhatThePageShowsEditsIncluded) {
+TEST_F(ClipBindingTest, InfoStringIsWhatThePageShowsEditsIncluded)
+{
     DropStoredClip();
     ASSERT_TRUE(testhost::TypeText(BasicPage(), 6008, u"闭幕"));
     CString strInfo;
@@ -301,7 +325,8 @@ TEST_F(ClipBindingTest, InfoStringIsWhatThePageShowsEditsIncluded) {
 
 // ---- Save ----------------------------------------------------------------
 
-TEST_F(ClipBindingTest, SaveWritesBasicInfoThenLogThenSavesTheClipThenSaysSo) {
+TEST_F(ClipBindingTest, SaveWritesBasicInfoThenLogThenSavesTheClipThenSaysSo)
+{
     DropStoredClip();
     ASSERT_TRUE(testhost::TypeText(BasicPage(), 6007, u"学生"));
 
@@ -328,7 +353,8 @@ TEST_F(ClipBindingTest, SaveWritesBasicInfoThenLogThenSavesTheClipThenSaysSo) {
     EXPECT_EQ(BasicBox(6007), CString(u"学生"));
 }
 
-TEST_F(ClipBindingTest, SaveWithoutACurrentClipDoesNothing) {
+TEST_F(ClipBindingTest, SaveWithoutACurrentClipDoesNothing)
+{
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(ClickSave());
         Wnd().OnBtnSave();
@@ -340,7 +366,8 @@ TEST_F(ClipBindingTest, SaveWithoutACurrentClipDoesNothing) {
     }
 }
 
-TEST_F(ClipBindingTest, EverySaveFailureShowsOneBoxWritesNothingAndEndsTheRightToUpdate) {
+TEST_F(ClipBindingTest, EverySaveFailureShowsOneBoxWritesNothingAndEndsTheRightToUpdate)
+{
     struct Case {
         const char* what;
         std::function<void()> fault;
@@ -348,10 +375,14 @@ TEST_F(ClipBindingTest, EverySaveFailureShowsOneBoxWritesNothingAndEndsTheRightT
         std::string box;
     };
     const Case cases[] = {
-        {"the clip refuses the right to update", [&] { m_host.RefuseLock(m_guid); },
-         {"RefreshStatus", "SetLockMode(4)", "SetLockMode(1)"}, Refusal()},
-        {"the user has no right to update", [&] { m_host.RefuseLock(m_guid, KX_E_NORIGHT); },
-         {"RefreshStatus", "SetLockMode(4)", "SetLockMode(1)"}, Refusal()},
+        {"the clip refuses the right to update",
+         [&] { m_host.RefuseLock(m_guid); },
+         {"RefreshStatus", "SetLockMode(4)", "SetLockMode(1)"},
+         Refusal()},
+        {"the user has no right to update",
+         [&] { m_host.RefuseLock(m_guid, KX_E_NORIGHT); },
+         {"RefreshStatus", "SetLockMode(4)", "SetLockMode(1)"},
+         Refusal()},
         {"the basic-info write fails", [&] { m_host.FailCall(KXCALL_SETATTRIBUTE, E_FAIL, 1); },
          SaveCalls({kWriteInfo}), SaveFailed()},
         {"the log write fails",
@@ -368,7 +399,8 @@ TEST_F(ClipBindingTest, EverySaveFailureShowsOneBoxWritesNothingAndEndsTheRightT
              MsXmlUnregisterServer();
              m_host.RefuseLock(m_guid);
          },
-         {"RefreshStatus", "SetLockMode(4)", "SetLockMode(1)"}, Refusal()},
+         {"RefreshStatus", "SetLockMode(4)", "SetLockMode(1)"},
+         Refusal()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,7 +432,8 @@ TEST_F(ClipBindingTest, EverySaveFailureShowsOneBoxWritesNothingAndEndsTheRightT
     }
 }
 
-TEST_F(ClipBindingTest, AFailedSaveIsNeverReportedAsSuccess) {
+TEST_F(ClipBindingTest, AFailedSaveIsNeverReportedAsSuccess)
+{
     DropStoredClip();
     m_host.FailCall(KXCALL_SAVECLIP, KX_E_SAVEFAILED);
     ASSERT_TRUE(ClickSave());
@@ -412,7 +445,8 @@ TEST_F(ClipBindingTest, AFailedSaveIsNeverReportedAsSuccess) {
     EXPECT_TRUE(KXHasTranslation(u"IDS_CLIP_SAVEFAILED"));
 }
 
-TEST_F(ClipBindingTest, ADocumentThatCannotBeBuiltNeverOverwritesTheStoredOne) {
+TEST_F(ClipBindingTest, ADocumentThatCannotBeBuiltNeverOverwritesTheStoredOne)
+{
     DropStoredClip();
     ASSERT_TRUE(testhost::TypeText(BasicPage(), 6001, u"新标题"));
     MsXmlUnregisterServer();
@@ -427,7 +461,8 @@ TEST_F(ClipBindingTest, ADocumentThatCannotBeBuiltNeverOverwritesTheStoredOne) {
     EXPECT_EQ(m_host.BoxTexts(), VS{SaveFailed()});
 }
 
-TEST_F(ClipBindingTest, TheSavesMessagesAreTranslatedAsMessageTexts) {
+TEST_F(ClipBindingTest, TheSavesMessagesAreTranslatedAsMessageTexts)
+{
     DropStoredClip();
     m_host.ClearTranslations();
     m_host.RefuseLock(m_guid);
@@ -446,15 +481,16 @@ TEST_F(ClipBindingTest, TheSavesMessagesAreTranslatedAsMessageTexts) {
     EXPECT_TRUE(m_host.Translations().empty());
 }
 
-TEST_F(ClipBindingTest, TheClipServiceGetsItsFixedArguments) {
+TEST_F(ClipBindingTest, TheClipServiceGetsItsFixedArguments)
+{
     m_guid = AddClip(1, StoredAttributes(1));
     ASSERT_EQ(DropClip(m_guid), 0);
     EXPECT_EQ(m_host.FullCallTexts(), (VS{"GetClip[1,0,0,0]", "SetInOutPoint(10,60)[]"}));
 
     m_host.ClearCalls();
     ASSERT_TRUE(ClickSave());
-    EXPECT_EQ(m_host.FullCallTexts(), (VS{"RefreshStatus[0]", "SetLockMode(4)[0,0]", kWriteInfo + "[]", kWriteLog + "[]",
-                                          "SaveClip[1]", "RefreshStatus[0]", "SetLockMode(1)[0,0]"}));
+    EXPECT_EQ(m_host.FullCallTexts(), (VS{"RefreshStatus[0]", "SetLockMode(4)[0,0]", kWriteInfo + "[]",
+                                          kWriteLog + "[]", "SaveClip[1]", "RefreshStatus[0]", "SetLockMode(1)[0,0]"}));
 
     m_host.ClearCalls();
     m_host.RefuseLock(m_guid);
@@ -462,7 +498,8 @@ TEST_F(ClipBindingTest, TheClipServiceGetsItsFixedArguments) {
     EXPECT_EQ(m_host.FullCallTexts(), (VS{"RefreshStatus[0]", "SetLockMode(4)[0,0]", "SetLockMode(1)[0,0]"}));
 }
 
-TEST_F(ClipBindingTest, TheHostMayCallTheSaveDirectly) {
+TEST_F(ClipBindingTest, TheHostMayCallTheSaveDirectly)
+{
     DropStoredClip();
     Wnd().OnBtnSave();
     EXPECT_EQ(m_host.CallTexts(), SaveCalls({kWriteInfo, kWriteLog, "SaveClip"}));
@@ -471,7 +508,8 @@ TEST_F(ClipBindingTest, TheHostMayCallTheSaveDirectly) {
 
 // ---- A user's whole round ------------------------------------------------
 
-TEST_F(ClipBindingTest, AUserEditsBothPagesSavesAndFindsTheValuesOnTheClip) {
+TEST_F(ClipBindingTest, AUserEditsBothPagesSavesAndFindsTheValuesOnTheClip)
+{
     Wnd().MoveWindow(0, 0, 1000, 720);
     m_guid = AddClip(5);
     ASSERT_EQ(DropClip(m_guid), 0);
@@ -480,9 +518,10 @@ TEST_F(ClipBindingTest, AUserEditsBothPagesSavesAndFindsTheValuesOnTheClip) {
     // The basic information page: seven boxes typed, the time picked.
     const std::pair<int, const char16_t*> typed[] = {
         {6001, u"春节联欢晚会"}, {6003, u"TG-2026-001"}, {6004, u"张制片"}, {6006, u"北京"},
-        {6007, u"观众"},          {6008, u"直播"},        {6009, u"除夕"},
+        {6007, u"观众"},         {6008, u"直播"},        {6009, u"除夕"},
     };
-    for (const auto& [nID, text] : typed) ASSERT_TRUE(testhost::TypeText(BasicPage(), nID, text)) << nID;
+    for (const auto& [nID, text] : typed)
+        ASSERT_TRUE(testhost::TypeText(BasicPage(), nID, text)) << nID;
     m_host.WhenModal([](HWND hDlg) {
         testhost::SetDateEdit(hDlg, 6022, 2026, 2, 16);
         testhost::MoveSlider(hDlg, 6025, 20 * 60 + 5);
@@ -567,7 +606,8 @@ TEST_F(ClipBindingTest, AUserEditsBothPagesSavesAndFindsTheValuesOnTheClip) {
 
 // ---- The drop records ----------------------------------------------------
 
-TEST(DropRecords, TheItemArrayKeepsItsElementPointerAndCountAfterItsTablePointer) {
+TEST(DropRecords, TheItemArrayKeepsItsElementPointerAndCountAfterItsTablePointer)
+{
     // The host reads the array as the framework lays it out: the virtual
     // table pointer, then the element pointer, then the signed count.
     CKXDropItemArray arr;

@@ -17,11 +17,15 @@ namespace {
 
 using ns_KXExWndCtrl::CKXTabCtrlWnd;
 
-CRect PlaceOf(HWND hWnd) { return AfxGetWindowPlacementRect(hWnd); }
+CRect PlaceOf(HWND hWnd)
+{
+    return AfxGetWindowPlacementRect(hWnd);
+}
 
 // ---- Creation ------------------------------------------------------------
 
-TEST_F(EditWindowTest, RunTimeClassNamesTheWindowAndItsSkinnedFrameBase) {
+TEST_F(EditWindowTest, RunTimeClassNamesTheWindowAndItsSkinnedFrameBase)
+{
     CRuntimeClass* pClass = Wnd().GetRuntimeClass();
     EXPECT_STREQ(pClass->m_lpszClassName, "CTGEditWindow");
     EXPECT_EQ(pClass->GetBaseClass(), RUNTIME_CLASS(ns_KXCommCtrl::CKXFrameWnd));
@@ -31,7 +35,8 @@ TEST_F(EditWindowTest, RunTimeClassNamesTheWindowAndItsSkinnedFrameBase) {
     EXPECT_EQ(AfxFindRuntimeClass("CTGEditWindow"), pClass);
 }
 
-TEST_F(EditWindowTest, WithoutAParentTheWindowIsAVisibleTopLevelPopup) {
+TEST_F(EditWindowTest, WithoutAParentTheWindowIsAVisibleTopLevelPopup)
+{
     HWND hWnd = Wnd().GetSafeHwnd();
     EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hWnd, GWL_STYLE)), 0x90CF0000u);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hWnd, GWL_EXSTYLE)), 0u);
@@ -50,7 +55,8 @@ TEST_F(EditWindowTest, WithoutAParentTheWindowIsAVisibleTopLevelPopup) {
     EXPECT_EQ(wc.hIcon, nullptr);
 }
 
-TEST_F(EditWindowTest, ThreeTabsWithBothPagesAndTabZeroSelected) {
+TEST_F(EditWindowTest, ThreeTabsWithBothPagesAndTabZeroSelected)
+{
     CKXTabCtrlWnd& tab = Wnd().GetTabCtrl();
     ASSERT_NE(tab.GetSafeHwnd(), nullptr);
     EXPECT_EQ(tab.GetDlgCtrlID(), 0);
@@ -90,7 +96,8 @@ struct SkinnedFrameMap : ns_KXCommCtrl::CKXFrameWnd {
     static const AFX_MSGMAP* Get() { return GetThisMessageMap(); }
 };
 
-TEST_F(EditWindowTest, MessageMapHasItsSevenEntriesInOrderOverTheSkinnedFrame) {
+TEST_F(EditWindowTest, MessageMapHasItsSevenEntriesInOrderOverTheSkinnedFrame)
+{
     const AFX_MSGMAP* pMap = Wnd().GetClassMessageMap();
     EXPECT_EQ(MessageMapEntries(pMap), (std::vector<SMapEntry>{{WM_CREATE, 0, 0},
                                                                {WM_PAINT, 0, 0},
@@ -102,7 +109,8 @@ TEST_F(EditWindowTest, MessageMapHasItsSevenEntriesInOrderOverTheSkinnedFrame) {
     EXPECT_EQ(pMap->pfnGetBaseMap(), SkinnedFrameMap::Get());
 }
 
-TEST_F(EditWindowTest, PagesAreChildDialogsOfTheirTemplates) {
+TEST_F(EditWindowTest, PagesAreChildDialogsOfTheirTemplates)
+{
     EXPECT_EQ(::GetParent(BasicPage()), Wnd().GetSafeHwnd());
     EXPECT_EQ(::GetParent(LogPage()), Wnd().GetSafeHwnd());
     EXPECT_STREQ(Wnd().GetBasicInfoDlg()->GetRuntimeClass()->m_lpszClassName, "CBasicInfoDlg");
@@ -114,7 +122,8 @@ TEST_F(EditWindowTest, PagesAreChildDialogsOfTheirTemplates) {
     EXPECT_NE(Wnd().GetLogKeeperDlg()->GetListCtrl(), nullptr);
 }
 
-TEST_F(EditWindowTest, SaveButtonSitsInTheWindowWithItsTextAndId) {
+TEST_F(EditWindowTest, SaveButtonSitsInTheWindowWithItsTextAndId)
+{
     HWND hSave = ::GetDlgItem(Wnd().GetSafeHwnd(), IDC_TGEDIT_BTN_SAVE);
     ASSERT_EQ(hSave, Wnd().GetSaveButton().GetSafeHwnd());
     EXPECT_EQ(AfxGetWindowText(hSave), CString(u"保存"));
@@ -122,7 +131,8 @@ TEST_F(EditWindowTest, SaveButtonSitsInTheWindowWithItsTextAndId) {
     EXPECT_TRUE(testhost::CanReach(hSave));
 }
 
-TEST_F(EditWindowTest, NothingIsAskedOfTheHostWhileTheWindowIsMade) {
+TEST_F(EditWindowTest, NothingIsAskedOfTheHostWhileTheWindowIsMade)
+{
     EXPECT_EQ(m_host.CallTexts(), std::vector<std::string>{});
     EXPECT_TRUE(m_host.Boxes().empty());
     EXPECT_EQ(Wnd().GetCurClip(), nullptr);
@@ -131,7 +141,8 @@ TEST_F(EditWindowTest, NothingIsAskedOfTheHostWhileTheWindowIsMade) {
     EXPECT_TRUE(PagesEmpty());
 }
 
-TEST(EditWindowObject, ConstructionMakesNoWindowAndHoldsNothing) {
+TEST(EditWindowObject, ConstructionMakesNoWindowAndHoldsNothing)
+{
     ModuleLink module;
     CTGEditWindow wnd;
     EXPECT_EQ(wnd.GetSafeHwnd(), nullptr);
@@ -143,7 +154,8 @@ TEST(EditWindowObject, ConstructionMakesNoWindowAndHoldsNothing) {
     EXPECT_EQ(wnd.GetCurClip(), nullptr);
 }
 
-TEST(EditWindowObject, WithAParentTheParentsWindowIsPassedOn) {
+TEST(EditWindowObject, WithAParentTheParentsWindowIsPassedOn)
+{
     ModuleLink module;
     testhost::RecordingHost host;
     CFrameWnd owner;
@@ -153,7 +165,8 @@ TEST(EditWindowObject, WithAParentTheParentsWindowIsPassedOn) {
     EXPECT_EQ(::GetParent(wnd.GetSafeHwnd()), owner.GetSafeHwnd());
 }
 
-TEST(EditWindowObject, WhenTheFrameCannotBeMadeCreationFailsAndNoPageExists) {
+TEST(EditWindowObject, WhenTheFrameCannotBeMadeCreationFailsAndNoPageExists)
+{
     ModuleLink module;
     testhost::RecordingHost host;
     host.RefuseFrameCreate();
@@ -175,7 +188,8 @@ TEST(EditWindowObject, WhenTheFrameCannotBeMadeCreationFailsAndNoPageExists) {
 
 // The tabs fill the client area down to the 40-pixel strip, the basic information page fills
 // the tabs' page area and the save button keeps 5 pixels to the right and bottom edges.
-void ExpectLaidOut(CTGEditWindow& wnd, HWND hBasicPage, const std::string& what) {
+void ExpectLaidOut(CTGEditWindow& wnd, HWND hBasicPage, const std::string& what)
+{
     CRect rcClient;
     wnd.GetClientRect(&rcClient);
     ASSERT_GT(rcClient.Height(), 0) << what;
@@ -195,7 +209,8 @@ void ExpectLaidOut(CTGEditWindow& wnd, HWND hBasicPage, const std::string& what)
     EXPECT_GE(rcSave.top, rcTab.bottom) << "the button lies in the strip below the tabs";
 }
 
-TEST_F(EditWindowTest, EveryResizeLaysTheChildrenOutAgain) {
+TEST_F(EditWindowTest, EveryResizeLaysTheChildrenOutAgain)
+{
     const CSize sizes[] = {{800, 600}, {1280, 900}, {320, 200}, {120, 90}, {800, 600}};
     for (const CSize& size : sizes) {
         Wnd().MoveWindow(10, 20, size.cx, size.cy);
@@ -205,7 +220,8 @@ TEST_F(EditWindowTest, EveryResizeLaysTheChildrenOutAgain) {
 
 // The caption's boxes: maximised over the screen the window is laid out for it; minimised and
 // restored, it is laid out as before.
-TEST_F(EditWindowTest, MaximisingAndRestoringLaysTheChildrenOutForEachSize) {
+TEST_F(EditWindowTest, MaximisingAndRestoringLaysTheChildrenOutForEachSize)
+{
     AfxSetScreenSize(1600, 900);
     Wnd().MoveWindow(10, 20, 700, 500);
     ::SendMessage(Wnd().GetSafeHwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
@@ -228,7 +244,8 @@ TEST_F(EditWindowTest, MaximisingAndRestoringLaysTheChildrenOutForEachSize) {
     AfxSetScreenSize(1920, 1080);
 }
 
-TEST_F(EditWindowTest, PaintFillsTheClientAreaWithTheHostBackground) {
+TEST_F(EditWindowTest, PaintFillsTheClientAreaWithTheHostBackground)
+{
     Wnd().Invalidate();
     Wnd().UpdateWindow();
     CRect rcClient;
@@ -243,7 +260,8 @@ TEST_F(EditWindowTest, PaintFillsTheClientAreaWithTheHostBackground) {
 
 // ---- Tabs and keys -------------------------------------------------------
 
-TEST_F(EditWindowTest, TheThirdTabShowsNoPage) {
+TEST_F(EditWindowTest, TheThirdTabShowsNoPage)
+{
     CKXTabCtrlWnd& tab = Wnd().GetTabCtrl();
     ASSERT_TRUE(testhost::ClickTab(tab, 1));
     EXPECT_FALSE(::IsWindowVisible(BasicPage()));
@@ -257,7 +275,8 @@ TEST_F(EditWindowTest, TheThirdTabShowsNoPage) {
     EXPECT_TRUE(::IsWindowVisible(BasicPage()));
 }
 
-TEST_F(EditWindowTest, AKeyInTheWindowChangesNothing) {
+TEST_F(EditWindowTest, AKeyInTheWindowChangesNothing)
+{
     GUID guid = AddClip(1);
     ASSERT_EQ(DropClip(guid), 0);
     ASSERT_TRUE(testhost::TypeText(BasicPage(), 6001, u"标题"));
@@ -284,7 +303,8 @@ TEST_F(EditWindowTest, AKeyInTheWindowChangesNothing) {
 
 // ---- Closing -------------------------------------------------------------
 
-TEST_F(EditWindowTest, ClosingHidesTheWindowAndEmptiesBothPages) {
+TEST_F(EditWindowTest, ClosingHidesTheWindowAndEmptiesBothPages)
+{
     GUID guid = AddClip(1);
     ASSERT_EQ(DropClip(guid), 0);
     ASSERT_TRUE(testhost::TypeText(BasicPage(), 6001, u"标题"));
@@ -307,7 +327,8 @@ TEST_F(EditWindowTest, ClosingHidesTheWindowAndEmptiesBothPages) {
     EXPECT_TRUE(m_host.Boxes().empty());
 }
 
-TEST_F(EditWindowTest, ShownAgainAfterClosingThePagesAreEmptyAndSaveDoesNothing) {
+TEST_F(EditWindowTest, ShownAgainAfterClosingThePagesAreEmptyAndSaveDoesNothing)
+{
     GUID guid = AddClip(1);
     ASSERT_EQ(DropClip(guid), 0);
     testhost::CloseWindow(Wnd().GetSafeHwnd());
@@ -324,7 +345,8 @@ TEST_F(EditWindowTest, ShownAgainAfterClosingThePagesAreEmptyAndSaveDoesNothing)
     EXPECT_EQ(m_host.StoredAttribute(guid, TG_BASICINFO_ATTRIBUTE_KEY), std::nullopt);
 }
 
-TEST_F(EditWindowTest, AfterClosingTheLogPageWorksAgainOnceGivenTheClipAdjustWindow) {
+TEST_F(EditWindowTest, AfterClosingTheLogPageWorksAgainOnceGivenTheClipAdjustWindow)
+{
     GUID guid = AddClip(1);
     testhost::CloseWindow(Wnd().GetSafeHwnd());
     testhost::Pump();
@@ -341,7 +363,8 @@ TEST_F(EditWindowTest, AfterClosingTheLogPageWorksAgainOnceGivenTheClipAdjustWin
     EXPECT_EQ(LogRows(), 1);
 }
 
-TEST_F(EditWindowTest, AnotherClipAdjustWindowReplacesTheFirstOnBothSides) {
+TEST_F(EditWindowTest, AnotherClipAdjustWindowReplacesTheFirstOnBothSides)
+{
     CTGClipAdjust other;
     Wnd().SetClipAdjustWnd(&other);
     EXPECT_EQ(Wnd().GetClipAdjust(), &other);
@@ -353,7 +376,8 @@ TEST_F(EditWindowTest, AnotherClipAdjustWindowReplacesTheFirstOnBothSides) {
 
 // ---- Destruction ---------------------------------------------------------
 
-TEST_F(EditWindowTest, DeletingTheWindowDestroysItsPagesButNoHostObject) {
+TEST_F(EditWindowTest, DeletingTheWindowDestroysItsPagesButNoHostObject)
+{
     GUID guid = AddClip(1);
     ASSERT_EQ(DropClip(guid), 0);
     HWND hWnd = Wnd().GetSafeHwnd();
@@ -373,7 +397,8 @@ TEST_F(EditWindowTest, DeletingTheWindowDestroysItsPagesButNoHostObject) {
     EXPECT_EQ(m_host.ClipAdjust().GetMarkIn(), 3);
 }
 
-TEST_F(EditWindowTest, DestroyingTheWindowFirstThenDeletingTheObjectIsSafe) {
+TEST_F(EditWindowTest, DestroyingTheWindowFirstThenDeletingTheObjectIsSafe)
+{
     HWND hBasic = BasicPage();
     ASSERT_TRUE(Wnd().DestroyWindow());
     EXPECT_FALSE(::IsWindow(hBasic));
@@ -388,11 +413,13 @@ namespace {
 
 // ---- The module's entry point --------------------------------------------
 
-TEST(ModuleEntry, StartLinksTheModuleAndStopUnlinksIt) {
+TEST(ModuleEntry, StartLinksTheModuleAndStopUnlinksIt)
+{
     HINSTANCE hModule = AfxRegisterModule(u"tgedit-entry", AfxGetModuleResources());
     EXPECT_EQ(AfxFindDialogTemplate(6000), nullptr) << "registered, not yet linked";
     ASSERT_EQ(DllMain(hModule, DLL_PROCESS_ATTACH, nullptr), 1);
-    for (UINT nID : {6000u, 6002u, 6020u}) EXPECT_EQ(AfxFindResourceHandle(nID), hModule) << nID;
+    for (UINT nID : {6000u, 6002u, 6020u})
+        EXPECT_EQ(AfxFindResourceHandle(nID), hModule) << nID;
     EXPECT_NE(AfxFindRuntimeClass("CBasicInfoDlg"), nullptr);
     EXPECT_EQ(DllMain(hModule, DLL_THREAD_ATTACH, nullptr), 1);
     EXPECT_EQ(DllMain(hModule, DLL_THREAD_DETACH, nullptr), 1);
@@ -403,7 +430,8 @@ TEST(ModuleEntry, StartLinksTheModuleAndStopUnlinksIt) {
     AfxUnregisterModule(hModule);
 }
 
-TEST(ModuleEntry, StartFailsWhenTheExtensionRecordCannotBeInitialised) {
+TEST(ModuleEntry, StartFailsWhenTheExtensionRecordCannotBeInitialised)
+{
     // A handle that names no module: the load must fail and link nothing.
     HINSTANCE hUnknown = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x7E57));
     EXPECT_EQ(DllMain(hUnknown, DLL_PROCESS_ATTACH, nullptr), 0);

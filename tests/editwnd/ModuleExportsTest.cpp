@@ -19,26 +19,34 @@ struct ExportedSymbol {
     std::string name;  // demangled
 };
 
-std::vector<ExportedSymbol> ReadExports() {
+std::vector<ExportedSymbol> ReadExports()
+{
     const std::string command = std::string(TG_NM) + " -D --defined-only -C '" + TG_EDIT_MODULE + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::vector<ExportedSymbol> symbols;
-    if (!pipe) return symbols;
+    if (!pipe)
+        return symbols;
     char line[4096];
     while (fgets(line, sizeof(line), pipe.get())) {
         // "<value> <type> <name>"
         std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
         size_t first = text.find(' ');
-        if (first == std::string::npos || first + 3 > text.size()) continue;
+        if (first == std::string::npos || first + 3 > text.size())
+            continue;
         symbols.push_back({text[first + 1], text.substr(first + 3)});
     }
     return symbols;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
-const std::set<std::string>& ExportedFunctions() {
+const std::set<std::string>& ExportedFunctions()
+{
     static const std::set<std::string> names = {
         "DllMain",
         "AfxGetModuleResources",
@@ -50,16 +58,19 @@ const std::set<std::string>& ExportedFunctions() {
     return names;
 }
 
-bool IsOfExportedClass(const std::string& name) {
+bool IsOfExportedClass(const std::string& name)
+{
     for (const std::string cls : {"CTGEditWindow", "CSetDateTimeDlg"}) {
-        if (StartsWith(name, cls + "::")) return true;
+        if (StartsWith(name, cls + "::"))
+            return true;
         if (name == "vtable for " + cls || name == "typeinfo for " + cls || name == "typeinfo name for " + cls)
             return true;
     }
     return false;
 }
 
-TEST(ModuleExports, NothingButTheModulesInterfaceIsExported) {
+TEST(ModuleExports, NothingButTheModulesInterfaceIsExported)
+{
     std::vector<ExportedSymbol> symbols = ReadExports();
     ASSERT_FALSE(symbols.empty()) << "nm gave nothing for " << TG_EDIT_MODULE;
     for (const ExportedSymbol& s : symbols) {
@@ -69,10 +80,13 @@ TEST(ModuleExports, NothingButTheModulesInterfaceIsExported) {
     }
 }
 
-TEST(ModuleExports, TheInterfaceTheHostLinksAgainstIsAllThere) {
+TEST(ModuleExports, TheInterfaceTheHostLinksAgainstIsAllThere)
+{
     std::set<std::string> names;
-    for (const ExportedSymbol& s : ReadExports()) names.insert(s.name);
-    for (const std::string& name : ExportedFunctions()) EXPECT_TRUE(names.count(name)) << "not exported: " << name;
+    for (const ExportedSymbol& s : ReadExports())
+        names.insert(s.name);
+    for (const std::string& name : ExportedFunctions())
+        EXPECT_TRUE(names.count(name)) << "not exported: " << name;
     const std::vector<std::string> required = {
         // The edit window, whole.
         "CTGEditWindow::CTGEditWindow()",
@@ -103,10 +117,12 @@ TEST(ModuleExports, TheInterfaceTheHostLinksAgainstIsAllThere) {
         "vtable for CSetDateTimeDlg",
         "typeinfo for CSetDateTimeDlg",
     };
-    for (const std::string& name : required) EXPECT_TRUE(names.count(name)) << "not exported: " << name;
+    for (const std::string& name : required)
+        EXPECT_TRUE(names.count(name)) << "not exported: " << name;
 }
 
-TEST(ModuleExports, ThePagesAndTheModulesLibrariesStayInside) {
+TEST(ModuleExports, ThePagesAndTheModulesLibrariesStayInside)
+{
     for (const ExportedSymbol& s : ReadExports()) {
         for (const char* hidden : {"CBasicInfoDlg", "CLogKeeperDlg", "TongGao", "std::", "xercesc", "CArray<",
                                    "FramesToTimecode", "CDynLinkLibrary"}) {

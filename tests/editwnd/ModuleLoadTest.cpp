@@ -35,7 +35,8 @@ struct SEditWindowExports {
 };
 
 template <class T>
-void Resolve(void* pLibrary, const char* pszName, T& target) {
+void Resolve(void* pLibrary, const char* pszName, T& target)
+{
     void* pSymbol = dlsym(pLibrary, pszName);
     ASSERT_NE(pSymbol, nullptr) << pszName;
     std::memcpy(&target, &pSymbol, sizeof(target));
@@ -43,7 +44,8 @@ void Resolve(void* pLibrary, const char* pszName, T& target) {
 
 class LoadedModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_hModule = AfxLoadLibrary(CString::FromUtf8(TG_EDIT_MODULE));
         ASSERT_NE(m_hModule, nullptr) << AfxGetLoadError().ToUtf8();
         // The loader's own handle, for the exported symbols.
@@ -59,39 +61,48 @@ protected:
         Resolve(m_pLibrary, "DllMain", m_exports.pfnDllMain);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         DeleteWindow();
-        if (m_pLibrary) dlclose(m_pLibrary);
+        if (m_pLibrary)
+            dlclose(m_pLibrary);
         if (m_hModule) {
             EXPECT_TRUE(AfxFreeLibrary(m_hModule));
         }
     }
 
     // new CTGEditWindow, as the host writes it.
-    void* NewWindow() {
+    void* NewWindow()
+    {
         m_pWnd = ::operator new(sizeof(CTGEditWindow));
         m_exports.pfnConstruct(m_pWnd);
         return m_pWnd;
     }
 
     // Creates the window and returns it as the framework sees it.
-    CWnd* CreateWindow(LPCWSTR lpszTitle, const CRect& rect) {
-        if (!m_exports.pfnCreate(m_pWnd, lpszTitle, rect, nullptr)) return nullptr;
+    CWnd* CreateWindow(LPCWSTR lpszTitle, const CRect& rect)
+    {
+        if (!m_exports.pfnCreate(m_pWnd, lpszTitle, rect, nullptr))
+            return nullptr;
         for (HWND h = ::GetWindow(GetDesktopWindow(), GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
             CWnd* pWnd = CWnd::FromHandlePermanent(h);
-            if (pWnd && static_cast<void*>(pWnd) == m_pWnd) return pWnd;
+            if (pWnd && static_cast<void*>(pWnd) == m_pWnd)
+                return pWnd;
         }
         return nullptr;
     }
 
-    void DeleteWindow() {
-        if (!m_pWnd) return;
+    void DeleteWindow()
+    {
+        if (!m_pWnd)
+            return;
         m_exports.pfnDestruct(m_pWnd);
         ::operator delete(m_pWnd);
         m_pWnd = nullptr;
     }
 
-    void Unload() {
+    void Unload()
+    {
         DeleteWindow();
         dlclose(m_pLibrary);
         m_pLibrary = nullptr;
@@ -106,7 +117,8 @@ protected:
     void* m_pWnd = nullptr;
 };
 
-TEST_F(LoadedModuleTest, StartingTheModuleLinksItsTemplatesAndClassesIntoTheChain) {
+TEST_F(LoadedModuleTest, StartingTheModuleLinksItsTemplatesAndClassesIntoTheChain)
+{
     for (UINT nID : {6000u, 6002u, 6020u}) {
         EXPECT_NE(AfxFindDialogTemplate(nID), nullptr) << nID;
         EXPECT_EQ(AfxFindResourceHandle(nID), m_hModule) << nID;
@@ -120,7 +132,8 @@ TEST_F(LoadedModuleTest, StartingTheModuleLinksItsTemplatesAndClassesIntoTheChai
     EXPECT_NE(AfxFindDialogTemplate(6000), nullptr);
 }
 
-TEST_F(LoadedModuleTest, TheHostMakesTheWindowDropsAClipSavesAndDeletesIt) {
+TEST_F(LoadedModuleTest, TheHostMakesTheWindowDropsAClipSavesAndDeletesIt)
+{
     void* pObject = NewWindow();
     CWnd* pWnd = CreateWindow(u"通稿", CRect(0, 0, 800, 600));
     ASSERT_NE(pWnd, nullptr);
@@ -158,7 +171,8 @@ TEST_F(LoadedModuleTest, TheHostMakesTheWindowDropsAClipSavesAndDeletesIt) {
     EXPECT_FALSE(::IsWindow(hWnd));
 }
 
-TEST_F(LoadedModuleTest, StoppingTheModuleUnlinksItAndUnloadsTheLibrary) {
+TEST_F(LoadedModuleTest, StoppingTheModuleUnlinksItAndUnloadsTheLibrary)
+{
     NewWindow();
     ASSERT_NE(CreateWindow(u"", CRect(0, 0, 400, 300)), nullptr);
     Unload();
@@ -176,7 +190,8 @@ TEST_F(LoadedModuleTest, StoppingTheModuleUnlinksItAndUnloadsTheLibrary) {
     ASSERT_NE(m_pLibrary, nullptr);
 }
 
-TEST_F(LoadedModuleTest, ASecondLoadSharesTheModuleAndStartsItOnce) {
+TEST_F(LoadedModuleTest, ASecondLoadSharesTheModuleAndStartsItOnce)
+{
     HINSTANCE hAgain = AfxLoadLibrary(CString::FromUtf8(TG_EDIT_MODULE));
     EXPECT_EQ(hAgain, m_hModule);
     EXPECT_TRUE(AfxFreeLibrary(hAgain));

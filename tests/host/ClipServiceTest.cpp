@@ -16,9 +16,13 @@ protected:
     testhost::RecordingHost host;
 };
 
-TEST_F(ClipService, GetClipGivesTheStoredClip) {
-    GUID guid = host.AddClip({.guid = MakeGuid(7), .name = u"news", .audioChannels = 4,
-                              .classes = KXCLIP_CLASS_AUDIO, .attributes = {{kLogKey, u"1:0:"}}});
+TEST_F(ClipService, GetClipGivesTheStoredClip)
+{
+    GUID guid = host.AddClip({.guid = MakeGuid(7),
+                              .name = u"news",
+                              .audioChannels = 4,
+                              .classes = KXCLIP_CLASS_AUDIO,
+                              .attributes = {{kLogKey, u"1:0:"}}});
     CKXNleClip* pClip = nullptr;
     ASSERT_EQ(g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0), S_OK);
     ASSERT_NE(pClip, nullptr);
@@ -28,10 +32,10 @@ TEST_F(ClipService, GetClipGivesTheStoredClip) {
     EXPECT_EQ(pClip->GetAudioChannelCount(0, 0), 4u);
 
     DWORD dwClasses = 0;
-    EXPECT_FALSE(pClip->IsClipInclude(KXCLIP_CLASS_VIDEO, KX_VIDEOSTANDARD_PAL_25_1, dwClasses,
-                                      KX_SPECIAL_MEDIATYPE_NONE, 0));
-    EXPECT_TRUE(pClip->IsClipInclude(KXCLIP_CLASS_AUDIO, KX_VIDEOSTANDARD_PAL_25_1, dwClasses,
-                                     KX_SPECIAL_MEDIATYPE_NONE, 0));
+    EXPECT_FALSE(
+        pClip->IsClipInclude(KXCLIP_CLASS_VIDEO, KX_VIDEOSTANDARD_PAL_25_1, dwClasses, KX_SPECIAL_MEDIATYPE_NONE, 0));
+    EXPECT_TRUE(
+        pClip->IsClipInclude(KXCLIP_CLASS_AUDIO, KX_VIDEOSTANDARD_PAL_25_1, dwClasses, KX_SPECIAL_MEDIATYPE_NONE, 0));
     EXPECT_EQ(dwClasses, static_cast<DWORD>(KXCLIP_CLASS_AUDIO));
 
     CString value;
@@ -42,7 +46,8 @@ TEST_F(ClipService, GetClipGivesTheStoredClip) {
     EXPECT_EQ(untouched, CString(u"keep"));
 }
 
-TEST_F(ClipService, UnknownClipOrFailureGivesNoClip) {
+TEST_F(ClipService, UnknownClipOrFailureGivesNoClip)
+{
     CKXNleClip* pClip = reinterpret_cast<CKXNleClip*>(&host);
     EXPECT_NE(g_KXNleEInterface.GetClip(MakeGuid(99), &pClip, 1, 0, 0, 0), S_OK);
     EXPECT_EQ(pClip, nullptr);
@@ -57,7 +62,8 @@ TEST_F(ClipService, UnknownClipOrFailureGivesNoClip) {
 
 // The service's answer for a clip it cannot give right now: success, and no clip. Only the
 // number of calls asked for are answered so; the next one gives the clip again.
-TEST_F(ClipService, NoClipSeamAnswersSuccessWithoutAClip) {
+TEST_F(ClipService, NoClipSeamAnswersSuccessWithoutAClip)
+{
     GUID guid = host.AddClip({});
     host.GiveNoClip(1);
     CKXNleClip* pClip = reinterpret_cast<CKXNleClip*>(&host);
@@ -68,7 +74,8 @@ TEST_F(ClipService, NoClipSeamAnswersSuccessWithoutAClip) {
     EXPECT_EQ(pClip->GetGUID(), guid);
 }
 
-TEST_F(ClipService, SaveStoresTheAttributesSetOnTheItem) {
+TEST_F(ClipService, SaveStoresTheAttributesSetOnTheItem)
+{
     GUID guid = host.AddClip({});
     CKXNleClip* pClip = host.FetchClip(guid);
     EXPECT_EQ(pClip->m_pResItem->SetAttriReservedString(kLogKey, u"4:0:0:0:0:"), 0);
@@ -78,7 +85,8 @@ TEST_F(ClipService, SaveStoresTheAttributesSetOnTheItem) {
     EXPECT_EQ(host.StoredAttribute(guid, kLogKey), CString(u"4:0:0:0:0:"));
 }
 
-TEST_F(ClipService, SaveWithoutTheRightToUpdateIsRefused) {
+TEST_F(ClipService, SaveWithoutTheRightToUpdateIsRefused)
+{
     GUID guid = host.AddClip({.attributes = {{kLogKey, u"old"}}});
     CKXNleClip* pClip = host.FetchClip(guid);
     pClip->m_pResItem->SetAttriReservedString(kLogKey, u"new");
@@ -89,7 +97,8 @@ TEST_F(ClipService, SaveWithoutTheRightToUpdateIsRefused) {
     EXPECT_EQ(host.StoredAttribute(guid, kLogKey), CString(u"old"));
 }
 
-TEST_F(ClipService, FailedWritesAndSavesChangeNothing) {
+TEST_F(ClipService, FailedWritesAndSavesChangeNothing)
+{
     GUID guid = host.AddClip({.attributes = {{kLogKey, u"old"}}});
     CKXNleClip* pClip = host.FetchClip(guid);
     host.FailCall(KXCALL_SETATTRIBUTE, E_FAIL, 1);
@@ -106,7 +115,8 @@ TEST_F(ClipService, FailedWritesAndSavesChangeNothing) {
     EXPECT_EQ(g_KXNleEInterface.SaveClip(nullptr, 1), E_POINTER);
 }
 
-TEST_F(ClipService, LockIsGrantedOrRefused) {
+TEST_F(ClipService, LockIsGrantedOrRefused)
+{
     GUID free = host.AddClip({.guid = MakeGuid(1)});
     GUID taken = host.AddClip({.guid = MakeGuid(2)});
     host.RefuseLock(taken, KX_E_CLIPLOCKED);
@@ -124,7 +134,8 @@ TEST_F(ClipService, LockIsGrantedOrRefused) {
     EXPECT_EQ(pTaken->SetLockMode(KXLOCK_UPDATE, 0, 0), S_OK);
 }
 
-TEST_F(ClipService, CallsAreRecordedInOrder) {
+TEST_F(ClipService, CallsAreRecordedInOrder)
+{
     GUID guid = host.AddClip({});
     CKXNleClip* pClip = host.FetchClip(guid);
     pClip->RefreshStatus(0);
@@ -133,17 +144,18 @@ TEST_F(ClipService, CallsAreRecordedInOrder) {
     g_KXNleEInterface.SaveClip(pClip, 1);
     pClip->SetLockMode(1, 0, 0);
     CKXNleEInterface::m_pKXExplorerData->RefreshItem(guid, 1);
-    EXPECT_EQ(host.CallTexts(),
-              (Texts{"GetClip", "RefreshStatus", "SetLockMode(4)",
-                     "SetAttriReservedString(9F3EABF9-D67A-4B89-9678-416DE39BF8D3)", "SaveClip", "SetLockMode(1)",
-                     "RefreshItem"}));
-    for (const SKXHostCall& call : host.Calls()) EXPECT_EQ(call.guidClip, guid);
+    EXPECT_EQ(host.CallTexts(), (Texts{"GetClip", "RefreshStatus", "SetLockMode(4)",
+                                       "SetAttriReservedString(9F3EABF9-D67A-4B89-9678-416DE39BF8D3)", "SaveClip",
+                                       "SetLockMode(1)", "RefreshItem"}));
+    for (const SKXHostCall& call : host.Calls())
+        EXPECT_EQ(call.guidClip, guid);
 }
 
 // A refresh fetches a second object while the first is still in use: both
 // stay valid, each keeps its own attributes, and a save through the first
 // stores the first's.
-TEST_F(ClipService, TwoObjectsOfOneClipStayValid) {
+TEST_F(ClipService, TwoObjectsOfOneClipStayValid)
+{
     GUID guid = host.AddClip({.attributes = {{kLogKey, u"stored"}}});
     CKXNleClip* pFirst = host.FetchClip(guid);
     pFirst->m_pResItem->SetAttriReservedString(kLogKey, u"edited");
@@ -163,14 +175,16 @@ TEST_F(ClipService, TwoObjectsOfOneClipStayValid) {
 
 class CountingStore : public CKXMemoryClipStore {
 public:
-    HRESULT SaveClip(const SKXClipInfo& info) override {
+    HRESULT SaveClip(const SKXClipInfo& info) override
+    {
         ++nSaves;
         return CKXMemoryClipStore::SaveClip(info);
     }
     int nSaves = 0;
 };
 
-TEST_F(ClipService, AnotherStoreCanBePluggedIn) {
+TEST_F(ClipService, AnotherStoreCanBePluggedIn)
+{
     CountingStore store;
     SKXClipInfo info;
     info.guidClip = MakeGuid(42);

@@ -7,24 +7,30 @@
 
 namespace {
 
-CStringArray MakeArray(const std::vector<std::u16string>& strings) {
+CStringArray MakeArray(const std::vector<std::u16string>& strings)
+{
     CStringArray arr;
-    for (const auto& s : strings) arr.Add(CString(s));
+    for (const auto& s : strings)
+        arr.Add(CString(s));
     return arr;
 }
 
-std::vector<std::u16string> ToVector(const CStringArray& arr) {
+std::vector<std::u16string> ToVector(const CStringArray& arr)
+{
     std::vector<std::u16string> out;
-    for (int i = 0; i < arr.GetSize(); ++i) out.push_back(arr[i].Str());
+    for (int i = 0; i < arr.GetSize(); ++i)
+        out.push_back(arr[i].Str());
     return out;
 }
 
-std::vector<std::u16string> RoundTrip(const std::vector<std::u16string>& strings, LONG* pResult = nullptr) {
+std::vector<std::u16string> RoundTrip(const std::vector<std::u16string>& strings, LONG* pResult = nullptr)
+{
     CStringArray arr = MakeArray(strings);
     CString text = KXEFormatContentString(arr);
     CStringArray back;
     LONG result = KXEParseContentString(text, back);
-    if (pResult) *pResult = result;
+    if (pResult)
+        *pResult = result;
     return ToVector(back);
 }
 
@@ -43,7 +49,8 @@ const std::vector<std::vector<std::u16string>> kArrays = {
     {std::u16string(70000, u'x')},
 };
 
-TEST(ContentString, EveryArrayRoundTrips) {
+TEST(ContentString, EveryArrayRoundTrips)
+{
     for (const auto& strings : kArrays) {
         LONG result = -2;
         EXPECT_EQ(RoundTrip(strings, &result), strings);
@@ -51,13 +58,16 @@ TEST(ContentString, EveryArrayRoundTrips) {
     }
 }
 
-TEST(ContentString, TenThousandStringsRoundTrip) {
+TEST(ContentString, TenThousandStringsRoundTrip)
+{
     std::vector<std::u16string> strings;
-    for (int i = 0; i < 10000; ++i) strings.push_back(i % 7 == 0 ? u"" : u"entry " + std::u16string(i % 13, u':'));
+    for (int i = 0; i < 10000; ++i)
+        strings.push_back(i % 7 == 0 ? u"" : u"entry " + std::u16string(i % 13, u':'));
     EXPECT_EQ(RoundTrip(strings), strings);
 }
 
-TEST(ContentString, EmptyTextIsTheEmptyArray) {
+TEST(ContentString, EmptyTextIsTheEmptyArray)
+{
     CStringArray arr;
     arr.Add(u"stale");
     CString text;
@@ -68,7 +78,8 @@ TEST(ContentString, EmptyTextIsTheEmptyArray) {
     EXPECT_TRUE(KXEFormatContentString(none).IsEmpty());
 }
 
-TEST(ContentString, FormatIsCountThenLengthPrefixedStrings) {
+TEST(ContentString, FormatIsCountThenLengthPrefixedStrings)
+{
     CStringArray arr = MakeArray({u"ab", u"", u"x:y"});
     EXPECT_EQ(KXEFormatContentString(arr), CString(u"3:2:ab0:3:x:y"));
     CString zero(u"0:");
@@ -80,7 +91,8 @@ TEST(ContentString, FormatIsCountThenLengthPrefixedStrings) {
 // Cutting a valid text anywhere gives exactly the strings that lie wholly
 // before the cut. Each cut copy is its own allocation, so a read past its end
 // is caught by the address sanitizer.
-TEST(ContentString, EveryTruncationGivesTheStringsBeforeTheDamage) {
+TEST(ContentString, EveryTruncationGivesTheStringsBeforeTheDamage)
+{
     const std::vector<std::u16string> strings = {u"ab", u"", u"3:x", u"\U0001F600", u"\n"};
     CStringArray arr = MakeArray(strings);
     const std::u16string full = KXEFormatContentString(arr).Str();
@@ -99,7 +111,8 @@ TEST(ContentString, EveryTruncationGivesTheStringsBeforeTheDamage) {
         CStringArray back;
         LONG result = KXEParseContentString(text, back);
         size_t complete = 0;
-        while (complete < ends.size() && ends[complete] <= cut) ++complete;
+        while (complete < ends.size() && ends[complete] <= cut)
+            ++complete;
         std::vector<std::u16string> expected(strings.begin(), strings.begin() + static_cast<long>(complete));
         EXPECT_EQ(ToVector(back), expected) << "cut at " << cut;
         if (cut > 0) {
@@ -108,7 +121,8 @@ TEST(ContentString, EveryTruncationGivesTheStringsBeforeTheDamage) {
     }
 }
 
-TEST(ContentString, DamagedTextsGiveTheStringsBeforeTheDamage) {
+TEST(ContentString, DamagedTextsGiveTheStringsBeforeTheDamage)
+{
     struct Case {
         std::u16string text;
         std::vector<std::u16string> expected;

@@ -14,8 +14,8 @@
 #include "host/KXSysCtrlFace.h"
 #include "host/KXTabCtrlWnd.h"
 #include "host/KXTimeEdit.h"
-#include "platform/CDC.h"
 #include "platform/AfxExtension.h"
+#include "platform/CDC.h"
 #include "platform/DialogTemplate.h"
 #include "platform/MessageQueue.h"
 #include "platform/WndClass.h"
@@ -40,14 +40,17 @@ protected:
 
 class SliderTest : public ControlKit {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ControlKit::SetUp();
-        ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE | TBS_BOTH | TBS_NOTICKS, CRect(10, 10, 300, 30), &parent, 6025));
+        ASSERT_TRUE(
+            slider.Create(WS_CHILD | WS_VISIBLE | TBS_BOTH | TBS_NOTICKS, CRect(10, 10, 300, 30), &parent, 6025));
         slider.SetRange(0, 1439, FALSE);
         slider.SetPageSize(5);
         slider.SetLineSize(1);
     }
-    std::vector<std::pair<UINT, UINT>> Scrolls() const {
+    std::vector<std::pair<UINT, UINT>> Scrolls() const
+    {
         std::vector<std::pair<UINT, UINT>> scrolls;
         for (const RecordedMessage& m : parent.Messages()) {
             EXPECT_EQ(m.message, static_cast<UINT>(WM_HSCROLL));
@@ -59,28 +62,31 @@ protected:
     CKXSliderCtrl slider;
 };
 
-TEST_F(SliderTest, ProgramPositionSendsNothing) {
+TEST_F(SliderTest, ProgramPositionSendsNothing)
+{
     slider.SetPos(877);
     EXPECT_EQ(slider.GetPos(), 877);
     EXPECT_TRUE(parent.Messages().empty());
 }
 
-TEST_F(SliderTest, DragReportsThumbCodesThenEnd) {
+TEST_F(SliderTest, DragReportsThumbCodesThenEnd)
+{
     ASSERT_TRUE(slider.UserSetPos(620));
     EXPECT_EQ(slider.GetPos(), 620);
     using Scroll = std::pair<UINT, UINT>;
     EXPECT_EQ(Scrolls(), (std::vector<Scroll>{{SB_THUMBTRACK, 620}, {SB_THUMBPOSITION, 620}, {SB_ENDSCROLL, 0}}));
 }
 
-TEST_F(SliderTest, StepsMoveByLineAndPageWithinTheRange) {
+TEST_F(SliderTest, StepsMoveByLineAndPageWithinTheRange)
+{
     struct Case {
         int start;
         UINT code;
         int expected;
     };
     const Case cases[] = {
-        {100, SB_LINERIGHT, 101}, {100, SB_LINELEFT, 99},  {100, SB_PAGERIGHT, 105}, {100, SB_PAGELEFT, 95},
-        {100, SB_LEFT, 0},        {100, SB_RIGHT, 1439},   {1437, SB_PAGERIGHT, 1439}, {2, SB_PAGELEFT, 0},
+        {100, SB_LINERIGHT, 101}, {100, SB_LINELEFT, 99}, {100, SB_PAGERIGHT, 105},   {100, SB_PAGELEFT, 95},
+        {100, SB_LEFT, 0},        {100, SB_RIGHT, 1439},  {1437, SB_PAGERIGHT, 1439}, {2, SB_PAGELEFT, 0},
     };
     for (const Case& c : cases) {
         slider.SetPos(c.start);
@@ -92,7 +98,8 @@ TEST_F(SliderTest, StepsMoveByLineAndPageWithinTheRange) {
     }
 }
 
-TEST_F(SliderTest, DisabledSliderTakesNoUserMove) {
+TEST_F(SliderTest, DisabledSliderTakesNoUserMove)
+{
     slider.SetPos(10);
     slider.EnableWindow(FALSE);
     EXPECT_FALSE(slider.UserSetPos(20));
@@ -108,7 +115,8 @@ TEST_F(SliderTest, DisabledSliderTakesNoUserMove) {
 
 class TabTest : public ControlKit {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ControlKit::SetUp();
         ASSERT_TRUE(tab.Create(u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &parent, 0, 1));
         for (CWnd* page : {&page0, &page1})
@@ -124,7 +132,8 @@ protected:
     CWnd page1;
 };
 
-TEST_F(TabTest, SelectedTabShowsItsPageInThePageArea) {
+TEST_F(TabTest, SelectedTabShowsItsPageInThePageArea)
+{
     tab.SetCurSel(0);
     EXPECT_EQ(tab.GetCurSel(), 0);
     EXPECT_TRUE(page0.IsWindowVisible());
@@ -143,7 +152,8 @@ TEST_F(TabTest, SelectedTabShowsItsPageInThePageArea) {
     EXPECT_TRUE(parent.Messages().empty());
 }
 
-TEST_F(TabTest, UserClickSwitchesPagesAndTabTwoShowsNone) {
+TEST_F(TabTest, UserClickSwitchesPagesAndTabTwoShowsNone)
+{
     tab.SetCurSel(0);
     ASSERT_TRUE(testhost::ClickTab(tab, 1));
     EXPECT_FALSE(page0.IsWindowVisible());
@@ -163,7 +173,8 @@ TEST_F(TabTest, UserClickSwitchesPagesAndTabTwoShowsNone) {
     EXPECT_FALSE(page1.IsWindowVisible());
 }
 
-TEST_F(TabTest, APageDeletedFirstIsLeftAlone) {
+TEST_F(TabTest, APageDeletedFirstIsLeftAlone)
+{
     auto* pPage = new CWnd;
     ASSERT_TRUE(pPage->Create(nullptr, u"page", WS_CHILD, CRect(0, 0, 10, 10), &parent, 0));
     tab.InsertItem(3, u"extra", pPage, 333, 0);
@@ -175,7 +186,8 @@ TEST_F(TabTest, APageDeletedFirstIsLeftAlone) {
     EXPECT_EQ(tab.GetCurSel(), 3);
 }
 
-TEST_F(TabTest, ResizeMovesEveryPageToTheNewArea) {
+TEST_F(TabTest, ResizeMovesEveryPageToTheNewArea)
+{
     tab.SetCurSel(0);
     tab.MoveWindow(0, 0, 600, 400);
     CRect area;
@@ -189,7 +201,8 @@ TEST_F(TabTest, ResizeMovesEveryPageToTheNewArea) {
 
 class ListTest : public ControlKit {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ControlKit::SetUp();
         ASSERT_TRUE(list.Create(CRect(0, 0, 240, 200), 0x50000201, &parent, 6017));
         list.SetThisCtrlVideoStandard(KX_VIDEOSTANDARD_NTSC_2997DF_1);
@@ -206,7 +219,8 @@ protected:
             list.SetItemData(i, static_cast<DWORD_PTR>(i));
         }
     }
-    std::vector<int> SelectionMessages() const {
+    std::vector<int> SelectionMessages() const
+    {
         std::vector<int> rows;
         for (const RecordedMessage& m : parent.Messages())
             if (m.message == KXLIST_SELCHANGED) {
@@ -218,7 +232,8 @@ protected:
     CKXListCtrl list;
 };
 
-TEST_F(ListTest, KeepsColumnsRowsAndSettings) {
+TEST_F(ListTest, KeepsColumnsRowsAndSettings)
+{
     EXPECT_EQ(list.GetColumnCount(), 2);
     EXPECT_EQ(list.GetColumnTitle(1), CString(u"出点"));
     EXPECT_EQ(list.GetColumnWidth(-1), 30);
@@ -233,7 +248,8 @@ TEST_F(ListTest, KeepsColumnsRowsAndSettings) {
     EXPECT_EQ(AfxGetWindowPlacementRect(list.m_hWnd), CRect(0, 0, 240, 200));
 }
 
-TEST_F(ListTest, ProgramSelectionSendsNothingUserSelectionSendsChange) {
+TEST_F(ListTest, ProgramSelectionSendsNothingUserSelectionSendsChange)
+{
     list.SetCurSel(0, 1);
     EXPECT_EQ(list.GetCurSel(), 0);
     EXPECT_TRUE(parent.Messages().empty());
@@ -249,7 +265,8 @@ TEST_F(ListTest, ProgramSelectionSendsNothingUserSelectionSendsChange) {
     EXPECT_EQ(SelectionMessages(), (std::vector<int>{2, 1}));
 }
 
-TEST_F(ListTest, DeletingRowsKeepsLabelsAndMovesSelection) {
+TEST_F(ListTest, DeletingRowsKeepsLabelsAndMovesSelection)
+{
     list.SetCurSel(2, 1);
     list.DeleteItem(0);
     EXPECT_EQ(list.GetCurSel(), 1);
@@ -264,7 +281,8 @@ TEST_F(ListTest, DeletingRowsKeepsLabelsAndMovesSelection) {
     EXPECT_TRUE(parent.Messages().empty());
 }
 
-TEST_F(ListTest, PaintDrawsTheSelection) {
+TEST_F(ListTest, PaintDrawsTheSelection)
+{
     list.SetCurSel(1, 1);
     list.SendMessage(WM_PAINT);
     bool bSelectionFilled = false;
@@ -277,7 +295,8 @@ TEST_F(ListTest, PaintDrawsTheSelection) {
 
 // --- time edit --------------------------------------------------------------
 
-TEST_F(ControlKit, TimeEditShowsTimeAndReportsUserChanges) {
+TEST_F(ControlKit, TimeEditShowsTimeAndReportsUserChanges)
+{
     CKXTimeEdit edit;
     CRect rc(40, 39, 150, 51);
     ASSERT_TRUE(edit.CreateTimeEdit(&rc, &parent, 6024, KX_VIDEOSTANDARD_PAL_25_1));
@@ -302,19 +321,21 @@ TEST_F(ControlKit, TimeEditShowsTimeAndReportsUserChanges) {
     EXPECT_EQ(parent.Messages().size(), 1u);
 }
 
-TEST(TimeEditText, ClampsToTheDay) {
+TEST(TimeEditText, ClampsToTheDay)
+{
     struct Case {
         double seconds;
         LPCWSTR text;
     };
-    for (Case c : {Case{0, u"00:00:00"}, Case{59.9, u"00:00:59"}, Case{86399.5, u"23:59:59"},
-                   Case{90000, u"23:59:59"}, Case{-3660, u"00:00:00"}})
+    for (Case c : {Case{0, u"00:00:00"}, Case{59.9, u"00:00:59"}, Case{86399.5, u"23:59:59"}, Case{90000, u"23:59:59"},
+                   Case{-3660, u"00:00:00"}})
         EXPECT_EQ(CKXTimeEdit::FormatTime(c.seconds), CString(c.text)) << c.seconds;
 }
 
 // --- date edit --------------------------------------------------------------
 
-TEST_F(ControlKit, DateEditHoldsTheDateAndNotifiesUserChanges) {
+TEST_F(ControlKit, DateEditHoldsTheDateAndNotifiesUserChanges)
+{
     CKXDateCodeEdit edit;
     ASSERT_TRUE(edit.Create(0x50010000, CRect(40, 7, 149, 19), &parent, 6022));
     SYSTEMTIME st{2026, 12, 0, 22, 14, 37, 52, 0};
@@ -348,9 +369,8 @@ TEST_F(ControlKit, DateEditHoldsTheDateAndNotifiesUserChanges) {
     EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2023-02-29"));
     EXPECT_EQ(parent.Messages().size(), 1u);
     // What the fields cannot hold is refused and changes nothing.
-    for (const auto& [nYear, nMonth, nDay] : {std::tuple{2023, 13, 1}, std::tuple{2023, 4, 32},
-                                             std::tuple{99, 1, 1}, std::tuple{2023, 0, 10},
-                                             std::tuple{2023, 5, 0}})
+    for (const auto& [nYear, nMonth, nDay] : {std::tuple{2023, 13, 1}, std::tuple{2023, 4, 32}, std::tuple{99, 1, 1},
+                                              std::tuple{2023, 0, 10}, std::tuple{2023, 5, 0}})
         EXPECT_FALSE(edit.UserSetDate(nYear, nMonth, nDay)) << nYear << "-" << nMonth << "-" << nDay;
     EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2023-02-29"));
     edit.EnableWindow(FALSE);
@@ -360,7 +380,8 @@ TEST_F(ControlKit, DateEditHoldsTheDateAndNotifiesUserChanges) {
 
 // --- buttons, number edit, skin ---------------------------------------------
 
-TEST_F(ControlKit, ButtonClickReachesTheParent) {
+TEST_F(ControlKit, ButtonClickReachesTheParent)
+{
     CKXButton button;
     CRect rc(10, 10, 50, 35);
     ASSERT_TRUE(button.Create(u"保存", WS_CHILD | WS_VISIBLE, &rc, &parent, 6018));
@@ -377,7 +398,8 @@ TEST_F(ControlKit, ButtonClickReachesTheParent) {
     EXPECT_FALSE(testhost::ClickButton(parent.m_hWnd, 6018));
 }
 
-TEST_F(ControlKit, NumberEditKeepsItsValueInRange) {
+TEST_F(ControlKit, NumberEditKeepsItsValueInRange)
+{
     CKXNumEdit edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &parent, 7001));
     edit.SetRange(0, 100);
@@ -390,7 +412,8 @@ TEST_F(ControlKit, NumberEditKeepsItsValueInRange) {
     EXPECT_EQ(parent.Messages()[0].wParam, MAKEWPARAM(7001, EN_CHANGE));
 }
 
-TEST(SysCtrlFace, ColoursAndDefaultFont) {
+TEST(SysCtrlFace, ColoursAndDefaultFont)
+{
     EXPECT_EQ(CKXSysCtrlFace::GetDefaultKXSysColor(1), CKXSysCtrlFace::GetDefaultKXSysColor(1));
     EXPECT_NE(CKXSysCtrlFace::GetDefaultKXSysColor(0), CKXSysCtrlFace::GetDefaultKXSysColor(1));
     EXPECT_EQ(CKXSysCtrlFace::GetDefaultKXSysColor(99), CKXSysCtrlFace::GetDefaultKXSysColor(1));
@@ -402,7 +425,8 @@ TEST(SysCtrlFace, ColoursAndDefaultFont) {
     EXPECT_EQ(lf.lfWeight, FW_NORMAL);
 }
 
-TEST(StoryBoardTrim, TrimDialogsConstructWithoutWindows) {
+TEST(StoryBoardTrim, TrimDialogsConstructWithoutWindows)
+{
     auto* pTwo = new CKXStoryBoardTwoFrameTrim();
     EXPECT_EQ(pTwo->m_nTrimMode, 0);
     EXPECT_EQ(pTwo->m_hWnd, nullptr);
@@ -416,11 +440,13 @@ TEST(StoryBoardTrim, TrimDialogsConstructWithoutWindows) {
 
 class TestFrame : public CKXFrameWnd {
 public:
-    int OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    int OnCreate(LPCREATESTRUCT lpCreateStruct)
+    {
         ++nCreates;
         return CKXFrameWnd::OnCreate(lpCreateStruct);
     }
-    void OnSize(UINT nType, int cx, int cy) {
+    void OnSize(UINT nType, int cx, int cy)
+    {
         CKXFrameWnd::OnSize(nType, cx, cy);
         lastSize = CSize(cx, cy);
     }
@@ -433,7 +459,8 @@ BEGIN_MESSAGE_MAP(TestFrame, CKXFrameWnd)
     ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-TEST_F(ControlKit, FrameWindowCreatesAndSizes) {
+TEST_F(ControlKit, FrameWindowCreatesAndSizes)
+{
     TestFrame frame;
     ASSERT_TRUE(frame.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS | CS_GLOBALCLASS), u"frame", 0x90CF0000, 0, 0, 400,
                                300, nullptr, nullptr));
@@ -460,19 +487,23 @@ const AFX_MODULE_RESOURCES kResources = {kDlgs, 1, nullptr, 0};
 class TestDialog : public CKXDialog {
 public:
     explicit TestDialog(CWnd* pParent = nullptr) : CKXDialog(9601, pParent) {}
-    void DoDataExchange(CDataExchange* pDX) override {
+    void DoDataExchange(CDataExchange* pDX) override
+    {
         CKXDialog::DoDataExchange(pDX);
         DDX_Control(pDX, 6025, m_slider);
     }
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CKXDialog::OnInitDialog();
         m_slider.SetRange(0, 1439, FALSE);
         m_slider.SetPageSize(5);
         bInitialised = m_slider.m_hWnd != nullptr;
         return TRUE;
     }
-    void OnHScroll(UINT nCode, UINT, CScrollBar* pBar) {
-        if (pBar == &m_slider && nCode == SB_ENDSCROLL) nLastPos = m_slider.GetPos();
+    void OnHScroll(UINT nCode, UINT, CScrollBar* pBar)
+    {
+        if (pBar == &m_slider && nCode == SB_ENDSCROLL)
+            nLastPos = m_slider.GetPos();
     }
     CKXSliderCtrl m_slider;
     bool bInitialised = false;
@@ -485,14 +516,16 @@ END_MESSAGE_MAP()
 
 class ModalTest : public ControlKit {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ControlKit::SetUp();
         AfxSetAppResources(&kResources);
     }
     void TearDown() override { AfxSetAppResources(nullptr); }
 };
 
-TEST_F(ModalTest, UserAnswersTheModalDialogWhileDoModalRuns) {
+TEST_F(ModalTest, UserAnswersTheModalDialogWhileDoModalRuns)
+{
     TestDialog dlg;
     host.WhenModal([&](HWND hDlg) {
         EXPECT_EQ(hDlg, dlg.m_hWnd);
@@ -508,7 +541,8 @@ TEST_F(ModalTest, UserAnswersTheModalDialogWhileDoModalRuns) {
 
 // The owner is disabled while the dialog runs; the dialog's controls stay
 // within the user's reach.
-TEST_F(ModalTest, UserAnswersAModalDialogThatHasAnOwner) {
+TEST_F(ModalTest, UserAnswersAModalDialogThatHasAnOwner)
+{
     TestDialog dlg(&parent);
     bool bOwnerDisabled = false;
     host.WhenModal([&](HWND hDlg) {
@@ -525,7 +559,8 @@ TEST_F(ModalTest, UserAnswersAModalDialogThatHasAnOwner) {
     EXPECT_TRUE(parent.IsWindowEnabled());
 }
 
-TEST_F(ModalTest, EscapeAndCloseBoxCancel) {
+TEST_F(ModalTest, EscapeAndCloseBoxCancel)
+{
     {
         TestDialog dlg;
         host.WhenModal([](HWND hDlg) { testhost::PressKey(hDlg, VK_ESCAPE); });
@@ -542,7 +577,8 @@ TEST_F(ModalTest, EscapeAndCloseBoxCancel) {
 
 namespace {
 
-TEST_F(ControlKit, TypingReplacesTheTextOfAnEditBox) {
+TEST_F(ControlKit, TypingReplacesTheTextOfAnEditBox)
+{
     CEdit edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, CRect(0, 0, 100, 50), &parent, 6011));
     edit.SetWindowText(u"old text");
@@ -556,7 +592,8 @@ TEST_F(ControlKit, TypingReplacesTheTextOfAnEditBox) {
     EXPECT_FALSE(testhost::TypeText(parent.m_hWnd, 9999, u"x"));
 }
 
-TEST_F(ControlKit, ClipAdjustWindowShowsItsPoints) {
+TEST_F(ControlKit, ClipAdjustWindowShowsItsPoints)
+{
     CTGClipAdjust& adjust = host.ClipAdjust();
     ASSERT_TRUE(adjust.CreateClipAdjust(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 40), &parent, 7100));
     GUID guid = host.AddClip({.name = u"news", .length = 250});
@@ -575,17 +612,20 @@ TEST_F(ControlKit, ClipAdjustWindowShowsItsPoints) {
 
 namespace {
 
-TEST_F(ControlKit, TimeEditTakesDigitKeysAtItsCaret) {
+TEST_F(ControlKit, TimeEditTakesDigitKeysAtItsCaret)
+{
     CKXTimeEdit edit;
     CRect rc(0, 0, 110, 20);
     ASSERT_TRUE(edit.CreateTimeEdit(&rc, &parent, 6024, KX_VIDEOSTANDARD_PAL_25_1));
-    for (char16_t ch : std::u16string(u"102030")) ::PostMessage(edit.m_hWnd, WM_CHAR, ch, 1);
+    for (char16_t ch : std::u16string(u"102030"))
+        ::PostMessage(edit.m_hWnd, WM_CHAR, ch, 1);
     testhost::Pump();
     EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"10:20:30"));
     EXPECT_EQ(edit.GetCurrentTimeValue(), 37230.0);
     size_t nChanges = parent.Messages().size();
     EXPECT_GE(nChanges, 3u);
-    for (const RecordedMessage& m : parent.Messages()) EXPECT_EQ(m.wParam, MAKEWPARAM(6024, 0x869));
+    for (const RecordedMessage& m : parent.Messages())
+        EXPECT_EQ(m.wParam, MAKEWPARAM(6024, 0x869));
 
     // The caret is back on the first hour digit: 3 would make hour 30.
     edit.SendMessage(WM_CHAR, u'3', 1);
@@ -604,16 +644,19 @@ TEST_F(ControlKit, TimeEditTakesDigitKeysAtItsCaret) {
 
 namespace {
 
-TEST_F(ControlKit, DateEditTakesDigitAndArrowKeys) {
+TEST_F(ControlKit, DateEditTakesDigitAndArrowKeys)
+{
     CKXDateCodeEdit edit;
     ASSERT_TRUE(edit.Create(0x50010000, CRect(0, 0, 110, 20), &parent, 6022));
     edit.SetDate(SYSTEMTIME{2026, 12, 0, 22, 0, 0, 0, 0}, 1);
-    for (char16_t ch : std::u16string(u"20240229")) ::PostMessage(edit.m_hWnd, WM_CHAR, ch, 1);
+    for (char16_t ch : std::u16string(u"20240229"))
+        ::PostMessage(edit.m_hWnd, WM_CHAR, ch, 1);
     testhost::Pump();
     EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2024-02-29"));
     size_t nChanges = parent.Messages().size();
     EXPECT_GE(nChanges, 3u);
-    for (const RecordedMessage& m : parent.Messages()) EXPECT_EQ(m.notify.idFrom, 6022u);
+    for (const RecordedMessage& m : parent.Messages())
+        EXPECT_EQ(m.notify.idFrom, 6022u);
 
     edit.SendMessage(WM_KEYDOWN, VK_HOME, 1);
     edit.SendMessage(WM_KEYDOWN, VK_UP, 1);  // 2025-02-29 does not exist

@@ -24,21 +24,24 @@ protected:
     testhost::RecordingHost host;
 };
 
-TEST_F(HostGlobals, StartValues) {
+TEST_F(HostGlobals, StartValues)
+{
     EXPECT_EQ(NLE_KXCOMMONFUN::g_enumVideoStandard, KX_VIDEOSTANDARD_PAL_25_1);
     EXPECT_EQ(NLE_KXCOMMONFUN::g_pActivateStoryFrame, nullptr);
     EXPECT_EQ(KXGetPlugInListValue(1), 0u);
     EXPECT_EQ(KXGetPlugInListValue(2), 0u);
 }
 
-TEST_F(HostGlobals, SettingsValueSitsAtByte164) {
+TEST_F(HostGlobals, SettingsValueSitsAtByte164)
+{
     NLE_KXCOMMONFUN::g_Kx_TotalSetData.nStoryBoardAddMode = 0x12345678;
     LONG raw = 0;
     std::memcpy(&raw, reinterpret_cast<const BYTE*>(&NLE_KXCOMMONFUN::g_Kx_TotalSetData) + 164, sizeof raw);
     EXPECT_EQ(raw, 0x12345678);
 }
 
-TEST_F(HostGlobals, PlugInListValueIsTheElementAtTheIndex) {
+TEST_F(HostGlobals, PlugInListValueIsTheElementAtTheIndex)
+{
     const DWORD types[] = {11, 22, 33};
     struct Case {
         int index;
@@ -66,7 +69,8 @@ TEST_F(HostGlobals, PlugInListValueIsTheElementAtTheIndex) {
     EXPECT_EQ(KXGetPlugInListValue(data, 1), 0u);
 }
 
-TEST(HostRecords, StoryBoardRecordKeepsItsFieldOrder) {
+TEST(HostRecords, StoryBoardRecordKeepsItsFieldOrder)
+{
     // With 8-byte pointers everything after the clip pointer moves by 4 bytes.
     const size_t shift = sizeof(void*) - 4;
     EXPECT_EQ(offsetof(SSTORYBOARDCLIP, pClip), 8u);
@@ -77,9 +81,13 @@ TEST(HostRecords, StoryBoardRecordKeepsItsFieldOrder) {
     EXPECT_EQ(sizeof(SSTORYBOARDCLIP), 108u + shift);
 }
 
-TEST_F(HostGlobals, TranslateKnowsEveryKeyInBothLanguages) {
-    const LPCWSTR keys[] = {u"IDS_CLIP_CLIPISEDITBYOTHERORYOUNORIGHTCANNOTUPDATE", u"IDS_CLIPSBF_PLEASESETINOUT",
-                            u"IDS_SETDATETIMEDLG_TITLE", u"IDS_SETDATE_STATIC", u"IDS_SETTIME_STATIC",
+TEST_F(HostGlobals, TranslateKnowsEveryKeyInBothLanguages)
+{
+    const LPCWSTR keys[] = {u"IDS_CLIP_CLIPISEDITBYOTHERORYOUNORIGHTCANNOTUPDATE",
+                            u"IDS_CLIPSBF_PLEASESETINOUT",
+                            u"IDS_SETDATETIMEDLG_TITLE",
+                            u"IDS_SETDATE_STATIC",
+                            u"IDS_SETTIME_STATIC",
                             u"IDS_CLIP_SAVEFAILED"};
     for (LPCWSTR key : keys) {
         EXPECT_TRUE(KXHasTranslation(key));
@@ -100,7 +108,8 @@ TEST_F(HostGlobals, TranslateKnowsEveryKeyInBothLanguages) {
 
 // Every key the module's sources hand to the translation, found in them, has
 // a Chinese and an English text.
-TEST_F(HostGlobals, EveryKeyTheModuleNamesIsTranslated) {
+TEST_F(HostGlobals, EveryKeyTheModuleNamesIsTranslated)
+{
     const std::regex key(R"re(u"(IDS_[A-Z0-9_]+)")re");
     std::set<std::string> keys;
     for (const char* folder : {"editwnd", "basicinfo", "logkeeper", "datetimedlg", "tonggao"})
@@ -124,13 +133,15 @@ TEST_F(HostGlobals, EveryKeyTheModuleNamesIsTranslated) {
     }
 }
 
-TEST_F(HostGlobals, UnknownKeyGivesTheKey) {
+TEST_F(HostGlobals, UnknownKeyGivesTheKey)
+{
     EXPECT_EQ(KXTranslate(u"IDS_NO_SUCH_KEY", 2008, 0), CString(u"IDS_NO_SUCH_KEY"));
     EXPECT_EQ(KXTranslate(u"", 0, 0), CString(u""));
     EXPECT_FALSE(KXHasTranslation(u"IDS_NO_SUCH_KEY"));
 }
 
-TEST_F(HostGlobals, MessageBoxesAreRecordedAndAnswered) {
+TEST_F(HostGlobals, MessageBoxesAreRecordedAndAnswered)
+{
     host.SetBoxAnswer(6);
     int result = 0;
     EXPECT_EQ(NLE_KXCOMMONCONTROL::NLE_MessageBox(u"保存成功", u"", 0, nullptr, &result, u""), 6);
@@ -151,13 +162,15 @@ TEST_F(HostGlobals, MessageBoxesAreRecordedAndAnswered) {
     EXPECT_EQ(host.BoxTexts(), (std::vector<std::string>{"保存成功", "需要先创建故事板", "x"}));
 }
 
-TEST(HostMessageBox, WithoutAHookTheAnswerIsOk) {
+TEST(HostMessageBox, WithoutAHookTheAnswerIsOk)
+{
     KXSetMessageBoxHook({});
     EXPECT_EQ(NLE_KXCOMMONCONTROL::NLE_MessageBox(u"t", u"", 0, nullptr, nullptr, u""), 1);
     KXClearMessageBoxHistory();
 }
 
-TEST_F(HostGlobals, ClipAdjustKeepsPointsAndPosition) {
+TEST_F(HostGlobals, ClipAdjustKeepsPointsAndPosition)
+{
     CTGClipAdjust& adjust = host.ClipAdjust();
     int in = 0, out = 0;
     EXPECT_EQ(adjust.GetCurClipData(in, out), nullptr);
@@ -198,7 +211,8 @@ namespace {
 // the first item.
 class DropReader : public testhost::MessageRecorder {
 public:
-    LRESULT OnDrop(WPARAM, LPARAM lParam) {
+    LRESULT OnDrop(WPARAM, LPARAM lParam)
+    {
         const auto* pInfo = reinterpret_cast<const SDROPINFO*>(lParam);
         const BYTE* pArray = reinterpret_cast<const BYTE*>(pInfo->pItems);
         const SDROPITEM* pFirst = *reinterpret_cast<SDROPITEM* const*>(pArray + sizeof(void*));
@@ -216,7 +230,8 @@ BEGIN_MESSAGE_MAP(DropReader, CWnd)
     ON_MESSAGE(WM_CLIP_ITEM_DROP_TO_CURSOR, &DropReader::OnDrop)
 END_MESSAGE_MAP()
 
-TEST(HostDrop, PayloadFollowsTheSharedLayout) {
+TEST(HostDrop, PayloadFollowsTheSharedLayout)
+{
     DropReader target;
     EXPECT_EQ(testhost::DropClip(&target, testhost::MakeGuid(3)), 7);
     EXPECT_EQ(target.nCount, 1);

@@ -8,11 +8,13 @@
 
 namespace {
 
-TEST(StoryBoard, FrameRecordsBothMessagesWithACopyOfTheRecord) {
+TEST(StoryBoard, FrameRecordsBothMessagesWithACopyOfTheRecord)
+{
     testhost::RecordingHost host;
     CKXStoryBoardMainFrame& frame = host.ActivateStoryBoard(true, 0, 1500);
     ASSERT_EQ(NLE_KXCOMMONFUN::g_pActivateStoryFrame, &frame);
-    auto* pData = static_cast<CKXStoryBoardMainFrame*>(NLE_KXCOMMONFUN::g_pActivateStoryFrame)->GetActivateStoryBoardData();
+    auto* pData =
+        static_cast<CKXStoryBoardMainFrame*>(NLE_KXCOMMONFUN::g_pActivateStoryFrame)->GetActivateStoryBoardData();
     ASSERT_NE(pData, nullptr);
     int nMin = -1, nMax = -1;
     pData->GetPlayMinMax(nMin, nMax, 0, 0);
@@ -27,7 +29,8 @@ TEST(StoryBoard, FrameRecordsBothMessagesWithACopyOfTheRecord) {
         rec.nInPoint = 0;
         rec.nOutPoint = 100;
         rec.dwTrackType = 2;
-        for (int& slot : rec.nTrackSlot) slot = -1;
+        for (int& slot : rec.nTrackSlot)
+            slot = -1;
         rec.nTrackSlot[0] = 0;
         ::SendMessage(NLE_KXCOMMONFUN::g_pActivateStoryFrame->m_hWnd, KXSTORYBOARD_ADDCLIP,
                       reinterpret_cast<WPARAM>(&rec), 0);
@@ -50,7 +53,8 @@ TEST(StoryBoard, FrameRecordsBothMessagesWithACopyOfTheRecord) {
     EXPECT_EQ(nMax, 1600);
 }
 
-TEST(StoryBoard, FrameWithoutStoryBoardHasNoData) {
+TEST(StoryBoard, FrameWithoutStoryBoardHasNoData)
+{
     testhost::RecordingHost host;
     CKXStoryBoardMainFrame& frame = host.ActivateStoryBoard(false);
     EXPECT_EQ(frame.GetActivateStoryBoardData(), nullptr);

@@ -13,7 +13,8 @@
 namespace {
 
 template <class PMF>
-long VirtualSlot(PMF pmf) {
+long VirtualSlot(PMF pmf)
+{
     static_assert(sizeof(PMF) == 2 * sizeof(void*));
     ptrdiff_t raw = 0;
     std::memcpy(&raw, &pmf, sizeof raw);
@@ -24,7 +25,8 @@ long VirtualSlot(PMF pmf) {
 using NLE_KXIMPORTCLASS::CKXNleClip;
 using ns_KXExWndCtrl::CKXTimeEdit;
 
-TEST(VirtualSlots, ClipLockAndStatusFollowItsFirstVirtual) {
+TEST(VirtualSlots, ClipLockAndStatusFollowItsFirstVirtual)
+{
     // The first virtual is the destructor, which takes two slots (complete
     // and deleting destructor).
     EXPECT_EQ(VirtualSlot(&CKXNleClip::SetLockMode), 2);
@@ -33,7 +35,8 @@ TEST(VirtualSlots, ClipLockAndStatusFollowItsFirstVirtual) {
 
 // A module reads the resource item straight after the clip's virtual table
 // pointer, so it must be the first data member.
-TEST(VirtualSlots, ClipResourceItemIsTheFirstDataMember) {
+TEST(VirtualSlots, ClipResourceItemIsTheFirstDataMember)
+{
     const CKXNleClip clip(nullptr, NLE_KXIMPORTCLASS::SKXClipInfo{});
     const char* pClip = reinterpret_cast<const char*>(&clip);
     const char* pMember = reinterpret_cast<const char*>(&clip.m_pResItem);
@@ -44,7 +47,8 @@ TEST(VirtualSlots, ClipResourceItemIsTheFirstDataMember) {
     EXPECT_NE(pFirst, nullptr);
 }
 
-TEST(VirtualSlots, TimeEditOwnVirtualsComeInOrderAfterTheWindows) {
+TEST(VirtualSlots, TimeEditOwnVirtualsComeInOrderAfterTheWindows)
+{
     long nCreate = VirtualSlot(&CKXTimeEdit::CreateTimeEdit);
     EXPECT_GT(nCreate, VirtualSlot(&CWnd::DoDataExchange));
     EXPECT_GT(nCreate, VirtualSlot(&CWnd::WindowProc));

@@ -15,7 +15,8 @@ using VS = std::vector<std::string>;
 
 const CString kLogKey = KXLOG_ATTRIBUTE_KEY;
 
-testhost::ClipSpec ClipWithLog(uint32_t n, const CString& log) {
+testhost::ClipSpec ClipWithLog(uint32_t n, const CString& log)
+{
     testhost::ClipSpec clipSpec;
     clipSpec.guid = testhost::MakeGuid(n);
     clipSpec.attributes[kLogKey] = log;
@@ -29,14 +30,16 @@ struct SkinnedDialogMap : ns_KXCommCtrl::CKXDialog {
 
 // ---- Creation ------------------------------------------------------------
 
-TEST_F(LogPageTest, RunTimeClassNamesThePageAndItsSkinnedBase) {
+TEST_F(LogPageTest, RunTimeClassNamesThePageAndItsSkinnedBase)
+{
     CRuntimeClass* pClass = Dlg().GetRuntimeClass();
     EXPECT_STREQ(pClass->m_lpszClassName, "CLogKeeperDlg");
     EXPECT_EQ(pClass->GetBaseClass(), RUNTIME_CLASS(ns_KXCommCtrl::CKXDialog));
     EXPECT_EQ(pClass->m_pfnCreateObject, nullptr);
 }
 
-TEST_F(LogPageTest, ListTakesThePlaceHoldersRectangleAndTheSettings) {
+TEST_F(LogPageTest, ListTakesThePlaceHoldersRectangleAndTheSettings)
+{
     CRect rcPlace = AfxGetWindowPlacementRect(::GetDlgItem(Page(), IDC_STATIC_LISTPLACE));
     HWND hList = ::GetDlgItem(Page(), IDC_LIST_LOG);
     ASSERT_EQ(hList, List().GetSafeHwnd());
@@ -71,8 +74,10 @@ TEST_F(LogPageTest, ListTakesThePlaceHoldersRectangleAndTheSettings) {
     EXPECT_EQ(Dlg().GetClip(), nullptr);
 }
 
-TEST_F(LogPageTest, DeletingThePageTakesItsListAlong) {
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
+TEST_F(LogPageTest, DeletingThePageTakesItsListAlong)
+{
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
     HWND hPage = Page();
     HWND hList = List().GetSafeHwnd();
     m_page.reset();  // with its window still open, as the edit window's destructor does
@@ -86,21 +91,24 @@ TEST_F(LogPageTest, DeletingThePageTakesItsListAlong) {
     unmade.ClearLog();
 }
 
-TEST_F(LogPageTest, ListTakesTheCurrentVideoStandard) {
+TEST_F(LogPageTest, ListTakesTheCurrentVideoStandard)
+{
     m_page->DestroyWindow();
     NLE_KXCOMMONFUN::g_enumVideoStandard = KX_VIDEOSTANDARD_NTSC_2997DF_1;
     CreatePage();
     EXPECT_EQ(List().GetSettings().enumVideoStandard, KX_VIDEOSTANDARD_NTSC_2997DF_1);
 }
 
-TEST_F(LogPageTest, NarrowPlaceHolderGivesColumnsOf105) {
+TEST_F(LogPageTest, NarrowPlaceHolderGivesColumnsOf105)
+{
     const SDLGTEMPLATE* pTemplate = AfxFindDialogTemplate(IDD_LOGKEEPER_DLG);
     ASSERT_NE(pTemplate, nullptr);
     for (short cx : {short(0), short(5), short(16)}) {
         SCOPED_TRACE(cx);
         std::vector<SDLGITEMTEMPLATE> items(pTemplate->pItems, pTemplate->pItems + pTemplate->nItems);
         for (SDLGITEMTEMPLATE& item : items) {
-            if (item.nID == IDC_STATIC_LISTPLACE) item.cx = cx;
+            if (item.nID == IDC_STATIC_LISTPLACE)
+                item.cx = cx;
         }
         SDLGTEMPLATE narrow = *pTemplate;
         narrow.pItems = items.data();
@@ -115,7 +123,8 @@ TEST_F(LogPageTest, NarrowPlaceHolderGivesColumnsOf105) {
     }
 }
 
-TEST_F(LogPageTest, MessageMapHasTheEntriesInOrder) {
+TEST_F(LogPageTest, MessageMapHasTheEntriesInOrder)
+{
     const AFX_MSGMAP* pMap = Dlg().GetClassMessageMap();
     struct Expected {
         UINT message;
@@ -137,13 +146,16 @@ TEST_F(LogPageTest, MessageMapHasTheEntriesInOrder) {
     EXPECT_EQ(pMap->pfnGetBaseMap(), SkinnedDialogMap::Get());
 }
 
-TEST_F(LogPageTest, EnterEscapeAndTheSaveIdDoNothing) {
-    CKXNleClip* pClip = AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}})));
+TEST_F(LogPageTest, EnterEscapeAndTheSaveIdDoNothing)
+{
+    CKXNleClip* pClip = AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}})));
     Dlg().LoadFromClip(pClip);
     testhost::PressKey(Page(), VK_RETURN);
     testhost::PressKey(Page(), VK_ESCAPE);
     testhost::Pump();
-    for (UINT id : {UINT(IDOK), UINT(IDCANCEL), 6018u}) ::SendMessage(Page(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    for (UINT id : {UINT(IDOK), UINT(IDCANCEL), 6018u})
+        ::SendMessage(Page(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     EXPECT_TRUE(::IsWindow(Page()));
     EXPECT_TRUE(::IsWindowVisible(Page()));
     EXPECT_EQ(List().GetItemCount(), 1);
@@ -158,31 +170,36 @@ TEST_F(LogPageTest, EnterEscapeAndTheSaveIdDoNothing) {
 // every call the page makes on it.
 class LogPageListCalls : public LogPageTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ns_KXExWndCtrl::CKXListCtrl::SetCallJournal(TRUE);
         LogPageTest::SetUp();
         ns_KXExWndCtrl::CKXListCtrl::SetCallJournal(FALSE);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ns_KXExWndCtrl::CKXListCtrl::SetCallJournal(FALSE);
         LogPageTest::TearDown();
     }
     const VS& Calls() { return List().GetCallJournal(); }
 };
 
-TEST_F(LogPageListCalls, ListIsMadeAndSetUpInOrderWithItsFixedValues) {
+TEST_F(LogPageListCalls, ListIsMadeAndSetUpInOrderWithItsFixedValues)
+{
     const CRect rcPlace = AfxGetWindowPlacementRect(::GetDlgItem(Page(), IDC_STATIC_LISTPLACE));
     const std::string w = std::to_string((rcPlace.Width() - 30) / 2);
-    EXPECT_EQ(Calls(), (VS{"Create(0x50000201,6017)", "SetThisCtrlVideoStandard(1)", "SetShowColumnLine(1)",
-                           "SetShowLine(1)", "SetSelMore(0)", "SetSort(0)", "SetEdit(0)", "SetAutoIndex(1)",
-                           "SetDragHead(0)", "SetSizeColumn(1)", "SetShowSel(1)", "SetShowLable(1)",
-                           "SetDragItem(0)", "SetDragOut(1)", "SetShowHead(1)", "SetColumnWidth(-1,30)",
-                           "InsertColumn(0,入点," + w + ",1)", "InsertColumn(1,出点," + w + ",1)"}));
+    EXPECT_EQ(Calls(),
+              (VS{"Create(0x50000201,6017)", "SetThisCtrlVideoStandard(1)", "SetShowColumnLine(1)", "SetShowLine(1)",
+                  "SetSelMore(0)", "SetSort(0)", "SetEdit(0)", "SetAutoIndex(1)", "SetDragHead(0)", "SetSizeColumn(1)",
+                  "SetShowSel(1)", "SetShowLable(1)", "SetDragItem(0)", "SetDragOut(1)", "SetShowHead(1)",
+                  "SetColumnWidth(-1,30)", "InsertColumn(0,入点," + w + ",1)", "InsertColumn(1,出点," + w + ",1)"}));
 }
 
-TEST_F(LogPageListCalls, RowsGetTheirLabelTextsAndIndexAndALoadSelectsRowZero) {
-    CKXNleClip* pClip = AddAndFetch(ClipWithLog(
-        1, LogAttribute(std::vector<StoredEntry>{{u"00:00:10:00", u"00:00:20:00", u"a", u"b"}, {u"00:01:00:00", u"00:02:00:00", u"", u""}})));
+TEST_F(LogPageListCalls, RowsGetTheirLabelTextsAndIndexAndALoadSelectsRowZero)
+{
+    CKXNleClip* pClip =
+        AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:10:00", u"00:00:20:00", u"a", u"b"},
+                                                                         {u"00:01:00:00", u"00:02:00:00", u"", u""}})));
     List().ClearCallJournal();
     Dlg().LoadFromClip(pClip);
     EXPECT_EQ(Calls(), (VS{"DeleteAllItems(1)", "InsertItem(0,1,1,1)", "SetItemText(0,0,00:00:10:00,1)",
@@ -208,7 +225,8 @@ TEST_F(LogPageListCalls, RowsGetTheirLabelTextsAndIndexAndALoadSelectsRowZero) {
     EXPECT_EQ(Calls(), (VS{"DeleteItem(1)", "DeleteAllItems(1)"}));
 }
 
-TEST_F(LogPageTest, TheSetInOutMessageIsTranslatedAsAMessageText) {
+TEST_F(LogPageTest, TheSetInOutMessageIsTranslatedAsAMessageText)
+{
     Dlg().LoadFromClip(AddAndFetch({}));
     m_host.ClearTranslations();
     Mark(100, 100);
@@ -225,10 +243,11 @@ struct AddCase {
     bool added;
 };
 
-TEST_F(LogPageTest, AddTakesPointsWhenOutIsSetAndAfterIn) {
+TEST_F(LogPageTest, AddTakesPointsWhenOutIsSetAndAfterIn)
+{
     const AddCase cases[] = {
-        {100, 100, false}, {100, 101, true}, {-1, 50, true}, {-1, -1, false}, {0, -1, false},
-        {200, 100, false}, {-5, 0, true},    {0, 1, true},
+        {100, 100, false}, {100, 101, true},  {-1, 50, true}, {-1, -1, false},
+        {0, -1, false},    {200, 100, false}, {-5, 0, true},  {0, 1, true},
     };
     CKXNleClip* pClip = AddAndFetch({});
     Dlg().LoadFromClip(pClip);
@@ -260,7 +279,8 @@ TEST_F(LogPageTest, AddTakesPointsWhenOutIsSetAndAfterIn) {
     EXPECT_EQ(List().GetItemText(1, 0), expected);
 }
 
-TEST_F(LogPageTest, AddTakesTheTypedTextsAndLeavesSelectionAndBoxes) {
+TEST_F(LogPageTest, AddTakesTheTypedTextsAndLeavesSelectionAndBoxes)
+{
     Dlg().LoadFromClip(AddAndFetch({}));
     Mark(10, 20);
     ASSERT_TRUE(Type(IDC_EDIT_SOUNDBITE, u"记者：\r\n第二行"));
@@ -277,7 +297,8 @@ TEST_F(LogPageTest, AddTakesTheTypedTextsAndLeavesSelectionAndBoxes) {
     EXPECT_EQ(Box(IDC_EDIT_LOGNOTE), CString(u"远景"));
 }
 
-TEST_F(LogPageTest, AddTakesThePointsWhateverClipTheClipAdjustWindowShows) {
+TEST_F(LogPageTest, AddTakesThePointsWhateverClipTheClipAdjustWindowShows)
+{
     CKXNleClip* pOther = AddAndFetch({.guid = testhost::MakeGuid(2)});
     Dlg().LoadFromClip(AddAndFetch({.guid = testhost::MakeGuid(1)}));
     m_host.ClipAdjust().SetClip(pOther, 1500);
@@ -286,7 +307,8 @@ TEST_F(LogPageTest, AddTakesThePointsWhateverClipTheClipAdjustWindowShows) {
     ASSERT_EQ(List().GetItemCount(), 1);
 }
 
-TEST_F(LogPageTest, AddUnderAnotherStandardFormatsUnderIt) {
+TEST_F(LogPageTest, AddUnderAnotherStandardFormatsUnderIt)
+{
     NLE_KXCOMMONFUN::g_enumVideoStandard = KX_VIDEOSTANDARD_NTSC_2997DF_1;
     Dlg().LoadFromClip(AddAndFetch({}));
     Mark(1800, 17982);
@@ -294,7 +316,8 @@ TEST_F(LogPageTest, AddUnderAnotherStandardFormatsUnderIt) {
     EXPECT_EQ(RowTexts(0), (VS{"1", "00:01:00;02", "00:10:00;00"}));
 }
 
-TEST_F(LogPageTest, LabelsStayAfterADeleteAndTheNextAddReusesTheCount) {
+TEST_F(LogPageTest, LabelsStayAfterADeleteAndTheNextAddReusesTheCount)
+{
     Dlg().LoadFromClip(AddAndFetch({}));
     for (int i = 0; i < 3; ++i) {
         Mark(i * 10, i * 10 + 5);
@@ -322,9 +345,11 @@ TEST_F(LogPageTest, LabelsStayAfterADeleteAndTheNextAddReusesTheCount) {
 
 // ---- Modify --------------------------------------------------------------
 
-TEST_F(LogPageTest, ModifyChangesTheSelectedEntryInPlace) {
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(
-        1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}, {u"00:00:03:00", u"00:00:04:00", u"c", u"d"}}))));
+TEST_F(LogPageTest, ModifyChangesTheSelectedEntryInPlace)
+{
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"},
+                                                             {u"00:00:03:00", u"00:00:04:00", u"c", u"d"}}))));
     ASSERT_TRUE(Choose(1));
     EXPECT_EQ(Box(IDC_EDIT_SOUNDBITE), CString(u"c"));
     Mark(500, 600);
@@ -343,7 +368,8 @@ TEST_F(LogPageTest, ModifyChangesTheSelectedEntryInPlace) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-TEST_F(LogPageTest, ModifyTestsPointsBeforeTheSelection) {
+TEST_F(LogPageTest, ModifyTestsPointsBeforeTheSelection)
+{
     Dlg().LoadFromClip(AddAndFetch({}));
     Mark(10, 20);
     ASSERT_TRUE(Click(IDC_BTN_ADD));
@@ -371,9 +397,11 @@ TEST_F(LogPageTest, ModifyTestsPointsBeforeTheSelection) {
 
 // ---- Delete --------------------------------------------------------------
 
-TEST_F(LogPageTest, DeleteNeedsAClipAndASelectionButNoClipAdjustWindow) {
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(
-        1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}, {u"00:00:03:00", u"00:00:04:00", u"c", u"d"}}))));
+TEST_F(LogPageTest, DeleteNeedsAClipAndASelectionButNoClipAdjustWindow)
+{
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"},
+                                                             {u"00:00:03:00", u"00:00:04:00", u"c", u"d"}}))));
     Dlg().SetClipAdjust(nullptr);
     ASSERT_EQ(List().GetCurSel(), 0);
     ASSERT_TRUE(Click(IDC_BTN_DELETE));
@@ -388,9 +416,11 @@ TEST_F(LogPageTest, DeleteNeedsAClipAndASelectionButNoClipAdjustWindow) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-TEST_F(LogPageTest, CommandsWithoutAClipDoNothing) {
+TEST_F(LogPageTest, CommandsWithoutAClipDoNothing)
+{
     Mark(10, 20);
-    for (int id : {IDC_BTN_ADD, IDC_BTN_MODIFY, IDC_BTN_DELETE, IDC_BTN_REFRESH}) ASSERT_TRUE(Click(id));
+    for (int id : {IDC_BTN_ADD, IDC_BTN_MODIFY, IDC_BTN_DELETE, IDC_BTN_REFRESH})
+        ASSERT_TRUE(Click(id));
     EXPECT_EQ(List().GetItemCount(), 0);
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_TRUE(m_host.CallTexts().empty());
@@ -398,9 +428,11 @@ TEST_F(LogPageTest, CommandsWithoutAClipDoNothing) {
 
 // ---- Choosing a row ------------------------------------------------------
 
-TEST_F(LogPageTest, ChoosingARowShowsItsTextsAndSetsTheClipAdjustWindow) {
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(
-        1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}, {u"00:00:03:00", u"00:00:04:00", u"c\r\n", u""}}))));
+TEST_F(LogPageTest, ChoosingARowShowsItsTextsAndSetsTheClipAdjustWindow)
+{
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"},
+                                                             {u"00:00:03:00", u"00:00:04:00", u"c\r\n", u""}}))));
     m_host.ClearCalls();
     ASSERT_TRUE(Choose(1));
     EXPECT_EQ(Box(IDC_EDIT_SOUNDBITE), CString(u"c\r\n"));
@@ -420,9 +452,11 @@ TEST_F(LogPageTest, ChoosingARowShowsItsTextsAndSetsTheClipAdjustWindow) {
 
 // ---- Load ----------------------------------------------------------------
 
-TEST_F(LogPageTest, LoadOfTwoEntriesSelectsTheFirst) {
-    CKXNleClip* pClip = AddAndFetch(ClipWithLog(
-        1, LogAttribute(std::vector<StoredEntry>{{u"00:00:10:00", u"00:00:20:00", u"第一\r\n", u"场记一"}, {u"00:01:00:00", u"00:02:00:00", u"", u""}})));
+TEST_F(LogPageTest, LoadOfTwoEntriesSelectsTheFirst)
+{
+    CKXNleClip* pClip = AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:10:00", u"00:00:20:00", u"第一\r\n", u"场记一"},
+                                                             {u"00:01:00:00", u"00:02:00:00", u"", u""}})));
     m_host.ClearCalls();
     Dlg().LoadFromClip(pClip);
     EXPECT_EQ(Dlg().GetClip(), pClip);
@@ -433,20 +467,24 @@ TEST_F(LogPageTest, LoadOfTwoEntriesSelectsTheFirst) {
     EXPECT_EQ(List().GetCurSel(), 0);
     EXPECT_EQ(Box(IDC_EDIT_SOUNDBITE), CString(u"第一\r\n"));
     EXPECT_EQ(Box(IDC_EDIT_LOGNOTE), CString(u"场记一"));
-    EXPECT_EQ(m_host.CallTexts({}), (VS{"GetAttriReservedString(9F3EABF9-D67A-4B89-9678-416DE39BF8D3)",
-                                        "SetInOutPoint(250,500)"}));
+    EXPECT_EQ(m_host.CallTexts({}),
+              (VS{"GetAttriReservedString(9F3EABF9-D67A-4B89-9678-416DE39BF8D3)", "SetInOutPoint(250,500)"}));
     EXPECT_EQ(Dlg().GetLogData()[1].nOutPoint, 3000);
 }
 
-TEST_F(LogPageTest, LoadShowsTheStoredTextsAsTheyWereRead) {
+TEST_F(LogPageTest, LoadShowsTheStoredTextsAsTheyWereRead)
+{
     // Texts that do not read back as the same text: the rows keep the stored ones.
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"0:0:1:0", u"99:99:99:99x", u"", u""}}))));
+    Dlg().LoadFromClip(
+        AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"0:0:1:0", u"99:99:99:99x", u"", u""}}))));
     EXPECT_EQ(RowTexts(0), (VS{"1", "0:0:1:0", "99:99:99:99x"}));
     EXPECT_EQ(Dlg().GetLogData()[0].nInPoint, 0);
 }
 
-TEST_F(LogPageTest, LoadWithoutALogLeavesThePageEmpty) {
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
+TEST_F(LogPageTest, LoadWithoutALogLeavesThePageEmpty)
+{
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
     ASSERT_EQ(List().GetItemCount(), 1);
     CKXNleClip* pBare = AddAndFetch({.guid = testhost::MakeGuid(2)});
     m_host.ClearCalls();
@@ -460,8 +498,10 @@ TEST_F(LogPageTest, LoadWithoutALogLeavesThePageEmpty) {
     EXPECT_TRUE(m_host.CallTexts().empty());
 }
 
-TEST_F(LogPageTest, LoadOfNullEmptiesThePageAndKeepsTheClipAdjustWindow) {
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
+TEST_F(LogPageTest, LoadOfNullEmptiesThePageAndKeepsTheClipAdjustWindow)
+{
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
     Dlg().LoadFromClip(nullptr);
     EXPECT_EQ(Dlg().GetClip(), nullptr);
     EXPECT_EQ(Dlg().GetClipAdjust(), &m_host.ClipAdjust());
@@ -469,7 +509,8 @@ TEST_F(LogPageTest, LoadOfNullEmptiesThePageAndKeepsTheClipAdjustWindow) {
     EXPECT_EQ(Box(IDC_EDIT_SOUNDBITE), CString(u""));
 }
 
-TEST_F(LogPageTest, LoadOfEveryRestOfFour) {
+TEST_F(LogPageTest, LoadOfEveryRestOfFour)
+{
     // Strings: 4m+1 drops the lone in text, 4m+2 and 4m+3 give an entry with empty texts.
     const std::vector<std::u16string> full = {u"00:00:01:00", u"00:00:02:00", u"a", u"b",
                                               u"00:00:03:00", u"00:00:04:00", u"c", u"d"};
@@ -497,10 +538,11 @@ TEST_F(LogPageTest, LoadOfEveryRestOfFour) {
     }
 }
 
-TEST_F(LogPageTest, DamagedAndTruncatedLogsLoadWhatTheyCan) {
-    const std::u16string good =
-        LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}, {u"00:00:03:00", u"00:00:04:00", u"c", u"d"}})
-            .Str();
+TEST_F(LogPageTest, DamagedAndTruncatedLogsLoadWhatTheyCan)
+{
+    const std::u16string good = LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"},
+                                                                      {u"00:00:03:00", u"00:00:04:00", u"c", u"d"}})
+                                    .Str();
     uint32_t n = 100;
     for (size_t cut = 0; cut <= good.size(); ++cut) {
         SCOPED_TRACE(cut);
@@ -510,8 +552,8 @@ TEST_F(LogPageTest, DamagedAndTruncatedLogsLoadWhatTheyCan) {
         ASSERT_EQ(Dlg().GetLogData().GetSize(), rows);
         EXPECT_EQ(List().GetCurSel(), rows > 0 ? 0 : -1);
     }
-    for (const char16_t* junk : {u"garbage", u"7:", u"4:11:00:00:01:0011:00:00:02:00", u"99999999999999:",
-                                 u"<TongGaoData/>", u"2:5:ab"}) {
+    for (const char16_t* junk :
+         {u"garbage", u"7:", u"4:11:00:00:01:0011:00:00:02:00", u"99999999999999:", u"<TongGaoData/>", u"2:5:ab"}) {
         SCOPED_TRACE(CString(junk).ToUtf8());
         Dlg().LoadFromClip(AddAndFetch(ClipWithLog(n++, junk)));
         ASSERT_EQ(Dlg().GetLogData().GetSize(), List().GetItemCount());
@@ -521,7 +563,8 @@ TEST_F(LogPageTest, DamagedAndTruncatedLogsLoadWhatTheyCan) {
     }
 }
 
-TEST_F(LogPageTest, HundredThousandEntriesLoadAndThePageStaysUsable) {
+TEST_F(LogPageTest, HundredThousandEntriesLoadAndThePageStaysUsable)
+{
     constexpr int kEntries = 100000;
     CLogDataArray entries;
     for (int i = 0; i < kEntries; ++i) {
@@ -544,10 +587,11 @@ TEST_F(LogPageTest, HundredThousandEntriesLoadAndThePageStaysUsable) {
 
 // ---- Log string through the page -------------------------------------------
 
-TEST_F(LogPageTest, BuiltLogReloadsAsTheSameEntriesUnderEveryFamily) {
+TEST_F(LogPageTest, BuiltLogReloadsAsTheSameEntriesUnderEveryFamily)
+{
     const KX_VIDEO_STANDARD standards[] = {
-        KX_VIDEOSTANDARD_PAL_25_1, KX_VIDEOSTANDARD_NTSC_2997DF_1, KX_VIDEOSTANDARD_NTSC_30_1,
-        KX_VIDEOSTANDARD_FILM_24_1, KX_VIDEOSTANDARD_PAL_50_1, KX_VIDEOSTANDARD_NTSC_5994DF_1,
+        KX_VIDEOSTANDARD_PAL_25_1,  KX_VIDEOSTANDARD_NTSC_2997DF_1, KX_VIDEOSTANDARD_NTSC_30_1,
+        KX_VIDEOSTANDARD_FILM_24_1, KX_VIDEOSTANDARD_PAL_50_1,      KX_VIDEOSTANDARD_NTSC_5994DF_1,
     };
     struct Typed {
         int in;
@@ -587,7 +631,8 @@ TEST_F(LogPageTest, BuiltLogReloadsAsTheSameEntriesUnderEveryFamily) {
     }
 }
 
-TEST_F(LogPageTest, BuildOfNoEntriesIsTheEmptyContentString) {
+TEST_F(LogPageTest, BuildOfNoEntriesIsTheEmptyContentString)
+{
     CString log = u"stale";
     Dlg().BuildLogString(log);
     CStringArray empty;
@@ -596,14 +641,15 @@ TEST_F(LogPageTest, BuildOfNoEntriesIsTheEmptyContentString) {
 
 // ---- Refresh -------------------------------------------------------------
 
-TEST_F(LogPageTest, RefreshReloadsTheLogFromTheStoredClip) {
+TEST_F(LogPageTest, RefreshReloadsTheLogFromTheStoredClip)
+{
     const GUID guid = testhost::MakeGuid(7);
-    CKXNleClip* pFirst =
-        AddAndFetch(ClipWithLog(7, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"old", u""}})));
+    CKXNleClip* pFirst = AddAndFetch(
+        ClipWithLog(7, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"old", u""}})));
     Dlg().LoadFromClip(pFirst);
     // Another editor stores a new log on the clip.
     m_host.AddClip(ClipWithLog(7, LogAttribute(std::vector<StoredEntry>{{u"00:00:05:00", u"00:00:06:00", u"new", u""},
-                                                {u"00:00:07:00", u"00:00:08:00", u"", u""}})));
+                                                                        {u"00:00:07:00", u"00:00:08:00", u"", u""}})));
     m_host.ClearCalls();
     ASSERT_TRUE(Click(IDC_BTN_REFRESH));
     EXPECT_EQ(m_host.CallTexts(), (VS{"RefreshItem", "GetClip", "SetInOutPoint(125,150)"}));
@@ -615,15 +661,18 @@ TEST_F(LogPageTest, RefreshReloadsTheLogFromTheStoredClip) {
     EXPECT_EQ(Box(IDC_EDIT_SOUNDBITE), CString(u"new"));
 }
 
-TEST_F(LogPageTest, RefreshPassesItsFixedArguments) {
+TEST_F(LogPageTest, RefreshPassesItsFixedArguments)
+{
     Dlg().LoadFromClip(AddAndFetch(ClipWithLog(7, LogAttribute(std::vector<StoredEntry>{}))));
     m_host.ClearCalls();
     ASSERT_TRUE(Click(IDC_BTN_REFRESH));
     EXPECT_EQ(m_host.FullCallTexts(), (VS{"RefreshItem[1]", "GetClip[1,0,0,0]"}));
 }
 
-TEST_F(LogPageTest, RefreshWhoseGetClipFailsChangesNothing) {
-    CKXNleClip* pClip = AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u""}})));
+TEST_F(LogPageTest, RefreshWhoseGetClipFailsChangesNothing)
+{
+    CKXNleClip* pClip = AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u""}})));
     Dlg().LoadFromClip(pClip);
     Mark(50, 60);
     ASSERT_TRUE(Click(IDC_BTN_ADD));  // an unsaved entry
@@ -634,7 +683,8 @@ TEST_F(LogPageTest, RefreshWhoseGetClipFailsChangesNothing) {
     EXPECT_EQ(Dlg().GetLogData().GetSize(), 2);
 }
 
-TEST_F(LogPageTest, RefreshOfAClipWithoutIdentityDoesNothing) {
+TEST_F(LogPageTest, RefreshOfAClipWithoutIdentityDoesNothing)
+{
     Dlg().LoadFromClip(AddAndFetch({.guid = GUID_NULL}));
     m_host.ClearCalls();
     ASSERT_TRUE(Click(IDC_BTN_REFRESH));
@@ -643,15 +693,18 @@ TEST_F(LogPageTest, RefreshOfAClipWithoutIdentityDoesNothing) {
 
 // ---- Clear ---------------------------------------------------------------
 
-TEST_F(LogPageTest, AfterClearLogAddAndModifyWaitForAClipAdjustWindow) {
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
+TEST_F(LogPageTest, AfterClearLogAddAndModifyWaitForAClipAdjustWindow)
+{
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
     Dlg().ClearLog();
     EXPECT_EQ(Dlg().GetClip(), nullptr);
     EXPECT_EQ(Dlg().GetClipAdjust(), nullptr);
     EXPECT_EQ(List().GetItemCount(), 0);
     EXPECT_EQ(Box(IDC_EDIT_SOUNDBITE), CString(u""));
 
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(2, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(2, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
     ASSERT_EQ(List().GetCurSel(), 0);
     Mark(10, 20);
     m_host.ClearCalls();
@@ -671,8 +724,10 @@ TEST_F(LogPageTest, AfterClearLogAddAndModifyWaitForAClipAdjustWindow) {
     EXPECT_EQ(List().GetItemCount(), 2);
 }
 
-TEST_F(LogPageTest, SetClipAdjustTouchesNothingElse) {
-    Dlg().LoadFromClip(AddAndFetch(ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
+TEST_F(LogPageTest, SetClipAdjustTouchesNothingElse)
+{
+    Dlg().LoadFromClip(AddAndFetch(
+        ClipWithLog(1, LogAttribute(std::vector<StoredEntry>{{u"00:00:01:00", u"00:00:02:00", u"a", u"b"}}))));
     m_host.ClearCalls();
     CTGClipAdjust other;
     Dlg().SetClipAdjust(&other);

@@ -11,11 +11,12 @@
 namespace {
 
 const KX_VIDEO_STANDARD kOnePerFamily[] = {
-    KX_VIDEOSTANDARD_PAL_25_1, KX_VIDEOSTANDARD_NTSC_2997DF_1, KX_VIDEOSTANDARD_NTSC_30_1,
-    KX_VIDEOSTANDARD_FILM_24_1, KX_VIDEOSTANDARD_PAL_50_1, KX_VIDEOSTANDARD_NTSC_5994DF_1,
+    KX_VIDEOSTANDARD_PAL_25_1,  KX_VIDEOSTANDARD_NTSC_2997DF_1, KX_VIDEOSTANDARD_NTSC_30_1,
+    KX_VIDEOSTANDARD_FILM_24_1, KX_VIDEOSTANDARD_PAL_50_1,      KX_VIDEOSTANDARD_NTSC_5994DF_1,
 };
 
-SLOGDATA Entry(int in, int out, const char16_t* soundBite = u"", const char16_t* logNote = u"") {
+SLOGDATA Entry(int in, int out, const char16_t* soundBite = u"", const char16_t* logNote = u"")
+{
     SLOGDATA entry;
     entry.nInPoint = in;
     entry.nOutPoint = out;
@@ -24,19 +25,24 @@ SLOGDATA Entry(int in, int out, const char16_t* soundBite = u"", const char16_t*
     return entry;
 }
 
-CStringArray Strings(const std::vector<std::u16string>& strings) {
+CStringArray Strings(const std::vector<std::u16string>& strings)
+{
     CStringArray arr;
-    for (const auto& s : strings) arr.Add(CString(s));
+    for (const auto& s : strings)
+        arr.Add(CString(s));
     return arr;
 }
 
-std::vector<std::u16string> ToVector(const CStringArray& arr) {
+std::vector<std::u16string> ToVector(const CStringArray& arr)
+{
     std::vector<std::u16string> out;
-    for (int i = 0; i < arr.GetSize(); ++i) out.push_back(arr[i].Str());
+    for (int i = 0; i < arr.GetSize(); ++i)
+        out.push_back(arr[i].Str());
     return out;
 }
 
-void ExpectSameEntries(const CLogDataArray& expected, const CLogDataArray& actual) {
+void ExpectSameEntries(const CLogDataArray& expected, const CLogDataArray& actual)
+{
     ASSERT_EQ(expected.GetSize(), actual.GetSize());
     for (int i = 0; i < expected.GetSize(); ++i) {
         SCOPED_TRACE(i);
@@ -47,7 +53,8 @@ void ExpectSameEntries(const CLogDataArray& expected, const CLogDataArray& actua
     }
 }
 
-TEST(LogString, OneEntryUnderPalGivesItsFourStrings) {
+TEST(LogString, OneEntryUnderPalGivesItsFourStrings)
+{
     CLogDataArray entries;
     SLOGDATA entry = Entry(0, 250);
     entries.Add(entry);
@@ -56,7 +63,8 @@ TEST(LogString, OneEntryUnderPalGivesItsFourStrings) {
     EXPECT_EQ(ToVector(strings), (std::vector<std::u16string>{u"00:00:00:00", u"00:00:10:00", u"", u""}));
 }
 
-TEST(LogString, NoEntriesGiveTheEmptyArrayAndTheEmptyText) {
+TEST(LogString, NoEntriesGiveTheEmptyArrayAndTheEmptyText)
+{
     CLogDataArray entries;
     CStringArray strings = Strings({u"stale"});
     LogDataToStrings(entries, KX_VIDEOSTANDARD_PAL_25_1, strings);
@@ -70,7 +78,8 @@ TEST(LogString, NoEntriesGiveTheEmptyArrayAndTheEmptyText) {
     EXPECT_EQ(back.GetSize(), 0);
 }
 
-TEST(LogString, RoundTripUnderEveryFamilyKeepsEntriesAndTexts) {
+TEST(LogString, RoundTripUnderEveryFamilyKeepsEntriesAndTexts)
+{
     for (KX_VIDEO_STANDARD standard : kOnePerFamily) {
         SCOPED_TRACE(static_cast<uint32_t>(standard));
         CLogDataArray entries;
@@ -78,7 +87,8 @@ TEST(LogString, RoundTripUnderEveryFamilyKeepsEntriesAndTexts) {
         SLOGDATA e1 = Entry(17982, 107892 * 3 + 1799, u"第一行\r\n第二行", u"场记\n");
         SLOGDATA e2 = Entry(1234567, 1234568 * 7, u"\r\n\r\n", u"");
         SLOGDATA e3 = Entry(215784 * 99, 215784 * 99 + 1, u"4:a:b", u"\U0001F600 colon:");
-        for (SLOGDATA* e : {&e0, &e1, &e2, &e3}) entries.Add(*e);
+        for (SLOGDATA* e : {&e0, &e1, &e2, &e3})
+            entries.Add(*e);
 
         CString text = FormatLogString(entries, standard);
         CStringArray strings;
@@ -92,7 +102,8 @@ TEST(LogString, RoundTripUnderEveryFamilyKeepsEntriesAndTexts) {
     }
 }
 
-TEST(LogString, UnknownStandardWritesEmptyPointTexts) {
+TEST(LogString, UnknownStandardWritesEmptyPointTexts)
+{
     CLogDataArray entries;
     SLOGDATA e = Entry(100, 200, u"a", u"b");
     entries.Add(e);
@@ -106,7 +117,8 @@ struct CountCase {
     int nEntries;
 };
 
-TEST(LogString, StringCountsOfEveryRestDecodeAsGroupsOfFour) {
+TEST(LogString, StringCountsOfEveryRestDecodeAsGroupsOfFour)
+{
     // 4m: m entries; 4m+1: the lone in text is dropped; 4m+2: a last entry
     // without texts; 4m+3: a last entry without a log note.
     const CountCase cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 2}, {9, 2}};
@@ -115,10 +127,10 @@ TEST(LogString, StringCountsOfEveryRestDecodeAsGroupsOfFour) {
         std::vector<std::u16string> texts;
         for (int i = 0; i < c.nStrings; ++i) {
             switch (i % 4) {
-                case 0: texts.push_back(u"00:00:01:00"); break;
-                case 1: texts.push_back(u"00:00:02:00"); break;
-                case 2: texts.push_back(u"sb" + std::u16string(1, static_cast<char16_t>(u'0' + i / 4))); break;
-                default: texts.push_back(u"ln" + std::u16string(1, static_cast<char16_t>(u'0' + i / 4))); break;
+            case 0: texts.push_back(u"00:00:01:00"); break;
+            case 1: texts.push_back(u"00:00:02:00"); break;
+            case 2: texts.push_back(u"sb" + std::u16string(1, static_cast<char16_t>(u'0' + i / 4))); break;
+            default: texts.push_back(u"ln" + std::u16string(1, static_cast<char16_t>(u'0' + i / 4))); break;
             }
         }
         CStringArray strings = Strings(texts);
@@ -136,7 +148,8 @@ TEST(LogString, StringCountsOfEveryRestDecodeAsGroupsOfFour) {
     }
 }
 
-TEST(LogString, DecodeAppendsAfterWhatIsThere) {
+TEST(LogString, DecodeAppendsAfterWhatIsThere)
+{
     CLogDataArray entries;
     SLOGDATA first = Entry(1, 2, u"x");
     entries.Add(first);
@@ -147,7 +160,8 @@ TEST(LogString, DecodeAppendsAfterWhatIsThere) {
     EXPECT_EQ(entries[1].nInPoint, 5);
 }
 
-TEST(LogString, TimecodeTextsAreTakenAsTheyAre) {
+TEST(LogString, TimecodeTextsAreTakenAsTheyAre)
+{
     // Short, empty and non-digit texts give whatever the timecode reader gives.
     CStringArray strings = Strings({u"", u"12", u"", u"", u"ab:cd:ef:gh", u"00:00:01:00", u"", u""});
     CLogDataArray entries;
@@ -158,7 +172,8 @@ TEST(LogString, TimecodeTextsAreTakenAsTheyAre) {
     EXPECT_EQ(entries[1].nOutPoint, 25);
 }
 
-TEST(LogString, StandardAtLoadTimeGivesTheFrameCounts) {
+TEST(LogString, StandardAtLoadTimeGivesTheFrameCounts)
+{
     CLogDataArray entries;
     SLOGDATA e = Entry(250, 500);
     entries.Add(e);
@@ -172,7 +187,8 @@ TEST(LogString, StandardAtLoadTimeGivesTheFrameCounts) {
     EXPECT_EQ(strings[0], CString(u"00:00:10:00"));
 }
 
-TEST(LogString, DamagedTextsGiveTheEntriesBeforeTheDamage) {
+TEST(LogString, DamagedTextsGiveTheEntriesBeforeTheDamage)
+{
     CLogDataArray entries;
     for (int i = 0; i < 3; ++i) {
         SLOGDATA e = Entry(i * 10, i * 10 + 5, u"sound", u"note");
@@ -184,8 +200,8 @@ TEST(LogString, DamagedTextsGiveTheEntriesBeforeTheDamage) {
     for (size_t cut = 0; cut <= text.size(); ++cut) {
         CStringArray strings;
         CLogDataArray back;
-        int n = ParseLogString(CString(std::u16string_view(text).substr(0, cut)), KX_VIDEOSTANDARD_PAL_25_1, strings,
-                               back);
+        int n =
+            ParseLogString(CString(std::u16string_view(text).substr(0, cut)), KX_VIDEOSTANDARD_PAL_25_1, strings, back);
         ASSERT_LE(n, 3);
         ASSERT_EQ(n, back.GetSize());
         for (int i = 0; i < n; ++i) {
@@ -196,16 +212,17 @@ TEST(LogString, DamagedTextsGiveTheEntriesBeforeTheDamage) {
     // A count far larger than the strings that follow.
     CStringArray strings;
     CLogDataArray back;
-    EXPECT_EQ(ParseLogString(CString(u"999999999:11:00:00:01:0011:00:00:02:00"), KX_VIDEOSTANDARD_PAL_25_1, strings,
-                             back),
-              1);
+    EXPECT_EQ(
+        ParseLogString(CString(u"999999999:11:00:00:01:0011:00:00:02:00"), KX_VIDEOSTANDARD_PAL_25_1, strings, back),
+        1);
     EXPECT_EQ(back[0].nOutPoint, 50);
     // Not a content string at all.
     back.RemoveAll();
     EXPECT_EQ(ParseLogString(CString(u"<xml>not a log</xml>"), KX_VIDEOSTANDARD_PAL_25_1, strings, back), 0);
 }
 
-TEST(LogString, HundredThousandEntriesRoundTrip) {
+TEST(LogString, HundredThousandEntriesRoundTrip)
+{
     constexpr int kEntries = 100000;
     CLogDataArray entries;
     for (int i = 0; i < kEntries; ++i) {

@@ -20,7 +20,8 @@ const char* const kSelectEntry = "请选中需要添加到故事板的条目";
 class StoryBoardHandOff : public LogPageTest {
 protected:
     // A clip with entries (0, 100), (-1, 50) and (300, 200), loaded; row 0 selected.
-    CKXNleClip* LoadClip(DWORD audioChannels = 2, DWORD classes = KXCLIP_CLASS_VIDEO | KXCLIP_CLASS_AUDIO) {
+    CKXNleClip* LoadClip(DWORD audioChannels = 2, DWORD classes = KXCLIP_CLASS_VIDEO | KXCLIP_CLASS_AUDIO)
+    {
         testhost::ClipSpec clipSpec;
         clipSpec.guid = testhost::MakeGuid(42);
         clipSpec.audioChannels = audioChannels;
@@ -44,13 +45,15 @@ protected:
 
     const std::vector<SKXStoryBoardMessage>& Sent() { return m_host.StoryBoard().GetMessages(); }
 
-    const SSTORYBOARDCLIP& SentRecord() {
+    const SSTORYBOARDCLIP& SentRecord()
+    {
         EXPECT_EQ(Sent().size(), 2u);
         EXPECT_TRUE(Sent().back().bHasRecord);
         return Sent().back().record;
     }
 
-    void ExpectBox(const char* text) {
+    void ExpectBox(const char* text)
+    {
         ASSERT_EQ(m_host.Boxes().size(), 1u);
         const SKXMessageBox box = m_host.Boxes()[0];
         EXPECT_EQ(box.strText.ToUtf8(), text);
@@ -61,7 +64,8 @@ protected:
     }
 
     // The page's own state after the command.
-    void ExpectPageUnchanged(int nSel) {
+    void ExpectPageUnchanged(int nSel)
+    {
         EXPECT_EQ(List().GetItemCount(), 3);
         EXPECT_EQ(Dlg().GetLogData().GetSize(), 3);
         EXPECT_EQ(List().GetCurSel(), nSel);
@@ -72,7 +76,10 @@ protected:
 // The record's byte offsets with 4-byte pointers; every field after the clip
 // pointer moves by the pointer's extra width, so the same layout is checked
 // in this build whatever its pointer width.
-constexpr size_t Shifted(size_t nOffset32) { return nOffset32 + (sizeof(void*) - 4); }
+constexpr size_t Shifted(size_t nOffset32)
+{
+    return nOffset32 + (sizeof(void*) - 4);
+}
 static_assert(offsetof(SSTORYBOARDCLIP, dwReserved0) == 0);
 static_assert(offsetof(SSTORYBOARDCLIP, dwReserved4) == 4);
 static_assert(offsetof(SSTORYBOARDCLIP, pClip) == 8);
@@ -91,7 +98,8 @@ static_assert(offsetof(SSTORYBOARDCLIP, dwReserved100) == Shifted(100));
 static_assert(offsetof(SSTORYBOARDCLIP, nStoryBoardAddMode) == Shifted(104));
 static_assert(sizeof(SSTORYBOARDCLIP) == Shifted(108));
 
-TEST_F(StoryBoardHandOff, NoActiveFrameDoesNothing) {
+TEST_F(StoryBoardHandOff, NoActiveFrameDoesNothing)
+{
     LoadClip();
     ASSERT_EQ(NLE_KXCOMMONFUN::g_pActivateStoryFrame, nullptr);
     ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
@@ -108,13 +116,16 @@ public:
     std::vector<UINT> m_arrUserMessages;
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message >= WM_USER) m_arrUserMessages.push_back(message);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER)
+            m_arrUserMessages.push_back(message);
         return ns_KXCommCtrl::CKXFrameWnd::WindowProc(message, wParam, lParam);
     }
 };
 
-TEST_F(StoryBoardHandOff, AnActiveFrameThatIsNoStoryBoardFrameGetsNothing) {
+TEST_F(StoryBoardHandOff, AnActiveFrameThatIsNoStoryBoardFrameGetsNothing)
+{
     LoadClip();
     COtherFrame other;
     ASSERT_TRUE(other.Create(nullptr, u"other"));
@@ -132,7 +143,8 @@ TEST_F(StoryBoardHandOff, AnActiveFrameThatIsNoStoryBoardFrameGetsNothing) {
     ExpectPageUnchanged(0);
 }
 
-TEST_F(StoryBoardHandOff, FrameWithoutStoryBoardAsksForOneEvenWithoutASelection) {
+TEST_F(StoryBoardHandOff, FrameWithoutStoryBoardAsksForOneEvenWithoutASelection)
+{
     LoadClip();
     m_host.ActivateStoryBoard(false);
     for (int nSel : {0, -1}) {
@@ -145,7 +157,8 @@ TEST_F(StoryBoardHandOff, FrameWithoutStoryBoardAsksForOneEvenWithoutASelection)
     }
 }
 
-TEST_F(StoryBoardHandOff, NoSelectionAsksForAnEntry) {
+TEST_F(StoryBoardHandOff, NoSelectionAsksForAnEntry)
+{
     LoadClip();
     m_host.ActivateStoryBoard(true, 0, 500);
     List().SetCurSel(-1, 1);
@@ -154,7 +167,8 @@ TEST_F(StoryBoardHandOff, NoSelectionAsksForAnEntry) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(StoryBoardHandOff, NoEntriesAndNoSelectionAsksForAnEntry) {
+TEST_F(StoryBoardHandOff, NoEntriesAndNoSelectionAsksForAnEntry)
+{
     Dlg().LoadFromClip(AddAndFetch({}));
     m_host.ActivateStoryBoard(true, 0, 500);
     ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
@@ -162,7 +176,8 @@ TEST_F(StoryBoardHandOff, NoEntriesAndNoSelectionAsksForAnEntry) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(StoryBoardHandOff, EntryInZeroOutHundredIsSentWithEveryField) {
+TEST_F(StoryBoardHandOff, EntryInZeroOutHundredIsSentWithEveryField)
+{
     CKXNleClip* pClip = LoadClip();
     m_host.ActivateStoryBoard(true, 10, 500);
     NLE_KXCOMMONFUN::g_Kx_TotalSetData.nStoryBoardAddMode = 7;
@@ -192,7 +207,8 @@ TEST_F(StoryBoardHandOff, EntryInZeroOutHundredIsSentWithEveryField) {
     EXPECT_EQ(r.nTrackSlot[0], 0);
     EXPECT_EQ(r.nTrackSlot[1], 0);
     EXPECT_EQ(r.nTrackSlot[2], 1);
-    for (int k = 3; k <= 8; ++k) EXPECT_EQ(r.nTrackSlot[k], -1) << k;
+    for (int k = 3; k <= 8; ++k)
+        EXPECT_EQ(r.nTrackSlot[k], -1) << k;
     EXPECT_EQ(r.dwTrackFlag, 1u);
     EXPECT_EQ(r.dwReserved96, 0u);
     EXPECT_EQ(r.dwReserved100, 0u);
@@ -202,17 +218,19 @@ TEST_F(StoryBoardHandOff, EntryInZeroOutHundredIsSentWithEveryField) {
     ExpectPageUnchanged(0);
 }
 
-TEST_F(StoryBoardHandOff, MediaQueriesPassTheCurrentStandardAndTheirFixedArguments) {
+TEST_F(StoryBoardHandOff, MediaQueriesPassTheCurrentStandardAndTheirFixedArguments)
+{
     NLE_KXCOMMONFUN::g_enumVideoStandard = KX_VIDEOSTANDARD_NTSC_2997DF_1;
     LoadClip(2, KXCLIP_CLASS_AUDIO);
     m_host.ActivateStoryBoard(true, 0, 100);
     ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
     // The video standard and the last argument.
     EXPECT_EQ(m_host.FullCallTexts({}), (VS{"IsClipInclude(1,0)[2,0]", "IsClipInclude(4,0)[2,0]",
-                                             "IsClipInclude(8,0)[2,0]", "GetAudioChannelCount(0)[0]"}));
+                                            "IsClipInclude(8,0)[2,0]", "GetAudioChannelCount(0)[0]"}));
 }
 
-TEST_F(StoryBoardHandOff, AudioChannelsFillAtMostEightSlots) {
+TEST_F(StoryBoardHandOff, AudioChannelsFillAtMostEightSlots)
+{
     struct Case {
         DWORD channels;
         int mapped;
@@ -224,11 +242,13 @@ TEST_F(StoryBoardHandOff, AudioChannelsFillAtMostEightSlots) {
         m_host.StoryBoard().ClearMessages();
         ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));
         const SSTORYBOARDCLIP& r = SentRecord();
-        for (int k = 1; k <= 8; ++k) EXPECT_EQ(r.nTrackSlot[k], k <= c.mapped ? k - 1 : -1) << k;
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(r.nTrackSlot[k], k <= c.mapped ? k - 1 : -1) << k;
     }
 }
 
-TEST_F(StoryBoardHandOff, VideoSlotNeedsClassOneFourOrEight) {
+TEST_F(StoryBoardHandOff, VideoSlotNeedsClassOneFourOrEight)
+{
     struct Case {
         DWORD classes;
         int slot;
@@ -252,7 +272,8 @@ TEST_F(StoryBoardHandOff, VideoSlotNeedsClassOneFourOrEight) {
     }
 }
 
-TEST_F(StoryBoardHandOff, PlugInListValuesGoToTheMediaQueries) {
+TEST_F(StoryBoardHandOff, PlugInListValuesGoToTheMediaQueries)
+{
     LoadClip(2, KXCLIP_CLASS_AUDIO);
     const DWORD types[] = {11, 22, 33};
     const DWORD modes[] = {5, 6};
@@ -272,7 +293,8 @@ TEST_F(StoryBoardHandOff, PlugInListValuesGoToTheMediaQueries) {
     EXPECT_EQ(m_host.Calls()[0].nArg2, 0);
 }
 
-TEST_F(StoryBoardHandOff, InNotBelowOutAsUnsignedSendsOnlyThePlayEnd) {
+TEST_F(StoryBoardHandOff, InNotBelowOutAsUnsignedSendsOnlyThePlayEnd)
+{
     for (int nRow : {1, 2}) {  // (-1, 50): in compares as 4294967295; (300, 200)
         SCOPED_TRACE(nRow);
         LoadClip();
@@ -293,7 +315,8 @@ TEST_F(StoryBoardHandOff, InNotBelowOutAsUnsignedSendsOnlyThePlayEnd) {
     }
 }
 
-TEST_F(StoryBoardHandOff, AnEntryAddedWithInMinusOneIsRefusedHere) {
+TEST_F(StoryBoardHandOff, AnEntryAddedWithInMinusOneIsRefusedHere)
+{
     LoadClip();
     Mark(-1, 50);
     ASSERT_TRUE(Click(IDC_BTN_ADD));
@@ -307,7 +330,8 @@ TEST_F(StoryBoardHandOff, AnEntryAddedWithInMinusOneIsRefusedHere) {
     EXPECT_EQ(Sent()[0].nMessage, 0x465u);
 }
 
-TEST_F(StoryBoardHandOff, SelectionPastTheEntriesSendsNothing) {
+TEST_F(StoryBoardHandOff, SelectionPastTheEntriesSendsNothing)
+{
     // Rows and entries always match on the page; a row the host list holds
     // beyond them stands for a selection past the entries.
     LoadClip();
@@ -320,7 +344,8 @@ TEST_F(StoryBoardHandOff, SelectionPastTheEntriesSendsNothing) {
     EXPECT_EQ(Dlg().GetLogData().GetSize(), 3);
 }
 
-TEST_F(StoryBoardHandOff, TheStoryBoardKeepsTheAddedStretch) {
+TEST_F(StoryBoardHandOff, TheStoryBoardKeepsTheAddedStretch)
+{
     LoadClip();
     m_host.ActivateStoryBoard(true, 0, 1000);
     ASSERT_TRUE(Click(IDC_BTN_ADDTOSTORYBOARD));

@@ -36,16 +36,20 @@ const PeerFamily kPeerFamilies[] = {
 // The counts checked: every count of the first ten minutes and a stride
 // over the rest of the day that meets every minute in every position.
 template <typename Check>
-void ForCountsOfADay(const PeerFamily& family, Check check) {
+void ForCountsOfADay(const PeerFamily& family, Check check)
+{
     const int dense = 10 * 60 * 60;
-    for (int n = 0; n < dense; ++n) check(n);
-    for (int n = dense; n < family.framesPerDay; n += 37) check(n);
+    for (int n = 0; n < dense; ++n)
+        check(n);
+    for (int n = dense; n < family.framesPerDay; n += 37)
+        check(n);
     check(family.framesPerDay - 1);
 }
 
 class TimecodePeer : public testing::TestWithParam<PeerFamily> {};
 
-TEST_P(TimecodePeer, WritesTheSameText) {
+TEST_P(TimecodePeer, WritesTheSameText)
+{
     const PeerFamily& family = GetParam();
     AVTimecode tc;
     ASSERT_EQ(av_timecode_init(&tc, family.rate, family.flags, 0, nullptr), 0);
@@ -60,7 +64,8 @@ TEST_P(TimecodePeer, WritesTheSameText) {
     });
 }
 
-TEST_P(TimecodePeer, ReadsTheSameCount) {
+TEST_P(TimecodePeer, ReadsTheSameCount)
+{
     const PeerFamily& family = GetParam();
     ForCountsOfADay(family, [&](int n) {
         CString text;
@@ -75,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Families, TimecodePeer, testing::ValuesIn(kPeerFamilies
                          [](const testing::TestParamInfo<PeerFamily>& info) {
                              std::string name;
                              for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
                              return name;
                          });
 

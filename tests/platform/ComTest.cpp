@@ -17,18 +17,23 @@ class CCountedObject final : public IUnknown {
 public:
     static std::atomic<int> s_nLive;
     CCountedObject() { ++s_nLive; }
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
         *ppv = nullptr;
-        if (riid != IID_IUnknown) return E_NOINTERFACE;
+        if (riid != IID_IUnknown)
+            return E_NOINTERFACE;
         *ppv = this;
         AddRef();
         return S_OK;
     }
     ULONG AddRef() override { return ++m_cRef; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         const ULONG c = --m_cRef;
-        if (c == 0) delete this;
+        if (c == 0)
+            delete this;
         return c;
     }
 
@@ -38,7 +43,8 @@ private:
 };
 std::atomic<int> CCountedObject::s_nLive{0};
 
-HRESULT CreateCounted(REFIID riid, LPVOID* ppv) {
+HRESULT CreateCounted(REFIID riid, LPVOID* ppv)
+{
     auto* p = new CCountedObject;
     const HRESULT hr = p->QueryInterface(riid, ppv);
     p->Release();
@@ -47,7 +53,8 @@ HRESULT CreateCounted(REFIID riid, LPVOID* ppv) {
 
 }  // namespace
 
-TEST(Com, ProgIdAndClassStringLookups) {
+TEST(Com, ProgIdAndClassStringLookups)
+{
     CLSID clsid = GUID_NULL;
     ASSERT_EQ(S_OK, CLSIDFromProgID(u"MSXML.domdocument", &clsid));
     EXPECT_EQ(CLSID_DOMDocument, clsid);
@@ -82,7 +89,8 @@ TEST(Com, ProgIdAndClassStringLookups) {
     EXPECT_EQ(E_INVALIDARG, CLSIDFromProgID(u"MSXML.domdocument", nullptr));
 }
 
-TEST(Com, CreationRulesAndFailures) {
+TEST(Com, CreationRulesAndFailures)
+{
     LPVOID pv = reinterpret_cast<LPVOID>(1);
     IUnknown* pOuter = nullptr;
     {
@@ -95,7 +103,8 @@ TEST(Com, CreationRulesAndFailures) {
         EXPECT_EQ(nullptr, pv);
         EXPECT_EQ(S_OK, OleRun(spOuter));
     }
-    EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &pv));
+    EXPECT_EQ(REGDB_E_CLASSNOTREG,
+              CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &pv));
     EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(kTestClsid, nullptr, CLSCTX_ALL, IID_IUnknown, &pv));
     EXPECT_EQ(nullptr, pv);
     EXPECT_EQ(E_POINTER, CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_ALL, IID_IUnknown, nullptr));
@@ -104,7 +113,8 @@ TEST(Com, CreationRulesAndFailures) {
     EXPECT_EQ(E_INVALIDARG, OleRun(nullptr));
 }
 
-TEST(Com, DocumentObjectAnswersItsInterfacesAndCounts) {
+TEST(Com, DocumentObjectAnswersItsInterfacesAndCounts)
+{
     CComPtr<IXMLDOMDocument> spDoc;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
                                      reinterpret_cast<LPVOID*>(&spDoc)));
@@ -119,7 +129,8 @@ TEST(Com, DocumentObjectAnswersItsInterfacesAndCounts) {
     EXPECT_EQ(2u, spDoc->Release());
 }
 
-TEST(Com, UnregisteredProgIdAndClassWithoutServer) {
+TEST(Com, UnregisteredProgIdAndClassWithoutServer)
+{
     struct SReregister {
         ~SReregister() { MsXmlRegisterServer(); }
     } reregister;
@@ -141,7 +152,8 @@ TEST(Com, UnregisteredProgIdAndClassWithoutServer) {
     static_cast<IUnknown*>(pv)->Release();
 }
 
-TEST(Com, RegistryIsSafeFromManyThreads) {
+TEST(Com, RegistryIsSafeFromManyThreads)
+{
     std::atomic<bool> bStop{false};
     std::atomic<int> nFailures{0};
     std::vector<std::thread> creators;
@@ -149,16 +161,18 @@ TEST(Com, RegistryIsSafeFromManyThreads) {
         creators.emplace_back([&] {
             for (int i = 0; i < 2000; ++i) {
                 CLSID clsid = GUID_NULL;
-                if (CLSIDFromProgID(u"MSXML.domdocument", &clsid) != S_OK) ++nFailures;
+                if (CLSIDFromProgID(u"MSXML.domdocument", &clsid) != S_OK)
+                    ++nFailures;
                 CComPtr<IUnknown> spUnknown;
-                if (CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                     reinterpret_cast<LPVOID*>(&spUnknown)) != S_OK)
+                if (CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<LPVOID*>(&spUnknown)) !=
+                    S_OK)
                     ++nFailures;
                 // The test class comes and goes: either answer is fine, a crash is not.
                 CComPtr<IUnknown> spTest;
                 const HRESULT hr =
                     CoCreateInstance(kTestClsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<LPVOID*>(&spTest));
-                if (hr != S_OK && hr != REGDB_E_CLASSNOTREG) ++nFailures;
+                if (hr != S_OK && hr != REGDB_E_CLASSNOTREG)
+                    ++nFailures;
             }
         });
     }
@@ -168,14 +182,16 @@ TEST(Com, RegistryIsSafeFromManyThreads) {
             CoUnregisterInprocClass(kTestClsid);
         }
     });
-    for (auto& t : creators) t.join();
+    for (auto& t : creators)
+        t.join();
     bStop = true;
     registrar.join();
     EXPECT_EQ(0, nFailures.load());
     EXPECT_EQ(0, CCountedObject::s_nLive.load());
 }
 
-TEST(ComVariant, StringsKeepTheirLengthAndConvert) {
+TEST(ComVariant, StringsKeepTheirLengthAndConvert)
+{
     const char16_t text[] = {u'a', 0, u'b'};
     BSTR bstr = SysAllocStringLen(text, 3);
     ASSERT_NE(nullptr, bstr);

@@ -21,7 +21,8 @@ struct SExpectedControl {
 
 // The template fonts' base units: "MS Shell Dlg" 8 is 6 x 13 pixels,
 // "Times New Roman" 9 is 6 x 14.
-CRect ToPixels(int baseX, int baseY, const SExpectedControl& c) {
+CRect ToPixels(int baseX, int baseY, const SExpectedControl& c)
+{
     int x = MulDiv(c.x, baseX, 4), y = MulDiv(c.y, baseY, 8);
     return CRect(x, y, x + MulDiv(c.cx, baseX, 4), y + MulDiv(c.cy, baseY, 8));
 }
@@ -30,14 +31,14 @@ constexpr DWORD kEdit = 0x50810080;
 constexpr DWORD kLabel = 0x50020000;
 
 const SExpectedControl kBasicInfo[] = {
-    {6001, u"Edit", u"", 59, 12, 121, 14, kEdit},      {6003, u"Edit", u"", 59, 28, 121, 14, kEdit},
-    {6004, u"Edit", u"", 59, 45, 121, 14, kEdit},      {6010, u"Button", u"...", 186, 61, 18, 14, 0x50010000},
-    {6006, u"Edit", u"", 59, 77, 121, 14, kEdit},      {6007, u"Edit", u"", 59, 93, 223, 14, kEdit},
-    {6008, u"Edit", u"", 59, 109, 223, 14, kEdit},     {6009, u"Edit", u"", 59, 125, 223, 14, kEdit},
-    {-1, u"Static", u"任务名称", 6, 15, 42, 9, kLabel}, {-1, u"Static", u"任务ID", 6, 31, 42, 9, kLabel},
+    {6001, u"Edit", u"", 59, 12, 121, 14, kEdit},         {6003, u"Edit", u"", 59, 28, 121, 14, kEdit},
+    {6004, u"Edit", u"", 59, 45, 121, 14, kEdit},         {6010, u"Button", u"...", 186, 61, 18, 14, 0x50010000},
+    {6006, u"Edit", u"", 59, 77, 121, 14, kEdit},         {6007, u"Edit", u"", 59, 93, 223, 14, kEdit},
+    {6008, u"Edit", u"", 59, 109, 223, 14, kEdit},        {6009, u"Edit", u"", 59, 125, 223, 14, kEdit},
+    {-1, u"Static", u"任务名称", 6, 15, 42, 9, kLabel},   {-1, u"Static", u"任务ID", 6, 31, 42, 9, kLabel},
     {-1, u"Static", u"栏目制片人", 6, 48, 42, 9, kLabel}, {-1, u"Static", u"时间", 6, 64, 42, 9, kLabel},
-    {6005, u"Edit", u"", 59, 61, 121, 14, 0x50800880}, {-1, u"Static", u"地点", 6, 80, 42, 9, kLabel},
-    {-1, u"Static", u"人物", 6, 96, 42, 9, kLabel},     {-1, u"Static", u"事件", 6, 112, 42, 9, kLabel},
+    {6005, u"Edit", u"", 59, 61, 121, 14, 0x50800880},    {-1, u"Static", u"地点", 6, 80, 42, 9, kLabel},
+    {-1, u"Static", u"人物", 6, 96, 42, 9, kLabel},       {-1, u"Static", u"事件", 6, 112, 42, 9, kLabel},
     {-1, u"Static", u"起因", 6, 128, 42, 9, kLabel},
 };
 
@@ -75,10 +76,14 @@ struct STemplateCase {
     int nControls;
 };
 
-void PrintTo(const STemplateCase& c, std::ostream* os) { *os << c.pszName; }
+void PrintTo(const STemplateCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 template <size_t N>
-constexpr int Count(const SExpectedControl (&)[N]) {
+constexpr int Count(const SExpectedControl (&)[N])
+{
     return static_cast<int>(N);
 }
 
@@ -90,13 +95,15 @@ const STemplateCase kCases[] = {
 
 class TemplateTest : public ::testing::TestWithParam<STemplateCase> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_hModule = AfxRegisterModule(u"tgres", &TGGetDialogResources());
         ASSERT_TRUE(AfxInitExtensionModule(m_state, m_hModule));
         m_pLibrary = new CDynLinkLibrary(m_state);
         ASSERT_TRUE(m_host.CreateEx(0, u"AfxWnd", u"host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         AfxTermExtensionModule(m_state);
         AfxUnregisterModule(m_hModule);
     }
@@ -106,7 +113,8 @@ protected:
     CWnd m_host;
 };
 
-TEST_P(TemplateTest, ModelessDialogHasEveryControlAtItsTemplatePlace) {
+TEST_P(TemplateTest, ModelessDialogHasEveryControlAtItsTemplatePlace)
+{
     const STemplateCase& c = GetParam();
     CDialog dlg(c.nID, nullptr);
     // Child templates go into the host window; the pop-up one stands alone.
@@ -145,7 +153,8 @@ TEST_P(TemplateTest, ModelessDialogHasEveryControlAtItsTemplatePlace) {
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
-TEST(TemplatePixels, ShellFontPlacesAreTheDocumentedOnes) {
+TEST(TemplatePixels, ShellFontPlacesAreTheDocumentedOnes)
+{
     // 6001 at (59, 12) 121 x 14 in "MS Shell Dlg" 8: x 88.5 -> 89, y 19.5 -> 20.
     EXPECT_EQ(AfxDialogUnitsToPixels(AfxGetDialogBaseUnits(u"MS Shell Dlg", 8), 59, 12, 121, 14),
               CRect(89, 20, 89 + 182, 20 + 23));
@@ -153,7 +162,8 @@ TEST(TemplatePixels, ShellFontPlacesAreTheDocumentedOnes) {
     EXPECT_EQ(AfxGetTemplateBaseUnits(&g_dlgTGLogKeeper), CSize(6, 13));
 }
 
-TEST(TemplateChain, ChildPageStaysHiddenUntilShown) {
+TEST(TemplateChain, ChildPageStaysHiddenUntilShown)
+{
     HINSTANCE h = AfxRegisterModule(u"tgres", &TGGetDialogResources());
     AFX_EXTENSION_MODULE state{};
     ASSERT_TRUE(AfxInitExtensionModule(state, h));

@@ -23,11 +23,13 @@ public:
     std::vector<UINT> m_commands;
     int m_nInitCount = 0;
 
-    void DoDataExchange(CDataExchange* pDX) override {
+    void DoDataExchange(CDataExchange* pDX) override
+    {
         DDX_Control(pDX, 6011, m_editSoundBite);
         DDX_Text(pDX, 6012, m_strLogNote);
     }
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         ++m_nInitCount;
         return CDialog::OnInitDialog();
     }
@@ -44,18 +46,20 @@ END_MESSAGE_MAP()
 
 class DialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_hModule = AfxRegisterModule(u"tgres", &TGGetDialogResources());
         ASSERT_TRUE(AfxInitExtensionModule(m_state, m_hModule));
         new CDynLinkLibrary(m_state);
-        ASSERT_TRUE(m_frame.CreateEx(0, u"AfxFrameOrView", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                                     nullptr));
+        ASSERT_TRUE(
+            m_frame.CreateEx(0, u"AfxFrameOrView", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr));
         ASSERT_TRUE(m_page.Create(IDD_TG_LOGKEEPER, &m_frame));
         m_page.ShowWindow(SW_SHOW);
     }
     void TearDown() override { AfxTermExtensionModule(m_state); }
 
-    void Type(HWND hWnd, UINT nKey, WCHAR ch) {
+    void Type(HWND hWnd, UINT nKey, WCHAR ch)
+    {
         PostMessage(hWnd, WM_KEYDOWN, nKey, 0);
         PostMessage(hWnd, WM_CHAR, ch, 0);
         PostMessage(hWnd, WM_KEYUP, nKey, 0);
@@ -68,7 +72,8 @@ protected:
     CLogPage m_page;
 };
 
-TEST_F(DialogTest, InitialisationAttachesControlObjectsToTheTemplatesControls) {
+TEST_F(DialogTest, InitialisationAttachesControlObjectsToTheTemplatesControls)
+{
     EXPECT_EQ(m_page.m_nInitCount, 1);
     ASSERT_NE(m_page.m_editSoundBite.m_hWnd, nullptr);
     EXPECT_EQ(m_page.GetDlgItem(6011), &m_page.m_editSoundBite);
@@ -83,7 +88,8 @@ TEST_F(DialogTest, InitialisationAttachesControlObjectsToTheTemplatesControls) {
     EXPECT_EQ(m_page.m_strLogNote, u"改过");
 }
 
-TEST_F(DialogTest, EnterAndEscapeInAPageGoToItsCommandHandlers) {
+TEST_F(DialogTest, EnterAndEscapeInAPageGoToItsCommandHandlers)
+{
     HWND hNote = m_page.GetDlgItem(6012)->m_hWnd;
     Type(hNote, VK_ESCAPE, 0x1B);
     EXPECT_EQ(m_page.m_commands, std::vector<UINT>{IDCANCEL});
@@ -93,7 +99,8 @@ TEST_F(DialogTest, EnterAndEscapeInAPageGoToItsCommandHandlers) {
     EXPECT_EQ(m_page.m_commands, (std::vector<UINT>{IDCANCEL, 6013})) << "Enter on a button presses it";
 }
 
-TEST_F(DialogTest, EnterInAMultiLineEditBreaksTheLine) {
+TEST_F(DialogTest, EnterInAMultiLineEditBreaksTheLine)
+{
     HWND hSoundBite = m_page.m_editSoundBite.m_hWnd;
     Type(hSoundBite, 'A', u'a');
     Type(hSoundBite, VK_RETURN, u'\r');
@@ -104,7 +111,8 @@ TEST_F(DialogTest, EnterInAMultiLineEditBreaksTheLine) {
     EXPECT_TRUE(m_page.m_commands.empty());
 }
 
-TEST_F(DialogTest, EnterElsewhereIsTheOKCommand) {
+TEST_F(DialogTest, EnterElsewhereIsTheOKCommand)
+{
     CDialog plain(IDD_TG_BASICINFO, nullptr);
     ASSERT_TRUE(plain.Create(IDD_TG_BASICINFO, &m_frame));
     plain.ShowWindow(SW_SHOW);
@@ -117,7 +125,8 @@ TEST_F(DialogTest, EnterElsewhereIsTheOKCommand) {
     EXPECT_EQ(str, u"x");
 }
 
-TEST_F(DialogTest, InputToHiddenOrDisabledControlsIsDropped) {
+TEST_F(DialogTest, InputToHiddenOrDisabledControlsIsDropped)
+{
     HWND hPlace = m_page.GetDlgItem(6015)->m_hWnd;
     EXPECT_FALSE(IsWindowVisible(hPlace));
     m_page.GetDlgItem(6013)->EnableWindow(FALSE);
@@ -129,7 +138,8 @@ TEST_F(DialogTest, InputToHiddenOrDisabledControlsIsDropped) {
     EXPECT_EQ(m_page.m_editSoundBite.GetWindowTextLength(), 0);
 }
 
-TEST_F(DialogTest, MapDialogRectUsesTheTemplateFont) {
+TEST_F(DialogTest, MapDialogRectUsesTheTemplateFont)
+{
     CRect rc(6, 6, 180, 181);
     m_page.MapDialogRect(&rc);
     EXPECT_EQ(rc, CRect(9, 10, 9 + 261, 10 + 284));

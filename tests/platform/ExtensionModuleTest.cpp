@@ -13,7 +13,8 @@
 
 namespace {
 
-TEST(ExtensionModule, LoadingLinksTemplatesAndClassesAndFreeingUnlinksThem) {
+TEST(ExtensionModule, LoadingLinksTemplatesAndClassesAndFreeingUnlinksThem)
+{
     EXPECT_EQ(AfxFindDialogTemplate(7100), nullptr);
     HINSTANCE h = AfxLoadLibrary(CString::FromUtf8(TG_TEST_MODULE));
     ASSERT_NE(h, nullptr) << AfxGetLoadError().ToUtf8();
@@ -42,7 +43,8 @@ TEST(ExtensionModule, LoadingLinksTemplatesAndClassesAndFreeingUnlinksThem) {
     EXPECT_FALSE(AfxFreeLibrary(h)) << "the handle is gone";
 }
 
-TEST(ExtensionModule, FailedStartMakesLoadingFailAndLeavesNothingLinked) {
+TEST(ExtensionModule, FailedStartMakesLoadingFailAndLeavesNothingLinked)
+{
     EXPECT_EQ(AfxLoadLibrary(CString::FromUtf8(TG_TEST_MODULE_FAILS)), nullptr);
     EXPECT_NE(AfxGetLoadError().Find(u"start failed"), -1);
     EXPECT_EQ(AfxFindDialogTemplate(7100), nullptr);
@@ -50,13 +52,15 @@ TEST(ExtensionModule, FailedStartMakesLoadingFailAndLeavesNothingLinked) {
     EXPECT_EQ(dlopen(TG_TEST_MODULE_FAILS, RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
-TEST(ExtensionModule, MissingLibraryFailsWithTheLoadersReason) {
+TEST(ExtensionModule, MissingLibraryFailsWithTheLoadersReason)
+{
     EXPECT_EQ(AfxLoadLibrary(u"/nonexistent/libnothing.so"), nullptr);
     EXPECT_FALSE(AfxGetLoadError().IsEmpty());
     EXPECT_EQ(AfxLoadLibrary(u""), nullptr);
 }
 
-TEST(ExtensionModule, RegisteredModuleLinksOnlyWhileItsLibraryObjectLives) {
+TEST(ExtensionModule, RegisteredModuleLinksOnlyWhileItsLibraryObjectLives)
+{
     HINSTANCE h = AfxRegisterModule(u"tgres", &TGGetDialogResources());
     AFX_EXTENSION_MODULE state{};
     EXPECT_EQ(AfxFindDialogTemplate(6002), nullptr) << "registered but not linked";
@@ -73,7 +77,8 @@ TEST(ExtensionModule, RegisteredModuleLinksOnlyWhileItsLibraryObjectLives) {
     EXPECT_FALSE(AfxInitExtensionModule(other, h)) << "an unknown instance cannot start";
 }
 
-TEST(ExtensionModule, ApplicationResourcesComeBeforeTheChain) {
+TEST(ExtensionModule, ApplicationResourcesComeBeforeTheChain)
+{
     static const SDLGTEMPLATE appTemplate = {6002, WS_CHILD, 0, 0, 0, 10, 10, nullptr, nullptr, 0, 0, nullptr, 0};
     static const SDLGTEMPLATE* const templates[] = {&appTemplate};
     static const AFX_MODULE_RESOURCES appResources = {templates, 1, nullptr, 0};

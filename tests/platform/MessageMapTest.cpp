@@ -13,14 +13,16 @@
 
 namespace {
 
-std::vector<std::string>& Calls() {
+std::vector<std::string>& Calls()
+{
     static std::vector<std::string> calls;
     return calls;
 }
 
 // The command ids (low word of WPARAM) of the WM_COMMAND messages that reached
 // default processing.
-std::vector<UINT>& DefaultCommands() {
+std::vector<UINT>& DefaultCommands()
+{
     static std::vector<UINT> commands;
     return commands;
 }
@@ -30,7 +32,8 @@ public:
     void OnPaint() { Calls().push_back("base paint"); }
     void OnClose() { Calls().push_back("base close"); }
     void OnBaseCommand() { Calls().push_back("base command 300"); }
-    LRESULT OnBaseMessage(WPARAM w, LPARAM l) {
+    LRESULT OnBaseMessage(WPARAM w, LPARAM l)
+    {
         Calls().push_back("base message " + std::to_string(w) + " " + std::to_string(l));
         return 77;
     }
@@ -46,36 +49,45 @@ END_MESSAGE_MAP()
 
 class CDerivedTestWnd : public CBaseTestWnd {
 public:
-    int OnCreate(LPCREATESTRUCT lpcs) {
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
         Calls().push_back("create " + CString(lpcs->lpszName).ToUtf8());
         return CBaseTestWnd::OnCreate(lpcs);
     }
     void OnPaint() { Calls().push_back("derived paint"); }
-    void OnSize(UINT nType, int cx, int cy) {
+    void OnSize(UINT nType, int cx, int cy)
+    {
         Calls().push_back("size " + std::to_string(nType) + " " + std::to_string(cx) + "x" + std::to_string(cy));
     }
-    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+    {
         Calls().push_back("key " + std::to_string(nChar) + " " + std::to_string(nRepCnt) + " " +
                           std::to_string(nFlags));
         CBaseTestWnd::OnKeyDown(nChar, nRepCnt, nFlags);
     }
-    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+    {
         Calls().push_back("hscroll " + std::to_string(nSBCode) + " " + std::to_string(nPos) + " " +
                           (pScrollBar ? std::to_string(pScrollBar->GetDlgCtrlID()) : std::string("none")));
     }
     void OnSaveClicked() { Calls().push_back("save clicked"); }
     void OnEditChanged() { Calls().push_back("edit 7 changed"); }
-    void OnDateNotify(NMHDR* pNMHDR, LRESULT* pResult) {
+    void OnDateNotify(NMHDR* pNMHDR, LRESULT* pResult)
+    {
         Calls().push_back("notify " + std::to_string(pNMHDR->code));
         *pResult = 5;
     }
-    LRESULT OnDrop(WPARAM w, LPARAM) {
+    LRESULT OnDrop(WPARAM w, LPARAM)
+    {
         Calls().push_back("drop " + std::to_string(w));
         return 1;
     }
-    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message >= WM_USER) Calls().push_back("default " + std::to_string(message));
-        if (message == WM_COMMAND) DefaultCommands().push_back(LOWORD(wParam));
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER)
+            Calls().push_back("default " + std::to_string(message));
+        if (message == WM_COMMAND)
+            DefaultCommands().push_back(LOWORD(wParam));
         return CBaseTestWnd::DefWindowProc(message, wParam, lParam);
     }
     DECLARE_MESSAGE_MAP()
@@ -95,7 +107,8 @@ END_MESSAGE_MAP()
 
 class MessageMapTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Calls().clear();
         ASSERT_TRUE(m_wnd.Create(nullptr, u"routing", WS_OVERLAPPED, CRect(0, 0, 300, 200)));
         Calls().clear();
@@ -104,7 +117,8 @@ protected:
     CDerivedTestWnd m_wnd;
 };
 
-TEST_F(MessageMapTest, CreationRunsOnCreateThenSizesTheWindow) {
+TEST_F(MessageMapTest, CreationRunsOnCreateThenSizesTheWindow)
+{
     CDerivedTestWnd wnd;
     Calls().clear();
     ASSERT_TRUE(wnd.Create(nullptr, u"second", WS_OVERLAPPED, CRect(10, 10, 110, 60)));
@@ -113,12 +127,14 @@ TEST_F(MessageMapTest, CreationRunsOnCreateThenSizesTheWindow) {
     EXPECT_EQ(Calls()[1], "size 0 100x50");
 }
 
-TEST_F(MessageMapTest, DerivedEntryWinsOverTheBase) {
+TEST_F(MessageMapTest, DerivedEntryWinsOverTheBase)
+{
     m_wnd.SendMessage(WM_PAINT);
     EXPECT_EQ(Calls(), std::vector<std::string>{"derived paint"});
 }
 
-TEST_F(MessageMapTest, BaseEntriesAreReachedThroughTheChain) {
+TEST_F(MessageMapTest, BaseEntriesAreReachedThroughTheChain)
+{
     m_wnd.SendMessage(WM_CLOSE);
     EXPECT_EQ(m_wnd.SendMessage(WM_APP + 1, 4, 9), 77);
     m_wnd.SendMessage(WM_COMMAND, 300, 0);
@@ -126,7 +142,8 @@ TEST_F(MessageMapTest, BaseEntriesAreReachedThroughTheChain) {
     EXPECT_TRUE(IsWindow(m_wnd.m_hWnd)) << "the base's close handler replaced the default destruction";
 }
 
-TEST_F(MessageMapTest, UnmappedMessagesGoToDefaultProcessing) {
+TEST_F(MessageMapTest, UnmappedMessagesGoToDefaultProcessing)
+{
     EXPECT_EQ(m_wnd.SendMessage(WM_USER + 5, 1, 2), 0);
     m_wnd.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"new title"));
     EXPECT_EQ(Calls(), std::vector<std::string>{"default " + std::to_string(WM_USER + 5)});
@@ -135,7 +152,8 @@ TEST_F(MessageMapTest, UnmappedMessagesGoToDefaultProcessing) {
     EXPECT_EQ(strText, u"new title");
 }
 
-TEST_F(MessageMapTest, UnmappedCommandsGoToDefaultProcessing) {
+TEST_F(MessageMapTest, UnmappedCommandsGoToDefaultProcessing)
+{
     m_wnd.SendMessage(WM_COMMAND, MAKEWPARAM(6019, BN_CLICKED), 0);
     EXPECT_TRUE(Calls().empty());
     // A mapped command stops at its handler; the unmapped one goes on.
@@ -144,14 +162,16 @@ TEST_F(MessageMapTest, UnmappedCommandsGoToDefaultProcessing) {
     EXPECT_EQ(DefaultCommands(), (std::vector<UINT>{6019, 301}));
 }
 
-TEST_F(MessageMapTest, MessageHandlersReceiveTheirArgumentsUnpacked) {
+TEST_F(MessageMapTest, MessageHandlersReceiveTheirArgumentsUnpacked)
+{
     EXPECT_EQ(m_wnd.SendMessage(0x8875, 42, 0), 1);
     m_wnd.SendMessage(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(640, 480));
     m_wnd.SendMessage(WM_KEYDOWN, VK_F1, MAKELPARAM(3, 0x3B));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"drop 42", "size 2 640x480", "key 112 3 59"}));
 }
 
-TEST_F(MessageMapTest, ControlNotificationsReachTheHandlerOfTheirIdAndCode) {
+TEST_F(MessageMapTest, ControlNotificationsReachTheHandlerOfTheirIdAndCode)
+{
     CButton btnSave;
     ASSERT_TRUE(btnSave.Create(u"保存", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 25), &m_wnd, 6018));
     CEdit edit;
@@ -166,7 +186,8 @@ TEST_F(MessageMapTest, ControlNotificationsReachTheHandlerOfTheirIdAndCode) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"save clicked", "edit 7 changed"}));
 }
 
-TEST_F(MessageMapTest, NotificationsReachTheHandlerAndReturnItsResult) {
+TEST_F(MessageMapTest, NotificationsReachTheHandlerAndReturnItsResult)
+{
     NMHDR hdr{nullptr, 6022, 0};
     EXPECT_EQ(m_wnd.SendMessage(WM_NOTIFY, 6022, reinterpret_cast<LPARAM>(&hdr)), 5);
     NMHDR other{nullptr, 6023, 0};
@@ -174,7 +195,8 @@ TEST_F(MessageMapTest, NotificationsReachTheHandlerAndReturnItsResult) {
     EXPECT_EQ(Calls(), std::vector<std::string>{"notify 0"});
 }
 
-TEST_F(MessageMapTest, ScrollMessagesCarryTheSendingControl) {
+TEST_F(MessageMapTest, ScrollMessagesCarryTheSendingControl)
+{
     CSliderCtrl slider;
     ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 101, 20), &m_wnd, 6025));
     slider.SetRange(0, 100);
@@ -185,7 +207,8 @@ TEST_F(MessageMapTest, ScrollMessagesCarryTheSendingControl) {
     EXPECT_EQ(slider.GetPos(), 1);
 }
 
-TEST(MessageMapLookup, FindsEntriesThroughTheChainAndNotBeyond) {
+TEST(MessageMapLookup, FindsEntriesThroughTheChainAndNotBeyond)
+{
     struct CProbe : CDerivedTestWnd {
         static const AFX_MSGMAP* Map() { return GetThisMessageMap(); }
     };
@@ -199,7 +222,8 @@ TEST(MessageMapLookup, FindsEntriesThroughTheChainAndNotBeyond) {
     EXPECT_EQ(AfxFindMessageEntry(pMap, WM_COMMAND, EN_CHANGE, 6018), nullptr);
 }
 
-TEST(MessageMapRuntimeClass, FrameworkClassesChainToCObject) {
+TEST(MessageMapRuntimeClass, FrameworkClassesChainToCObject)
+{
     CDerivedTestWnd wnd;
     EXPECT_TRUE(wnd.IsKindOf(RUNTIME_CLASS(CFrameWnd)));
     EXPECT_TRUE(wnd.IsKindOf(RUNTIME_CLASS(CCmdTarget)));

@@ -29,17 +29,20 @@ public:
     BOOL m_bOKCalled = FALSE;
 
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 6025, m_slider); }
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CDialog::OnInitDialog();
         m_slider.SetRange(0, 1439);
         m_slider.SetPos(600);
         return TRUE;
     }
-    void OnOK() override {
+    void OnOK() override
+    {
         m_bOKCalled = TRUE;
         CDialog::OnOK();
     }
-    LRESULT OnEvent(WPARAM w, LPARAM) {
+    LRESULT OnEvent(WPARAM w, LPARAM)
+    {
         m_events.push_back(static_cast<UINT>(w));
         return 0;
     }
@@ -52,19 +55,23 @@ END_MESSAGE_MAP()
 
 class ModalDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_hModule = AfxRegisterModule(u"tgres", &TGGetDialogResources());
         ASSERT_TRUE(AfxInitExtensionModule(m_state, m_hModule));
         new CDynLinkLibrary(m_state);
     }
-    void TearDown() override {
-        if (m_driver.joinable()) m_driver.join();
+    void TearDown() override
+    {
+        if (m_driver.joinable())
+            m_driver.join();
         AfxTermExtensionModule(m_state);
         AfxUnregisterModule(m_hModule);
     }
 
     // Runs fn on a driver thread once the UI thread idles in a modal loop.
-    void Drive(std::function<void(HWND)> fn) {
+    void Drive(std::function<void(HWND)> fn)
+    {
         m_driver = std::thread([this, fn] {
             SUISTATE state{};
             if (!AfxWaitUntilIdle(kTimeoutMs, &state) || !state.hModalDlg) {
@@ -84,7 +91,8 @@ protected:
     std::atomic<int> m_nDepthSeen{0};
 };
 
-TEST_F(ModalDialogTest, EnterPressesTheDefaultButtonAndEndsWithIDOK) {
+TEST_F(ModalDialogTest, EnterPressesTheDefaultButtonAndEndsWithIDOK)
+{
     CTestDateTimeDlg dlg;
     HWND hSeen = nullptr;
     Drive([&](HWND hDlg) {
@@ -102,7 +110,8 @@ TEST_F(ModalDialogTest, EnterPressesTheDefaultButtonAndEndsWithIDOK) {
     EXPECT_EQ(AfxGetModalDialog(), nullptr);
 }
 
-TEST_F(ModalDialogTest, ClickingOKEndsWithIDOK) {
+TEST_F(ModalDialogTest, ClickingOKEndsWithIDOK)
+{
     CTestDateTimeDlg dlg;
     Drive([](HWND hDlg) {
         HWND hOK = GetDlgItem(hDlg, IDOK);
@@ -119,11 +128,15 @@ struct SCancelCase {
     WPARAM wParam;
 };
 
-void PrintTo(const SCancelCase& c, std::ostream* os) { *os << c.pszName; }
+void PrintTo(const SCancelCase& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 class ModalCancelTest : public ModalDialogTest, public ::testing::WithParamInterface<SCancelCase> {};
 
-TEST_P(ModalCancelTest, EndsWithIDCANCEL) {
+TEST_P(ModalCancelTest, EndsWithIDCANCEL)
+{
     CTestDateTimeDlg dlg;
     SCancelCase c = GetParam();
     Drive([c](HWND hDlg) { PostMessage(hDlg, c.message, c.wParam, 0); });
@@ -138,11 +151,13 @@ INSTANTIATE_TEST_SUITE_P(Ways, ModalCancelTest,
                                            SCancelCase{"Close", WM_CLOSE, 0}),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
-TEST_F(ModalDialogTest, EventsPostedFromAnotherThreadReachTheNestedLoopInOrder) {
+TEST_F(ModalDialogTest, EventsPostedFromAnotherThreadReachTheNestedLoopInOrder)
+{
     CTestDateTimeDlg dlg;
     std::vector<int> positions;
     Drive([&](HWND hDlg) {
-        for (UINT i = 1; i <= 3; ++i) PostMessage(hDlg, WM_APP + 7, i, 0);
+        for (UINT i = 1; i <= 3; ++i)
+            PostMessage(hDlg, WM_APP + 7, i, 0);
         HWND hSlider = GetDlgItem(hDlg, 6025);
         PostMessage(hSlider, WM_KEYDOWN, VK_RIGHT, 0);
         SUISTATE state{};
@@ -154,7 +169,8 @@ TEST_F(ModalDialogTest, EventsPostedFromAnotherThreadReachTheNestedLoopInOrder) 
     EXPECT_EQ(dlg.m_events, (std::vector<UINT>{1, 2, 3}));
 }
 
-TEST_F(ModalDialogTest, InputOutsideTheModalDialogIsDropped) {
+TEST_F(ModalDialogTest, InputOutsideTheModalDialogIsDropped)
+{
     CWnd owner;
     ASSERT_TRUE(owner.CreateEx(0, u"AfxWnd", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
     CButton other;
@@ -175,7 +191,8 @@ TEST_F(ModalDialogTest, InputOutsideTheModalDialogIsDropped) {
     EXPECT_EQ(dlg.m_events, std::vector<UINT>{9});
 }
 
-TEST_F(ModalDialogTest, QuitEndsTheModalLoopAndReachesTheOuterLoop) {
+TEST_F(ModalDialogTest, QuitEndsTheModalLoopAndReachesTheOuterLoop)
+{
     CTestDateTimeDlg dlg;
     Drive([](HWND) { PostQuitMessage(3); });
     EXPECT_EQ(dlg.DoModal(), -1);
@@ -185,12 +202,14 @@ TEST_F(ModalDialogTest, QuitEndsTheModalLoopAndReachesTheOuterLoop) {
     EXPECT_EQ(msg.wParam, 3u);
 }
 
-TEST_F(ModalDialogTest, MissingTemplateFailsWithMinusOne) {
+TEST_F(ModalDialogTest, MissingTemplateFailsWithMinusOne)
+{
     CDialog dlg(4242, nullptr);
     EXPECT_EQ(dlg.DoModal(), -1);
 }
 
-TEST(MessageLoop, RunsPostedMessagesUntilQuitAndReportsIdle) {
+TEST(MessageLoop, RunsPostedMessagesUntilQuitAndReportsIdle)
+{
     CWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, u"AfxWnd", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     HWND hWnd = wnd.m_hWnd;
@@ -211,7 +230,8 @@ TEST(MessageLoop, RunsPostedMessagesUntilQuitAndReportsIdle) {
     EXPECT_FALSE(AfxGetUIState().bIdle);
 }
 
-TEST(MessageLoop, PostedTasksRunOnTheUIThreadInOrderWithMessages) {
+TEST(MessageLoop, PostedTasksRunOnTheUIThreadInOrderWithMessages)
+{
     CWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, u"AfxWnd", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     HWND hWnd = wnd.m_hWnd;
@@ -240,7 +260,8 @@ TEST(MessageLoop, PostedTasksRunOnTheUIThreadInOrderWithMessages) {
 class CCountingWnd : public CWnd {
 public:
     std::vector<std::vector<LPARAM>> m_arrSeen = std::vector<std::vector<LPARAM>>(6);
-    LRESULT OnPosted(WPARAM w, LPARAM l) {
+    LRESULT OnPosted(WPARAM w, LPARAM l)
+    {
         m_arrSeen.at(w).push_back(l);
         return 0;
     }
@@ -253,7 +274,8 @@ END_MESSAGE_MAP()
 
 // Posts from several threads at once: every message arrives, and each
 // thread's messages arrive in the order it posted them.
-TEST(MessageLoop, MessagesPostedFromManyThreadsAtOnceAllArriveInTheirOrder) {
+TEST(MessageLoop, MessagesPostedFromManyThreadsAtOnceAllArriveInTheirOrder)
+{
     CCountingWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, u"AfxWnd", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     const HWND hWnd = wnd.m_hWnd;
@@ -262,19 +284,24 @@ TEST(MessageLoop, MessagesPostedFromManyThreadsAtOnceAllArriveInTheirOrder) {
         std::vector<std::thread> posters;
         for (WPARAM t = 0; t < 6; ++t)
             posters.emplace_back([hWnd, t] {
-                for (LPARAM i = 0; i < kPosts; ++i) EXPECT_TRUE(PostMessage(hWnd, WM_APP + 9, t, i));
+                for (LPARAM i = 0; i < kPosts; ++i)
+                    EXPECT_TRUE(PostMessage(hWnd, WM_APP + 9, t, i));
             });
-        for (std::thread& poster : posters) poster.join();
+        for (std::thread& poster : posters)
+            poster.join();
         PostQuitMessage(0);
     });
     EXPECT_EQ(AfxRunMessageLoop(), 0);
     driver.join();
     std::vector<LPARAM> expected(kPosts);
-    for (LPARAM i = 0; i < kPosts; ++i) expected[static_cast<size_t>(i)] = i;
-    for (const std::vector<LPARAM>& seen : wnd.m_arrSeen) EXPECT_EQ(seen, expected);
+    for (LPARAM i = 0; i < kPosts; ++i)
+        expected[static_cast<size_t>(i)] = i;
+    for (const std::vector<LPARAM>& seen : wnd.m_arrSeen)
+        EXPECT_EQ(seen, expected);
 }
 
-TEST(MessageLoop, WaitingForIdleTimesOutWhenNothingPumps) {
+TEST(MessageLoop, WaitingForIdleTimesOutWhenNothingPumps)
+{
     EXPECT_FALSE(AfxWaitUntilIdle(50));
 }
 

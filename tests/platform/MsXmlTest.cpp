@@ -16,35 +16,41 @@
 
 namespace {
 
-CComPtr<IXMLDOMDocument> NewDocument() {
+CComPtr<IXMLDOMDocument> NewDocument()
+{
     CComPtr<IXMLDOMDocument> spDoc;
     EXPECT_EQ(S_OK, CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument,
                                      reinterpret_cast<LPVOID*>(&spDoc)));
     return spDoc;
 }
 
-bool Load(IXMLDOMDocument* pDoc, const std::u16string& text, HRESULT* phr = nullptr) {
+bool Load(IXMLDOMDocument* pDoc, const std::u16string& text, HRESULT* phr = nullptr)
+{
     VARIANT_BOOL b = VARIANT_TRUE;
     const HRESULT hr = pDoc->loadXML(CComBSTR(CString(text)), &b);
-    if (phr) *phr = hr;
+    if (phr)
+        *phr = hr;
     EXPECT_EQ(hr == S_OK, b == VARIANT_TRUE);
     return b == VARIANT_TRUE;
 }
 
-CString Xml(IXMLDOMNode* pNode) {
+CString Xml(IXMLDOMNode* pNode)
+{
     CComBSTR bstr;
     EXPECT_EQ(S_OK, pNode->get_xml(&bstr));
     return bstr.ToString();
 }
 
-CComPtr<IXMLDOMElement> Root(IXMLDOMDocument* pDoc) {
+CComPtr<IXMLDOMElement> Root(IXMLDOMDocument* pDoc)
+{
     CComPtr<IXMLDOMElement> spRoot;
     pDoc->get_documentElement(&spRoot);
     return spRoot;
 }
 
 // The attribute's text, or "<null>" when the element has none.
-CString Attribute(IXMLDOMElement* pElement, LPCOLESTR pszName) {
+CString Attribute(IXMLDOMElement* pElement, LPCOLESTR pszName)
+{
     CComVariant var;
     const HRESULT hr = pElement->getAttribute(CComBSTR(pszName), &var);
     if (var.vt == VT_NULL) {
@@ -56,30 +62,36 @@ CString Attribute(IXMLDOMElement* pElement, LPCOLESTR pszName) {
     return CString(var.bstrVal, static_cast<int>(SysStringLen(var.bstrVal)));
 }
 
-CComPtr<IXMLDOMElement> First(IXMLDOMElement* pRoot, LPCOLESTR pszName, LONG index = 0) {
+CComPtr<IXMLDOMElement> First(IXMLDOMElement* pRoot, LPCOLESTR pszName, LONG index = 0)
+{
     CComPtr<IXMLDOMNodeList> spList;
     EXPECT_EQ(S_OK, pRoot->getElementsByTagName(CComBSTR(pszName), &spList));
     CComPtr<IXMLDOMNode> spNode;
     CComPtr<IXMLDOMElement> spElement;
-    if (spList && spList->get_item(index, &spNode) == S_OK) spNode.QueryInterface(IID_IXMLDOMElement, &spElement);
+    if (spList && spList->get_item(index, &spNode) == S_OK)
+        spNode.QueryInterface(IID_IXMLDOMElement, &spElement);
     return spElement;
 }
 
-long PeakRssKb() {
+long PeakRssKb()
+{
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-std::u16string Repeat(std::u16string_view part, int n) {
+std::u16string Repeat(std::u16string_view part, int n)
+{
     std::u16string s;
-    for (int i = 0; i < n; ++i) s += part;
+    for (int i = 0; i < n; ++i)
+        s += part;
     return s;
 }
 
 }  // namespace
 
-TEST(MsXml, LoadAcceptsExactlyTheWellFormedTexts) {
+TEST(MsXml, LoadAcceptsExactlyTheWellFormedTexts)
+{
     struct Case {
         const char* pszWhat;
         std::u16string text;
@@ -87,7 +99,8 @@ TEST(MsXml, LoadAcceptsExactlyTheWellFormedTexts) {
     };
     const Case cases[] = {
         {"single empty root", u"<a/>", true},
-        {"declaration, comments, PI, CDATA", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><!--c--><a><![CDATA[<&>]]><?p d?></a><!--e-->", true},
+        {"declaration, comments, PI, CDATA",
+         u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><!--c--><a><![CDATA[<&>]]><?p d?></a><!--e-->", true},
         {"declaration naming another encoding", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", true},
         {"internal subset with entity", u"<!DOCTYPE a [<!ENTITY e \"x\">]><a v=\"&e;\">&e;</a>", true},
         {"white space around the root", u"\r\n <a/> \n", true},
@@ -128,7 +141,8 @@ TEST(MsXml, LoadAcceptsExactlyTheWellFormedTexts) {
     }
 }
 
-TEST(MsXml, FailedLoadKeepsTheContentAndSuccessReplacesIt) {
+TEST(MsXml, FailedLoadKeepsTheContentAndSuccessReplacesIt)
+{
     CComPtr<IXMLDOMDocument> spDoc = NewDocument();
     CComPtr<IXMLDOMElement> spNone;
     EXPECT_EQ(S_FALSE, spDoc->get_documentElement(&spNone));
@@ -149,10 +163,12 @@ TEST(MsXml, FailedLoadKeepsTheContentAndSuccessReplacesIt) {
     EXPECT_EQ(E_INVALIDARG, spSecond->appendChild(spFirst, nullptr));
 }
 
-TEST(MsXml, BuildsAndSerializesWithTheDeclarationAsFirstChild) {
+TEST(MsXml, BuildsAndSerializesWithTheDeclarationAsFirstChild)
+{
     CComPtr<IXMLDOMDocument> spDoc = NewDocument();
     CComPtr<IXMLDOMProcessingInstruction> spPI;
-    ASSERT_EQ(S_OK, spDoc->createProcessingInstruction(CComBSTR(u"xml"), CComBSTR(u" version=\"1.0\" encoding=\"UTF-16\" "), &spPI));
+    ASSERT_EQ(S_OK, spDoc->createProcessingInstruction(CComBSTR(u"xml"),
+                                                       CComBSTR(u" version=\"1.0\" encoding=\"UTF-16\" "), &spPI));
     ASSERT_EQ(S_OK, spDoc->appendChild(spPI, nullptr));
     CComPtr<IXMLDOMElement> spRoot;
     ASSERT_EQ(S_OK, spDoc->createElement(CComBSTR(u"r"), &spRoot));
@@ -178,14 +194,10 @@ TEST(MsXml, BuildsAndSerializesWithTheDeclarationAsFirstChild) {
     EXPECT_EQ(CString(u"<c Value=\"42\"/>"), Xml(First(Root(spBack), u"c")));
 }
 
-TEST(MsXml, AttributeTextsSurviveTheRoundTrip) {
+TEST(MsXml, AttributeTextsSurviveTheRoundTrip)
+{
     const std::u16string texts[] = {
-        u"&<>\"'",
-        u"line\nbreak\r\nand\ttab\r",
-        u"  leading and trailing  ",
-        u"中文 通稿 \xD83D\xDE00",
-        u"]]>",
-        u"",
+        u"&<>\"'", u"line\nbreak\r\nand\ttab\r", u"  leading and trailing  ", u"中文 通稿 \xD83D\xDE00", u"]]>", u"",
     };
     for (const auto& text : texts) {
         CComPtr<IXMLDOMDocument> spDoc = NewDocument();
@@ -200,7 +212,8 @@ TEST(MsXml, AttributeTextsSurviveTheRoundTrip) {
     }
 }
 
-TEST(MsXml, CharactersXmlCannotCarryAreWrittenAsReplacementCharacters) {
+TEST(MsXml, CharactersXmlCannotCarryAreWrittenAsReplacementCharacters)
+{
     const std::u16string bad[] = {std::u16string(1, u'\x01'), u"\xD800x", u"x\xDC00", u"\xFFFE", u"\xFFFF",
                                   std::u16string(u"a\0b", 3)};
     for (const auto& text : bad) {
@@ -216,7 +229,8 @@ TEST(MsXml, CharactersXmlCannotCarryAreWrittenAsReplacementCharacters) {
     }
 }
 
-TEST(MsXml, ElementsByTagNameAndAttributes) {
+TEST(MsXml, ElementsByTagNameAndAttributes)
+{
     CComPtr<IXMLDOMDocument> spDoc = NewDocument();
     ASSERT_TRUE(Load(spDoc, u"<r><x n=\"1\"/><g><x n=\"2\"><x n=\"3\"/></x></g><X n=\"4\"/><?x d?></r>"));
     CComPtr<IXMLDOMElement> spRoot = Root(spDoc);
@@ -238,7 +252,8 @@ TEST(MsXml, ElementsByTagNameAndAttributes) {
     EXPECT_FALSE(First(spRoot, u"r"));
 }
 
-CComPtr<IXMLDOMElement> NewElement(IXMLDOMDocument* pDoc, LPCOLESTR pszName) {
+CComPtr<IXMLDOMElement> NewElement(IXMLDOMDocument* pDoc, LPCOLESTR pszName)
+{
     CComPtr<IXMLDOMElement> spElement;
     EXPECT_EQ(S_OK, pDoc->createElement(CComBSTR(pszName), &spElement));
     return spElement;
@@ -246,7 +261,8 @@ CComPtr<IXMLDOMElement> NewElement(IXMLDOMDocument* pDoc, LPCOLESTR pszName) {
 
 // Appends and new attributes take a direct way for fresh elements and the
 // library's way for the rest; each step here ends in the same tree either way.
-TEST(MsXml, AppendsAndAttributesKeepTheTreeWhole) {
+TEST(MsXml, AppendsAndAttributesKeepTheTreeWhole)
+{
     CComPtr<IXMLDOMDocument> spDoc = NewDocument();
     CComPtr<IXMLDOMElement> spRoot = NewElement(spDoc, u"r");
     CComPtr<IXMLDOMElement> spA = NewElement(spDoc, u"a");
@@ -293,7 +309,8 @@ TEST(MsXml, AppendsAndAttributesKeepTheTreeWhole) {
     EXPECT_EQ(CString(u"<p>text<!--c--><q><f/></q>tail<e v=\"&amp;&lt;&quot;\"/></p>"), Xml(spParsed));
 }
 
-TEST(MsXml, DomErrorsBecomeResultCodes) {
+TEST(MsXml, DomErrorsBecomeResultCodes)
+{
     CComPtr<IXMLDOMDocument> spDoc = NewDocument();
     CComPtr<IXMLDOMElement> spElement;
     EXPECT_EQ(E_INVALIDARG, spDoc->createElement(CComBSTR(u"1bad"), &spElement));
@@ -318,7 +335,8 @@ TEST(MsXml, DomErrorsBecomeResultCodes) {
     EXPECT_EQ(E_POINTER, spA->getAttribute(CComBSTR(u"a"), nullptr));
 }
 
-TEST(MsXml, ExternalEntitiesAndDtdsAreNeverRead) {
+TEST(MsXml, ExternalEntitiesAndDtdsAreNeverRead)
+{
     char szPath[] = "/tmp/tg_msxml_secretXXXXXX";
     const int fd = mkstemp(szPath);
     ASSERT_GE(fd, 0);
@@ -343,7 +361,8 @@ TEST(MsXml, ExternalEntitiesAndDtdsAreNeverRead) {
     };
     for (const auto& text : texts) {
         CComPtr<IXMLDOMDocument> spDoc = NewDocument();
-        if (!Load(spDoc, text)) continue;  // refusing the text is safe too
+        if (!Load(spDoc, text))
+            continue;  // refusing the text is safe too
         const CString strXml = Xml(spDoc);
         EXPECT_EQ(std::string::npos, strXml.ToUtf8().find(secret)) << strXml.ToUtf8();
         EXPECT_EQ(-1, Attribute(Root(spDoc), u"v").Find(u"TOP-SECRET"));
@@ -352,7 +371,8 @@ TEST(MsXml, ExternalEntitiesAndDtdsAreNeverRead) {
     std::remove(szDtd);
 }
 
-TEST(MsXml, EntityExpansionIsBoundedInTimeAndMemory) {
+TEST(MsXml, EntityExpansionIsBoundedInTimeAndMemory)
+{
     // Ten levels of ten references each: 10^9 copies of "lol" if unbounded.
     std::u16string laughs = u"<!DOCTYPE l [<!ENTITY a0 \"lol\">";
     for (int i = 1; i <= 9; ++i) {
@@ -362,8 +382,8 @@ TEST(MsXml, EntityExpansionIsBoundedInTimeAndMemory) {
     }
     laughs += u"]><l v=\"&a9;\">&a9;</l>";
     // Few expansions of one large entity: 4000 x 200 000 characters.
-    std::u16string quadratic = u"<!DOCTYPE l [<!ENTITY b \"" + std::u16string(200000, u'x') + u"\">]><l>" +
-                                     Repeat(u"&b;", 4000) + u"</l>";
+    std::u16string quadratic =
+        u"<!DOCTYPE l [<!ENTITY b \"" + std::u16string(200000, u'x') + u"\">]><l>" + Repeat(u"&b;", 4000) + u"</l>";
 
     const long nRssBefore = PeakRssKb();
     for (const std::u16string* pText : {&laughs, &quadratic}) {
@@ -380,7 +400,8 @@ TEST(MsXml, EntityExpansionIsBoundedInTimeAndMemory) {
     EXPECT_TRUE(Load(spDoc, u"<!DOCTYPE a [<!ENTITY e \"x\">]><a>" + Repeat(u"&e;&amp;", 500) + u"</a>"));
 }
 
-TEST(MsXml, LoadsOnManyThreadsAtOnce) {
+TEST(MsXml, LoadsOnManyThreadsAtOnce)
+{
     std::vector<std::thread> threads;
     std::vector<int> failures(6, 0);
     for (int t = 0; t < 6; ++t) {
@@ -397,13 +418,17 @@ TEST(MsXml, LoadsOnManyThreadsAtOnce) {
                 VARIANT_BOOL b = VARIANT_FALSE;
                 spDoc->loadXML(CComBSTR(strText), &b);
                 CComBSTR bstr;
-                if (b != VARIANT_TRUE || spDoc->get_xml(&bstr) != S_OK || bstr.ToString() != strText) ++failures[t];
+                if (b != VARIANT_TRUE || spDoc->get_xml(&bstr) != S_OK || bstr.ToString() != strText)
+                    ++failures[t];
                 VARIANT_BOOL bBad = VARIANT_TRUE;
                 spDoc->loadXML(CComBSTR(u"<r>"), &bBad);
-                if (bBad != VARIANT_FALSE) ++failures[t];
+                if (bBad != VARIANT_FALSE)
+                    ++failures[t];
             }
         });
     }
-    for (auto& t : threads) t.join();
-    for (int t = 0; t < 6; ++t) EXPECT_EQ(0, failures[t]) << "thread " << t;
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ(0, failures[t]) << "thread " << t;
 }

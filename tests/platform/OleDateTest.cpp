@@ -12,7 +12,8 @@
 
 namespace {
 
-DATE DateOf(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+DATE DateOf(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
     const SYSTEMTIME st = Parts(y, mo, d, h, mi, s);
     DATE date = 0;
     EXPECT_TRUE(SystemTimeToVariantTime(&st, &date));
@@ -24,12 +25,13 @@ constexpr double kMismatch = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-TEST(OleDate, SystemTimeToVariantTimeCarriesDaysAndRejectsTheRest) {
+TEST(OleDate, SystemTimeToVariantTimeCarriesDaysAndRejectsTheRest)
+{
     EXPECT_EQ(DateOf(2007, 3, 2), DateOf(2007, 2, 30));
     EXPECT_EQ(DateOf(2007, 5, 1), DateOf(2007, 4, 31));
     EXPECT_EQ(DateOf(2008, 3, 1), DateOf(2008, 2, 30));
-    const SYSTEMTIME rejected[] = {Parts(2007, 13, 1), Parts(2007, 0, 1),     Parts(2007, 1, 0),
-                                   Parts(2007, 1, 32), Parts(99, 12, 31),     Parts(10000, 1, 1),
+    const SYSTEMTIME rejected[] = {Parts(2007, 13, 1),    Parts(2007, 0, 1),        Parts(2007, 1, 0),
+                                   Parts(2007, 1, 32),    Parts(99, 12, 31),        Parts(10000, 1, 1),
                                    Parts(2007, 1, 1, 24), Parts(2007, 1, 1, 0, 60), Parts(2007, 1, 1, 0, 0, 60)};
     for (const auto& st : rejected) {
         DATE date = 0;
@@ -37,7 +39,8 @@ TEST(OleDate, SystemTimeToVariantTimeCarriesDaysAndRejectsTheRest) {
     }
 }
 
-TEST(OleDate, VarUdateFromDateGivesWeekdayAndDayOfYear) {
+TEST(OleDate, VarUdateFromDateGivesWeekdayAndDayOfYear)
+{
     struct Case {
         DATE date;
         int y, mo, d, h, mi, s, wday, yday;
@@ -74,7 +77,8 @@ TEST(OleDate, VarUdateFromDateGivesWeekdayAndDayOfYear) {
 
 // The date text reader in each locale. A locale of "*" means every locale;
 // kMismatch means the text is no date.
-TEST(OleDate, VarDateFromStrReadsTheCommonFormsOfEachLocale) {
+TEST(OleDate, VarDateFromStrReadsTheCommonFormsOfEachLocale)
+{
     struct Case {
         const char* pszLocale;
         const char16_t* pszText;
@@ -155,7 +159,8 @@ TEST(OleDate, VarDateFromStrReadsTheCommonFormsOfEachLocale) {
     };
     for (const auto& c : cases) {
         for (const char* pszLocale : kAllLocales) {
-            if (std::string(c.pszLocale) != "*" && std::string(c.pszLocale) != pszLocale) continue;
+            if (std::string(c.pszLocale) != "*" && std::string(c.pszLocale) != pszLocale)
+                continue;
             CScopedLocale locale(pszLocale);
             DATE date = -99.0;
             const HRESULT hr = VarDateFromStr(c.pszText, LOCALE_USER_DEFAULT, 0, &date);
@@ -171,7 +176,8 @@ TEST(OleDate, VarDateFromStrReadsTheCommonFormsOfEachLocale) {
     }
 }
 
-TEST(OleDate, VarDateFromStrArguments) {
+TEST(OleDate, VarDateFromStrArguments)
+{
     DATE date = 0;
     EXPECT_EQ(E_INVALIDARG, VarDateFromStr(nullptr, LOCALE_USER_DEFAULT, 0, &date));
     EXPECT_EQ(E_INVALIDARG, VarDateFromStr(u"2007-07-23", LOCALE_USER_DEFAULT, 0, nullptr));
@@ -180,7 +186,8 @@ TEST(OleDate, VarDateFromStrArguments) {
     EXPECT_EQ(39286.0, date);
 }
 
-TEST(OleDate, LocaleComesFromTheEnvironment) {
+TEST(OleDate, LocaleComesFromTheEnvironment)
+{
     // LC_ALL wins over LC_TIME, which wins over LANG.
     auto saved = [](const char* var) {
         const char* value = std::getenv(var);

@@ -7,7 +7,8 @@ namespace {
 const GUID kGuid = {0xabcdef01, 0x2345, 0x6789, {0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89}};
 }
 
-TEST(RpcUuid, ToStringIsLowerCaseAndAllocated) {
+TEST(RpcUuid, ToStringIsLowerCaseAndAllocated)
+{
     RPC_WSTR psz = nullptr;
     ASSERT_EQ(RPC_S_OK, UuidToStringW(&kGuid, &psz));
     ASSERT_NE(nullptr, psz);
@@ -21,7 +22,8 @@ TEST(RpcUuid, ToStringIsLowerCaseAndAllocated) {
     RpcStringFreeW(&psz);
 }
 
-TEST(RpcUuid, FromStringTakesExactlyTheRpcForm) {
+TEST(RpcUuid, FromStringTakesExactlyTheRpcForm)
+{
     struct Case {
         const char16_t* psz;
         RPC_STATUS status;

@@ -3,7 +3,8 @@
 #include "platform/CArray.h"
 #include "platform/CString.h"
 
-TEST(CString, FormatCoversTheSpecifiersInUse) {
+TEST(CString, FormatCoversTheSpecifiersInUse)
+{
     struct Case {
         CString expected;
         CString actual;
@@ -24,10 +25,12 @@ TEST(CString, FormatCoversTheSpecifiersInUse) {
         {u"通稿 100%", fmt(u"%s %d%%", u"通稿", 100)},
         {u"-007", fmt(u"%04d", -7)},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.expected, c.actual);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.actual);
 }
 
-TEST(CString, ValueSemanticsAndUtf8Bridge) {
+TEST(CString, ValueSemanticsAndUtf8Bridge)
+{
     CString a = u"保存";
     CString b = a;
     b += u"成功";
@@ -40,7 +43,8 @@ TEST(CString, ValueSemanticsAndUtf8Bridge) {
     EXPECT_EQ(lower.MakeUpper(), CString(u"ABC-DEF0"));
 }
 
-TEST(CString, Utf8OfEveryLengthAndOfBrokenSurrogates) {
+TEST(CString, Utf8OfEveryLengthAndOfBrokenSurrogates)
+{
     const struct {
         std::u16string utf16;
         std::string utf8;
@@ -52,35 +56,55 @@ TEST(CString, Utf8OfEveryLengthAndOfBrokenSurrogates) {
         {u"\u07FF\u0800", "\xDF\xBF\xE0\xA0\x80"},
         {u"\uFFFF\U00010000", "\xEF\xBF\xBF\xF0\x90\x80\x80"},
         {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
-        {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},         // a high surrogate at the end
-        {std::u16string{char16_t(0xDE00), u'a'}, "\xEF\xBF\xBD" "a"},   // a low one alone
-        {std::u16string{char16_t(0xD83D), u'a'}, "\xEF\xBF\xBD" "a"},   // a high one before a letter
-        {std::u16string(100, u'\u4fdd'), [] { std::string s; for (int i = 0; i < 100; ++i) s += "\xE4\xBF\x9D"; return s; }()},
+        {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},  // a high surrogate at the end
+        {std::u16string{char16_t(0xDE00), u'a'},
+         "\xEF\xBF\xBD"
+         "a"},  // a low one alone
+        {std::u16string{char16_t(0xD83D), u'a'},
+         "\xEF\xBF\xBD"
+         "a"},  // a high one before a letter
+        {std::u16string(100, u'\u4fdd'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 100; ++i)
+                 s += "\xE4\xBF\x9D";
+             return s;
+         }()},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.utf8, Utf16ToUtf8(c.utf16));
+    for (const auto& c : cases)
+        EXPECT_EQ(c.utf8, Utf16ToUtf8(c.utf16));
 }
 
 // Each byte that starts no well-formed sequence is one U+FFFD, and what follows it is read again:
 // a sequence cut short by the end of the text loses nothing after it.
-TEST(CString, BrokenUtf8BecomesOneReplacementEachByte) {
+TEST(CString, BrokenUtf8BecomesOneReplacementEachByte)
+{
     const struct {
         std::string utf8;
         std::u16string utf16;
     } cases[] = {
-        {"\xC0\x80", u"\uFFFD\uFFFD"},                       // an overlong NUL
-        {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},               // an overlong U+07FF
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},               // a surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},       // past U+10FFFF
-        {"a\xE4\xBF", u"a\uFFFD\uFFFD"},                     // cut short at the end
+        {"\xC0\x80", u"\uFFFD\uFFFD"},                      // an overlong NUL
+        {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},            // an overlong U+07FF
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // a surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"a\xE4\xBF", u"a\uFFFD\uFFFD"},                    // cut short at the end
         {"\xF0\x9F\x98", u"\uFFFD\uFFFD\uFFFD"},
-        {"\xE4" "b", u"\uFFFD" "b"},                         // a lead byte before a letter
-        {"\xF0\x9F" "ab", u"\uFFFD\uFFFD" "ab"},
+        {"\xE4"
+         "b",
+         u"\uFFFD"
+         "b"},  // a lead byte before a letter
+        {"\xF0\x9F"
+         "ab",
+         u"\uFFFD\uFFFD"
+         "ab"},
         {"\x80\xBF\xFF", u"\uFFFD\uFFFD\uFFFD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.utf16, Utf8ToUtf16(c.utf8)) << c.utf8;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.utf16, Utf8ToUtf16(c.utf8)) << c.utf8;
 }
 
-TEST(CArray, AddRemoveAndLayout) {
+TEST(CArray, AddRemoveAndLayout)
+{
     CArray<int, int> arr;
     EXPECT_EQ(arr.Add(10), 0);
     EXPECT_EQ(arr.Add(20), 1);
@@ -93,17 +117,20 @@ TEST(CArray, AddRemoveAndLayout) {
     EXPECT_EQ(arr.GetSize(), 0);
 
     CStringArray strings;
-    for (int i = 0; i < 1000; ++i) strings.Add(CString(u"x") + CString(std::u16string(1, u'\0')));
+    for (int i = 0; i < 1000; ++i)
+        strings.Add(CString(u"x") + CString(std::u16string(1, u'\0')));
     EXPECT_EQ(strings.GetSize(), 1000);
     EXPECT_EQ(strings[999].GetLength(), 2);  // embedded NUL kept
 }
 
 // An element of the array itself, added or inserted when the array is full, is read before
 // the array moves to larger storage (AddressSanitizer reports the read after free otherwise).
-TEST(CArray, AnOwnElementAddedAtFullCapacity) {
+TEST(CArray, AnOwnElementAddedAtFullCapacity)
+{
     const auto full = [] {
         CStringArray arr;
-        for (int i = 0; i < 4; ++i) arr.Add(CString(u"element number ") + CString(std::u16string(1, char16_t(u'0' + i))));
+        for (int i = 0; i < 4; ++i)
+            arr.Add(CString(u"element number ") + CString(std::u16string(1, char16_t(u'0' + i))));
         return arr;
     };
     CStringArray copied = full();
@@ -121,7 +148,8 @@ TEST(CArray, AnOwnElementAddedAtFullCapacity) {
     EXPECT_EQ(inserted[4], CString(u"element number 3"));
 
     CArray<DWORD, DWORD> words;
-    for (DWORD i = 0; i < 4; ++i) words.Add(i + 1);
+    for (DWORD i = 0; i < 4; ++i)
+        words.Add(i + 1);
     words.Add(words[0]);
     EXPECT_EQ(words[4], 1u);
 

@@ -7,7 +7,8 @@
 
 namespace {
 
-struct tm Calendar(int y, int mo, int d, int h, int mi, int s, int wday, int yday) {
+struct tm Calendar(int y, int mo, int d, int h, int mi, int s, int wday, int yday)
+{
     struct tm t = {};
     t.tm_year = y - 1900;
     t.tm_mon = mo - 1;
@@ -20,7 +21,8 @@ struct tm Calendar(int y, int mo, int d, int h, int mi, int s, int wday, int yda
     return t;
 }
 
-CString Format(LPCWSTR pszFormat, const struct tm& t) {
+CString Format(LPCWSTR pszFormat, const struct tm& t)
+{
     WCHAR buffer[256];
     const size_t n = WcsFTime(buffer, 256, pszFormat, &t);
     return CString(buffer, static_cast<int>(n));
@@ -28,7 +30,8 @@ CString Format(LPCWSTR pszFormat, const struct tm& t) {
 
 }  // namespace
 
-TEST(WcsFTime, Specifiers) {
+TEST(WcsFTime, Specifiers)
+{
     const struct tm july = Calendar(2007, 7, 23, 8, 5, 9, 1, 204);
     const struct tm early = Calendar(100, 1, 1, 0, 0, 0, 5, 1);
     const struct tm late = Calendar(9999, 12, 31, 23, 59, 59, 5, 365);
@@ -51,10 +54,12 @@ TEST(WcsFTime, Specifiers) {
         {u"%q %", &july, u"%q %"},
         {u"", &july, u""},
     };
-    for (const auto& c : cases) EXPECT_EQ(CString(c.pszExpected), Format(c.pszFormat, *c.pt)) << CString(c.pszFormat).ToUtf8();
+    for (const auto& c : cases)
+        EXPECT_EQ(CString(c.pszExpected), Format(c.pszFormat, *c.pt)) << CString(c.pszFormat).ToUtf8();
 }
 
-TEST(WcsFTime, BufferSize) {
+TEST(WcsFTime, BufferSize)
+{
     const struct tm t = Calendar(2007, 7, 23, 8, 5, 9, 1, 204);
     WCHAR buffer[32];
     std::fill(std::begin(buffer), std::end(buffer), u'#');

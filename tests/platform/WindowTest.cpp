@@ -28,11 +28,13 @@ struct SNote {
 class CRecordingWnd : public CWnd {
 public:
     std::vector<SNote> m_notes;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
         m_notes.push_back({WM_COMMAND, LOWORD(wParam), HIWORD(wParam), 0});
         return CWnd::OnCommand(wParam, lParam);
     }
-    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+    {
         m_notes.push_back({WM_HSCROLL, static_cast<UINT>(pScrollBar ? pScrollBar->GetDlgCtrlID() : 0), nSBCode, nPos});
     }
     DECLARE_MESSAGE_MAP()
@@ -44,15 +46,17 @@ END_MESSAGE_MAP()
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LPCWSTR pszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_GLOBALCLASS, LoadCursor(nullptr, IDC_ARROW));
-        ASSERT_TRUE(m_parent.CreateEx(0, pszClass, u"parent", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME,
-                                      100, 50, 400, 300, nullptr, nullptr));
+        ASSERT_TRUE(m_parent.CreateEx(0, pszClass, u"parent", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, 100,
+                                      50, 400, 300, nullptr, nullptr));
     }
     CRecordingWnd m_parent;
 };
 
-TEST_F(WindowTest, TopLevelPlacesAreInScreenCoordinatesAndTheFrameTakesItsMetrics) {
+TEST_F(WindowTest, TopLevelPlacesAreInScreenCoordinatesAndTheFrameTakesItsMetrics)
+{
     CRect rcWindow, rcClient;
     m_parent.GetWindowRect(&rcWindow);
     m_parent.GetClientRect(&rcClient);
@@ -65,7 +69,8 @@ TEST_F(WindowTest, TopLevelPlacesAreInScreenCoordinatesAndTheFrameTakesItsMetric
     EXPECT_EQ(m_parent.GetParent(), nullptr);
 }
 
-TEST_F(WindowTest, ChildPlacesConvertBetweenScreenAndClient) {
+TEST_F(WindowTest, ChildPlacesConvertBetweenScreenAndClient)
+{
     CStatic child;
     ASSERT_TRUE(child.Create(u"静态", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 20, 60, 45), &m_parent, 6015));
     CRect rc;
@@ -82,7 +87,8 @@ TEST_F(WindowTest, ChildPlacesConvertBetweenScreenAndClient) {
     EXPECT_EQ(child.GetParent(), &m_parent);
 }
 
-TEST_F(WindowTest, TextVisibilityAndEnabledState) {
+TEST_F(WindowTest, TextVisibilityAndEnabledState)
+{
     CEdit edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &m_parent, 6011));
     m_parent.SetDlgItemText(6011, u"同期声\r\n第二行");
@@ -105,7 +111,8 @@ TEST_F(WindowTest, TextVisibilityAndEnabledState) {
 
 // A driver that shows windows reads again only those whose change count moved: every change
 // of what the window layer keeps of a window moves it, and no reading does.
-TEST_F(WindowTest, EveryChangeOfAWindowMovesItsChangeCountAndNoReadingDoes) {
+TEST_F(WindowTest, EveryChangeOfAWindowMovesItsChangeCountAndNoReadingDoes)
+{
     CEdit edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &m_parent, 6011));
     CButton check;
@@ -137,7 +144,8 @@ TEST_F(WindowTest, EveryChangeOfAWindowMovesItsChangeCountAndNoReadingDoes) {
         {"child destroyed", hParent, [&] { later.DestroyWindow(); }, true},
         {"parent hidden, for the parent", hParent, [&] { m_parent.ShowWindow(SW_HIDE); }, true},
         {"parent shown, for the parent", hParent, [&] { m_parent.ShowWindow(SW_SHOW); }, true},
-        {"read", edit.m_hWnd, [&] {
+        {"read", edit.m_hWnd,
+         [&] {
              CRect rc;
              edit.GetClientRect(&rc);
              edit.GetWindowRect(&rc);
@@ -151,11 +159,14 @@ TEST_F(WindowTest, EveryChangeOfAWindowMovesItsChangeCountAndNoReadingDoes) {
              EXPECT_EQ(CWnd::FromHandle(edit.m_hWnd), &edit);
              EXPECT_EQ(edit.GetDlgCtrlID(), 6011);
              EXPECT_TRUE(GetWindowLong(edit.m_hWnd, GWL_STYLE) & ES_READONLY);
-         }, false},
-        {"children read", hParent, [&] {
+         },
+         false},
+        {"children read", hParent,
+         [&] {
              EXPECT_TRUE(IsWindowVisible(edit.m_hWnd));
              EXPECT_EQ(::GetWindow(hParent, GW_CHILD), edit.m_hWnd);
-         }, false},
+         },
+         false},
         {"parent told of a change", hParent, [&] { edit.SendMessage(WM_CHAR, u'b', 0); }, false},
     };
     for (const SStep& step : steps) {
@@ -169,7 +180,8 @@ TEST_F(WindowTest, EveryChangeOfAWindowMovesItsChangeCountAndNoReadingDoes) {
     EXPECT_EQ(AfxGetWindowChange(hEdit), 0u) << "no window, no count";
 }
 
-TEST_F(WindowTest, DestroyingAParentDestroysItsChildrenAndDetachesTheirObjects) {
+TEST_F(WindowTest, DestroyingAParentDestroysItsChildrenAndDetachesTheirObjects)
+{
     auto* pParent = new CWnd;
     ASSERT_TRUE(pParent->CreateEx(0, u"AfxWnd", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
     CButton button;
@@ -181,7 +193,8 @@ TEST_F(WindowTest, DestroyingAParentDestroysItsChildrenAndDetachesTheirObjects) 
     EXPECT_EQ(CWnd::FromHandle(hButton), nullptr);
 }
 
-TEST_F(WindowTest, CreationFailsForAnUnknownClassOrAMissingParent) {
+TEST_F(WindowTest, CreationFailsForAnUnknownClassOrAMissingParent)
+{
     CWnd wnd;
     EXPECT_FALSE(wnd.CreateEx(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     EXPECT_FALSE(wnd.Create(u"AfxWnd", u"", WS_CHILD, CRect(0, 0, 10, 10), nullptr, 1));
@@ -189,7 +202,8 @@ TEST_F(WindowTest, CreationFailsForAnUnknownClassOrAMissingParent) {
     EXPECT_TRUE(wnd.Create(u"button", u"", WS_CHILD, CRect(0, 0, 10, 10), &m_parent, 1)) << "names ignore case";
 }
 
-TEST_F(WindowTest, RegisteredClassesKeepStyleAndCursor) {
+TEST_F(WindowTest, RegisteredClassesKeepStyleAndCursor)
+{
     LPCWSTR pszName = AfxRegisterWndClass(CS_DBLCLKS | CS_GLOBALCLASS, LoadCursor(nullptr, IDC_ARROW));
     EXPECT_EQ(CString(pszName), CString(AfxRegisterWndClass(0x4008, LoadCursor(nullptr, IDC_ARROW))));
     WNDCLASS wc{};
@@ -201,7 +215,8 @@ TEST_F(WindowTest, RegisteredClassesKeepStyleAndCursor) {
     EXPECT_EQ(AfxGetClassName(m_parent.m_hWnd), CString(pszName));
 }
 
-TEST_F(WindowTest, ButtonClicksReachTheParent) {
+TEST_F(WindowTest, ButtonClicksReachTheParent)
+{
     CButton button;
     ASSERT_TRUE(button.Create(u"保存", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 25), &m_parent, 6018));
     button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -213,12 +228,15 @@ TEST_F(WindowTest, ButtonClicksReachTheParent) {
     EXPECT_EQ(m_parent.m_notes, (std::vector<SNote>{{WM_COMMAND, 6018, BN_CLICKED, 0}}));
 }
 
-TEST_F(WindowTest, EditTypingChangesTextAndNotifies) {
+TEST_F(WindowTest, EditTypingChangesTextAndNotifies)
+{
     CEdit edit;
-    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, CRect(0, 0, 50, 20), &m_parent, 6011));
+    ASSERT_TRUE(
+        edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, CRect(0, 0, 50, 20), &m_parent, 6011));
     edit.SetWindowText(u"ab");
     EXPECT_TRUE(m_parent.m_notes.empty()) << "setting text is no user change";
-    for (WCHAR ch : std::u16string(u"c\rd")) edit.SendMessage(WM_CHAR, ch, 1);
+    for (WCHAR ch : std::u16string(u"c\rd"))
+        edit.SendMessage(WM_CHAR, ch, 1);
     edit.SendMessage(WM_CHAR, VK_BACK, 1);
     edit.SetSel(0, 1);
     edit.ReplaceSel(u"场");
@@ -226,11 +244,13 @@ TEST_F(WindowTest, EditTypingChangesTextAndNotifies) {
     edit.GetWindowText(str);
     EXPECT_EQ(str, u"场bc\r\n");
     int nChanges = 0;
-    for (const SNote& n : m_parent.m_notes) nChanges += n.nCode == EN_CHANGE;
+    for (const SNote& n : m_parent.m_notes)
+        nChanges += n.nCode == EN_CHANGE;
     EXPECT_EQ(nChanges, 5);
 }
 
-TEST_F(WindowTest, ReadOnlyAndSingleLineEditsRefuseWhatTheyCannotTake) {
+TEST_F(WindowTest, ReadOnlyAndSingleLineEditsRefuseWhatTheyCannotTake)
+{
     CEdit readOnly, singleLine;
     ASSERT_TRUE(readOnly.Create(WS_CHILD | WS_VISIBLE | ES_READONLY, CRect(0, 0, 50, 20), &m_parent, 6005));
     ASSERT_TRUE(singleLine.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &m_parent, 6001));
@@ -244,7 +264,8 @@ TEST_F(WindowTest, ReadOnlyAndSingleLineEditsRefuseWhatTheyCannotTake) {
     EXPECT_TRUE(m_parent.m_notes.empty());
 }
 
-TEST_F(WindowTest, TrackbarMovesByKeysAndMouseAndReportsEachMove) {
+TEST_F(WindowTest, TrackbarMovesByKeysAndMouseAndReportsEachMove)
+{
     CSliderCtrl slider;
     ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE | TBS_BOTH | TBS_NOTICKS, CRect(0, 0, 1440, 20), &m_parent, 6025));
     slider.SetRange(0, 1439);
@@ -268,7 +289,8 @@ TEST_F(WindowTest, TrackbarMovesByKeysAndMouseAndReportsEachMove) {
                                                     {WM_HSCROLL, 6025, TB_ENDTRACK, 0}}));
 }
 
-TEST_F(WindowTest, FontsPassToWindowsAndWrapAsTemporaryObjects) {
+TEST_F(WindowTest, FontsPassToWindowsAndWrapAsTemporaryObjects)
+{
     LOGFONT lf{};
     lf.lfHeight = -12;
     std::u16string face = u"宋体";
@@ -290,7 +312,8 @@ TEST_F(WindowTest, FontsPassToWindowsAndWrapAsTemporaryObjects) {
 
 class CPaintingWnd : public CWnd {
 public:
-    void OnPaint() {
+    void OnPaint()
+    {
         CPaintDC dc(this);
         CRect rc;
         GetClientRect(&rc);
@@ -304,7 +327,8 @@ BEGIN_MESSAGE_MAP(CPaintingWnd, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-TEST(PaintTest, PaintContextsRecordWhatOnPaintDrew) {
+TEST(PaintTest, PaintContextsRecordWhatOnPaintDrew)
+{
     CPaintingWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80, nullptr, nullptr));
     EXPECT_TRUE(AfxIsWindowInvalid(wnd.m_hWnd)) << "a new visible window waits for its first paint";
@@ -332,7 +356,8 @@ namespace {
 class CRestlessWnd : public CWnd {
 public:
     int m_nPaints = 0;
-    void OnPaint() {
+    void OnPaint()
+    {
         CPaintDC dc(this);
         ++m_nPaints;
         Invalidate();  // asks for another paint every time
@@ -344,7 +369,8 @@ BEGIN_MESSAGE_MAP(CRestlessWnd, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-TEST(PaintTest, AWindowThatAlwaysInvalidatesItselfDoesNotHoldTheLoop) {
+TEST(PaintTest, AWindowThatAlwaysInvalidatesItselfDoesNotHoldTheLoop)
+{
     CRestlessWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
     AfxPumpWaitingMessages();
@@ -380,12 +406,14 @@ END_MESSAGE_MAP()
 
 // The caption's boxes: each state change is one WM_SIZE of its type, a maximised window fills
 // the screen, a minimised one has no client area, and restoring goes back one step.
-TEST(WindowStateTest, MaximiseMinimiseAndRestoreSizeTheWindowAndTellIt) {
+TEST(WindowStateTest, MaximiseMinimiseAndRestoreSizeTheWindowAndTellIt)
+{
     AfxSetScreenSize(1280, 720);
     CSizeRecordingWnd wnd;
     LPCWSTR pszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_GLOBALCLASS, LoadCursor(nullptr, IDC_ARROW));
-    ASSERT_TRUE(wnd.CreateEx(0, pszClass, u"frame", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-                             100, 50, 400, 300, nullptr, nullptr));
+    ASSERT_TRUE(wnd.CreateEx(0, pszClass, u"frame",
+                             WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 100, 50, 400, 300,
+                             nullptr, nullptr));
     wnd.m_sizes.clear();
     const CRect rcRestored(100, 50, 500, 350);
     const CRect rcScreen(0, 0, 1280, 720);

@@ -15,17 +15,20 @@ namespace testhost {
 
 using namespace NLE_KXIMPORTCLASS;
 
-GUID MakeGuid(uint32_t n) {
+GUID MakeGuid(uint32_t n)
+{
     GUID guid{};
     guid.Data1 = n;
     guid.Data2 = static_cast<uint16_t>(n >> 16);
     guid.Data3 = static_cast<uint16_t>(n * 7u);
-    for (int i = 0; i < 8; ++i) guid.Data4[i] = static_cast<uint8_t>(n + static_cast<uint32_t>(i));
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = static_cast<uint8_t>(n + static_cast<uint32_t>(i));
     return guid;
 }
 
 namespace {
-void ResetGlobals() {
+void ResetGlobals()
+{
     NLE_KXCOMMONFUN::g_enumVideoStandard = KX_VIDEOSTANDARD_PAL_25_1;
     NLE_KXCOMMONFUN::g_pActivateStoryFrame = nullptr;
     NLE_KXCOMMONFUN::g_Kx_TotalSetData = {};
@@ -47,11 +50,14 @@ public:
     static constexpr UINT kRunAction = WM_APP + 0x2A0;
 
     ActionWindow() { CreateEx(0, AfxRegisterWndClass(0), u"actions", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr); }
-    ~ActionWindow() override {
-        if (m_hWnd) DestroyWindow();
+    ~ActionWindow() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
     }
 
-    void Post(std::function<void()> action) {
+    void Post(std::function<void()> action)
+    {
         {
             std::lock_guard lock(m_mutex);
             m_actions.push_back(std::move(action));
@@ -60,12 +66,15 @@ public:
     }
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != kRunAction) return CWnd::WindowProc(message, wParam, lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kRunAction)
+            return CWnd::WindowProc(message, wParam, lParam);
         std::function<void()> action;
         {
             std::lock_guard lock(m_mutex);
-            if (m_actions.empty()) return 0;
+            if (m_actions.empty())
+                return 0;
             action = std::move(m_actions.front());
             m_actions.pop_front();
         }
@@ -78,7 +87,8 @@ private:
     std::deque<std::function<void()>> m_actions;
 };
 
-RecordingHost::RecordingHost() {
+RecordingHost::RecordingHost()
+{
     ResetGlobals();
     KXSetHostCallHook(this);
     KXSetMessageBoxHook([this](const SKXMessageBox&) { return m_boxAnswer; });
@@ -87,7 +97,8 @@ RecordingHost::RecordingHost() {
     });
 }
 
-RecordingHost::~RecordingHost() {
+RecordingHost::~RecordingHost()
+{
     m_pActions.reset();
     DeactivateStoryBoard();
     m_pStoryBoard.reset();
@@ -97,7 +108,8 @@ RecordingHost::~RecordingHost() {
     ResetGlobals();
 }
 
-GUID RecordingHost::AddClip(const ClipSpec& clip) {
+GUID RecordingHost::AddClip(const ClipSpec& clip)
+{
     SKXClipInfo info;
     info.guidClip = clip.guid;
     info.strName = clip.name;
@@ -110,41 +122,64 @@ GUID RecordingHost::AddClip(const ClipSpec& clip) {
     return clip.guid;
 }
 
-CKXNleClip* RecordingHost::FetchClip(const GUID& guid) {
+CKXNleClip* RecordingHost::FetchClip(const GUID& guid)
+{
     CKXNleClip* pClip = nullptr;
     g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0);
     return pClip;
 }
 
-std::optional<CString> RecordingHost::StoredAttribute(const GUID& guid, const CString& key) const {
+std::optional<CString> RecordingHost::StoredAttribute(const GUID& guid, const CString& key) const
+{
     auto info = g_KXNleEInterface.GetMemoryStore().FindClip(guid);
-    if (!info) return std::nullopt;
+    if (!info)
+        return std::nullopt;
     auto it = info->mapAttributes.find(key);
-    if (it == info->mapAttributes.end()) return std::nullopt;
+    if (it == info->mapAttributes.end())
+        return std::nullopt;
     return it->second;
 }
 
-CKXMemoryClipStore& RecordingHost::Store() { return g_KXNleEInterface.GetMemoryStore(); }
+CKXMemoryClipStore& RecordingHost::Store()
+{
+    return g_KXNleEInterface.GetMemoryStore();
+}
 
-void RecordingHost::RefuseLock(const GUID& guid, HRESULT hr) { Store().RefuseLock(guid, hr); }
+void RecordingHost::RefuseLock(const GUID& guid, HRESULT hr)
+{
+    Store().RefuseLock(guid, hr);
+}
 
-void RecordingHost::FailCall(KX_HOST_CALL call, HRESULT hr, int times) { m_faults.push_back({call, hr, times}); }
+void RecordingHost::FailCall(KX_HOST_CALL call, HRESULT hr, int times)
+{
+    m_faults.push_back({call, hr, times});
+}
 
-void RecordingHost::ClearFaults() { m_faults.clear(); }
+void RecordingHost::ClearFaults()
+{
+    m_faults.clear();
+}
 
-void RecordingHost::RefuseFrameCreate(bool bRefuse) { ns_KXCommCtrl::CKXFrameWnd::RefuseCreate(bRefuse); }
+void RecordingHost::RefuseFrameCreate(bool bRefuse)
+{
+    ns_KXCommCtrl::CKXFrameWnd::RefuseCreate(bRefuse);
+}
 
-HRESULT RecordingHost::OnHostCall(const SKXHostCall& call) {
+HRESULT RecordingHost::OnHostCall(const SKXHostCall& call)
+{
     m_calls.push_back(call);
     for (Fault& fault : m_faults) {
-        if (fault.call != call.enumCall || fault.times == 0) continue;
-        if (fault.times > 0) --fault.times;
+        if (fault.call != call.enumCall || fault.times == 0)
+            continue;
+        if (fault.times > 0)
+            --fault.times;
         return fault.hr;
     }
     return S_OK;
 }
 
-CKXStoryBoardMainFrame& RecordingHost::StoryBoard() {
+CKXStoryBoardMainFrame& RecordingHost::StoryBoard()
+{
     if (!m_pStoryBoard) {
         m_pStoryBoard = std::make_unique<CKXStoryBoardMainFrame>();
         m_pStoryBoard->CreateFrame();
@@ -152,7 +187,8 @@ CKXStoryBoardMainFrame& RecordingHost::StoryBoard() {
     return *m_pStoryBoard;
 }
 
-CKXStoryBoardMainFrame& RecordingHost::ActivateStoryBoard(bool bWithStoryBoard, int nPlayMin, int nPlayMax) {
+CKXStoryBoardMainFrame& RecordingHost::ActivateStoryBoard(bool bWithStoryBoard, int nPlayMin, int nPlayMax)
+{
     CKXStoryBoardMainFrame& frame = StoryBoard();
     if (bWithStoryBoard)
         frame.NewStoryBoard(nPlayMin, nPlayMax);
@@ -162,14 +198,20 @@ CKXStoryBoardMainFrame& RecordingHost::ActivateStoryBoard(bool bWithStoryBoard, 
     return frame;
 }
 
-void RecordingHost::DeactivateStoryBoard() { NLE_KXCOMMONFUN::g_pActivateStoryFrame = nullptr; }
+void RecordingHost::DeactivateStoryBoard()
+{
+    NLE_KXCOMMONFUN::g_pActivateStoryFrame = nullptr;
+}
 
-void RecordingHost::PostAction(std::function<void()> action) {
-    if (!m_pActions) m_pActions = std::make_unique<ActionWindow>();
+void RecordingHost::PostAction(std::function<void()> action)
+{
+    if (!m_pActions)
+        m_pActions = std::make_unique<ActionWindow>();
     m_pActions->Post(std::move(action));
 }
 
-void RecordingHost::WhenModal(std::function<void(HWND hDlg)> action, int tries) {
+void RecordingHost::WhenModal(std::function<void(HWND hDlg)> action, int tries)
+{
     PostAction([this, action = std::move(action), tries]() mutable {
         HWND hDlg = AfxGetModalDialog();
         if (hDlg) {
@@ -182,50 +224,50 @@ void RecordingHost::WhenModal(std::function<void(HWND hDlg)> action, int tries) 
     });
 }
 
-std::vector<KX_HOST_CALL> RecordingHost::DefaultSkip() {
+std::vector<KX_HOST_CALL> RecordingHost::DefaultSkip()
+{
     return {KXCALL_GETATTRIBUTE, KXCALL_ISCLIPINCLUDE, KXCALL_GETAUDIOCHANNELCOUNT};
 }
 
-std::string RecordingHost::CallText(const SKXHostCall& call) {
+std::string RecordingHost::CallText(const SKXHostCall& call)
+{
     std::string text = CString(KXHostCallName(call.enumCall)).ToUtf8();
     switch (call.enumCall) {
-        case KXCALL_SETLOCKMODE:
-        case KXCALL_GETAUDIOCHANNELCOUNT:
-            text += "(" + std::to_string(call.nArg1) + ")";
-            break;
-        case KXCALL_ISCLIPINCLUDE:
-        case KXCALL_GETCURCLIPDATA:
-        case KXCALL_SETINOUTPOINT:
-            text += "(" + std::to_string(call.nArg1) + "," + std::to_string(call.nArg2) + ")";
-            break;
-        case KXCALL_GETATTRIBUTE:
-        case KXCALL_SETATTRIBUTE:
-            text += "(" + call.strKey.ToUtf8() + ")";
-            break;
-        default:
-            break;
+    case KXCALL_SETLOCKMODE:
+    case KXCALL_GETAUDIOCHANNELCOUNT: text += "(" + std::to_string(call.nArg1) + ")"; break;
+    case KXCALL_ISCLIPINCLUDE:
+    case KXCALL_GETCURCLIPDATA:
+    case KXCALL_SETINOUTPOINT: text += "(" + std::to_string(call.nArg1) + "," + std::to_string(call.nArg2) + ")"; break;
+    case KXCALL_GETATTRIBUTE:
+    case KXCALL_SETATTRIBUTE: text += "(" + call.strKey.ToUtf8() + ")"; break;
+    default: break;
     }
     return text;
 }
 
 namespace {
-bool IsSkipped(const std::vector<KX_HOST_CALL>& skip, const SKXHostCall& call) {
+bool IsSkipped(const std::vector<KX_HOST_CALL>& skip, const SKXHostCall& call)
+{
     return std::find(skip.begin(), skip.end(), call.enumCall) != skip.end();
 }
 }  // namespace
 
-std::vector<std::string> RecordingHost::CallTexts(const std::vector<KX_HOST_CALL>& skip) const {
+std::vector<std::string> RecordingHost::CallTexts(const std::vector<KX_HOST_CALL>& skip) const
+{
     std::vector<std::string> texts;
     for (const SKXHostCall& call : m_calls) {
-        if (!IsSkipped(skip, call)) texts.push_back(CallText(call));
+        if (!IsSkipped(skip, call))
+            texts.push_back(CallText(call));
     }
     return texts;
 }
 
-std::vector<std::string> RecordingHost::FullCallTexts(const std::vector<KX_HOST_CALL>& skip) const {
+std::vector<std::string> RecordingHost::FullCallTexts(const std::vector<KX_HOST_CALL>& skip) const
+{
     std::vector<std::string> texts;
     for (const SKXHostCall& call : m_calls) {
-        if (IsSkipped(skip, call)) continue;
+        if (IsSkipped(skip, call))
+            continue;
         std::string text = CallText(call) + "[";
         for (size_t i = 0; i < call.arrOtherArgs.size(); ++i)
             text += (i ? "," : "") + std::to_string(call.arrOtherArgs[i]);
@@ -234,9 +276,11 @@ std::vector<std::string> RecordingHost::FullCallTexts(const std::vector<KX_HOST_
     return texts;
 }
 
-std::vector<std::string> RecordingHost::BoxTexts() const {
+std::vector<std::string> RecordingHost::BoxTexts() const
+{
     std::vector<std::string> texts;
-    for (const SKXMessageBox& box : Boxes()) texts.push_back(box.strText.ToUtf8());
+    for (const SKXMessageBox& box : Boxes())
+        texts.push_back(box.strText.ToUtf8());
     return texts;
 }
 

@@ -33,11 +33,15 @@ namespace testhost {
 // control made at run time over a hidden place holder shares the place
 // holder's id, so the children with that id are searched in turn.
 template <class T>
-T* FindControl(HWND hParent, int nID) {
-    if (!hParent) return nullptr;
+T* FindControl(HWND hParent, int nID)
+{
+    if (!hParent)
+        return nullptr;
     for (HWND h = ::GetWindow(hParent, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
-        if (::GetWindowLong(h, GWL_ID) != nID) continue;
-        if (T* pCtrl = dynamic_cast<T*>(CWnd::FromHandlePermanent(h))) return pCtrl;
+        if (::GetWindowLong(h, GWL_ID) != nID)
+            continue;
+        if (T* pCtrl = dynamic_cast<T*>(CWnd::FromHandlePermanent(h)))
+            return pCtrl;
     }
     return nullptr;
 }

@@ -9,44 +9,41 @@
 
 namespace {
 
-DateTimeValue Valid(double date) { return {date, DateTimeValue::valid}; }
+DateTimeValue Valid(double date)
+{
+    return {date, DateTimeValue::valid};
+}
 
 const char16_t* const kWriterFormat = u"%Y-%m-%d %H:%M:%S";
 
 }  // namespace
 
-TEST(DateTimeFromSystemTime, RealAndImpossibleDates) {
+TEST(DateTimeFromSystemTime, RealAndImpossibleDates)
+{
     struct Case {
         SYSTEMTIME st;
         bool bValid;
     };
     const Case cases[] = {
-        {Parts(2007, 7, 23), true},
-        {Parts(2008, 2, 29, 23, 59, 59), true},
-        {Parts(100, 1, 1), true},
-        {Parts(9999, 12, 31, 23, 59, 59), true},
-        {Parts(1899, 12, 29, 6), true},
-        {Parts(2007, 2, 30), false},  // would carry over into March
-        {Parts(2007, 2, 29), false},
-        {Parts(2007, 4, 31), false},
-        {Parts(2007, 13, 1), false},
-        {Parts(2007, 0, 1), false},
-        {Parts(2007, 7, 0), false},
-        {Parts(99, 12, 31), false},
-        {Parts(10000, 1, 1), false},
-        {Parts(2007, 7, 23, 24), false},
-        {Parts(2007, 7, 23, 0, 60), false},
-        {Parts(2007, 7, 23, 0, 0, 60), false},
+        {Parts(2007, 7, 23), true},         {Parts(2008, 2, 29, 23, 59, 59), true},
+        {Parts(100, 1, 1), true},           {Parts(9999, 12, 31, 23, 59, 59), true},
+        {Parts(1899, 12, 29, 6), true},     {Parts(2007, 2, 30), false},  // would carry over into March
+        {Parts(2007, 2, 29), false},        {Parts(2007, 4, 31), false},
+        {Parts(2007, 13, 1), false},        {Parts(2007, 0, 1), false},
+        {Parts(2007, 7, 0), false},         {Parts(99, 12, 31), false},
+        {Parts(10000, 1, 1), false},        {Parts(2007, 7, 23, 24), false},
+        {Parts(2007, 7, 23, 0, 60), false}, {Parts(2007, 7, 23, 0, 0, 60), false},
     };
     for (const auto& c : cases) {
         DateTimeValue dtv;
         EXPECT_EQ(c.bValid, DateTimeFromSystemTime(c.st, dtv) != FALSE)
-            << c.st.wYear << "-" << c.st.wMonth << "-" << c.st.wDay << " " << c.st.wHour << ":" << c.st.wMinute
-            << ":" << c.st.wSecond;
+            << c.st.wYear << "-" << c.st.wMonth << "-" << c.st.wDay << " " << c.st.wHour << ":" << c.st.wMinute << ":"
+            << c.st.wSecond;
     }
 }
 
-TEST(DateTimeFromSystemTime, KnownValuesIgnoringWeekdayAndMilliseconds) {
+TEST(DateTimeFromSystemTime, KnownValuesIgnoringWeekdayAndMilliseconds)
+{
     DateTimeValue dtv;
     SYSTEMTIME st = Parts(2007, 7, 23);
     st.wDayOfWeek = 5;  // wrong on purpose: not compared
@@ -61,7 +58,8 @@ TEST(DateTimeFromSystemTime, KnownValuesIgnoringWeekdayAndMilliseconds) {
     EXPECT_EQ(-36522.75, dtv.date);
 }
 
-TEST(DateTimeToText, FormatsStatusesAndRange) {
+TEST(DateTimeToText, FormatsStatusesAndRange)
+{
     struct Case {
         DateTimeValue dtv;
         const char16_t* pszFormat;
@@ -82,31 +80,31 @@ TEST(DateTimeToText, FormatsStatusesAndRange) {
         {{0.0, DateTimeValue::invalid}, kWriterFormat, u"Invalid DateTime"},
         {{39286.0, DateTimeValue::null}, kWriterFormat, u""},
     };
-    for (const auto& c : cases) EXPECT_EQ(CString(c.pszExpected), DateTimeToText(c.dtv, c.pszFormat)) << c.dtv.date;
+    for (const auto& c : cases)
+        EXPECT_EQ(CString(c.pszExpected), DateTimeToText(c.dtv, c.pszFormat)) << c.dtv.date;
 }
 
 // The split into calendar parts rounds the time of day to the nearest second,
 // halves away from zero, and carries a rounded 24:00 into the next day.
-TEST(DateTimeToText, RoundsToTheNearestSecond) {
+TEST(DateTimeToText, RoundsToTheNearestSecond)
+{
     const double second = 1.0 / 86400.0;
     struct Case {
         double date;
         const char16_t* pszExpected;
     };
     const Case cases[] = {
-        {39286.0 + 9.4 * second, u"2007-07-23 00:00:09"},
-        {39286.0 + 9.5 * second, u"2007-07-23 00:00:10"},
-        {39286.0 + 9.6 * second, u"2007-07-23 00:00:10"},
-        {39286.0 + 86399.6 * second, u"2007-07-24 00:00:00"},
-        {39286.0 + 86399.4 * second, u"2007-07-23 23:59:59"},
-        {-1.0 - 9.6 * second, u"1899-12-29 00:00:10"},
-        {-1.0 - 86399.6 * second, u"1899-12-30 00:00:00"},
-        {2958465.0 + 86399.6 * second, u"Invalid DateTime"},
+        {39286.0 + 9.4 * second, u"2007-07-23 00:00:09"},     {39286.0 + 9.5 * second, u"2007-07-23 00:00:10"},
+        {39286.0 + 9.6 * second, u"2007-07-23 00:00:10"},     {39286.0 + 86399.6 * second, u"2007-07-24 00:00:00"},
+        {39286.0 + 86399.4 * second, u"2007-07-23 23:59:59"}, {-1.0 - 9.6 * second, u"1899-12-29 00:00:10"},
+        {-1.0 - 86399.6 * second, u"1899-12-30 00:00:00"},    {2958465.0 + 86399.6 * second, u"Invalid DateTime"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CString(c.pszExpected), DateTimeToText(Valid(c.date), kWriterFormat));
+    for (const auto& c : cases)
+        EXPECT_EQ(CString(c.pszExpected), DateTimeToText(Valid(c.date), kWriterFormat));
 }
 
-TEST(DateTimeToText, ResourceTextReplacesTheInvalidText) {
+TEST(DateTimeToText, ResourceTextReplacesTheInvalidText)
+{
     static const SStringResource table[] = {{55296, u"无效日期"}};
     AfxRegisterStringTable(table, 1);
     EXPECT_EQ(CString(u"无效日期"), DateTimeToText({0.0, DateTimeValue::invalid}, kWriterFormat));
@@ -115,7 +113,8 @@ TEST(DateTimeToText, ResourceTextReplacesTheInvalidText) {
     EXPECT_EQ(CString(u"Invalid DateTime"), DateTimeToText({0.0, DateTimeValue::invalid}, kWriterFormat));
 }
 
-TEST(DateTimeToText, LongTextIsCutAtTheBuffer) {
+TEST(DateTimeToText, LongTextIsCutAtTheBuffer)
+{
     // 300 characters of text do not fit the 256-character buffer: empty text.
     const CString longFormat(std::u16string(300, u'x'));
     EXPECT_EQ(CString(), DateTimeToText(Valid(39286.0), longFormat));
@@ -129,21 +128,18 @@ private:
     CScopedLocale m_locale{GetParam()};
 };
 
-TEST_P(DateTimeFromTextInLocale, WriterFormAndFailures) {
+TEST_P(DateTimeFromTextInLocale, WriterFormAndFailures)
+{
     struct Case {
         const char16_t* pszText;
         double date;
         DateTimeValue::DateTimeStatus status;
     };
     const Case cases[] = {
-        {u"2007-07-23 00:00:00", 39286.0, DateTimeValue::valid},
-        {u"1899-12-30 12:00:00", 0.5, DateTimeValue::valid},
-        {u"1899-12-29 06:00:00", -1.25, DateTimeValue::valid},
-        {u"", 0.0, DateTimeValue::invalid},
-        {u"Invalid DateTime", 0.0, DateTimeValue::invalid},
-        {u"2007-02-30 00:00:00", 0.0, DateTimeValue::invalid},
-        {u"2007-13-01 00:00:00", 0.0, DateTimeValue::invalid},
-        {u"2007-07-23 24:00:00", 0.0, DateTimeValue::invalid},
+        {u"2007-07-23 00:00:00", 39286.0, DateTimeValue::valid}, {u"1899-12-30 12:00:00", 0.5, DateTimeValue::valid},
+        {u"1899-12-29 06:00:00", -1.25, DateTimeValue::valid},   {u"", 0.0, DateTimeValue::invalid},
+        {u"Invalid DateTime", 0.0, DateTimeValue::invalid},      {u"2007-02-30 00:00:00", 0.0, DateTimeValue::invalid},
+        {u"2007-13-01 00:00:00", 0.0, DateTimeValue::invalid},   {u"2007-07-23 24:00:00", 0.0, DateTimeValue::invalid},
         {u"0099-12-31 00:00:00", 0.0, DateTimeValue::invalid},
     };
     for (const auto& c : cases) {
@@ -154,7 +150,8 @@ TEST_P(DateTimeFromTextInLocale, WriterFormAndFailures) {
     }
 }
 
-TEST_P(DateTimeFromTextInLocale, TextRoundTripToTheSecond) {
+TEST_P(DateTimeFromTextInLocale, TextRoundTripToTheSecond)
+{
     const SYSTEMTIME samples[] = {Parts(2007, 7, 23, 8, 5, 9), Parts(100, 1, 1), Parts(9999, 12, 31, 23, 59, 59),
                                   Parts(1899, 12, 29, 23, 59, 59), Parts(1600, 2, 29, 12, 0, 1)};
     for (const auto& st : samples) {
@@ -169,13 +166,13 @@ TEST_P(DateTimeFromTextInLocale, TextRoundTripToTheSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, DateTimeFromTextInLocale,
-                         ::testing::Values("zh_CN.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "C"),
-                         [](const auto& info) {
+                         ::testing::Values("zh_CN.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "C"), [](const auto& info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));
                          });
 
-TEST(GuidText, ToTextUpperCaseWithoutBraces) {
+TEST(GuidText, ToTextUpperCaseWithoutBraces)
+{
     const GUID guid = {0xabcdef01, 0x2345, 0x6789, {0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89}};
     EXPECT_EQ(CString(u"ABCDEF01-2345-6789-ABCD-EF0123456789"), GuidToText(guid));
     EXPECT_EQ(CString(u"00000000-0000-0000-0000-000000000000"), GuidToText(GUID_NULL));
@@ -183,7 +180,8 @@ TEST(GuidText, ToTextUpperCaseWithoutBraces) {
     EXPECT_EQ(CString(u"0000000F-00F0-0F00-F000-000000000001"), GuidToText(mixed));
 }
 
-TEST(GuidText, FromText) {
+TEST(GuidText, FromText)
+{
     const GUID guid = {0xabcdef01, 0x2345, 0x6789, {0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89}};
     struct Case {
         CString text;
@@ -205,6 +203,7 @@ TEST(GuidText, FromText) {
         {CString(std::u16string(300, u'A')), GUID_NULL},
         {u"ABCDEF01-2345-6789-ABCD-EF0123456789" + CString(std::u16string(220, u' ')), GUID_NULL},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.expected, GuidFromText(c.text)) << c.text.ToUtf8();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, GuidFromText(c.text)) << c.text.ToUtf8();
     EXPECT_EQ(guid, GuidFromText(GuidToText(guid)));
 }

@@ -2,7 +2,8 @@
 
 #include "tonggao/TongGaoData.h"
 
-TEST(TongGaoData, DefaultRecord) {
+TEST(TongGaoData, DefaultRecord)
+{
     const TongGaoData data;
     EXPECT_EQ(GUID_NULL, data.guidID);
     for (const CString* p : {&data.strTongGaoTitle, &data.strTongGaoID, &data.strWhere, &data.strWhat, &data.strWhy,
@@ -19,7 +20,8 @@ TEST(TongGaoData, DefaultRecord) {
         EXPECT_EQ(1, n);
 }
 
-TEST(TongGaoData, CopiesAreIndependentValuesWithEveryField) {
+TEST(TongGaoData, CopiesAreIndependentValuesWithEveryField)
+{
     TongGaoData src;
     src.guidID = {0xAABBCCDD, 0xEEFF, 0x1122, {1, 2, 3, 4, 5, 6, 7, 8}};
     src.strTongGaoTitle = u"标题";

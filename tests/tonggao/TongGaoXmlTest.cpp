@@ -22,25 +22,45 @@ namespace {
 
 namespace xc = XERCES_CPP_NAMESPACE;
 
-const char16_t* const kNames[21] = {
-    u"guidID",          u"strTongGaoTitle", u"strTongGaoID",    u"odtCreateTime",    u"strWhere",
-    u"strWhat",         u"strWhy",          u"strWho",          u"odtWhen",          u"strBelongColumn",
-    u"strBelongColID",  u"strBelongUser",   u"strBelongUserID", u"strEditor",        u"strReporter",
-    u"dwChildTaskType", u"enumIngsetStatus", u"enumEidtStatus", u"enumPackStatus",   u"enumBroadStatus",
-    u"enumCatalogStatus"};
+const char16_t* const kNames[21] = {u"guidID",           u"strTongGaoTitle", u"strTongGaoID",   u"odtCreateTime",
+                                    u"strWhere",         u"strWhat",         u"strWhy",         u"strWho",
+                                    u"odtWhen",          u"strBelongColumn", u"strBelongColID", u"strBelongUser",
+                                    u"strBelongUserID",  u"strEditor",       u"strReporter",    u"dwChildTaskType",
+                                    u"enumIngsetStatus", u"enumEidtStatus",  u"enumPackStatus", u"enumBroadStatus",
+                                    u"enumCatalogStatus"};
 
-const char16_t* const kDefaultValues[21] = {
-    u"00000000-0000-0000-0000-000000000000", u"", u"", u"2007-07-23 00:00:00", u"", u"", u"", u"",
-    u"2007-07-23 00:00:00", u"", u"", u"", u"", u"", u"", u"0", u"1", u"1", u"1", u"1", u"1"};
+const char16_t* const kDefaultValues[21] = {u"00000000-0000-0000-0000-000000000000",
+                                            u"",
+                                            u"",
+                                            u"2007-07-23 00:00:00",
+                                            u"",
+                                            u"",
+                                            u"",
+                                            u"",
+                                            u"2007-07-23 00:00:00",
+                                            u"",
+                                            u"",
+                                            u"",
+                                            u"",
+                                            u"",
+                                            u"",
+                                            u"0",
+                                            u"1",
+                                            u"1",
+                                            u"1",
+                                            u"1",
+                                            u"1"};
 
-DateTimeValue At(int y, int mo, int d, int h, int mi, int s) {
+DateTimeValue At(int y, int mo, int d, int h, int mi, int s)
+{
     DateTimeValue dtv;
     EXPECT_TRUE(DateTimeFromSystemTime(Parts(y, mo, d, h, mi, s), dtv));
     return dtv;
 }
 
 // A record with every field set away from its default.
-TongGaoData FullRecord() {
+TongGaoData FullRecord()
+{
     TongGaoData data;
     data.guidID = GuidFromText(u"ABCDEFAB-CDEF-ABCD-EFAB-CDEFABCDEFAB");
     data.strTongGaoTitle = u"市长 & <记者> \"会见\" 'A'";
@@ -66,12 +86,14 @@ TongGaoData FullRecord() {
     return data;
 }
 
-void ExpectSameDate(const DateTimeValue& expected, const DateTimeValue& actual, const char* pszField) {
+void ExpectSameDate(const DateTimeValue& expected, const DateTimeValue& actual, const char* pszField)
+{
     EXPECT_EQ(expected.status, actual.status) << pszField;
     EXPECT_LT(std::fabs(expected.date - actual.date), 0.5 / 86400.0) << pszField;
 }
 
-void ExpectSameRecord(const TongGaoData& a, const TongGaoData& b) {
+void ExpectSameRecord(const TongGaoData& a, const TongGaoData& b)
+{
     EXPECT_EQ(a.guidID, b.guidID);
     EXPECT_EQ(a.strTongGaoTitle, b.strTongGaoTitle);
     EXPECT_EQ(a.strTongGaoID, b.strTongGaoID);
@@ -95,18 +117,23 @@ void ExpectSameRecord(const TongGaoData& a, const TongGaoData& b) {
     EXPECT_EQ(a.enumCatalogStatus, b.enumCatalogStatus);
 }
 
-std::u16string Element(const char16_t* pszName, const std::u16string& value) {
+std::u16string Element(const char16_t* pszName, const std::u16string& value)
+{
     return u"<" + std::u16string(pszName) + u" Value=\"" + value + u"\"/>";
 }
 
 // A document with the default values, root and values as given.
 std::u16string Document(const std::u16string& root, std::vector<std::pair<int, std::u16string>> changes = {},
-                        const std::u16string& extra = u"") {
+                        const std::u16string& extra = u"")
+{
     std::u16string values[21];
-    for (int i = 0; i < 21; ++i) values[i] = kDefaultValues[i];
-    for (auto& [i, v] : changes) values[i] = v;
+    for (int i = 0; i < 21; ++i)
+        values[i] = kDefaultValues[i];
+    for (auto& [i, v] : changes)
+        values[i] = v;
     std::u16string body;
-    for (int i = 0; i < 21; ++i) body += Element(kNames[i], values[i]);
+    for (int i = 0; i < 21; ++i)
+        body += Element(kNames[i], values[i]);
     return u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><" + root + u">" + body + extra + u"</" + root + u">";
 }
 
@@ -116,7 +143,8 @@ class CRawXercesReader {
 public:
     CRawXercesReader() { xc::XMLPlatformUtils::Initialize(); }
 
-    xc::DOMDocument* Parse(const CString& strXml) {
+    xc::DOMDocument* Parse(const CString& strXml)
+    {
         m_parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
         m_parser.setLoadExternalDTD(false);
         xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(strXml.GetString()),
@@ -129,7 +157,10 @@ private:
     xc::XercesDOMParser m_parser;
 };
 
-std::u16string Str(const XMLCh* p) { return p ? std::u16string(p) : std::u16string(); }
+std::u16string Str(const XMLCh* p)
+{
+    return p ? std::u16string(p) : std::u16string();
+}
 
 // A document that hands every call on to a real one and keeps the
 // processing instructions asked of it. It lives on the stack: the last
@@ -140,30 +171,38 @@ public:
 
     explicit CInstructionRecorder(CComPtr<IXMLDOMDocument> spReal) : m_spReal(std::move(spReal)) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
         *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IXMLDOMNode && riid != IID_IXMLDOMDocument) return E_NOINTERFACE;
+        if (riid != IID_IUnknown && riid != IID_IXMLDOMNode && riid != IID_IXMLDOMDocument)
+            return E_NOINTERFACE;
         *ppv = static_cast<IXMLDOMDocument*>(this);
         return S_OK;
     }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
-    HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** outNewChild) override {
+    HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** outNewChild) override
+    {
         return m_spReal->appendChild(newChild, outNewChild);
     }
     HRESULT get_xml(BSTR* xmlString) override { return m_spReal->get_xml(xmlString); }
-    HRESULT createProcessingInstruction(BSTR target, BSTR data, IXMLDOMProcessingInstruction** pi) override {
+    HRESULT createProcessingInstruction(BSTR target, BSTR data, IXMLDOMProcessingInstruction** pi) override
+    {
         m_arrInstructions.emplace_back(Text(target), Text(data));
         return m_spReal->createProcessingInstruction(target, data, pi);
     }
-    HRESULT createElement(BSTR tagName, IXMLDOMElement** element) override {
+    HRESULT createElement(BSTR tagName, IXMLDOMElement** element) override
+    {
         return m_spReal->createElement(tagName, element);
     }
-    HRESULT loadXML(BSTR bstrXML, VARIANT_BOOL* isSuccessful) override {
+    HRESULT loadXML(BSTR bstrXML, VARIANT_BOOL* isSuccessful) override
+    {
         return m_spReal->loadXML(bstrXML, isSuccessful);
     }
-    HRESULT get_documentElement(IXMLDOMElement** DOMElement) override {
+    HRESULT get_documentElement(IXMLDOMElement** DOMElement) override
+    {
         return m_spReal->get_documentElement(DOMElement);
     }
 
@@ -176,12 +215,14 @@ private:
 // The one the document class hands out while a test has put it in place.
 CInstructionRecorder* g_pRecorder = nullptr;
 
-HRESULT CreateRecorder(REFIID riid, LPVOID* ppv) {
+HRESULT CreateRecorder(REFIID riid, LPVOID* ppv)
+{
     return g_pRecorder ? g_pRecorder->QueryInterface(riid, ppv) : E_FAIL;
 }
 
 // The fields one document reader case sets, as a record to compare with.
-TongGaoData Sentinel() {
+TongGaoData Sentinel()
+{
     TongGaoData data = FullRecord();
     data.strTongGaoTitle = u"untouched";
     return data;
@@ -189,7 +230,8 @@ TongGaoData Sentinel() {
 
 }  // namespace
 
-TEST(TongGaoXml, DefaultDocumentHasTheDeclarationRootAndTwentyOneElements) {
+TEST(TongGaoXml, DefaultDocumentHasTheDeclarationRootAndTwentyOneElements)
+{
     CString strXml;
     ASSERT_EQ(S_OK, BuildTongGaoXml(TongGaoData(), strXml));
     EXPECT_EQ(0, strXml.Find(u"<?xml version=\"1.0\" encoding=\"UTF-16\" ?><TongGaoData><guidID "));
@@ -224,9 +266,11 @@ TEST(TongGaoXml, DefaultDocumentHasTheDeclarationRootAndTwentyOneElements) {
     ExpectSameRecord(TongGaoData(), back);
 }
 
-TEST(TongGaoXml, TheDeclarationIsTheInstructionXmlWithVersionAndEncodingBetweenBlanks) {
+TEST(TongGaoXml, TheDeclarationIsTheInstructionXmlWithVersionAndEncodingBetweenBlanks)
+{
     struct SReregister {
-        ~SReregister() {
+        ~SReregister()
+        {
             g_pRecorder = nullptr;
             MsXmlRegisterServer();
         }
@@ -247,7 +291,8 @@ TEST(TongGaoXml, TheDeclarationIsTheInstructionXmlWithVersionAndEncodingBetweenB
     EXPECT_EQ(0, strXml.Find(u"<?xml version=\"1.0\" encoding=\"UTF-16\" ?><TongGaoData>"));
 }
 
-TEST(TongGaoXml, CharactersXmlCannotCarryInAStringFieldComeBackAsReplacementCharacters) {
+TEST(TongGaoXml, CharactersXmlCannotCarryInAStringFieldComeBackAsReplacementCharacters)
+{
     struct Case {
         const char* pszWhat;
         CString TongGaoData::*pField;
@@ -255,9 +300,12 @@ TEST(TongGaoXml, CharactersXmlCannotCarryInAStringFieldComeBackAsReplacementChar
         std::u16string back;
     };
     const Case cases[] = {
-        {"a control character in the title", &TongGaoData::strTongGaoTitle, u"A\x01" u"B", u"A\xFFFD" u"B"},
-        {"NUL, ESC and US", &TongGaoData::strWhat, std::u16string(u"x\0y\x1B\x1F", 5),
-         u"x\xFFFDy\xFFFD\xFFFD"},
+        {"a control character in the title", &TongGaoData::strTongGaoTitle,
+         u"A\x01"
+         u"B",
+         u"A\xFFFD"
+         u"B"},
+        {"NUL, ESC and US", &TongGaoData::strWhat, std::u16string(u"x\0y\x1B\x1F", 5), u"x\xFFFDy\xFFFD\xFFFD"},
         {"a lone high surrogate", &TongGaoData::strWhere, u"\xD83D.", u"\xFFFD."},
         {"a lone low surrogate", &TongGaoData::strWho, u".\xDE00", u".\xFFFD"},
         {"a surrogate pair stays", &TongGaoData::strWhy, u"\xD83D\xDE00", u"\xD83D\xDE00"},
@@ -280,7 +328,8 @@ TEST(TongGaoXml, CharactersXmlCannotCarryInAStringFieldComeBackAsReplacementChar
     }
 }
 
-TEST(TongGaoXml, FullRecordRoundTrips) {
+TEST(TongGaoXml, FullRecordRoundTrips)
+{
     const TongGaoData data = FullRecord();
     CString strXml;
     ASSERT_EQ(S_OK, BuildTongGaoXml(data, strXml));
@@ -305,7 +354,8 @@ TEST(TongGaoXml, FullRecordRoundTrips) {
     }
 }
 
-TEST(TongGaoXml, InvalidAndNullDatesComeBackInvalid) {
+TEST(TongGaoXml, InvalidAndNullDatesComeBackInvalid)
+{
     TongGaoData data;
     data.odtCreateTime = {12.5, DateTimeValue::invalid};
     data.odtWhen = {12.5, DateTimeValue::null};
@@ -321,7 +371,8 @@ TEST(TongGaoXml, InvalidAndNullDatesComeBackInvalid) {
     }
 }
 
-TEST(TongGaoXml, ReaderCases) {
+TEST(TongGaoXml, ReaderCases)
+{
     const TongGaoData full = FullRecord();
     std::u16string fullBody;
     {
@@ -382,7 +433,8 @@ TEST(TongGaoXml, ReaderCases) {
     }
 }
 
-TEST(TongGaoXml, ValueTextCases) {
+TEST(TongGaoXml, ValueTextCases)
+{
     struct Case {
         const char* pszWhat;
         std::u16string text;
@@ -430,15 +482,17 @@ TEST(TongGaoXml, ValueTextCases) {
 
     // Read back and written again: the GUID in upper case, -1 as "-1".
     TongGaoData data;
-    ASSERT_EQ(S_OK, ParseTongGaoXml(data, CString(Document(u"TongGaoData", {{0, u"abcdefab-0123-4567-89ab-cdefabcdef01"},
-                                                                            {15, u"-1"}}))));
+    ASSERT_EQ(S_OK,
+              ParseTongGaoXml(data, CString(Document(u"TongGaoData",
+                                                     {{0, u"abcdefab-0123-4567-89ab-cdefabcdef01"}, {15, u"-1"}}))));
     CString strXml;
     ASSERT_EQ(S_OK, BuildTongGaoXml(data, strXml));
     EXPECT_NE(-1, strXml.Find(u"<guidID Value=\"ABCDEFAB-0123-4567-89AB-CDEFABCDEF01\"/>"));
     EXPECT_NE(-1, strXml.Find(u"<dwChildTaskType Value=\"-1\"/>"));
 }
 
-TEST(TongGaoXml, ElementWithoutValueKeepsTheFieldAndReadingGoesOn) {
+TEST(TongGaoXml, ElementWithoutValueKeepsTheFieldAndReadingGoesOn)
+{
     std::u16string text = Document(u"TongGaoData", {{1, u"read"}, {20, u"9"}});
     const size_t nStart = text.find(u"<strWhere");
     text.replace(nStart, text.find(u"/>", nStart) + 2 - nStart, u"<strWhere other=\"x\"/>");
@@ -450,7 +504,8 @@ TEST(TongGaoXml, ElementWithoutValueKeepsTheFieldAndReadingGoesOn) {
     EXPECT_EQ(9, data.enumCatalogStatus) << "fields after it are read too";
 }
 
-TEST(TongGaoXml, IntegerTextsOutsideThe32BitRangeSaturate) {
+TEST(TongGaoXml, IntegerTextsOutsideThe32BitRangeSaturate)
+{
     struct Case {
         const char16_t* psz;
         LONG n;
@@ -469,7 +524,8 @@ TEST(TongGaoXml, IntegerTextsOutsideThe32BitRangeSaturate) {
         {u"x1", 0},
         {u"\xFF11", 0},  // a full-width digit is no decimal digit here
     };
-    for (const auto& c : cases) EXPECT_EQ(c.n, TongGaoTextToInt(c.psz)) << CString(c.psz).ToUtf8();
+    for (const auto& c : cases)
+        EXPECT_EQ(c.n, TongGaoTextToInt(c.psz)) << CString(c.psz).ToUtf8();
 
     TongGaoData data;
     ASSERT_EQ(S_OK,
@@ -478,7 +534,8 @@ TEST(TongGaoXml, IntegerTextsOutsideThe32BitRangeSaturate) {
     EXPECT_EQ(INT32_MIN, data.enumIngsetStatus);
 }
 
-TEST(TongGaoXml, TextsThatAreNotWellFormedChangeNothing) {
+TEST(TongGaoXml, TextsThatAreNotWellFormedChangeNothing)
+{
     const std::u16string good = Document(u"TongGaoData", {{1, u"should not be read"}});
     const std::u16string body = good.substr(good.find(u"<TongGaoData>"));
     struct Case {
@@ -509,7 +566,8 @@ TEST(TongGaoXml, TextsThatAreNotWellFormedChangeNothing) {
     }
 }
 
-TEST(TongGaoXml, WithoutTheDomClassBothOperationsFailAndTouchNothing) {
+TEST(TongGaoXml, WithoutTheDomClassBothOperationsFailAndTouchNothing)
+{
     struct SReregister {
         ~SReregister() { MsXmlRegisterServer(); }
     } reregister;
@@ -543,7 +601,8 @@ TEST(TongGaoXml, WithoutTheDomClassBothOperationsFailAndTouchNothing) {
     EXPECT_EQ(S_OK, BuildTongGaoXml(TongGaoData(), strXml));
 }
 
-TEST(TongGaoXml, ExternalEntitiesNeverReachAField) {
+TEST(TongGaoXml, ExternalEntitiesNeverReachAField)
+{
     char szPath[] = "/tmp/tg_tonggao_secretXXXXXX";
     const int fd = mkstemp(szPath);
     ASSERT_GE(fd, 0);
@@ -551,8 +610,8 @@ TEST(TongGaoXml, ExternalEntitiesNeverReachAField) {
     ASSERT_EQ(static_cast<ssize_t>(secret.size()), write(fd, secret.data(), secret.size()));
     close(fd);
     const std::u16string path = CString::FromUtf8(szPath).Str();
-    const std::u16string doctype = u"<!DOCTYPE TongGaoData [<!ENTITY leak SYSTEM \"file://" + path +
-                                   u"\"><!ENTITY inner \"&leak;\">]>";
+    const std::u16string doctype =
+        u"<!DOCTYPE TongGaoData [<!ENTITY leak SYSTEM \"file://" + path + u"\"><!ENTITY inner \"&leak;\">]>";
     auto body = [](const std::u16string& title, const std::u16string& extra) {
         return u"<TongGaoData>" + Element(u"strTongGaoTitle", title) + extra + u"</TongGaoData>";
     };
@@ -573,11 +632,13 @@ TEST(TongGaoXml, ExternalEntitiesNeverReachAField) {
     std::remove(szPath);
 }
 
-TEST(TongGaoXml, NestedEntityExpansionIsStoppedQuickly) {
+TEST(TongGaoXml, NestedEntityExpansionIsStoppedQuickly)
+{
     std::u16string laughs = u"<!DOCTYPE TongGaoData [<!ENTITY a0 \"lol\">";
     for (int i = 1; i <= 9; ++i) {
         laughs += u"<!ENTITY a" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u" \"";
-        for (int k = 0; k < 10; ++k) laughs += u"&a" + std::u16string(1, static_cast<char16_t>(u'0' + i - 1)) + u";";
+        for (int k = 0; k < 10; ++k)
+            laughs += u"&a" + std::u16string(1, static_cast<char16_t>(u'0' + i - 1)) + u";";
         laughs += u"\">";
     }
     laughs += u"]><TongGaoData><strTongGaoTitle Value=\"&a9;\"/></TongGaoData>";
@@ -588,7 +649,8 @@ TEST(TongGaoXml, NestedEntityExpansionIsStoppedQuickly) {
     ExpectSameRecord(Sentinel(), data);
 }
 
-TEST(TongGaoXml, HelperOperationsCreateWriteAndRead) {
+TEST(TongGaoXml, HelperOperationsCreateWriteAndRead)
+{
     CComPtr<IXMLDOMDocument> spDoc;
     ASSERT_EQ(S_OK, CreateXmlDocument(spDoc));
     ASSERT_TRUE(spDoc);
@@ -613,7 +675,8 @@ TEST(TongGaoXml, HelperOperationsCreateWriteAndRead) {
     ExpectSameRecord(FullRecord(), back);
 }
 
-TEST(TongGaoXml, FailedCreationEmptiesTheHolder) {
+TEST(TongGaoXml, FailedCreationEmptiesTheHolder)
+{
     struct SReregister {
         ~SReregister() { MsXmlRegisterServer(); }
     } reregister;

@@ -49,9 +49,25 @@ struct Plan {
 };
 
 enum class Kind {
-    state, clips, text, tab, slider, view, adjust, standard,
-    malformed, missingToken, wrongToken, foreignOrigin, foreignHost, oversized,
-    unknownType, wrongFieldType, unknownHwnd, wrongKindHwnd, hiddenWindow,
+    state,
+    clips,
+    text,
+    tab,
+    slider,
+    view,
+    adjust,
+    standard,
+    malformed,
+    missingToken,
+    wrongToken,
+    foreignOrigin,
+    foreignHost,
+    oversized,
+    unknownType,
+    wrongFieldType,
+    unknownHwnd,
+    wrongKindHwnd,
+    hiddenWindow,
 };
 
 inline const char* KindName(Kind kind)
@@ -83,18 +99,18 @@ inline const char* KindName(Kind kind)
 // The whole run's outcome.
 struct Figures {
     int requests = 0;
-    std::map<int, int> byStatus;                 // 0: no answer
+    std::map<int, int> byStatus;  // 0: no answer
     std::map<std::string, std::map<int, int>> byKind;
-    std::map<std::string, double> slowestMs;     // per kind
-    std::map<std::string, double> totalMs;       // per kind
+    std::map<std::string, double> slowestMs;  // per kind
+    std::map<std::string, double> totalMs;    // per kind
     int acceptedEvents = 0;
     std::vector<std::uint64_t> acceptedSerials;  // from the answers, sorted
     struct Typed {
         std::uint64_t serial = 0;
         std::string text;
     };
-    std::map<std::string, Typed> lastTyped;      // per edit box (its handle as JSON text)
-    std::vector<std::string> faults;             // the first few
+    std::map<std::string, Typed> lastTyped;  // per edit box (its handle as JSON text)
+    std::vector<std::string> faults;         // the first few
     int faultCount = 0;
     double seconds = 0;
 
@@ -104,8 +120,7 @@ struct Figures {
         std::ostringstream line;
         line << "requests " << requests << " in " << seconds << " s:";
         for (const auto& [status, count] : byStatus)
-            line << " " << (status == 0 ? std::string("none") : std::to_string(status)) << "="
-                 << count;
+            line << " " << (status == 0 ? std::string("none") : std::to_string(status)) << "=" << count;
         line << "; accepted events " << acceptedEvents;
         return line.str();
     }
@@ -124,8 +139,7 @@ struct Figures {
             for (const auto& [status, count] : statuses)
                 lines << " " << status << "x" << count;
             if (const auto slowest = slowestMs.find(kind); slowest != slowestMs.end())
-                lines << ", mean " << totalMs.at(kind) / Count(statuses) << " ms, slowest "
-                      << slowest->second << " ms";
+                lines << ", mean " << totalMs.at(kind) / Count(statuses) << " ms, slowest " << slowest->second << " ms";
             lines << "\n";
         }
         return lines.str();
@@ -137,10 +151,10 @@ struct Figures {
 inline std::vector<Kind> Mix(const Plan& plan)
 {
     std::vector<Kind> mix = {
-        Kind::text, Kind::state, Kind::malformed, Kind::text, Kind::missingToken, Kind::clips,
-        Kind::wrongToken, Kind::standard, Kind::foreignOrigin, Kind::text, Kind::foreignHost,
-        Kind::unknownType, Kind::wrongFieldType, Kind::unknownHwnd, Kind::wrongKindHwnd,
-        Kind::state, Kind::text,
+        Kind::text,        Kind::state,       Kind::malformed,      Kind::text,          Kind::missingToken,
+        Kind::clips,       Kind::wrongToken,  Kind::standard,       Kind::foreignOrigin, Kind::text,
+        Kind::foreignHost, Kind::unknownType, Kind::wrongFieldType, Kind::unknownHwnd,   Kind::wrongKindHwnd,
+        Kind::state,       Kind::text,
     };
     if (!plan.tabControl.is_null())
         mix.insert(mix.end(), {Kind::tab, Kind::malformed});
@@ -182,13 +196,10 @@ public:
         m_deadline = start + deadline;
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
-            workers.emplace_back([this, t, perThread, oversizedEvery] {
-                Worker(t, perThread, oversizedEvery);
-            });
+            workers.emplace_back([this, t, perThread, oversizedEvery] { Worker(t, perThread, oversizedEvery); });
         for (std::thread& worker : workers)
             worker.join();
-        m_figures.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m_figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::sort(m_figures.acceptedSerials.begin(), m_figures.acceptedSerials.end());
         return m_figures;
     }
@@ -223,8 +234,8 @@ private:
             const std::string text = "load " + std::to_string(thread) + "-" + std::to_string(i);
             const auto sent = std::chrono::steady_clock::now();
             const Answer answer = Send(client, kind, box, text, i);
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - sent).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
             const int expected = Expected(kind);
             std::string fault;
             std::optional<std::uint64_t> serial;
@@ -248,8 +259,8 @@ private:
 
     static bool IsEvent(Kind kind)
     {
-        return kind == Kind::text || kind == Kind::tab || kind == Kind::slider ||
-               kind == Kind::view || kind == Kind::adjust || kind == Kind::standard;
+        return kind == Kind::text || kind == Kind::tab || kind == Kind::slider || kind == Kind::view ||
+               kind == Kind::adjust || kind == Kind::standard;
     }
 
     static int Expected(Kind kind)
@@ -272,8 +283,8 @@ private:
 
     // The answer's body: JSON of the right shape for its status, and for an accepted text event
     // the state right after it, with the thread's own text in its box.
-    std::string CheckBody(Kind kind, const std::string& body, const json& box,
-                          const std::string& text, std::optional<std::uint64_t>& serial) const
+    std::string CheckBody(Kind kind, const std::string& body, const json& box, const std::string& text,
+                          std::optional<std::uint64_t>& serial) const
     {
         json parsed;
         try {
@@ -311,13 +322,10 @@ private:
         case Kind::state: return Of(client.Get("/api/state", token));
         case Kind::clips: return Of(client.Get("/api/clips", token));
         case Kind::text: return event({{"type", "text"}, {"hwnd", box}, {"text", text}});
-        case Kind::tab:
-            return event({{"type", "tab"}, {"hwnd", m_plan.tabControl}, {"index", m_plan.shownTab}});
-        case Kind::slider:
-            return event({{"type", "slider"}, {"hwnd", m_plan.slider}, {"pos", i % 50}});
+        case Kind::tab: return event({{"type", "tab"}, {"hwnd", m_plan.tabControl}, {"index", m_plan.shownTab}});
+        case Kind::slider: return event({{"type", "slider"}, {"hwnd", m_plan.slider}, {"pos", i % 50}});
         case Kind::view: return event({{"type", "view"}, {"clip", m_plan.clip}});
-        case Kind::adjust:
-            return event({{"type", "adjust"}, {"action", "seek"}, {"frame", i % 100}});
+        case Kind::adjust: return event({{"type", "adjust"}, {"action", "seek"}, {"frame", i % 100}});
         case Kind::standard: return event({{"type", "standard"}, {"value", 1}});
         case Kind::malformed: return post(token, R"({"type":"text","hwnd":)" + std::to_string(i));
         case Kind::missingToken: return Of(client.Get("/api/state"));
@@ -325,12 +333,10 @@ private:
             return Of(client.Post("/api/event", {{"X-TG-Token", std::string(32, 'f')}},
                                   json{{"type", "standard"}, {"value", 1}}.dump(), "application/json"));
         case Kind::foreignOrigin:
-            return Of(client.Post("/api/event",
-                                  {{"X-TG-Token", m_target.token}, {"Origin", "http://evil.example"}},
+            return Of(client.Post("/api/event", {{"X-TG-Token", m_target.token}, {"Origin", "http://evil.example"}},
                                   json{{"type", "standard"}, {"value", 1}}.dump(), "application/json"));
         case Kind::foreignHost:
-            return Of(client.Get("/api/state", {{"X-TG-Token", m_target.token},
-                                                {"Host", "evil.example:" + port}}));
+            return Of(client.Get("/api/state", {{"X-TG-Token", m_target.token}, {"Host", "evil.example:" + port}}));
         case Kind::oversized: {
             std::string body = R"({"type":"text","hwnd":1,"text":")";
             body.append(m_limitBytes, 'x');
@@ -341,8 +347,7 @@ private:
         case Kind::wrongFieldType: return event({{"type", "text"}, {"hwnd", "box"}, {"text", 5}});
         case Kind::unknownHwnd: return event({{"type", "click"}, {"hwnd", 987654321}});
         case Kind::wrongKindHwnd: return event({{"type", "click"}, {"hwnd", m_plan.wrongKind}});
-        case Kind::hiddenWindow:
-            return event({{"type", "text"}, {"hwnd", m_plan.hiddenBox}, {"text", text}});
+        case Kind::hiddenWindow: return event({{"type", "text"}, {"hwnd", m_plan.hiddenBox}, {"text", text}});
         }
         return {};
     }
@@ -354,8 +359,8 @@ private:
         return {result->status, result->body};
     }
 
-    void Record(Kind kind, int status, const std::string& fault, std::optional<std::uint64_t> serial,
-                int thread, int i, double ms)
+    void Record(Kind kind, int status, const std::string& fault, std::optional<std::uint64_t> serial, int thread, int i,
+                double ms)
     {
         std::lock_guard lock(m_mutex);
         double& slowest = m_figures.slowestMs[KindName(kind)];
@@ -371,8 +376,8 @@ private:
         if (!fault.empty()) {
             ++m_figures.faultCount;
             if (m_figures.faults.size() < 20)
-                m_figures.faults.push_back("thread " + std::to_string(thread) + " request " +
-                                           std::to_string(i) + " (" + KindName(kind) + "): " + fault);
+                m_figures.faults.push_back("thread " + std::to_string(thread) + " request " + std::to_string(i) + " (" +
+                                           KindName(kind) + "): " + fault);
         }
     }
 
@@ -384,12 +389,10 @@ private:
     Figures m_figures;
 };
 
-
 // What every load must show: each request answered with its kind's status and a sound body,
 // every status of the mix seen, and the desk whole afterwards (before and after are the states
 // read just before and just after the load).
-inline void ExpectAnsweredRightAndWhole(const Figures& figures, int requests, const json& before,
-                                        const json& after)
+inline void ExpectAnsweredRightAndWhole(const Figures& figures, int requests, const json& before, const json& after)
 {
     EXPECT_EQ(figures.requests, requests);
     EXPECT_EQ(figures.faultCount, 0);

@@ -3,11 +3,11 @@
 // tgedit runs it: a fixture makes its windows on that thread and speaks to them through the real
 // server with a client.
 
-#include "workstation/server/DeskServer.h"
+#include "DeskTestHost.h"
 #include "workstation/desk/DeskSession.h"
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
-#include "DeskTestHost.h"
+#include "workstation/server/DeskServer.h"
 
 #include "host/TGClipAdjust.h"
 #include "platform/MessageQueue.h"
@@ -34,8 +34,7 @@ protected:
         std::promise<void> ready;
         m_ui = std::thread([this, &ready] { UiThread(ready); });
         ready.get_future().wait();
-        m_backend = std::make_unique<workstation::DeskUiBackend>(*m_dispatcher, *m_session,
-                                                                 std::move(clips), timeout);
+        m_backend = std::make_unique<workstation::DeskUiBackend>(*m_dispatcher, *m_session, std::move(clips), timeout);
         m_server = std::make_unique<workstation::DeskServer>(*m_backend, workstation::DeskServerOptions{});
         m_server->Start();
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());

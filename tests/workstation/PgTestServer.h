@@ -11,18 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <unistd.h>
-#include <utility>
-#include <vector>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -30,8 +30,10 @@ extern char** environ;
 
 class PgTestServer {
 public:
-    static PgTestServer& Shared() {
-        if (!Instance()) Instance().reset(new PgTestServer);
+    static PgTestServer& Shared()
+    {
+        if (!Instance())
+            Instance().reset(new PgTestServer);
         return *Instance();
     }
     // Stops the server if this program started one.
@@ -45,7 +47,8 @@ public:
     const std::string& AdminConnection() const { return m_admin; }
 
     // A new empty database; its connection string.
-    std::string NewDatabase() {
+    std::string NewDatabase()
+    {
         const std::string name = "tgtest_" + std::to_string(++m_databases);
         workstation::PgConnection admin(m_admin);
         // The name is made here from a counter, never from outside input.
@@ -53,19 +56,23 @@ public:
         return ConnectionTo(name);
     }
 
-    std::string ConnectionTo(const std::string& database) const {
+    std::string ConnectionTo(const std::string& database) const
+    {
         return "host=" + m_folder.string() + " port=5432 user=tgedit dbname=" + database;
     }
 
-    void Stop() {
-        if (m_folder.empty()) return;
+    void Stop()
+    {
+        if (m_folder.empty())
+            return;
         RunScript("stop", m_folder);
         m_folder.clear();
         m_admin.clear();
     }
 
 private:
-    PgTestServer() {
+    PgTestServer()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "tg-pg-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
             m_problem = "cannot make a folder for the PostgreSQL server";
@@ -89,7 +96,8 @@ public:
     ~PgTestServer() { Stop(); }
 
 private:
-    static std::unique_ptr<PgTestServer>& Instance() {
+    static std::unique_ptr<PgTestServer>& Instance()
+    {
         static std::unique_ptr<PgTestServer> instance;
         return instance;
     }
@@ -97,7 +105,8 @@ private:
     // The script's exit code and the last line it printed. Its output goes
     // through a file, not a pipe: the server it starts lives on and would
     // hold a pipe open.
-    static std::pair<int, std::string> RunScript(const char* command, const std::filesystem::path& folder) {
+    static std::pair<int, std::string> RunScript(const char* command, const std::filesystem::path& folder)
+    {
         const std::string script = std::string(TG_SOURCE_DIR) + "/scripts/throwaway-postgres";
         const std::string output = folder.string() + ".out";
         posix_spawn_file_actions_t actions;
@@ -105,7 +114,8 @@ private:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> arguments = {script, command, folder.string()};
         std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
         int status = -1;
@@ -116,7 +126,8 @@ private:
         posix_spawn_file_actions_destroy(&actions);
         std::ifstream file(output);
         std::string line, last;
-        while (std::getline(file, line)) last = line;
+        while (std::getline(file, line))
+            last = line;
         std::filesystem::remove(output);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, last};
     }
@@ -138,9 +149,10 @@ inline testing::Environment* const g_pgTestServerEnvironment =
 
 // Skips the test when PostgreSQL is not installed, fails it when the server
 // would not start; otherwise the test goes on with the shared server.
-#define TG_REQUIRE_POSTGRES()                                                             \
-    do {                                                                                  \
-        auto& pgServer_ = PgTestServer::Shared();                                         \
-        if (!pgServer_.IsInstalled()) GTEST_SKIP() << pgServer_.Problem();                \
-        ASSERT_TRUE(pgServer_.IsRunning()) << pgServer_.Problem();                        \
+#define TG_REQUIRE_POSTGRES()                                      \
+    do {                                                           \
+        auto& pgServer_ = PgTestServer::Shared();                  \
+        if (!pgServer_.IsInstalled())                              \
+            GTEST_SKIP() << pgServer_.Problem();                   \
+        ASSERT_TRUE(pgServer_.IsRunning()) << pgServer_.Problem(); \
     } while (false)

@@ -20,9 +20,9 @@ public:
 
     nlohmann::json Clips() override
     {
-        return {{"clips", nlohmann::json::array({{{"guid", "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
-                                                  {"name", "新闻"},
-                                                  {"length", 250}}})}};
+        return {
+            {"clips", nlohmann::json::array(
+                          {{{"guid", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"name", "新闻"}, {"length", 250}}})}};
     }
 
     EventResult Handle(const DeskEvent& event) override
@@ -50,10 +50,7 @@ public:
     }
 
 private:
-    nlohmann::json StateLocked() const
-    {
-        return {{"serial", m_events.size()}, {"language", "zh"}};
-    }
+    nlohmann::json StateLocked() const { return {{"serial", m_events.size()}, {"language", "zh"}}; }
 
     mutable std::mutex m_mutex;
     std::vector<DeskEvent> m_events;

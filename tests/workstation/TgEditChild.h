@@ -65,8 +65,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + timeout;
         std::smatch match;
         while (!std::regex_search(m_output, match, pattern)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count())))
                 break;
         }

@@ -11,25 +11,25 @@
 #include "host/KXNleEInterface.h"
 #include "host/KXTranslate.h"
 #include "platform/MessageQueue.h"
-#include "workstation/server/DeskBackend.h"
-#include "workstation/server/DeskClipList.h"
 #include "workstation/cli/DeskEditModule.h"
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/desk/DeskLibraryPresence.h"
+#include "workstation/desk/DeskSession.h"
+#include "workstation/desk/DeskStoryBoard.h"
+#include "workstation/desk/DeskUiBackend.h"
+#include "workstation/desk/DeskUiDispatcher.h"
+#include "workstation/library/LibraryClipStore.h"
 #include "workstation/library/LibraryWatch.h"
+#include "workstation/search/OpenSearchIndex.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskClipList.h"
 #include "workstation/server/DeskEvents.h"
 #include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskMediaUpload.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServer.h"
-#include "workstation/desk/DeskSession.h"
-#include "workstation/desk/DeskStoryBoard.h"
 #include "workstation/server/DeskToken.h"
-#include "workstation/desk/DeskUiBackend.h"
-#include "workstation/desk/DeskUiDispatcher.h"
-#include "workstation/library/LibraryClipStore.h"
-#include "workstation/search/OpenSearchIndex.h"
 
 #include <malloc.h>
 
@@ -59,14 +59,12 @@ public:
     }
 };
 
-
 // A port given on the command line is served or refused. Without one, the port of the last run
 // comes first, so that a page left open finds the desk again; when something else has taken it
 // meanwhile, any free port. The remembered token goes only with the remembered port: whoever
 // holds that port now could otherwise be shown it by the page that is still open.
 std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, DeskServerOptions options,
-                                            const std::optional<DeskAddress>& remembered,
-                                            std::ostream& err)
+                                            const std::optional<DeskAddress>& remembered, std::ostream& err)
 {
     if (remembered && (options.port == 0 || options.port == remembered->port)) {
         DeskServerOptions again = options;
@@ -91,10 +89,7 @@ std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, DeskServerOpti
 
 }  // namespace
 
-DeskApp::DeskApp(LibraryStore& library, DeskAppOptions options)
-    : m_library(library), m_options(std::move(options))
-{
-}
+DeskApp::DeskApp(LibraryStore& library, DeskAppOptions options) : m_library(library), m_options(std::move(options)) {}
 
 // The workstations of a PostgreSQL library share its media jobs, so the files the jobs make
 // must be where every workstation finds them: there is no default folder beside the library.

@@ -12,9 +12,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace workstation {
@@ -23,7 +23,7 @@ struct DeskAppOptions {
     int port = 0;
     std::string language = "zh";
     std::filesystem::path webRoot;  // empty: the page's files built into tgedit
-    std::filesystem::path module;  // libtgedit.so; empty: no edit window
+    std::filesystem::path module;   // libtgedit.so; empty: no edit window
     // Where the desk's port and token are remembered between runs (DeskAddressFile); empty:
     // nothing is remembered and every start has a new token.
     std::filesystem::path addressFolder;
@@ -46,8 +46,7 @@ private:
     // The edit module the options name, or null (no edit window).
     std::unique_ptr<DeskEditModule> LoadModule(std::ostream& err) const;
     // The address of the last run, when there is one to remember it by (in addressFile).
-    std::optional<DeskAddress> RememberedAddress(std::optional<DeskAddressFile>& addressFile,
-                                                 std::ostream& err) const;
+    std::optional<DeskAddress> RememberedAddress(std::optional<DeskAddressFile>& addressFile, std::ostream& err) const;
     // The server's routes over the library; the media routes start mediaJobs.
     DeskServerOptions ServerOptions(std::optional<MediaJobQueue>& mediaJobs, std::ostream& err) const;
 

@@ -7,8 +7,8 @@
 #include "workstation/cli/DeskEditModule.h"
 #include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskLibraryPresence.h"
-#include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <string>
 #include <utility>

@@ -1,14 +1,14 @@
 #include "workstation/cli/DeskEditModule.h"
-#include "platform/CRect.h"
-#include "platform/CString.h"
-#include "platform/CWnd.h"
-#include "platform/WinTypes.h"
-#include "platform/WinUser.h"
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 #ifdef TG_HAVE_EDIT_MODULE
 #include "basicinfo/BasicInfoDlg.h"
@@ -38,8 +38,8 @@ CRect EditWindowRect()
     CSize page(480, 360);
     for (UINT nID : kPageTemplates) {
         if (const SDLGTEMPLATE* pTemplate = AfxFindDialogTemplate(nID)) {
-            const CRect px = AfxDialogUnitsToPixels(AfxGetTemplateBaseUnits(pTemplate), 0, 0,
-                                                    pTemplate->cx, pTemplate->cy);
+            const CRect px =
+                AfxDialogUnitsToPixels(AfxGetTemplateBaseUnits(pTemplate), 0, 0, pTemplate->cx, pTemplate->cy);
             page.cx = std::max<LONG>(page.cx, px.Width());
             page.cy = std::max<LONG>(page.cy, px.Height());
         }

@@ -4,8 +4,8 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryStore.h"
-#include "workstation/server/DeskClipList.h"
 #include "workstation/library/VideoStandardText.h"
+#include "workstation/server/DeskClipList.h"
 
 #include <chrono>
 #include <cstddef>
@@ -15,8 +15,7 @@
 
 namespace workstation {
 
-std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string& clip,
-                                 std::ostream& err)
+std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string& clip, std::ostream& err)
 {
     if (const auto guid = NormalizeClipGuid(clip)) {
         if (auto info = library.GetClip(*guid))
@@ -40,14 +39,13 @@ std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string&
 int RunClipsCommand(const LibraryStore& library, std::ostream& out)
 {
     for (const ClipInfo& clip : library.ListClips())
-        out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)
-            << "  " << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
+        out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << "  "
+            << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
             << (clip.audioChannels == 1 ? " channel" : " channels") << "  " << clip.name << "\n";
     return 0;
 }
 
-int RunAddClipCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                      std::ostream& err)
+int RunAddClipCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const auto frames = ParseLength(options.length, options.standard);
     if (!frames) {
@@ -88,8 +86,8 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
 {
     out << clip.name << "\n"
         << "  GUID      " << clip.guid << "\n"
-        << "  length    " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << " ("
-        << clip.lengthFrames << " frames)\n"
+        << "  length    " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << " (" << clip.lengthFrames
+        << " frames)\n"
         << "  standard  " << VideoStandardName(clip.videoStandard) << "\n"
         << "  channels  " << clip.audioChannels << "\n\n";
 
@@ -101,14 +99,13 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
     else {
         out << "\n";
         for (const auto& [name, text] : TongGaoFieldTexts(documents.tongGao))
-            out << "  " << name << std::string(name.size() < 18 ? 18 - name.size() : 1, ' ')
-                << Indented(text, 20) << "\n";
+            out << "  " << name << std::string(name.size() < 18 ? 18 - name.size() : 1, ' ') << Indented(text, 20)
+                << "\n";
     }
 
     out << "\nLog";
     if (documents.log.empty())
-        out << ": no entries" << (documents.logDamaged ? " (the stored log is damaged)" : "")
-            << "\n";
+        out << ": no entries" << (documents.logDamaged ? " (the stored log is damaged)" : "") << "\n";
     else {
         out << " (" << documents.log.size() << (documents.log.size() == 1 ? " entry" : " entries")
             << (documents.logDamaged ? ", the rest of the stored log is damaged" : "") << ")\n";
@@ -125,15 +122,13 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
 
 }  // namespace
 
-int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                   std::ostream& err)
+int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
         return 1;
     const ClipDocuments documents =
-        ReadClipDocuments(library.ReadAttributes(clip->guid).value_or(ClipAttributes{}),
-                          clip->videoStandard);
+        ReadClipDocuments(library.ReadAttributes(clip->guid).value_or(ClipAttributes{}), clip->videoStandard);
     if (options.json) {
         nlohmann::json json = DeskClipList::ClipJson(*clip);
         json["revision"] = clip->revision;
@@ -145,21 +140,19 @@ int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, st
     return 0;
 }
 
-int RunLockCommand(LibraryStore& library, const TgEditOptions& options,
-                   std::chrono::milliseconds refreshInterval, const StopWaiter& waitForStop,
-                   std::ostream& out, std::ostream& err)
+int RunLockCommand(LibraryStore& library, const TgEditOptions& options, std::chrono::milliseconds refreshInterval,
+                   const StopWaiter& waitForStop, std::ostream& out, std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
         return 1;
     const LockResult lock = library.AcquireLock(clip->guid);
     if (!lock) {
-        err << "tgedit: cannot take the right to update \"" << clip->name << "\": " << lock.message
-            << "\n";
+        err << "tgedit: cannot take the right to update \"" << clip->name << "\": " << lock.message << "\n";
         return 1;
     }
-    out << "holding the right to update \"" << clip->name << "\" (" << clip->guid
-        << "); Ctrl-C gives it back" << std::endl;
+    out << "holding the right to update \"" << clip->name << "\" (" << clip->guid << "); Ctrl-C gives it back"
+        << std::endl;
     while (!waitForStop(refreshInterval)) {
         if (library.RefreshLocks() < 1) {
             err << "tgedit: the lock on \"" << clip->name << "\" was lost\n";

@@ -34,8 +34,8 @@ std::unique_ptr<LibraryStore> OpenSide(const std::string& location, bool bTarget
                 IsPostgresConnectionText(location) ? MakePgSearchIndexer() : MakeSqliteSearchIndexer();
         return OpenLibraryStore(location, {}, std::move(options));
     } catch (const std::exception& e) {
-        err << "tgedit: cannot open the library to copy " << (bTarget ? "to" : "from") << ", "
-            << location << ": " << e.what() << "\n";
+        err << "tgedit: cannot open the library to copy " << (bTarget ? "to" : "from") << ", " << location << ": "
+            << e.what() << "\n";
         return nullptr;
     }
 }
@@ -74,8 +74,8 @@ int RunCopyLibraryCommand(const TgEditOptions& options, std::ostream& out, std::
     try {
         copied = CopyLibrary(*from, *to, copy);
     } catch (const LibraryCopyError& e) {
-        err << "tgedit: cannot copy " << from->Path().string() << " to " << to->Path().string() << ": "
-            << e.what() << "\n";
+        err << "tgedit: cannot copy " << from->Path().string() << " to " << to->Path().string() << ": " << e.what()
+            << "\n";
         RemoveMadeFile(to, options.copyTo);
         return 1;
     }

@@ -141,21 +141,18 @@ const char* Entries(std::size_t count)
 
 }  // namespace
 
-int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                     std::ostream& err)
+int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const ExchangeFormat* format = FindExchangeFormat(options.format);
     if (!format) {
-        err << "tgedit: no format \"" << options.format << "\"; the formats are "
-            << FormatIds(false) << "\n";
+        err << "tgedit: no format \"" << options.format << "\"; the formats are " << FormatIds(false) << "\n";
         return 1;
     }
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
         return 1;
     std::string error;
-    const Exported exported =
-        WriteFormat(*format, ReadClipLog(library, *clip), {options.byteOrderMark}, error);
+    const Exported exported = WriteFormat(*format, ReadClipLog(library, *clip), {options.byteOrderMark}, error);
     if (!error.empty()) {
         err << "tgedit: cannot export \"" << clip->name << "\": " << error << "\n";
         return 1;
@@ -172,12 +169,10 @@ int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, 
     return 0;
 }
 
-int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                        std::ostream& err)
+int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
-    const ExchangeFormat* format = options.format.empty()
-                                       ? FormatOfFileName(options.file.filename().string())
-                                       : FindExchangeFormat(options.format);
+    const ExchangeFormat* format = options.format.empty() ? FormatOfFileName(options.file.filename().string())
+                                                          : FindExchangeFormat(options.format);
     if (!format || !format->readable) {
         err << "tgedit: "
             << (options.format.empty() ? "the file name does not tell its format; name it with --format"
@@ -196,14 +191,13 @@ int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std
     }
     const Imported imported = ReadFormat(*format, ReadClipLog(library, *clip), file);
     if (!imported.Ok()) {
-        err << "tgedit: " << options.file.string() << ": " << imported.error
-            << "; nothing added\n";
+        err << "tgedit: " << options.file.string() << ": " << imported.error << "; nothing added\n";
         return 1;
     }
     PrintLosses(imported.losses, "not taken as it was", err);
     const std::size_t count = imported.entries.size();
-    out << (options.dryRun ? "would add " : "adding ") << count << Entries(count) << " to \""
-        << clip->name << "\"" << (count > 0 ? ":" : "") << "\n";
+    out << (options.dryRun ? "would add " : "adding ") << count << Entries(count) << " to \"" << clip->name << "\""
+        << (count > 0 ? ":" : "") << "\n";
     PrintEntries(*clip, imported.entries, out);
     if (options.dryRun) {
         out << "nothing saved (--dry-run)\n";
@@ -216,8 +210,7 @@ int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std
         err << "tgedit: nothing added to \"" << clip->name << "\": " << saved.message << "\n";
         return 1;
     }
-    out << "added " << count << Entries(count) << " to \"" << clip->name << "\" (revision "
-        << saved.revision << ")\n";
+    out << "added " << count << Entries(count) << " to \"" << clip->name << "\" (revision " << saved.revision << ")\n";
     return 0;
 }
 
@@ -233,14 +226,16 @@ std::string ExchangeCommandDescription(bool exporting)
                "as parts of the video) to standard output or FILE. What a format cannot carry is\n"
                "reported on standard error. --bom starts tsv and csv files with a byte-order mark.\n"
                "\n"
-               "formats:\n" + formats;
+               "formats:\n" +
+               formats;
     return "Reads the markers of FILE and adds them to the clip's log after its entries, as the\n"
            "log page saves them, in one save under the clip's right to update. The format comes\n"
            "from the file name unless --format names it. Every change on the way (a label the\n"
            "clip's timecode skips, another frame rate, entries outside the clip, ...) is\n"
            "reported; a malformed file adds nothing. --dry-run shows what would be added.\n"
            "\n"
-           "formats:\n" + formats;
+           "formats:\n" +
+           formats;
 }
 
 }  // namespace workstation

@@ -11,10 +11,8 @@
 
 namespace workstation {
 
-int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                     std::ostream& err);
-int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                        std::ostream& err);
+int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
+int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
 
 // What export or import does, and the formats it takes: its usage after the usage line.
 std::string ExchangeCommandDescription(bool exporting);

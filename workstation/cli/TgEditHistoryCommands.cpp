@@ -35,8 +35,7 @@ std::string LocalTime(std::int64_t ms)
 
 }  // namespace
 
-int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                      std::ostream& err)
+int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
@@ -60,13 +59,12 @@ int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options,
         out << " to " << history->revision;
     out << "\n";
     for (const LockBreak& broken : library.ReadLockBreaks(clip->guid))
-        out << "lock broken " << LocalTime(broken.brokenMs) << ": the lock of " << broken.holder
-            << " by " << broken.brokenBy << "\n";
+        out << "lock broken " << LocalTime(broken.brokenMs) << ": the lock of " << broken.holder << " by "
+            << broken.brokenBy << "\n";
     return 0;
 }
 
-int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                      std::ostream& err)
+int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
@@ -74,18 +72,15 @@ int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::
     const auto attributes = library.AttributesAt(clip->guid, options.version);
     if (!attributes) {
         const auto history = library.ReadHistory(clip->guid);
-        err << "tgedit: revision " << options.version << " of \"" << clip->name
-            << "\" cannot be brought back";
+        err << "tgedit: revision " << options.version << " of \"" << clip->name << "\" cannot be brought back";
         if (history)
-            err << "; restorable are revisions " << history->oldestRestorable << " to "
-                << history->revision;
+            err << "; restorable are revisions " << history->oldestRestorable << " to " << history->revision;
         err << "\n";
         return 1;
     }
     const LockResult lock = library.AcquireLock(clip->guid, clip->revision);
     if (!lock) {
-        err << "tgedit: cannot take the right to update \"" << clip->name << "\": " << lock.message
-            << "\n";
+        err << "tgedit: cannot take the right to update \"" << clip->name << "\": " << lock.message << "\n";
         return 1;
     }
     const SaveResult saved = library.ReplaceAttributes(clip->guid, *attributes, clip->revision);
@@ -94,8 +89,8 @@ int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::
         err << "tgedit: " << saved.message << "\n";
         return 1;
     }
-    out << "restored \"" << clip->name << "\" to revision " << options.version << " as revision "
-        << saved.revision << "\n";
+    out << "restored \"" << clip->name << "\" to revision " << options.version << " as revision " << saved.revision
+        << "\n";
     return 0;
 }
 
@@ -103,8 +98,8 @@ int RunCheckCommand(const LibraryStore& library, std::ostream& out, std::ostream
 {
     const auto verdict = library.CheckIntegrity();
     if (!verdict) {
-        err << "tgedit: check works on a library file; " << library.Path().string() << " is a "
-            << library.StoreName() << " library\n";
+        err << "tgedit: check works on a library file; " << library.Path().string() << " is a " << library.StoreName()
+            << " library\n";
         return 1;
     }
     if (*verdict == "ok") {

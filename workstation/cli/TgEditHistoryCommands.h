@@ -10,10 +10,8 @@
 
 namespace workstation {
 
-int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                      std::ostream& err);
-int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                      std::ostream& err);
+int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
+int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
 int RunCheckCommand(const LibraryStore& library, std::ostream& out, std::ostream& err);
 
 }  // namespace workstation

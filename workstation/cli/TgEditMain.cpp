@@ -1,21 +1,21 @@
 // tgedit: the workstation that hosts the TongGao edit module. With no command it serves the desk
 // on 127.0.0.1; the commands work on the media library directly.
 
-#include "workstation/library/ClipDocuments.h"
 #include "workstation/cli/DeskApp.h"
-#include "workstation/library/LibraryStore.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
-#include "workstation/library/postgres/PgLibraryStore.h"
-#include "workstation/library/postgres/Postgres.h"
 #include "workstation/cli/TgEditCommands.h"
 #include "workstation/cli/TgEditCopyLibraryCommand.h"
 #include "workstation/cli/TgEditExchangeCommands.h"
+#include "workstation/cli/TgEditHistoryCommands.h"
 #include "workstation/cli/TgEditMediaCommands.h"
 #include "workstation/cli/TgEditMosCommand.h"
-#include "workstation/cli/TgEditHistoryCommands.h"
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/cli/TgEditSearchCommands.h"
 #include "workstation/cli/TgEditUnlockCommand.h"
+#include "workstation/library/ClipDocuments.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/search/PgSearchIndexer.h"
 #include "workstation/search/SqliteSearchIndexer.h"
 
@@ -76,9 +76,8 @@ bool WaitForStopSignal(std::chrono::milliseconds timeout)
 // Commands that only read open a library that cannot be written, read-only.
 bool OnlyReads(TgEditCommand command)
 {
-    return command == TgEditCommand::clips || command == TgEditCommand::show ||
-           command == TgEditCommand::history || command == TgEditCommand::check ||
-           command == TgEditCommand::exportLog || command == TgEditCommand::search;
+    return command == TgEditCommand::clips || command == TgEditCommand::show || command == TgEditCommand::history ||
+           command == TgEditCommand::check || command == TgEditCommand::exportLog || command == TgEditCommand::search;
 }
 
 std::unique_ptr<LibraryStore> OpenPostgresLibrary(const TgEditOptions& options, bool create)
@@ -148,8 +147,12 @@ int Serve(const TgEditOptions& options, LibraryStore& library)
     desk.addressFolder = DeskAddressFolder();
     desk.mediaCache = options.mediaCache;
     DeskApp app(library, desk);
-    const int status = app.Run([] { while (!WaitForStopSignal(std::chrono::hours(1))) {} },
-                               std::cout, std::cerr);
+    const int status = app.Run(
+        [] {
+            while (!WaitForStopSignal(std::chrono::hours(1))) {
+            }
+        },
+        std::cout, std::cerr);
     if (status == 0)
         std::cout << "tgedit: stopped" << std::endl;
     return status;
@@ -163,41 +166,24 @@ int Run(const TgEditOptions& options)
     if (!library)
         return kExitFailed;
     switch (options.command) {
-    case TgEditCommand::serve:
-        return Serve(options, *library);
-    case TgEditCommand::clips:
-        return RunClipsCommand(*library, std::cout);
-    case TgEditCommand::addClip:
-        return RunAddClipCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::show:
-        return RunShowCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::serve: return Serve(options, *library);
+    case TgEditCommand::clips: return RunClipsCommand(*library, std::cout);
+    case TgEditCommand::addClip: return RunAddClipCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::show: return RunShowCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::lock:
-        return RunLockCommand(*library, options, std::chrono::seconds(5), WaitForStopSignal,
-                              std::cout, std::cerr);
-    case TgEditCommand::search:
-        return RunSearchCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::reindex:
-        return RunReindexCommand(*library, std::cout, std::cerr);
-    case TgEditCommand::exportLog:
-        return RunExportCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::importLog:
-        return RunImportLogCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::importMedia:
-        return RunImportCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::jobs:
-        return RunJobsCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::history:
-        return RunHistoryCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::restore:
-        return RunRestoreCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::check:
-        return RunCheckCommand(*library, std::cout, std::cerr);
-    case TgEditCommand::unlock:
-        return RunUnlockCommand(*library, options, std::cout, std::cerr);
-    case TgEditCommand::mos:
-        return RunMosCommand(*library, options, WaitForStopSignal, std::cout, std::cerr);
-    case TgEditCommand::copyLibrary:
-        break;
+        return RunLockCommand(*library, options, std::chrono::seconds(5), WaitForStopSignal, std::cout, std::cerr);
+    case TgEditCommand::search: return RunSearchCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::reindex: return RunReindexCommand(*library, std::cout, std::cerr);
+    case TgEditCommand::exportLog: return RunExportCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::importLog: return RunImportLogCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::importMedia: return RunImportCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::jobs: return RunJobsCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::history: return RunHistoryCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::restore: return RunRestoreCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::check: return RunCheckCommand(*library, std::cout, std::cerr);
+    case TgEditCommand::unlock: return RunUnlockCommand(*library, options, std::cout, std::cerr);
+    case TgEditCommand::mos: return RunMosCommand(*library, options, WaitForStopSignal, std::cout, std::cerr);
+    case TgEditCommand::copyLibrary: break;
     }
     return kExitFailed;
 }

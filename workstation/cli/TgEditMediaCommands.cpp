@@ -17,8 +17,7 @@
 
 namespace workstation {
 
-int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                     std::ostream& err)
+int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const std::optional<std::uint32_t> standard =
         options.standardGiven ? std::optional(options.standard) : std::nullopt;
@@ -44,8 +43,8 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
         const std::vector<ClipInfo> added = library.AddClips(clips);
         for (std::size_t i = 0; i < added.size(); ++i) {
             const ClipInfo& clip = added[i];
-            out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)
-                << "  " << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
+            out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << "  "
+                << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
                 << (clip.audioChannels == 1 ? " channel" : " channels") << "  " << clip.name;
             if (i < conformed.size() && !conformed[i].empty())
                 out << "  (" << conformed[i] << ")";

@@ -9,9 +9,7 @@
 
 namespace workstation {
 
-int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                     std::ostream& err);
-int RunJobsCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                   std::ostream& err);
+int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
+int RunJobsCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace workstation

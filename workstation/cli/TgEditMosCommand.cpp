@@ -19,8 +19,8 @@
 
 namespace workstation {
 
-int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const StopWaiter& waitForStop,
-                  std::ostream& out, std::ostream& err)
+int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const StopWaiter& waitForStop, std::ostream& out,
+                  std::ostream& err)
 {
     const TgEditMosOptions& mos = options.mos;
     mos::MosDeviceOptions device;

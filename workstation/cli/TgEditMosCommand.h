@@ -9,7 +9,7 @@
 
 namespace workstation {
 
-int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const StopWaiter& waitForStop,
-                  std::ostream& out, std::ostream& err);
+int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const StopWaiter& waitForStop, std::ostream& out,
+                  std::ostream& err);
 
 }  // namespace workstation

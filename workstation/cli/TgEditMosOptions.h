@@ -10,15 +10,15 @@
 namespace workstation {
 
 struct TgEditMosOptions {
-    std::string mosId;          // this device's MOS ID
-    std::string ncsId;          // the NCS's MOS ID
+    std::string mosId;  // this device's MOS ID
+    std::string ncsId;  // the NCS's MOS ID
     std::string ncsHost;
     std::uint16_t ncsLower = 10540;
     std::optional<std::uint16_t> ncsUpper;  // none: the lower port + 1
     std::uint16_t lower = 10540;            // the device's ports; 0: any free one
     std::uint16_t upper = 10541;
     std::uint16_t query = 10542;
-    std::string listen;                     // empty: the address that routes to the NCS
+    std::string listen;  // empty: the address that routes to the NCS
 };
 
 // Each stores the value of the option NAME when it takes it, and gives the refusal, or "".

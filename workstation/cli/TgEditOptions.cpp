@@ -50,8 +50,7 @@ private:
         return {};
     }
     // The value of an option given as "--name value" or "--name=value".
-    std::optional<std::string> Value(const std::string& name, const std::string& arg,
-                                      std::size_t& i);
+    std::optional<std::string> Value(const std::string& name, const std::string& arg, std::size_t& i);
     void TakeOption(const std::string& arg, std::size_t& i);
     bool TakePositional(const std::string& arg);
     void CheckComplete();
@@ -98,8 +97,7 @@ std::string MediaImportUsage()
            TgEditOptionList(TgEditCommand::importMedia);
 }
 
-std::optional<std::string> Parser::Value(const std::string& name, const std::string& arg,
-                                         std::size_t& i)
+std::optional<std::string> Parser::Value(const std::string& name, const std::string& arg, std::size_t& i)
 {
     if (arg.size() > name.size() && arg[name.size()] == '=')
         return arg.substr(name.size() + 1);
@@ -355,8 +353,7 @@ std::string TgEditUsage(TgEditCommand command)
                "       tgedit import-log CLIP FILE ...   (the same)\n"
                "\n" +
                ExchangeCommandDescription(false) + TgEditOptionList(command) + "\n" + MediaImportUsage();
-    case TgEditCommand::importMedia:
-        return MediaImportUsage();
+    case TgEditCommand::importMedia: return MediaImportUsage();
     case TgEditCommand::jobs:
         return TgEditUsageLine(command, "jobs", "") +
                "\n"

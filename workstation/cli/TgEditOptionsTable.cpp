@@ -71,8 +71,7 @@ std::string StorePort(TgEditOptions& options, const std::string& value)
 std::string StoreLanguage(TgEditOptions& options, const std::string& value)
 {
     options.language = value;
-    return value == "zh" || value == "en" ? std::string()
-                                          : "--language takes zh or en, not \"" + value + "\"";
+    return value == "zh" || value == "en" ? std::string() : "--language takes zh or en, not \"" + value + "\"";
 }
 
 // Given at all, even refused, the standard makes "import" a media import.
@@ -177,10 +176,8 @@ std::vector<TgEditOption> TgEditOptionTable()
     using C = TgEditCommand;
     const TgEditCommandSet every = TgEditCommandSet::Every();
     return {
-        {.name = "--help", .argument = "", .takenBy = every, .store = Flag(&TgEditOptions::help),
-         .unlisted = every},
-        {.name = "-h", .argument = "", .takenBy = every, .store = Flag(&TgEditOptions::help),
-         .unlisted = every},
+        {.name = "--help", .argument = "", .takenBy = every, .store = Flag(&TgEditOptions::help), .unlisted = every},
+        {.name = "-h", .argument = "", .takenBy = every, .store = Flag(&TgEditOptions::help), .unlisted = every},
         // copy-library names both of its libraries as arguments.
         {.name = "--library",
          .argument = "FILE",
@@ -192,7 +189,10 @@ std::vector<TgEditOption> TgEditOptionTable()
                    "a newsroom's library on a PostgreSQL server: any libpq connection\n"
                    "string or URI (\"host=... dbname=...\"); PG* variables give the rest",
                    "postgresql://HOST/DATABASE"}}},
-        {.name = "--create", .argument = "", .takenBy = every, .store = Flag(&TgEditOptions::create),
+        {.name = "--create",
+         .argument = "",
+         .takenBy = every,
+         .store = Flag(&TgEditOptions::create),
          .unlisted = every},
         {.name = "--port",
          .argument = "N",
@@ -253,10 +253,7 @@ std::vector<TgEditOption> TgEditOptionTable()
          .help = {{{C::addClip}, "media class bits (default: 1, picture)"}}},
         {.name = "--json", .argument = "", .takenBy = {C::show, C::search}, .store = Flag(&TgEditOptions::json)},
         {.name = "--force", .argument = "", .takenBy = {C::unlock}, .store = Flag(&TgEditOptions::force)},
-        {.name = "--replace",
-         .argument = "",
-         .takenBy = {C::copyLibrary},
-         .store = Flag(&TgEditOptions::replace)},
+        {.name = "--replace", .argument = "", .takenBy = {C::copyLibrary}, .store = Flag(&TgEditOptions::replace)},
         // On import the file name tells the format unless this names it.
         {.name = "--format",
          .argument = "F",
@@ -344,9 +341,8 @@ const TgEditOption* FindTgEditOption(const std::vector<TgEditOption>& table, std
                                      TgEditCommand command)
 {
     for (const TgEditOption& option : table)
-        if (option.name == name &&
-            (option.takenBy.Has(command) ||
-             (command == TgEditCommand::importLog && option.takenBy.Has(TgEditCommand::importMedia))))
+        if (option.name == name && (option.takenBy.Has(command) || (command == TgEditCommand::importLog &&
+                                                                    option.takenBy.Has(TgEditCommand::importMedia))))
             return &option;
     return nullptr;
 }

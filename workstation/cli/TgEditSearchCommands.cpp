@@ -51,8 +51,7 @@ void PrintHit(const SearchHit& hit, std::ostream& out)
 
 }  // namespace
 
-int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                     std::ostream& err)
+int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     try {
         const SearchResults results = OpenSearchIndex(library)->Search(options.query, kMaxPrintedHits);

@@ -10,8 +10,7 @@
 
 namespace workstation {
 
-int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                     std::ostream& err);
+int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
 int RunReindexCommand(const LibraryStore& library, std::ostream& out, std::ostream& err);
 
 }  // namespace workstation

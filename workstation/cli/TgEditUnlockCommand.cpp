@@ -11,8 +11,7 @@ namespace workstation {
 
 namespace {
 
-int NameTheHolder(const LibraryStore& library, const ClipInfo& clip, std::ostream& out,
-                  std::ostream& err)
+int NameTheHolder(const LibraryStore& library, const ClipInfo& clip, std::ostream& out, std::ostream& err)
 {
     const auto holder = library.LiveLockHolder(clip.guid);
     if (!holder) {
@@ -26,8 +25,7 @@ int NameTheHolder(const LibraryStore& library, const ClipInfo& clip, std::ostrea
 
 }  // namespace
 
-int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                     std::ostream& err)
+int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
@@ -42,8 +40,7 @@ int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::o
     if (!broken.holder)
         out << "nobody held the right to update \"" << clip->name << "\"\n";
     else
-        out << "broke the lock of " << DescribeLockHolder(*broken.holder) << " on \"" << clip->name
-            << "\"\n";
+        out << "broke the lock of " << DescribeLockHolder(*broken.holder) << " on \"" << clip->name << "\"\n";
     return 0;
 }
 

@@ -9,7 +9,6 @@
 
 namespace workstation {
 
-int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out,
-                     std::ostream& err);
+int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace workstation

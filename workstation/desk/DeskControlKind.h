@@ -22,13 +22,16 @@ using DeskVerdict = std::variant<EventResult, DeskAction>;
 
 // An event meant for one kind of control.
 template <class Event>
-concept DeskControlEvent = requires { Event::kFor; };
+concept DeskControlEvent = requires
+{
+    Event::kFor;
+};
 
 struct DeskControlKind {
-    std::string kind;                                       // "tab", "list", ...
+    std::string kind;  // "tab", "list", ...
     // Empty for the framework's own kinds, which the tree knows by their window class.
     std::function<bool(HWND)> matches;
-    std::function<void(HWND, JsonText&)> describe;          // writes the kind's own members
+    std::function<void(HWND, JsonText&)> describe;  // writes the kind's own members
     // The content kept out of the tree, as one JSON value, and its revision: the content is
     // read again only when the revision differs. Both empty: no content of its own.
     std::function<void(HWND, JsonText&)> content;

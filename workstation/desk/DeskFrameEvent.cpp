@@ -17,8 +17,7 @@ namespace {
 
 EventResult Refused(HWND hWnd, const std::string& why)
 {
-    return EventResult::Error(
-        409, "window " + std::to_string(reinterpret_cast<std::uintptr_t>(hWnd)) + " " + why);
+    return EventResult::Error(409, "window " + std::to_string(reinterpret_cast<std::uintptr_t>(hWnd)) + " " + why);
 }
 
 bool Has(DWORD style, DWORD part)
@@ -59,8 +58,7 @@ DeskVerdict CheckFrameEvent(HWND hWnd, const events::Frame& frame)
         if (!Has(style, WS_MINIMIZEBOX))
             return Refused(hWnd, "has no minimise box");
         return [hWnd] { ::PostMessage(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); };
-    case Action::Restore:
-        break;
+    case Action::Restore: break;
     }
     if (!minimized && !maximized)
         return Refused(hWnd, "is neither minimised nor maximised");

@@ -81,8 +81,8 @@ DeskVerdict Slider(HWND hWnd, const events::Slider& slider)
     if (CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
         pWnd && pWnd->IsKindOf(RUNTIME_CLASS(ns_KXCommCtrl::CKXSliderCtrl))) {
         // The host's slider reports its own moves: a step or a jump by its code, else a drag.
-        const bool step = code == SB_LINELEFT || code == SB_LINERIGHT || code == SB_PAGELEFT ||
-                          code == SB_PAGERIGHT || code == SB_LEFT || code == SB_RIGHT;
+        const bool step = code == SB_LINELEFT || code == SB_LINERIGHT || code == SB_PAGELEFT || code == SB_PAGERIGHT ||
+                          code == SB_LEFT || code == SB_RIGHT;
         return [hWnd, pos, code, step] {
             auto* pSlider = dynamic_cast<ns_KXCommCtrl::CKXSliderCtrl*>(CWnd::FromHandlePermanent(hWnd));
             if (!pSlider)

@@ -65,8 +65,7 @@ DeskControlKind TabKind()
     kind.take = Taking<events::Tab>([](HWND hWnd, const events::Tab& tab) -> DeskVerdict {
         const int count = As<CKXTabCtrlWnd>(hWnd)->GetItemCount();
         if (tab.index >= count)
-            return EventResult::Error(409, "tab strip " + Handle(hWnd) + " has " +
-                                               std::to_string(count) + " tabs");
+            return EventResult::Error(409, "tab strip " + Handle(hWnd) + " has " + std::to_string(count) + " tabs");
         return [hWnd, index = tab.index] {
             if (CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd))
                 pTab->UserClickTab(index);
@@ -85,8 +84,10 @@ DeskControlKind ListKind()
         out.BeginObject().Key("columns").BeginArray();
         for (int c = 0; c < nColumns; ++c)
             out.BeginObject()
-                .Key("text").String(TextView(pList->GetColumnTitle(c)))
-                .Key("width").Number(pList->GetColumnWidth(c))
+                .Key("text")
+                .String(TextView(pList->GetColumnTitle(c)))
+                .Key("width")
+                .Number(pList->GetColumnWidth(c))
                 .EndObject();
         out.EndArray().Key("rows").BeginArray();
         for (int r = 0; r < pList->GetItemCount(); ++r) {
@@ -97,16 +98,13 @@ DeskControlKind ListKind()
         }
         out.EndArray().Key("sel").Number(pList->GetCurSel()).EndObject();
     };
-    kind.contentRevision = [](HWND hWnd) -> std::uint64_t {
-        return As<CKXListCtrl>(hWnd)->GetContentRevision();
-    };
+    kind.contentRevision = [](HWND hWnd) -> std::uint64_t { return As<CKXListCtrl>(hWnd)->GetContentRevision(); };
     kind.take = Taking<events::Row>([](HWND hWnd, const events::Row& event) -> DeskVerdict {
         const int count = As<CKXListCtrl>(hWnd)->GetItemCount();
         const int row = event.row;
         if (row < 0 || row >= count)
-            return EventResult::Error(409, "list " + Handle(hWnd) + " has no row " +
-                                               std::to_string(row) + " (" + std::to_string(count) +
-                                               " rows)");
+            return EventResult::Error(409, "list " + Handle(hWnd) + " has no row " + std::to_string(row) + " (" +
+                                               std::to_string(count) + " rows)");
         return [hWnd, row] {
             if (CKXListCtrl* pList = As<CKXListCtrl>(hWnd))
                 pList->UserSelectRow(row);
@@ -120,9 +118,12 @@ DeskControlKind TimeKind()
     DeskControlKind kind{"timeedit", IsA<CKXTimeEdit>(), {}, {}, {}, {}};
     kind.describe = [](HWND hWnd, JsonText& out) {
         const CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd);
-        out.Key("time").BeginObject()
-            .Key("seconds").Number(static_cast<std::int64_t>(std::floor(pTime->GetCurrentTimeValue())))
-            .Key("text").String(TextView(pTime->GetCurrentTimeText()))
+        out.Key("time")
+            .BeginObject()
+            .Key("seconds")
+            .Number(static_cast<std::int64_t>(std::floor(pTime->GetCurrentTimeValue())))
+            .Key("text")
+            .String(TextView(pTime->GetCurrentTimeText()))
             .EndObject();
     };
     kind.take = Taking<events::Time>([](HWND hWnd, const events::Time& time) -> DeskVerdict {
@@ -140,8 +141,14 @@ DeskControlKind DateKind()
     kind.describe = [](HWND hWnd, JsonText& out) {
         SYSTEMTIME st{};
         As<CKXDateCodeEdit>(hWnd)->GetDate(st);
-        out.Key("date").BeginObject()
-            .Key("year").Number(st.wYear).Key("month").Number(st.wMonth).Key("day").Number(st.wDay)
+        out.Key("date")
+            .BeginObject()
+            .Key("year")
+            .Number(st.wYear)
+            .Key("month")
+            .Number(st.wMonth)
+            .Key("day")
+            .Number(st.wDay)
             .EndObject();
     };
     kind.take = Taking<events::Date>([](HWND hWnd, const events::Date& date) -> DeskVerdict {
@@ -202,9 +209,12 @@ void WriteLogEntries(HWND hEditWnd, JsonText& out)
         const KX_VIDEO_STANDARD standard = NLE_KXCOMMONFUN::g_enumVideoStandard;
         for (int r = 0; r < pList->GetItemCount(); ++r)
             out.BeginObject()
-                .Key("in").Number(TimecodeToFrames(pList->GetItemText(r, 0), standard))
-                .Key("out").Number(TimecodeToFrames(pList->GetItemText(r, 1), standard))
-                .Key("selected").Bool(r == pList->GetCurSel())
+                .Key("in")
+                .Number(TimecodeToFrames(pList->GetItemText(r, 0), standard))
+                .Key("out")
+                .Number(TimecodeToFrames(pList->GetItemText(r, 1), standard))
+                .Key("selected")
+                .Bool(r == pList->GetCurSel())
                 .EndObject();
     }
     out.EndArray();

@@ -157,9 +157,12 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
     JsonText out;
     out.BeginObject().Key("changes").Number(static_cast<std::int64_t>(m_changes)).Key("holders").BeginObject();
     for (const auto& [guid, holder] : m_holders)
-        out.Key(guid).BeginObject()
-            .Key("workstation").String(holder.process.hostName)
-            .Key("user").String(holder.user)
+        out.Key(guid)
+            .BeginObject()
+            .Key("workstation")
+            .String(holder.process.hostName)
+            .Key("user")
+            .String(holder.user)
             .EndObject();
     out.EndObject().Key("loaded");
     if (loadedClip.empty() || !readRevision) {
@@ -167,9 +170,12 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
     } else {
         const auto stored = m_stored.find(loadedClip);
         out.BeginObject()
-            .Key("clip").String(loadedClip)
-            .Key("read").Number(*readRevision)
-            .Key("stored").Number(stored == m_stored.end() ? *readRevision : std::max(stored->second, *readRevision))
+            .Key("clip")
+            .String(loadedClip)
+            .Key("read")
+            .Number(*readRevision)
+            .Key("stored")
+            .Number(stored == m_stored.end() ? *readRevision : std::max(stored->second, *readRevision))
             .EndObject();
     }
     out.EndObject();

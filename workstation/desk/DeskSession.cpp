@@ -2,6 +2,7 @@
 
 #include "host/KXCommonFun.h"
 #include "host/KXDropInfo.h"
+#include "host/KXMessageBox.h"
 #include "host/KXNleClip.h"
 #include "host/KXTranslate.h"
 #include "host/KXVideoStandard.h"
@@ -23,7 +24,6 @@
 #include "workstation/desk/DeskStoryBoardPort.h"
 #include "workstation/desk/WindowTreeJson.h"
 #include "workstation/library/VideoStandardText.h"
-#include "host/KXMessageBox.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEvents.h"
 #include "workstation/text/JsonText.h"
@@ -156,10 +156,14 @@ std::string DeskSession::ModalText() const
         const SKXMessageBox& box = m_openBoxes.back().box;
         const DeskMessageDetail& detail = m_openBoxes.back().detail;
         out.BeginObject()
-            .Key("kind").String("messagebox")
-            .Key("text").String(TextView(box.strText))
-            .Key("caption").String(TextView(box.strCaption))
-            .Key("type").Number(box.nType);
+            .Key("kind")
+            .String("messagebox")
+            .Key("text")
+            .String(TextView(box.strText))
+            .Key("caption")
+            .String(TextView(box.strCaption))
+            .Key("type")
+            .Number(box.nType);
         if (!detail.detail.empty())
             out.Key("detail").String(detail.detail);
         if (!detail.reloadClip.empty())
@@ -272,8 +276,9 @@ void DeskSession::OfferParts()
     const HWND hLogWnd = m_host.LogWindow();
     m_parts.Offer("log", LogEntriesKey(hLogWnd), [&](JsonText& out) { WriteLogEntries(hLogWnd, out); });
     if (pStoryBoard) {
-        m_parts.Offer("storyboard", std::to_string(pStoryBoard->Revision()),
-                      [&](JsonText& out) { out.Raw(pStoryBoard->State().dump(-1, ' ', false, json::error_handler_t::replace)); });
+        m_parts.Offer("storyboard", std::to_string(pStoryBoard->Revision()), [&](JsonText& out) {
+            out.Raw(pStoryBoard->State().dump(-1, ' ', false, json::error_handler_t::replace));
+        });
     } else {
         m_parts.Offer("storyboard", R"({"frame":false,"board":false,"records":[]})");
     }
@@ -281,9 +286,12 @@ void DeskSession::OfferParts()
         out.BeginArray();
         for (const SKXMessageBox& box : KXGetMessageBoxHistory())
             out.BeginObject()
-                .Key("text").String(TextView(box.strText))
-                .Key("caption").String(TextView(box.strCaption))
-                .Key("type").Number(box.nType)
+                .Key("text")
+                .String(TextView(box.strText))
+                .Key("caption")
+                .String(TextView(box.strCaption))
+                .Key("type")
+                .Number(box.nType)
                 .EndObject();
         out.EndArray();
     });
@@ -344,7 +352,8 @@ std::optional<EventResult> DeskSession::Stale(const DeskMadeAgainst& against, HW
     };
     if (against.desk && *against.desk != m_deskId)
         return stale(Translated(
-            "tgedit 已重新启动：这次操作是对重启前的编辑台做的，没有执行。未保存的修改仍在本页，重新载入素材后可再次提交。",
+            "tgedit "
+            "已重新启动：这次操作是对重启前的编辑台做的，没有执行。未保存的修改仍在本页，重新载入素材后可再次提交。",
             "tgedit was restarted: this was done on the desk before the restart and was not carried "
             "out. Unsaved changes are still on this page; load the clip again to submit them."));
     const HWND hEditWnd = m_host.EditWindow();
@@ -357,10 +366,9 @@ std::optional<EventResult> DeskSession::Stale(const DeskMadeAgainst& against, HW
                 "and the page shows the desk as it is now."));
     }
     if (was && *was && AfxGetWindowText(hWnd).ToUtf8() != **was)
-        return stale(Translated(
-            "这个输入框在别处被改过：你的输入没有写入，已留在页面上，可以再次提交。",
-            "This box was changed elsewhere since you began typing: your typing was not written; "
-            "it is kept on the page for you to submit again."));
+        return stale(Translated("这个输入框在别处被改过：你的输入没有写入，已留在页面上，可以再次提交。",
+                                "This box was changed elsewhere since you began typing: your typing was not written; "
+                                "it is kept on the page for you to submit again."));
     return std::nullopt;
 }
 
@@ -395,8 +403,7 @@ std::variant<EventResult, HWND> DeskSession::EventWindow(DeskWindowId id, std::s
     const HWND hWnd = WindowOf(id);
     DeskStoryBoardPort* pStoryBoard = m_host.StoryBoard();
     const HWND hStoryFrame = pStoryBoard ? pStoryBoard->FrameWindow() : nullptr;
-    if (!::IsWindow(hWnd) || (hStoryFrame && WindowTreeJson::IsWithin(hStoryFrame, hWnd)) ||
-        !m_tree.Shows(hWnd))
+    if (!::IsWindow(hWnd) || (hStoryFrame && WindowTreeJson::IsWithin(hStoryFrame, hWnd)) || !m_tree.Shows(hWnd))
         return EventResult::Error(404, "no window " + HandleText(hWnd));
     if (!wanted.empty()) {
         const std::string kind = m_tree.KindOf(hWnd);
@@ -494,16 +501,13 @@ DeskSession::Verdict DeskSession::On(const events::Answer&, const DeskEvent&)
 
 DeskSession::Verdict DeskSession::On(const events::Standard& standard, const DeskEvent&)
 {
-    return Action([value = standard.value] {
-        NLE_KXCOMMONFUN::g_enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(value);
-    });
+    return Action(
+        [value = standard.value] { NLE_KXCOMMONFUN::g_enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(value); });
 }
 
 DeskSession::Verdict DeskSession::On(const events::Language& language, const DeskEvent&)
 {
-    return Action([english = language.english] {
-        KXSetLanguage(english ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE);
-    });
+    return Action([english = language.english] { KXSetLanguage(english ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE); });
 }
 
 DeskSession::Verdict DeskSession::On(const events::StoryBoard& storyBoard, const DeskEvent&)
@@ -570,19 +574,15 @@ DeskSession::Verdict DeskSession::On(const events::Adjust& adjust, const DeskEve
         return Conflict("the clip adjust window shows no clip");
     using Act = events::Adjust::Action;
     switch (adjust.action) {
-    case Act::Seek:
-        return Action([pAdjust, frame = adjust.frame] { pAdjust->SetPosition(frame); });
+    case Act::Seek: return Action([pAdjust, frame = adjust.frame] { pAdjust->SetPosition(frame); });
     case Act::Step: {
         const long long target = static_cast<long long>(pAdjust->GetPosition()) + adjust.frames;
         const int frame = static_cast<int>(std::clamp<long long>(target, 0, pAdjust->GetLength()));
         return Action([pAdjust, frame] { pAdjust->SetPosition(frame); });
     }
-    case Act::MarkIn:
-        return Action([pAdjust] { pAdjust->MarkIn(); });
-    case Act::MarkOut:
-        return Action([pAdjust] { pAdjust->MarkOut(); });
-    case Act::Clear:
-        break;
+    case Act::MarkIn: return Action([pAdjust] { pAdjust->MarkIn(); });
+    case Act::MarkOut: return Action([pAdjust] { pAdjust->MarkOut(); });
+    case Act::Clear: break;
     }
     return Action([pAdjust] { pAdjust->ClearMarks(); });
 }

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include "workstation/text/JsonText.h"
 #include <utility>
 #include <vector>
+#include "workstation/text/JsonText.h"
 
 namespace workstation {
 
@@ -63,8 +63,7 @@ void DeskStateParts::Offer(const std::string& name, std::string text)
     Changed(part);
 }
 
-void DeskStateParts::Offer(const std::string& name, const std::string& key,
-                           const std::function<void(JsonText&)>& write)
+void DeskStateParts::Offer(const std::string& name, const std::string& key, const std::function<void(JsonText&)>& write)
 {
     Part& part = Take(name);
     if (part.revision != 0 && part.key == key)

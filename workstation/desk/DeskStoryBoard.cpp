@@ -122,9 +122,7 @@ std::optional<EventResult> DeskStoryBoard::Act(events::StoryBoard::Action action
         if (!m_pFrame)
             return EventResult::Error(409, "the storyboard window could not be made");
         break;
-    case Action::CloseFrame:
-        CloseFrame();
-        break;
+    case Action::CloseFrame: CloseFrame(); break;
     case Action::CreateBoard:
         if (!m_pFrame)
             return EventResult::Error(409, "open the storyboard window before creating a storyboard");

@@ -55,10 +55,10 @@ struct DeskUiBackend::Slot {
     std::mutex mutex;
     std::condition_variable done;
     std::optional<EventResult> result;
-    std::uint64_t revision = 0;  // of the state that a 200 answer carries
+    std::uint64_t revision = 0;        // of the state that a 200 answer carries
     std::atomic<bool> started{false};  // the UI thread is on with the event
-    std::atomic<bool> ready{false};  // result is set
-    bool taken = false;  // checked and acted on; the answer waits for the UI thread to be idle
+    std::atomic<bool> ready{false};    // result is set
+    bool taken = false;                // checked and acted on; the answer waits for the UI thread to be idle
 
     void Fulfil(EventResult value, std::uint64_t answered = 0)
     {
@@ -85,8 +85,7 @@ struct DeskUiBackend::Slot {
     }
 };
 
-DeskUiBackend::DeskUiBackend(DeskUiDispatcher& dispatcher, DeskSession& session,
-                             std::function<nlohmann::json()> clips,
+DeskUiBackend::DeskUiBackend(DeskUiDispatcher& dispatcher, DeskSession& session, std::function<nlohmann::json()> clips,
                              std::chrono::milliseconds timeout)
     : m_dispatcher(dispatcher),
       m_session(session),
@@ -268,9 +267,12 @@ EventResult DeskUiBackend::Handle(const DeskEvent& event)
             if (refusal->body.value("stale", false)) {
                 JsonText text;
                 text.BeginObject()
-                    .Key("error").String(refusal->body.value("error", ""))
-                    .Key("stale").Bool(true)
-                    .Key("state").Raw(m_session.Answer(since, pages))
+                    .Key("error")
+                    .String(refusal->body.value("error", ""))
+                    .Key("stale")
+                    .Bool(true)
+                    .Key("state")
+                    .Raw(m_session.Answer(since, pages))
                     .EndObject();
                 refusal->text = text.Take();
             }

@@ -10,9 +10,9 @@
 // a while with nothing new. A page is connected while it waits for a change or has asked
 // within the last few seconds.
 
-#include "workstation/server/DeskBackend.h"
 #include "workstation/desk/DeskSession.h"
 #include "workstation/desk/DeskUiDispatcher.h"
+#include "workstation/server/DeskBackend.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,8 +28,7 @@ class DeskUiBackend : public DeskBackend {
 public:
     using ClipsTextSource = std::function<std::shared_ptr<const std::string>(const DeskClipsQuery&)>;
 
-    DeskUiBackend(DeskUiDispatcher& dispatcher, DeskSession& session,
-                  std::function<nlohmann::json()> clips,
+    DeskUiBackend(DeskUiDispatcher& dispatcher, DeskSession& session, std::function<nlohmann::json()> clips,
                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
     ~DeskUiBackend() override;
 

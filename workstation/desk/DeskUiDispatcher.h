@@ -47,8 +47,7 @@ private:
 };
 
 template <class Result>
-std::optional<Result> DeskUiDispatcher::Call(std::function<Result()> work,
-                                             std::chrono::milliseconds timeout)
+std::optional<Result> DeskUiDispatcher::Call(std::function<Result()> work, std::chrono::milliseconds timeout)
 {
     struct Slot {
         std::mutex mutex;

@@ -39,17 +39,18 @@ void DescribeFont(HWND hWnd, JsonText& out)
     const auto hFont = reinterpret_cast<HFONT>(::SendMessage(hWnd, WM_GETFONT, 0, 0));
     if (!hFont || ::GetObject(hFont, sizeof font, &font) == 0)
         return;
-    out.Key("font").BeginObject()
-        .Key("face").String(std::u16string_view(font.lfFaceName))
-        .Key("height").Number(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight)
+    out.Key("font")
+        .BeginObject()
+        .Key("face")
+        .String(std::u16string_view(font.lfFaceName))
+        .Key("height")
+        .Number(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight)
         .EndObject();
 }
 
 void DescribeSlider(HWND hWnd, JsonText& out)
 {
-    auto get = [hWnd](UINT message) {
-        return static_cast<int>(::SendMessage(hWnd, message, 0, 0));
-    };
+    auto get = [hWnd](UINT message) { return static_cast<int>(::SendMessage(hWnd, message, 0, 0)); };
     out.Key("slider").BeginObject();
     out.Key("min").Number(get(TBM_GETRANGEMIN)).Key("max").Number(get(TBM_GETRANGEMAX));
     out.Key("pos").Number(get(TBM_GETPOS)).Key("page").Number(get(TBM_GETPAGESIZE));
@@ -155,7 +156,10 @@ std::string WindowTreeJson::KindOf(HWND hWnd, const DeskControlKind* added) cons
     CString name = AfxGetClassName(hWnd);
     name.MakeLower();
     static const std::pair<const char16_t*, const char*> kFrameworkKinds[] = {
-        {u"button", "button"}, {u"edit", "edit"}, {u"static", "static"}, {u"#32770", "dialog"},
+        {u"button", "button"},
+        {u"edit", "edit"},
+        {u"static", "static"},
+        {u"#32770", "dialog"},
     };
     for (const auto& [className, kind] : kFrameworkKinds)
         if (name == className)
@@ -269,8 +273,7 @@ void WindowTreeJson::ListTopLevelWindows(HWND hSkip, bool remember, std::vector<
                                          std::vector<HWND>& contentWindows)
 {
     ++m_listing;
-    for (HWND hWnd = ::GetWindow(GetDesktopWindow(), GW_CHILD); hWnd;
-         hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
+    for (HWND hWnd = ::GetWindow(GetDesktopWindow(), GW_CHILD); hWnd; hWnd = ::GetWindow(hWnd, GW_HWNDNEXT))
         if (hWnd != hSkip && !m_excluded.count(hWnd))
             ListWindow(hWnd, true, remember, windows, contentWindows);
     // Windows that went away are forgotten.

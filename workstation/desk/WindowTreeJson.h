@@ -94,14 +94,14 @@ public:
 private:
     // What the last listing read of a window.
     struct Remembered {
-        UINT64 change = 0;                         // AfxGetWindowChange after the reading; 0: read again
-        bool visible = false;                      // shown with all its ancestors
-        bool ownVisible = false;                   // WS_VISIBLE of its own
+        UINT64 change = 0;        // AfxGetWindowChange after the reading; 0: read again
+        bool visible = false;     // shown with all its ancestors
+        bool ownVisible = false;  // WS_VISIBLE of its own
         const DeskControlKind* added = nullptr;
         std::string kind;
-        std::string common;                        // the object without the added kind's members and "}"
+        std::string common;  // the object without the added kind's members and "}"
         std::string self;
-        std::vector<HWND> children;                // the ones listed
+        std::vector<HWND> children;  // the ones listed
         std::uint64_t listing = 0;
     };
 

@@ -21,18 +21,30 @@ StoryCopy StoryOf(const ClipDocuments& documents)
 {
     StoryCopy story;
     for (const auto& [name, text] : TongGaoFieldTexts(documents.tongGao)) {
-        if (name == "guidID") story.guid = text;
-        else if (name == "odtCreateTime") story.created = text;
-        else if (name == "strTongGaoTitle") story.title = text;
-        else if (name == "strTongGaoID") story.taskId = text;
-        else if (name == "strEditor") story.producer = text;
-        else if (name == "strReporter") story.reporter = text;
-        else if (name == "strBelongColumn") story.column = text;
-        else if (name == "odtWhen") story.when = text;
-        else if (name == "strWhere") story.where = text;
-        else if (name == "strWho") story.who = text;
-        else if (name == "strWhat") story.what = text;
-        else if (name == "strWhy") story.why = text;
+        if (name == "guidID")
+            story.guid = text;
+        else if (name == "odtCreateTime")
+            story.created = text;
+        else if (name == "strTongGaoTitle")
+            story.title = text;
+        else if (name == "strTongGaoID")
+            story.taskId = text;
+        else if (name == "strEditor")
+            story.producer = text;
+        else if (name == "strReporter")
+            story.reporter = text;
+        else if (name == "strBelongColumn")
+            story.column = text;
+        else if (name == "odtWhen")
+            story.when = text;
+        else if (name == "strWhere")
+            story.where = text;
+        else if (name == "strWho")
+            story.who = text;
+        else if (name == "strWhat")
+            story.what = text;
+        else if (name == "strWhy")
+            story.why = text;
     }
     return story;
 }
@@ -66,8 +78,8 @@ std::int64_t SavedMs(const LibraryStore& library, const ClipInfo& clip)
 
 ClipLog ReadClipLog(const LibraryStore& library, const ClipInfo& clip)
 {
-    ClipLog log = ClipLogOf(clip, ReadClipDocuments(library.ReadAttributes(clip.guid).value_or(ClipAttributes{}),
-                                                    clip.videoStandard));
+    ClipLog log = ClipLogOf(
+        clip, ReadClipDocuments(library.ReadAttributes(clip.guid).value_or(ClipAttributes{}), clip.videoStandard));
     log.savedMs = SavedMs(library, clip);
     return log;
 }
@@ -97,11 +109,10 @@ std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t sta
     return KXEFormatContentString(strings).Str();
 }
 
-SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip,
-                           const std::vector<Entry>& entries)
+SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip, const std::vector<Entry>& entries)
 {
-    const bool held = library.LiveLockHolder(clip.guid) &&
-                      library.LiveLockHolder(clip.guid)->ownerId == library.OwnerId();
+    const bool held =
+        library.LiveLockHolder(clip.guid) && library.LiveLockHolder(clip.guid)->ownerId == library.OwnerId();
     if (!held) {
         const LockResult lock = library.AcquireLock(clip.guid);
         if (!lock)

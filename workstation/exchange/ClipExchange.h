@@ -27,7 +27,6 @@ std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t sta
 
 // Adds the entries to the clip's log in one save under the clip's right to update, taken for
 // the save and given back after it unless this library already held it.
-SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip,
-                           const std::vector<Entry>& entries);
+SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip, const std::vector<Entry>& entries);
 
 }  // namespace workstation::exchange

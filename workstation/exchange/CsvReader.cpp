@@ -62,16 +62,14 @@ Imported ReadCsv(const ClipLog& clip, std::string_view file)
             ++line;
             endRow();
         } else if (c == '"') {
-            return {{}, {}, "line " + std::to_string(line) +
-                                ": a quote inside a field that does not start with one"};
+            return {{}, {}, "line " + std::to_string(line) + ": a quote inside a field that does not start with one"};
         } else {
             field += c;
             fieldStarted = true;
         }
     }
     if (quoted && taken)
-        return {{}, {}, "line " + std::to_string(quoteLine) +
-                            ": the quoted field that starts here is not closed"};
+        return {{}, {}, "line " + std::to_string(quoteLine) + ": the quoted field that starts here is not closed"};
     if (taken)
         endRow();
     return reader.Finish();

@@ -82,8 +82,8 @@ private:
 
 std::optional<std::int64_t> EdlReader::Label(std::string_view text, int number)
 {
-    const auto frames = ReadLabel(text, m_counting, static_cast<int>(m_found.size()) + 1,
-                                  "line " + std::to_string(number), m_losses);
+    const auto frames =
+        ReadLabel(text, m_counting, static_cast<int>(m_found.size()) + 1, "line " + std::to_string(number), m_losses);
     if (!frames)
         Fail(number, "\"" + std::string(text) + "\" is not a timecode");
     return frames;
@@ -110,13 +110,11 @@ bool EdlReader::ReadCountingMode(std::string_view mode, int number)
     }
     if (!m_countingReported) {
         m_countingReported = true;
-        m_losses.push_back(
-            {LossKind::rateDiffers, 0,
-             "line " + std::to_string(number) + ": the file counts frames " +
-                 (drop ? "in drop-frame" : "without drop-frame") + ", the clip " +
-                 (m_rate.drop ? "in drop-frame" : "without drop-frame") + " at " +
-                 RateText(m_rate) +
-                 (sameFrames ? "; labels read without drop" : "; labels read as the clip's")});
+        m_losses.push_back({LossKind::rateDiffers, 0,
+                            "line " + std::to_string(number) + ": the file counts frames " +
+                                (drop ? "in drop-frame" : "without drop-frame") + ", the clip " +
+                                (m_rate.drop ? "in drop-frame" : "without drop-frame") + " at " + RateText(m_rate) +
+                                (sameFrames ? "; labels read without drop" : "; labels read as the clip's")});
     }
     return true;
 }
@@ -178,8 +176,8 @@ bool EdlReader::ReadMarker(std::string_view line, int number)
     const std::size_t colour = line.find("|C:");
     const std::size_t name = line.find("|M:");
     const std::size_t duration = line.find("|D:");
-    if (colour == std::string_view::npos || name == std::string_view::npos ||
-        duration == std::string_view::npos || !(colour < name && name < duration))
+    if (colour == std::string_view::npos || name == std::string_view::npos || duration == std::string_view::npos ||
+        !(colour < name && name < duration))
         return Fail(number, "a marker line needs |C:, |M: and |D: in this order");
     const std::string frames = Trim(line.substr(duration + 3));
     std::int64_t length = 0;

@@ -17,25 +17,22 @@ namespace workstation::exchange {
 namespace {
 
 // A marker line holds its texts between " |C:", " |M:" and " |D:", so '|' cannot be in them.
-std::string MarkerText(std::string_view text, int entry, const char* field,
-                       std::vector<Loss>& losses)
+std::string MarkerText(std::string_view text, int entry, const char* field, std::vector<Loss>& losses)
 {
     std::string line = OneLine(text, false, entry, field, losses);
     if (line.find('|') == std::string::npos)
         return line;
-    losses.push_back({LossKind::characterReplaced, entry,
-                      TextName(entry, field) + ": '|' written as '/'", field});
+    losses.push_back({LossKind::characterReplaced, entry, TextName(entry, field) + ": '|' written as '/'", field});
     std::replace(line.begin(), line.end(), '|', '/');
     return line;
 }
 
-void AppendEvent(std::string& text, int number, const std::string& sourceIn,
-                 const std::string& sourceOut, const std::string& recordIn,
-                 const std::string& recordOut)
+void AppendEvent(std::string& text, int number, const std::string& sourceIn, const std::string& sourceOut,
+                 const std::string& recordIn, const std::string& recordOut)
 {
     char line[192];
-    std::snprintf(line, sizeof(line), "%03d  AX       V     C        %s %s %s %s\n", number,
-                  sourceIn.c_str(), sourceOut.c_str(), recordIn.c_str(), recordOut.c_str());
+    std::snprintf(line, sizeof(line), "%03d  AX       V     C        %s %s %s %s\n", number, sourceIn.c_str(),
+                  sourceOut.c_str(), recordIn.c_str(), recordOut.c_str());
     text += line;
 }
 
@@ -76,24 +73,23 @@ Exported WriteEdl(const ClipLog& clip, EdlDialect dialect)
         ++number;
         int out = entry.out;
         if (out < entry.in) {
-            result.losses.push_back({LossKind::durationLost, number,
-                                     "entry " + std::to_string(number) +
-                                         ": it ends before it starts; written with no duration"});
+            result.losses.push_back(
+                {LossKind::durationLost, number,
+                 "entry " + std::to_string(number) + ": it ends before it starts; written with no duration"});
             out = entry.in;
         }
         const std::string recordIn = RecordLabel(clip.standard, record);
         record += out - entry.in;
         text += '\n';
-        AppendEvent(text, number, FrameLabel(clip.standard, entry.in),
-                    FrameLabel(clip.standard, out), recordIn, RecordLabel(clip.standard, record));
+        AppendEvent(text, number, FrameLabel(clip.standard, entry.in), FrameLabel(clip.standard, out), recordIn,
+                    RecordLabel(clip.standard, record));
         text += "* FROM CLIP NAME: " + name + "\n";
         const bool soundBite = !entry.soundBite.empty();
         if (dialect == EdlDialect::locator) {
             text += "* LOC: " + recordIn + (soundBite ? " GREEN   " : " BLUE    ") +
                     OneLine(entry.soundBite, false, number, "soundbite", result.losses) + "\n";
             if (!entry.logNote.empty())
-                text += "* COMMENT: " +
-                        OneLine(entry.logNote, false, number, "log note", result.losses) + "\n";
+                text += "* COMMENT: " + OneLine(entry.logNote, false, number, "log note", result.losses) + "\n";
         } else {
             text += MarkerText(entry.logNote, number, "log note", result.losses) +
                     (soundBite ? " |C:ResolveColorGreen |M:" : " |C:ResolveColorBlue |M:") +

@@ -37,9 +37,8 @@ Exported Edl(const ClipLog& clip, const WriteOptions&)
 
 }  // namespace
 
-ExchangeFormat::ExchangeFormat(std::string id, std::string title, std::string extension,
-                               std::string mediaType, FormatWriter write, FormatReader read,
-                               std::string nameSuffix)
+ExchangeFormat::ExchangeFormat(std::string id, std::string title, std::string extension, std::string mediaType,
+                               FormatWriter write, FormatReader read, std::string nameSuffix)
     : id(std::move(id)),
       title(std::move(title)),
       extension(std::move(extension)),
@@ -54,20 +53,18 @@ ExchangeFormat::ExchangeFormat(std::string id, std::string title, std::string ex
 const std::vector<ExchangeFormat>& ExchangeFormats()
 {
     static const std::vector<ExchangeFormat> formats = {
-        {"edl", "CMX 3600 EDL, * LOC: markers", ".edl", "text/plain",
-         Edl<EdlDialect::locator>, ReadEdl, ".loc"},
-        {"edl-markers", "CMX 3600 EDL, |C: |M: |D: markers", ".edl", "text/plain",
-         Edl<EdlDialect::marker>, ReadEdl, ".markers"},
-        {"fcpxml", "Final Cut Pro XML 1.10", ".fcpxml", "application/xml",
-         Plain<WriteFcpxml>, ReadFcpxml},
+        {"edl", "CMX 3600 EDL, * LOC: markers", ".edl", "text/plain", Edl<EdlDialect::locator>, ReadEdl, ".loc"},
+        {"edl-markers", "CMX 3600 EDL, |C: |M: |D: markers", ".edl", "text/plain", Edl<EdlDialect::marker>, ReadEdl,
+         ".markers"},
+        {"fcpxml", "Final Cut Pro XML 1.10", ".fcpxml", "application/xml", Plain<WriteFcpxml>, ReadFcpxml},
         {"otio", "OpenTimelineIO", ".otio", "application/json", Plain<WriteOtio>, ReadOtio},
         {"srt", "SubRip subtitles", ".srt", "application/x-subrip", Plain<WriteSrt>, ReadSrt},
         {"vtt", "WebVTT subtitles", ".vtt", "text/vtt", Plain<WriteVtt>, ReadVtt},
-        {"tsv", "Marker list, tab-separated", ".tsv", "text/tab-separated-values",
-         WithByteOrderMark<WriteTsv>, ReadTsv},
+        {"tsv", "Marker list, tab-separated", ".tsv", "text/tab-separated-values", WithByteOrderMark<WriteTsv>,
+         ReadTsv},
         {"csv", "Marker list, CSV", ".csv", "text/csv", WithByteOrderMark<WriteCsv>, ReadCsv},
-        {"newsml", "IPTC NewsML-G2 news item", ".xml", "application/vnd.iptc.g2.newsitem+xml",
-         Plain<WriteNewsMl>, nullptr},
+        {"newsml", "IPTC NewsML-G2 news item", ".xml", "application/vnd.iptc.g2.newsitem+xml", Plain<WriteNewsMl>,
+         nullptr},
         {"ninjs", "IPTC ninjs", ".json", "application/json", Plain<WriteNinjs>, nullptr},
     };
     return formats;
@@ -108,8 +105,7 @@ const ExchangeFormat* FormatOfFileName(std::string_view fileName)
     return nullptr;
 }
 
-Exported WriteFormat(const ExchangeFormat& format, const ClipLog& clip,
-                     const WriteOptions& options, std::string& error)
+Exported WriteFormat(const ExchangeFormat& format, const ClipLog& clip, const WriteOptions& options, std::string& error)
 {
     if (!FrameRateOf(clip.standard)) {
         error = "the clip has no known video standard, so its frames have no times";

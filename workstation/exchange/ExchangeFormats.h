@@ -22,8 +22,8 @@ using FormatReader = Imported (*)(const ClipLog& clip, std::string_view file);
 
 // One row of the table: adding a format is its row and its writer's and reader's files.
 struct ExchangeFormat {
-    ExchangeFormat(std::string id, std::string title, std::string extension, std::string mediaType,
-                   FormatWriter write, FormatReader read, std::string nameSuffix = {});
+    ExchangeFormat(std::string id, std::string title, std::string extension, std::string mediaType, FormatWriter write,
+                   FormatReader read, std::string nameSuffix = {});
 
     std::string id;         // the name a user gives: "edl", "fcpxml", ...
     std::string title;      // for menus
@@ -32,9 +32,9 @@ struct ExchangeFormat {
     // Before the extension of a download's name, for formats that share an extension, so that
     // both downloads of a clip keep their own file: "Harbour.loc.edl", "Harbour.markers.edl".
     std::string nameSuffix;
-    FormatWriter write;     // never null
-    FormatReader read;      // null for a format that is written only
-    bool readable;          // read is set: a shot-log format that can be imported
+    FormatWriter write;  // never null
+    FormatReader read;   // null for a format that is written only
+    bool readable;       // read is set: a shot-log format that can be imported
 };
 
 // A download's file name: the clip's name, without what a file system or a header cannot
@@ -47,8 +47,8 @@ const ExchangeFormat* FindExchangeFormat(std::string_view id);
 const ExchangeFormat* FormatOfFileName(std::string_view fileName);
 
 // error is set when the clip cannot be written (no known video standard).
-Exported WriteFormat(const ExchangeFormat& format, const ClipLog& clip,
-                     const WriteOptions& options, std::string& error);
+Exported WriteFormat(const ExchangeFormat& format, const ClipLog& clip, const WriteOptions& options,
+                     std::string& error);
 Imported ReadFormat(const ExchangeFormat& format, const ClipLog& clip, std::string_view file);
 
 }  // namespace workstation::exchange

@@ -71,8 +71,7 @@ std::string TextName(int entry, const char* field)
     return "entry " + std::to_string(entry) + " " + field;
 }
 
-std::string OneLine(std::string_view text, bool tabs, int entry, const char* field,
-                    std::vector<Loss>& losses)
+std::string OneLine(std::string_view text, bool tabs, int entry, const char* field, std::vector<Loss>& losses)
 {
     std::string result;
     result.reserve(text.size());
@@ -92,16 +91,14 @@ std::string OneLine(std::string_view text, bool tabs, int entry, const char* fie
         }
     }
     if (newline)
-        losses.push_back({LossKind::newlineFlattened, entry,
-                          TextName(entry, field) + ": line breaks written as spaces", field});
+        losses.push_back(
+            {LossKind::newlineFlattened, entry, TextName(entry, field) + ": line breaks written as spaces", field});
     if (tab)
-        losses.push_back({LossKind::tabFlattened, entry,
-                          TextName(entry, field) + ": tabs written as spaces", field});
+        losses.push_back({LossKind::tabFlattened, entry, TextName(entry, field) + ": tabs written as spaces", field});
     return result;
 }
 
-std::string NoBlankLines(std::string_view text, int entry, const char* field,
-                         std::vector<Loss>& losses)
+std::string NoBlankLines(std::string_view text, int entry, const char* field, std::vector<Loss>& losses)
 {
     // Most texts are one line with something on it.
     if (text.find_first_of("\r\n") == std::string_view::npos && !Trim(text).empty())
@@ -135,16 +132,14 @@ std::string NoBlankLines(std::string_view text, int entry, const char* field,
         return result;
     endLine(text.size());
     if (blank)
-        losses.push_back({LossKind::blankLineDropped, entry,
-                          TextName(entry, field) + ": empty lines left out", field});
+        losses.push_back({LossKind::blankLineDropped, entry, TextName(entry, field) + ": empty lines left out", field});
     if (carriageReturn)
-        losses.push_back({LossKind::characterDropped, entry,
-                          TextName(entry, field) + ": carriage returns left out", field});
+        losses.push_back(
+            {LossKind::characterDropped, entry, TextName(entry, field) + ": carriage returns left out", field});
     return result;
 }
 
-std::string XmlText(std::string_view text, bool attribute, int entry, const char* field,
-                    std::vector<Loss>& losses)
+std::string XmlText(std::string_view text, bool attribute, int entry, const char* field, std::vector<Loss>& losses)
 {
     std::string result;
     result.reserve(text.size() + 16);
@@ -166,23 +161,21 @@ std::string XmlText(std::string_view text, bool attribute, int entry, const char
         }
     }
     if (dropped)
-        losses.push_back({LossKind::characterDropped, entry,
-                          TextName(entry, field) + ": control characters left out", field});
+        losses.push_back(
+            {LossKind::characterDropped, entry, TextName(entry, field) + ": control characters left out", field});
     return result;
 }
 
 std::string ReplaceAll(std::string text, std::string_view what, std::string_view with)
 {
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
 }
 
 std::string_view TextBody(std::string_view file, std::string& error)
 {
-    if (file.size() >= 2 && ((file[0] == '\xFF' && file[1] == '\xFE') ||
-                             (file[0] == '\xFE' && file[1] == '\xFF'))) {
+    if (file.size() >= 2 && ((file[0] == '\xFF' && file[1] == '\xFE') || (file[0] == '\xFE' && file[1] == '\xFF'))) {
         error = "the file is UTF-16 text; save it as UTF-8";
         return {};
     }
@@ -225,27 +218,25 @@ std::string Trim(std::string_view text)
     return std::string(text);
 }
 
-Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found,
-                        std::vector<Loss> losses)
+Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found, std::vector<Loss> losses)
 {
     Imported result;
-    const std::int64_t end = clip.lengthFrames > 0 ? clip.lengthFrames
-                                                   : std::numeric_limits<std::int32_t>::max();
+    const std::int64_t end = clip.lengthFrames > 0 ? clip.lengthFrames : std::numeric_limits<std::int32_t>::max();
     int number = 0;
     for (FoundEntry& entry : found) {
         ++number;
         if (entry.out < entry.in) {
-            losses.push_back({LossKind::outBeforeIn, number,
-                              entry.where + ": the entry ends before it starts; left out"});
+            losses.push_back(
+                {LossKind::outBeforeIn, number, entry.where + ": the entry ends before it starts; left out"});
             continue;
         }
         // Only an entry with nothing inside the clip is lost; one that runs over an edge keeps
         // the part the clip has.
         if ((entry.in < 0 && entry.out <= 0) || (entry.in >= end && entry.out > end)) {
             losses.push_back({LossKind::outsideClip, number,
-                              entry.where + ": the entry lies outside the clip (frames " +
-                                  std::to_string(entry.in) + " to " + std::to_string(entry.out) +
-                                  ", the clip has " + std::to_string(end) + "); left out"});
+                              entry.where + ": the entry lies outside the clip (frames " + std::to_string(entry.in) +
+                                  " to " + std::to_string(entry.out) + ", the clip has " + std::to_string(end) +
+                                  "); left out"});
             continue;
         }
         if (entry.in < 0 || entry.out > end) {
@@ -253,14 +244,14 @@ Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found,
             const std::int64_t out = std::min(entry.out, end);
             losses.push_back({LossKind::trimmedToClip, number,
                               entry.where + ": the entry runs over the clip's edge (frames " +
-                                  std::to_string(entry.in) + " to " + std::to_string(entry.out) +
-                                  ", the clip has " + std::to_string(end) + "); kept as frames " +
-                                  std::to_string(in) + " to " + std::to_string(out)});
+                                  std::to_string(entry.in) + " to " + std::to_string(entry.out) + ", the clip has " +
+                                  std::to_string(end) + "); kept as frames " + std::to_string(in) + " to " +
+                                  std::to_string(out)});
             entry.in = in;
             entry.out = out;
         }
-        result.entries.push_back({static_cast<int>(entry.in), static_cast<int>(entry.out),
-                                  std::move(entry.soundBite), std::move(entry.logNote)});
+        result.entries.push_back({static_cast<int>(entry.in), static_cast<int>(entry.out), std::move(entry.soundBite),
+                                  std::move(entry.logNote)});
     }
     result.losses = std::move(losses);
     return result;

@@ -15,19 +15,16 @@ namespace workstation::exchange {
 std::string TextName(int entry, const char* field);
 
 // Line breaks (and, with tabs, tab characters) become spaces.
-std::string OneLine(std::string_view text, bool tabs, int entry, const char* field,
-                    std::vector<Loss>& losses);
+std::string OneLine(std::string_view text, bool tabs, int entry, const char* field, std::vector<Loss>& losses);
 
 // A text of several lines in a block that ends at an empty line: empty lines are left out, and
 // carriage returns, which readers take for line ends, are dropped.
-std::string NoBlankLines(std::string_view text, int entry, const char* field,
-                         std::vector<Loss>& losses);
+std::string NoBlankLines(std::string_view text, int entry, const char* field, std::vector<Loss>& losses);
 
 // Character data or an attribute value of XML 1.0; in attributes line breaks and tabs are
 // written as references so that they survive attribute normalisation. Control characters XML
 // cannot hold are dropped.
-std::string XmlText(std::string_view text, bool attribute, int entry, const char* field,
-                    std::vector<Loss>& losses);
+std::string XmlText(std::string_view text, bool attribute, int entry, const char* field, std::vector<Loss>& losses);
 
 // Replaces every occurrence of what by with.
 std::string ReplaceAll(std::string text, std::string_view what, std::string_view with);
@@ -49,8 +46,7 @@ std::string_view TextBody(std::string_view file, std::string& error);
 std::vector<std::string_view> Lines(std::string_view text);
 
 // The entries that fit the clip; those that do not are left out and reported.
-Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found,
-                        std::vector<Loss> losses);
+Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found, std::vector<Loss> losses);
 
 std::string Trim(std::string_view text);
 

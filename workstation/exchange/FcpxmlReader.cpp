@@ -51,8 +51,7 @@ private:
     std::string m_error;
 };
 
-std::optional<Rational> FcpxmlReader::Time(const XmlStart& element, const char* attribute,
-                                           bool required)
+std::optional<Rational> FcpxmlReader::Time(const XmlStart& element, const char* attribute, bool required)
 {
     const std::string* text = element.Attribute(attribute);
     if (!text) {
@@ -81,13 +80,12 @@ void FcpxmlReader::CheckRate(const XmlStart& element, const std::string& formatI
         return;
     m_rateReported = true;
     m_losses.push_back({LossKind::rateDiffers, 0,
-                        "line " + std::to_string(element.line) + ": the file's frames last " +
-                            it->second + ", the clip runs at " + RateText(m_rate) +
+                        "line " + std::to_string(element.line) + ": the file's frames last " + it->second +
+                            ", the clip runs at " + RateText(m_rate) +
                             " frames a second; times are taken to the nearest frame of the clip"});
 }
 
-void FcpxmlReader::ReadMark(const XmlStart& element, std::vector<FoundEntry>& into,
-                            std::vector<Loss>& losses)
+void FcpxmlReader::ReadMark(const XmlStart& element, std::vector<FoundEntry>& into, std::vector<Loss>& losses)
 {
     const auto start = Time(element, "start", true);
     const auto duration = Time(element, "duration", false);
@@ -98,11 +96,10 @@ void FcpxmlReader::ReadMark(const XmlStart& element, std::vector<FoundEntry>& in
     // Marker starts are media times, counted from the asset's first frame.
     auto frame = [&](const Rational& time, bool relative) {
         bool exact = true;
-        const std::int64_t result =
-            NearestFrame(time, relative ? Rational{} : m_clipBase, m_rate, exact);
+        const std::int64_t result = NearestFrame(time, relative ? Rational{} : m_clipBase, m_rate, exact);
         if (!exact && !m_rateReported)
-            losses.push_back({LossKind::notOnFrame, number,
-                                where + ": a time between two frames, taken to the nearer one"});
+            losses.push_back(
+                {LossKind::notOnFrame, number, where + ": a time between two frames, taken to the nearer one"});
         return result;
     };
     FoundEntry entry;

@@ -47,31 +47,31 @@ Exported WriteFcpxml(const ClipLog& clip)
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n<fcpxml version=\"1.10\">\n";
     x += "    <resources>\n";
     x += "        <format id=\"r1\" frameDuration=\"" + FrameDuration(rate) + "\"/>\n";
-    x += "        <asset id=\"r2\" name=\"" + name + "\" uid=\"" + clip.guid +
-         "\" start=\"0s\" duration=\"" + length + "\" hasVideo=\"1\" format=\"r1\">\n";
+    x += "        <asset id=\"r2\" name=\"" + name + "\" uid=\"" + clip.guid + "\" start=\"0s\" duration=\"" + length +
+         "\" hasVideo=\"1\" format=\"r1\">\n";
     x += "            <media-rep kind=\"original-media\" src=\"tgedit:clip/" + clip.guid + "\"/>\n";
     x += "        </asset>\n    </resources>\n    <library>\n";
     x += "        <event name=\"" + name + "\">\n";
-    x += "            <asset-clip ref=\"r2\" name=\"" + name + "\" start=\"0s\" duration=\"" +
-         length + "\" format=\"r1\" tcFormat=\"" + tcFormat + "\">\n";
+    x += "            <asset-clip ref=\"r2\" name=\"" + name + "\" start=\"0s\" duration=\"" + length +
+         "\" format=\"r1\" tcFormat=\"" + tcFormat + "\">\n";
     int number = 0;
     for (const Entry& entry : clip.entries) {
         ++number;
         std::int64_t duration = static_cast<std::int64_t>(entry.out) - entry.in;
         if (duration < 0) {
-            losses.push_back({LossKind::durationLost, number,
-                              "entry " + std::to_string(number) +
-                                  ": it ends before it starts; written with no duration"});
+            losses.push_back(
+                {LossKind::durationLost, number,
+                 "entry " + std::to_string(number) + ": it ends before it starts; written with no duration"});
             duration = 0;
         }
         const std::string start = Time(rate, entry.in);
         const std::string span = Time(rate, duration);
         const std::string value = XmlText(entry.soundBite, true, number, "soundbite", losses);
         const std::string note = XmlText(entry.logNote, true, number, "log note", losses);
-        x += "                <marker start=\"" + start + "\" duration=\"" + span + "\" value=\"" +
-             value + "\" note=\"" + note + "\"/>\n";
-        x += "                <keyword start=\"" + start + "\" duration=\"" + span +
-             "\" value=\"" + (value.empty() ? "场记" : value) + "\" note=\"" + note + "\"/>\n";
+        x += "                <marker start=\"" + start + "\" duration=\"" + span + "\" value=\"" + value +
+             "\" note=\"" + note + "\"/>\n";
+        x += "                <keyword start=\"" + start + "\" duration=\"" + span + "\" value=\"" +
+             (value.empty() ? "场记" : value) + "\" note=\"" + note + "\"/>\n";
     }
     x += "            </asset-clip>\n        </event>\n    </library>\n</fcpxml>\n";
     return result;

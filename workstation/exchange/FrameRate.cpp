@@ -79,9 +79,8 @@ std::optional<std::int64_t> ReadLabel(std::string_view text, const FrameRate& co
         return std::nullopt;
     std::int64_t hours = 0, minutes = 0, seconds = 0, frames = 0;
     const char separator = text[colon + 6];
-    if (!ReadField(text, 0, colon, hours) || !ReadField(text, colon + 1, 2, minutes) ||
-        text[colon + 3] != ':' || !ReadField(text, colon + 4, 2, seconds) ||
-        !ReadField(text, colon + 7, 2, frames) ||
+    if (!ReadField(text, 0, colon, hours) || !ReadField(text, colon + 1, 2, minutes) || text[colon + 3] != ':' ||
+        !ReadField(text, colon + 4, 2, seconds) || !ReadField(text, colon + 7, 2, frames) ||
         (separator != ':' && separator != ';' && separator != '.' && separator != ','))
         return std::nullopt;
     if (minutes > 59 || seconds > 59)
@@ -89,24 +88,23 @@ std::optional<std::int64_t> ReadLabel(std::string_view text, const FrameRate& co
     const std::string label(text);
     if (frames >= counting.fps) {
         losses.push_back({LossKind::frameBeyondRate, entry,
-                          where + ": the label " + label + " has frame " + std::to_string(frames) +
-                              " of a second of " + std::to_string(counting.fps) +
-                              " frames; read as frame " + std::to_string(counting.fps - 1)});
+                          where + ": the label " + label + " has frame " + std::to_string(frames) + " of a second of " +
+                              std::to_string(counting.fps) + " frames; read as frame " +
+                              std::to_string(counting.fps - 1)});
         frames = counting.fps - 1;
     }
     if (!counting.drop && separator != ':') {
         losses.push_back({LossKind::semicolonNonDrop, entry,
-                          where + ": the drop-frame label " + label +
-                              " is read as a non-drop label of this clip"});
+                          where + ": the drop-frame label " + label + " is read as a non-drop label of this clip"});
     }
     const std::int64_t totalMinutes = hours * 60 + minutes;
     std::int64_t count = (totalMinutes * 60 + seconds) * counting.fps + frames;
     if (counting.drop) {
         const int drop = counting.fps / 15;
         if (minutes % 10 != 0 && seconds == 0 && frames < drop) {
-            losses.push_back({LossKind::skippedLabel, entry,
-                              where + ": the label " + label +
-                                  " does not exist in drop-frame timecode; read as the next frame"});
+            losses.push_back(
+                {LossKind::skippedLabel, entry,
+                 where + ": the label " + label + " does not exist in drop-frame timecode; read as the next frame"});
             count += drop - frames;
         }
         count -= drop * (totalMinutes - totalMinutes / 10);

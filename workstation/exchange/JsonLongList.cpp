@@ -28,8 +28,8 @@ void AppendIndented(std::string& out, const std::string& text, const std::string
 
 }  // namespace
 
-std::string DumpWithLongList(const json& document, const std::string& key, std::size_t count,
-                             const JsonListItem& item, int indent)
+std::string DumpWithLongList(const json& document, const std::string& key, std::size_t count, const JsonListItem& item,
+                             int indent)
 {
     const bool object = document.at(key).is_object();
     const std::string text = Dump(document, indent);

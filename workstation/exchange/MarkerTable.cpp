@@ -15,18 +15,16 @@
 
 namespace workstation::exchange {
 
-std::vector<std::string> MarkerFields(const ClipLog& clip, const Entry& entry, int number,
-                                      std::vector<Loss>& losses)
+std::vector<std::string> MarkerFields(const ClipLog& clip, const Entry& entry, int number, std::vector<Loss>& losses)
 {
     int out = entry.out;
     if (out < entry.in) {
         losses.push_back({LossKind::durationLost, number,
-                          "entry " + std::to_string(number) +
-                              ": it ends before it starts; written with no duration"});
+                          "entry " + std::to_string(number) + ": it ends before it starts; written with no duration"});
         out = entry.in;
     }
-    return {entry.soundBite, entry.logNote, FrameLabel(clip.standard, entry.in),
-            FrameLabel(clip.standard, out), FrameLabel(clip.standard, out - entry.in)};
+    return {entry.soundBite, entry.logNote, FrameLabel(clip.standard, entry.in), FrameLabel(clip.standard, out),
+            FrameLabel(clip.standard, out - entry.in)};
 }
 
 namespace {

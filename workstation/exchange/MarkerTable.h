@@ -21,14 +21,12 @@ struct MarkerRow {
 
 inline const std::vector<std::string>& MarkerHeader()
 {
-    static const std::vector<std::string> header = {"Name", "Description", "In", "Out",
-                                                    "Duration"};
+    static const std::vector<std::string> header = {"Name", "Description", "In", "Out", "Duration"};
     return header;
 }
 
 // The five fields of an entry, texts as given; a negative duration is reported and written as 0.
-std::vector<std::string> MarkerFields(const ClipLog& clip, const Entry& entry, int number,
-                                      std::vector<Loss>& losses);
+std::vector<std::string> MarkerFields(const ClipLog& clip, const Entry& entry, int number, std::vector<Loss>& losses);
 
 // The entries of the rows, taken one row at a time as the file is split; the first row is taken
 // as the header when it names an In column, else the columns are read in the header's order.

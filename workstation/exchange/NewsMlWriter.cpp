@@ -17,24 +17,24 @@ class NewsMl {
 public:
     explicit NewsMl(std::vector<Loss>& losses) : m_losses(losses) {}
 
-    void Element(int indent, const std::string& name, const std::string& attributes,
-                 const std::string& text, int entry, const char* field)
+    void Element(int indent, const std::string& name, const std::string& attributes, const std::string& text, int entry,
+                 const char* field)
     {
         if (text.empty())
             return;
         m_text.append(indent * 2, ' ');
-        m_text += "<" + name + attributes + ">" + XmlText(text, false, entry, field, m_losses) +
-                  "</" + name.substr(0, name.find(' ')) + ">\n";
+        m_text += "<" + name + attributes + ">" + XmlText(text, false, entry, field, m_losses) + "</" +
+                  name.substr(0, name.find(' ')) + ">\n";
     }
     // <outer attributes><name>text</name></outer>
-    void Named(int indent, const std::string& outer, const std::string& attributes,
-               const std::string& text, const char* field)
+    void Named(int indent, const std::string& outer, const std::string& attributes, const std::string& text,
+               const char* field)
     {
         if (text.empty())
             return;
         m_text.append(indent * 2, ' ');
-        m_text += "<" + outer + attributes + "><name>" + XmlText(text, false, 0, field, m_losses) +
-                  "</name></" + outer + ">\n";
+        m_text += "<" + outer + attributes + "><name>" + XmlText(text, false, 0, field, m_losses) + "</name></" +
+                  outer + ">\n";
     }
     void Line(int indent, const std::string& line)
     {
@@ -97,21 +97,18 @@ Exported WriteNewsMl(const ClipLog& clip)
     for (const Entry& entry : clip.entries) {
         ++number;
         x.Line(1, "<partMeta partid=\"part" + std::to_string(number) + "\" contentrefs=\"video\">");
-        x.Line(2, std::string("<timeDelim start=\"") + FrameLabel(clip.standard, entry.in) +
-                      "\" end=\"" + FrameLabel(clip.standard, entry.out) + "\" timeunit=\"" +
-                      unit + "\"/>");
-        x.Element(2, "description", " role=\"tgrole:soundbite\"", entry.soundBite, number,
-                  "soundbite");
+        x.Line(2, std::string("<timeDelim start=\"") + FrameLabel(clip.standard, entry.in) + "\" end=\"" +
+                      FrameLabel(clip.standard, entry.out) + "\" timeunit=\"" + unit + "\"/>");
+        x.Element(2, "description", " role=\"tgrole:soundbite\"", entry.soundBite, number, "soundbite");
         x.Element(2, "description", " role=\"tgrole:lognote\"", entry.logNote, number, "log note");
         x.Line(1, "</partMeta>");
     }
     x.Line(1, "<contentSet>");
     char frameRate[32];
     std::snprintf(frameRate, sizeof(frameRate), "%.5g", RateValue(rate));
-    x.Line(2, "<remoteContent contentid=\"video\" href=\"tgedit:clip/" +
-                  x.Attribute(clip.guid, "clip GUID") + "\" duration=\"" +
-                  std::to_string(clip.lengthFrames) + "\" durationunit=\"editUnit\" videoframerate=\"" +
-                  frameRate + "\"/>");
+    x.Line(2, "<remoteContent contentid=\"video\" href=\"tgedit:clip/" + x.Attribute(clip.guid, "clip GUID") +
+                  "\" duration=\"" + std::to_string(clip.lengthFrames) +
+                  "\" durationunit=\"editUnit\" videoframerate=\"" + frameRate + "\"/>");
     x.Line(1, "</contentSet>");
     x.Line(0, "</newsItem>");
     result.text = std::move(x.Text());

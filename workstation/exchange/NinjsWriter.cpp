@@ -29,8 +29,7 @@ void ReportUncarried(const StoryCopy& story, std::vector<Loss>& losses)
     for (const auto& field : fields)
         if (!field.text.empty())
             losses.push_back({LossKind::fieldNotCarried, 0,
-                              std::string("the story's ") + field.field + " is not written: " +
-                                  field.why,
+                              std::string("the story's ") + field.field + " is not written: " + field.why,
                               field.field});
 }
 
@@ -74,17 +73,14 @@ Exported WriteNinjs(const ClipLog& clip)
             {"representationtype", "partial"},
             {"headline", entry.soundBite},
             {"description_text", entry.logNote},
-            {"altids",
-             {{"in", FrameLabel(clip.standard, entry.in)},
-              {"out", FrameLabel(clip.standard, entry.out)}}},
+            {"altids", {{"in", FrameLabel(clip.standard, entry.in)}, {"out", FrameLabel(clip.standard, entry.out)}}},
         };
     };
     document["associations"] = nlohmann::json::object();
     if (rate)
-        document["renditions"] = {
-            {"original",
-             {{"href", "tgedit:clip/" + clip.guid},
-              {"duration", static_cast<double>(clip.lengthFrames) / RateValue(*rate)}}}};
+        document["renditions"] = {{"original",
+                                   {{"href", "tgedit:clip/" + clip.guid},
+                                    {"duration", static_cast<double>(clip.lengthFrames) / RateValue(*rate)}}}};
     result.text = DumpWithLongList(document, "associations", clip.entries.size(), part, 2) + "\n";
     return result;
 }

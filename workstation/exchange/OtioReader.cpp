@@ -78,16 +78,16 @@ std::int64_t OtioReader::Frames(const json& time, int number, const std::string&
     if (std::fabs(r - clipRate) > clipRate * 1e-9 && !m_rateReported) {
         m_rateReported = true;
         m_losses.push_back({LossKind::rateDiffers, 0,
-                            where + ": the file's rate " + rate.dump() + " is not the clip's " +
-                                RateText(m_rate) + "; times are taken to the nearest frame"});
+                            where + ": the file's rate " + rate.dump() + " is not the clip's " + RateText(m_rate) +
+                                "; times are taken to the nearest frame"});
     }
     const double frames = v / r * clipRate;
     if (std::fabs(frames) > 1e15)
         return frames > 0 ? 1000000000000000LL : -1000000000000000LL;
     const double nearest = std::nearbyint(frames);
     if (std::fabs(frames - nearest) > 1e-6 && !m_rateReported)
-        m_losses.push_back({LossKind::notOnFrame, number,
-                            where + ": a time between two frames, taken to the nearer one"});
+        m_losses.push_back(
+            {LossKind::notOnFrame, number, where + ": a time between two frames, taken to the nearer one"});
     return static_cast<std::int64_t>(nearest);
 }
 
@@ -131,9 +131,7 @@ bool OtioReader::Parsed(int depth, json::parse_event_t event, json& parsed)
 Imported OtioReader::Read(std::string_view text)
 {
     const json document = json::parse(
-        text, [this](int depth, json::parse_event_t event, json& parsed) {
-            return Parsed(depth, event, parsed);
-        });
+        text, [this](int depth, json::parse_event_t event, json& parsed) { return Parsed(depth, event, parsed); });
     const std::string schema = Text(document, "OTIO_SCHEMA", "the document");
     if (schema.rfind("Clip.", 0) != 0)
         throw Malformed("the document is a \"" + schema + "\", not an OpenTimelineIO Clip");

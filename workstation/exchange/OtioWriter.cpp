@@ -20,9 +20,7 @@ nlohmann::json Time(double rate, std::int64_t frames)
 
 nlohmann::json Range(double rate, std::int64_t start, std::int64_t duration)
 {
-    return {{"OTIO_SCHEMA", "TimeRange.1"},
-            {"start_time", Time(rate, start)},
-            {"duration", Time(rate, duration)}};
+    return {{"OTIO_SCHEMA", "TimeRange.1"}, {"start_time", Time(rate, start)}, {"duration", Time(rate, duration)}};
 }
 
 }  // namespace
@@ -35,9 +33,9 @@ Exported WriteOtio(const ClipLog& clip)
     const double rate = RateValue(frameRate);
     for (std::size_t i = 0; i < clip.entries.size(); ++i)
         if (clip.entries[i].out < clip.entries[i].in)
-            result.losses.push_back({LossKind::durationLost, static_cast<int>(i + 1),
-                                     "entry " + std::to_string(i + 1) +
-                                         ": it ends before it starts; written with no duration"});
+            result.losses.push_back(
+                {LossKind::durationLost, static_cast<int>(i + 1),
+                 "entry " + std::to_string(i + 1) + ": it ends before it starts; written with no duration"});
     auto marker = [&](std::size_t index, std::string&) -> nlohmann::json {
         const Entry& entry = clip.entries[index];
         const std::int64_t duration = std::max<std::int64_t>(0, static_cast<std::int64_t>(entry.out) - entry.in);
@@ -48,27 +46,24 @@ Exported WriteOtio(const ClipLog& clip)
                 {"marked_range", Range(rate, entry.in, duration)},
                 {"comment", entry.logNote}};
     };
-    nlohmann::json own = {{"clipGuid", clip.guid},
-                          {"videoStandard", clip.standard},
-                          {"rate", RateText(frameRate)}};
+    nlohmann::json own = {{"clipGuid", clip.guid}, {"videoStandard", clip.standard}, {"rate", RateText(frameRate)}};
     if (clip.story)
         own["story"] = StoryCopyJson(*clip.story);
-    const nlohmann::json document = {
-        {"OTIO_SCHEMA", "Clip.2"},
-        {"metadata", {{"tgedit", own}}},
-        {"name", clip.name},
-        {"source_range", Range(rate, 0, clip.lengthFrames)},
-        {"effects", nlohmann::json::array()},
-        {"markers", nlohmann::json::array()},
-        {"enabled", true},
-        {"media_references",
-         {{"DEFAULT_MEDIA",
-           {{"OTIO_SCHEMA", "MissingReference.1"},
-            {"metadata", nlohmann::json::object()},
-            {"name", clip.name},
-            {"available_range", Range(rate, 0, clip.lengthFrames)},
-            {"available_image_bounds", nullptr}}}}},
-        {"active_media_reference_key", "DEFAULT_MEDIA"}};
+    const nlohmann::json document = {{"OTIO_SCHEMA", "Clip.2"},
+                                     {"metadata", {{"tgedit", own}}},
+                                     {"name", clip.name},
+                                     {"source_range", Range(rate, 0, clip.lengthFrames)},
+                                     {"effects", nlohmann::json::array()},
+                                     {"markers", nlohmann::json::array()},
+                                     {"enabled", true},
+                                     {"media_references",
+                                      {{"DEFAULT_MEDIA",
+                                        {{"OTIO_SCHEMA", "MissingReference.1"},
+                                         {"metadata", nlohmann::json::object()},
+                                         {"name", clip.name},
+                                         {"available_range", Range(rate, 0, clip.lengthFrames)},
+                                         {"available_image_bounds", nullptr}}}}},
+                                     {"active_media_reference_key", "DEFAULT_MEDIA"}};
     result.text = DumpWithLongList(document, "markers", clip.entries.size(), marker, 4) + "\n";
     return result;
 }

@@ -65,14 +65,12 @@ std::optional<Rational> ParseSeconds(std::string_view text)
     return time;
 }
 
-std::int64_t NearestFrame(const Rational& seconds, const Rational& origin, const FrameRate& rate,
-                          bool& exact)
+std::int64_t NearestFrame(const Rational& seconds, const Rational& origin, const FrameRate& rate, bool& exact)
 {
     // frames = (seconds - origin) * num / den; with the bounds of ParseSeconds no product
     // leaves 128 bits.
-    const Wide top = (Wide{seconds.numerator} * origin.denominator -
-                      Wide{origin.numerator} * seconds.denominator) *
-                     rate.num;
+    const Wide top =
+        (Wide{seconds.numerator} * origin.denominator - Wide{origin.numerator} * seconds.denominator) * rate.num;
     const Wide bottom = Wide{seconds.denominator} * origin.denominator * rate.den;
     exact = top % bottom == 0;
     Wide frames = (2 * top + (top >= 0 ? bottom : -bottom)) / (2 * bottom);

@@ -22,8 +22,7 @@ std::optional<Rational> ParseSeconds(std::string_view text);
 
 // The nearest frame to the time counted from origin; exact is false when the time falls
 // between two frames. Times too far out for a frame count give a frame past any clip.
-std::int64_t NearestFrame(const Rational& seconds, const Rational& origin, const FrameRate& rate,
-                          bool& exact);
+std::int64_t NearestFrame(const Rational& seconds, const Rational& origin, const FrameRate& rate, bool& exact);
 
 // Whether a frame of the file (its frameDuration) is a frame of the rate.
 bool IsFrameOf(const Rational& frameDuration, const FrameRate& rate);

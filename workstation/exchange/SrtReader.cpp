@@ -39,9 +39,10 @@ Imported ReadSrt(const ClipLog& clip, std::string_view file)
             return {{}, {}, where + ": the cue ends before its timing line"};
         const auto times = ReadCueTiming(lines[i + 1], ',', false);
         if (!times)
-            return {{}, {}, "line " + std::to_string(i + 2) + ": \"" +
-                                std::string(lines[i + 1].substr(0, 60)) +
-                                "\" is not a timing line (00:00:01,000 --> 00:00:02,000)"};
+            return {{},
+                    {},
+                    "line " + std::to_string(i + 2) + ": \"" + std::string(lines[i + 1].substr(0, 60)) +
+                        "\" is not a timing line (00:00:01,000 --> 00:00:02,000)"};
         std::string cueText;
         for (i += 2; i < lines.size() && !Trim(lines[i]).empty(); ++i) {
             if (!cueText.empty())

@@ -21,8 +21,7 @@ Exported WriteSrt(const ClipLog& clip)
             continue;
         if (!entry.logNote.empty())
             result.losses.push_back({LossKind::noteDropped, number,
-                                     "entry " + std::to_string(number) +
-                                         ": subtitles carry no log note; left out"});
+                                     "entry " + std::to_string(number) + ": subtitles carry no log note; left out"});
         text += std::to_string(++cue);
         text += '\n';
         AppendCueTiming(text, rate, entry, ',', number, result.losses);

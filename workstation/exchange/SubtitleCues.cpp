@@ -19,29 +19,28 @@ bool IsCue(const Entry& entry, int number, std::vector<Loss>& losses)
 {
     if (!entry.soundBite.empty())
         return true;
-    losses.push_back({LossKind::entryDropped, number,
-                      "entry " + std::to_string(number) +
-                          ": no soundbite, so there is no subtitle to write; left out"});
+    losses.push_back(
+        {LossKind::entryDropped, number,
+         "entry " + std::to_string(number) + ": no soundbite, so there is no subtitle to write; left out"});
     return false;
 }
 
-void AppendCueTiming(std::string& text, const FrameRate& rate, const Entry& entry, char separator,
-                     int number, std::vector<Loss>& losses)
+void AppendCueTiming(std::string& text, const FrameRate& rate, const Entry& entry, char separator, int number,
+                     std::vector<Loss>& losses)
 {
     int out = entry.out;
     if (out < entry.in) {
         losses.push_back({LossKind::durationLost, number,
-                          "entry " + std::to_string(number) +
-                              ": it ends before it starts; written with no duration"});
+                          "entry " + std::to_string(number) + ": it ends before it starts; written with no duration"});
         out = entry.in;
     }
     const long long start = FrameToMilliseconds(rate, entry.in);
     const long long end = FrameToMilliseconds(rate, out);
     char line[96];
-    const int length = std::snprintf(
-        line, sizeof(line), "%02lld:%02lld:%02lld%c%03lld --> %02lld:%02lld:%02lld%c%03lld",
-        start / 3600000, start / 60000 % 60, start / 1000 % 60, separator, start % 1000,
-        end / 3600000, end / 60000 % 60, end / 1000 % 60, separator, end % 1000);
+    const int length =
+        std::snprintf(line, sizeof(line), "%02lld:%02lld:%02lld%c%03lld --> %02lld:%02lld:%02lld%c%03lld",
+                      start / 3600000, start / 60000 % 60, start / 1000 % 60, separator, start % 1000, end / 3600000,
+                      end / 60000 % 60, end / 1000 % 60, separator, end % 1000);
     text.append(line, static_cast<std::size_t>(length));
 }
 
@@ -56,9 +55,9 @@ std::pair<std::int64_t, std::int64_t> CueFrames(const FrameRate& rate, const Cue
     const std::int64_t start = MillisecondsToFrame(rate, startMs);
     const std::int64_t end = MillisecondsToFrame(rate, endMs);
     if (FrameToMilliseconds(rate, start) != startMs || FrameToMilliseconds(rate, end) != endMs)
-        losses.push_back({LossKind::notOnFrame, number,
-                          where + ": a time between two frames at " + RateText(rate) +
-                              " frames a second, taken to the nearer one"});
+        losses.push_back(
+            {LossKind::notOnFrame, number,
+             where + ": a time between two frames at " + RateText(rate) + " frames a second, taken to the nearer one"});
     return {start, end};
 }
 

@@ -23,9 +23,8 @@ bool IsCue(const Entry& entry, int number, std::vector<Loss>& losses);
 
 // Appends "00:00:01,001 --> 00:00:10,010" (SubRip: ',') or with '.' (WebVTT); a cue ending
 // before it starts is written with no duration.
-void AppendCueTiming(std::string& text, const FrameRate& rate, const Entry& entry, char separator,
-                     int number, std::vector<Loss>& losses);
-
+void AppendCueTiming(std::string& text, const FrameRate& rate, const Entry& entry, char separator, int number,
+                     std::vector<Loss>& losses);
 
 // The cue's frames, each time taken to the nearest frame; a time that is not a frame's start as
 // the writers give it (rounded to the millisecond) is reported, once for the cue.

@@ -46,17 +46,22 @@ std::string PlainCueText(std::string_view payload)
         const std::string_view name =
             end == std::string_view::npos ? std::string_view() : payload.substr(i + 1, end - i - 1);
         std::uint32_t code = 0;
-        if (name == "amp") code = '&';
-        else if (name == "lt") code = '<';
-        else if (name == "gt") code = '>';
-        else if (name == "nbsp") code = 0xA0;
-        else if (name == "lrm") code = 0x200E;
-        else if (name == "rlm") code = 0x200F;
+        if (name == "amp")
+            code = '&';
+        else if (name == "lt")
+            code = '<';
+        else if (name == "gt")
+            code = '>';
+        else if (name == "nbsp")
+            code = 0xA0;
+        else if (name == "lrm")
+            code = 0x200E;
+        else if (name == "rlm")
+            code = 0x200F;
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             const std::string_view digits = name.substr(hex ? 2 : 1);
-            const auto [p, error] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+            const auto [p, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
             if (error != std::errc() || p != digits.data() + digits.size())
                 code = 0;
         }
@@ -73,8 +78,7 @@ std::string PlainCueText(std::string_view payload)
 bool IsBlockOf(std::string_view line, std::string_view keyword)
 {
     return line.substr(0, keyword.size()) == keyword &&
-           (line.size() == keyword.size() || line[keyword.size()] == ' ' ||
-            line[keyword.size()] == '\t');
+           (line.size() == keyword.size() || line[keyword.size()] == ' ' || line[keyword.size()] == '\t');
 }
 
 }  // namespace
@@ -117,8 +121,7 @@ Imported ReadVtt(const ClipLog& clip, std::string_view file)
             continue;
         std::size_t timing = block[0].find("-->") == std::string_view::npos ? 1 : 0;
         const std::string where = "line " + std::to_string(blockStart + timing + 1);
-        const auto times =
-            timing < block.size() ? ReadCueTiming(block[timing], '.', true) : std::nullopt;
+        const auto times = timing < block.size() ? ReadCueTiming(block[timing], '.', true) : std::nullopt;
         if (!times)
             return {{}, {}, where + ": not a cue timing line (00:00:01.000 --> 00:00:02.000)"};
         std::string payload;

@@ -59,18 +59,16 @@ Exported WriteVtt(const ClipLog& clip)
     std::vector<int> order(clip.entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return clip.entries[a].in < clip.entries[b].in;
-    });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return clip.entries[a].in < clip.entries[b].in; });
     int latestStart = std::numeric_limits<int>::min();
     for (std::size_t i = 0; i < clip.entries.size(); ++i) {
         const Entry& entry = clip.entries[i];
         if (entry.soundBite.empty())
             continue;
         if (entry.in < latestStart)
-            result.losses.push_back({LossKind::reordered, static_cast<int>(i) + 1,
-                                     "entry " + std::to_string(i + 1) +
-                                         ": starts before an earlier entry; written in time order"});
+            result.losses.push_back(
+                {LossKind::reordered, static_cast<int>(i) + 1,
+                 "entry " + std::to_string(i + 1) + ": starts before an earlier entry; written in time order"});
         latestStart = std::max(latestStart, entry.in);
     }
     int cue = 0;

@@ -62,8 +62,7 @@ public:
         m_start.name = Utf8(localName);
         m_start.attributes.clear();
         for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
-            m_start.attributes.emplace_back(Utf8(attributes.getLocalName(i)),
-                                            Utf8(attributes.getValue(i)));
+            m_start.attributes.emplace_back(Utf8(attributes.getLocalName(i)), Utf8(attributes.getValue(i)));
         m_start.line = m_locator ? static_cast<int>(m_locator->getLineNumber()) : 0;
         m_start.depth = m_depth;
         m_events.start(m_start);
@@ -84,22 +83,20 @@ public:
 
     void fatalError(const xc::SAXParseException& e) override
     {
-        throw Refused("line " + std::to_string(e.getLineNumber()) + ", column " +
-                      std::to_string(e.getColumnNumber()) + ": " + Utf8(e.getMessage()));
+        throw Refused("line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
+                      ": " + Utf8(e.getMessage()));
     }
     void error(const xc::SAXParseException& e) override { fatalError(e); }
 
     // Entities are the way to a billion laughs and to files outside the document; these
     // formats need none, so a declaration ends the reading before any expansion.
     void elementDecl(const XMLCh* const, const XMLCh* const) override {}
-    void attributeDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const,
-                       const XMLCh* const, const XMLCh* const) override {}
-    void internalEntityDecl(const XMLCh* const name, const XMLCh* const) override
+    void attributeDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const, const XMLCh* const,
+                       const XMLCh* const) override
     {
-        RefuseEntity(name);
     }
-    void externalEntityDecl(const XMLCh* const name, const XMLCh* const,
-                            const XMLCh* const) override
+    void internalEntityDecl(const XMLCh* const name, const XMLCh* const) override { RefuseEntity(name); }
+    void externalEntityDecl(const XMLCh* const name, const XMLCh* const, const XMLCh* const) override
     {
         RefuseEntity(name);
     }
@@ -115,8 +112,8 @@ private:
     void RefuseEntity(const XMLCh* name)
     {
         const int line = m_locator ? static_cast<int>(m_locator->getLineNumber()) : 0;
-        throw Refused("line " + std::to_string(line) + ": the document declares the entity \"" +
-                      Utf8(name) + "\"; documents with entity declarations are not read");
+        throw Refused("line " + std::to_string(line) + ": the document declares the entity \"" + Utf8(name) +
+                      "\"; documents with entity declarations are not read");
     }
 
     const XmlEvents& m_events;
@@ -154,8 +151,7 @@ std::string ReadXmlElements(std::string_view file, const XmlEvents& events)
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
     reader->setDeclarationHandler(&handler);
-    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(file.data()), file.size(),
-                                 u"file", false);
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(file.data()), file.size(), u"file", false);
     try {
         reader->parse(source);
     } catch (const Refused& e) {

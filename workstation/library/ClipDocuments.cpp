@@ -13,9 +13,9 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStore.h"
 
-#include <string_view>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,8 +35,7 @@ std::string Number(long value)
     return std::to_string(value);
 }
 
-std::vector<LogLine> DecodeLog(const std::u16string& stored, std::uint32_t standard,
-                               bool& damaged)
+std::vector<LogLine> DecodeLog(const std::u16string& stored, std::uint32_t standard, bool& damaged)
 {
     CString text(stored);
     CStringArray strings;
@@ -172,8 +171,7 @@ std::u16string DemoLog(std::uint32_t standard)
     };
     const Entry entries[] = {
         {25, 250, u"", u"全景：码头与江面，演练队伍列队"},
-        {400, 900, u"指挥部负责人：今年汛期形势复杂，演练就是为了真正用得上。",
-         u"同期声，中景"},
+        {400, 900, u"指挥部负责人：今年汛期形势复杂，演练就是为了真正用得上。", u"同期声，中景"},
         {1500, 2250, u"", u"冲锋舟转移被困群众\n航拍镜头"},
         {3000, 3600, u"居民：看了演练心里更踏实了。", u"街采"},
     };

@@ -16,9 +16,9 @@
 namespace workstation {
 
 struct LogLine {
-    std::string inText;   // as stored
+    std::string inText;  // as stored
     std::string outText;
-    int inFrames = 0;     // under the clip's standard
+    int inFrames = 0;  // under the clip's standard
     int outFrames = 0;
     std::string soundBite;
     std::string logNote;
@@ -29,7 +29,7 @@ struct ClipDocuments {
     bool tongGaoReadable = false;  // ... and it is a TongGao document
     TongGaoData tongGao;
     bool hasLog = false;
-    bool logDamaged = false;       // the content string was cut short or broken
+    bool logDamaged = false;  // the content string was cut short or broken
     std::vector<LogLine> log;
 };
 

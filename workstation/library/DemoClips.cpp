@@ -1,11 +1,12 @@
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/LibraryStore.h"
 #include <cstdint>
 #include <vector>
+#include "workstation/library/LibraryStore.h"
 
 namespace workstation {
 
-std::vector<ClipRecord> DemoClipDefinitions() {
+std::vector<ClipRecord> DemoClipDefinitions()
+{
     auto clip = [](const char* name, std::uint32_t frames, std::uint32_t standard, std::uint32_t channels,
                    std::uint32_t classes) {
         ClipRecord record;
@@ -25,11 +26,13 @@ std::vector<ClipRecord> DemoClipDefinitions() {
     };
 }
 
-std::vector<ClipRecord> PlaceholderDemoClips() {
+std::vector<ClipRecord> PlaceholderDemoClips()
+{
     auto clips = DemoClipDefinitions();
     clips[kDemoNewsClip].attributes = {
         {kBasicInfoAttributeKey, u"<TongGaoData/>"},
-        {kLogAttributeKey, u"placeholder log: 00:00:01:00-00:00:05:00, 00:00:10:00-00:00:20:00, 00:01:00:00-00:01:30:00"},
+        {kLogAttributeKey,
+         u"placeholder log: 00:00:01:00-00:00:05:00, 00:00:10:00-00:00:20:00, 00:01:00:00-00:01:30:00"},
     };
     return clips;
 }

@@ -1,14 +1,17 @@
 #include "workstation/library/EditLock.h"
-#include "workstation/library/ProcessIdentity.h"
 #include <chrono>
 #include <cstdint>
+#include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
 
 EditLockState JudgeEditLock(const EditLockHolder& holder, const ProcessIdentity& self, std::int64_t nowMs,
-                            std::chrono::milliseconds lease) {
-    if (nowMs - holder.heartbeatMs > lease.count()) return EditLockState::heartbeatExpired;
-    if (holder.process.hostName != self.hostName) return EditLockState::live;
+                            std::chrono::milliseconds lease)
+{
+    if (nowMs - holder.heartbeatMs > lease.count())
+        return EditLockState::heartbeatExpired;
+    if (holder.process.hostName != self.hostName)
+        return EditLockState::live;
     if (!holder.process.bootId.empty() && !self.bootId.empty() && holder.process.bootId != self.bootId)
         return EditLockState::holderGone;
     if (LocalProcessState(holder.process.pid, holder.process.startTicks) == ProcessState::gone)
@@ -16,7 +19,8 @@ EditLockState JudgeEditLock(const EditLockHolder& holder, const ProcessIdentity&
     return EditLockState::live;
 }
 
-std::int64_t WallClockMs() {
+std::int64_t WallClockMs()
+{
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }

@@ -24,8 +24,8 @@ namespace workstation {
 
 struct EditLockHolder {
     std::string clipGuid;
-    std::string ownerId;      // one per open library, random
-    ProcessIdentity process;  // where the owner runs
+    std::string ownerId;           // one per open library, random
+    ProcessIdentity process;       // where the owner runs
     std::int64_t acquiredMs = 0;   // wall clock, ms since 1970
     std::int64_t heartbeatMs = 0;  // last refresh, same clock
     std::string user;              // who works there, when the store keeps it

@@ -20,23 +20,21 @@ using namespace NLE_KXIMPORTCLASS;
 
 namespace {
 
-HRESULT ResultOf(Outcome outcome) {
+HRESULT ResultOf(Outcome outcome)
+{
     switch (outcome) {
-    case Outcome::ok:
-        return S_OK;
-    case Outcome::refused:
-        return KX_E_CLIPLOCKED;
-    case Outcome::notFound:
-        return KX_E_CLIPNOTFOUND;
-    case Outcome::failed:
-        break;
+    case Outcome::ok: return S_OK;
+    case Outcome::refused: return KX_E_CLIPLOCKED;
+    case Outcome::notFound: return KX_E_CLIPNOTFOUND;
+    case Outcome::failed: break;
     }
     return KX_E_SAVEFAILED;
 }
 
 }  // namespace
 
-std::string LibraryClipStore::GuidText(const GUID& guid) {
+std::string LibraryClipStore::GuidText(const GUID& guid)
+{
     char text[37];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", guid.Data1, guid.Data2,
                   guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
@@ -44,9 +42,11 @@ std::string LibraryClipStore::GuidText(const GUID& guid) {
     return text;
 }
 
-std::optional<GUID> LibraryClipStore::GuidFromText(const std::string& text) {
+std::optional<GUID> LibraryClipStore::GuidFromText(const std::string& text)
+{
     const auto canonical = NormalizeClipGuid(text);
-    if (!canonical) return std::nullopt;
+    if (!canonical)
+        return std::nullopt;
     auto hex = [&](size_t first, size_t digits) {
         return static_cast<std::uint32_t>(std::stoul(canonical->substr(first, digits), nullptr, 16));
     };
@@ -55,58 +55,71 @@ std::optional<GUID> LibraryClipStore::GuidFromText(const std::string& text) {
     guid.Data2 = static_cast<std::uint16_t>(hex(9, 4));
     guid.Data3 = static_cast<std::uint16_t>(hex(14, 4));
     static constexpr size_t kByteAt[8] = {19, 21, 24, 26, 28, 30, 32, 34};
-    for (size_t i = 0; i < 8; ++i) guid.Data4[i] = static_cast<std::uint8_t>(hex(kByteAt[i], 2));
+    for (size_t i = 0; i < 8; ++i)
+        guid.Data4[i] = static_cast<std::uint8_t>(hex(kByteAt[i], 2));
     return guid;
 }
 
-HRESULT LibraryClipStore::Fail(HRESULT hr, std::string message, std::string staleClip) {
+HRESULT LibraryClipStore::Fail(HRESULT hr, std::string message, std::string staleClip)
+{
     m_lastMessage = message;
     m_lastFailure = {std::move(message), std::move(staleClip)};
-    if (m_failureLog) m_failureLog(m_lastMessage);
+    if (m_failureLog)
+        m_failureLog(m_lastMessage);
     return hr;
 }
 
-std::string LibraryClipStore::LastMessage() const {
+std::string LibraryClipStore::LastMessage() const
+{
     std::lock_guard lock(m_mutex);
     return m_lastMessage;
 }
 
-LibraryClipStore::Failure LibraryClipStore::TakeLastFailure() {
+LibraryClipStore::Failure LibraryClipStore::TakeLastFailure()
+{
     std::lock_guard lock(m_mutex);
     return std::exchange(m_lastFailure, {});
 }
 
-void LibraryClipStore::SetFailureLog(std::function<void(const std::string&)> log) {
+void LibraryClipStore::SetFailureLog(std::function<void(const std::string&)> log)
+{
     std::lock_guard lock(m_mutex);
     m_failureLog = std::move(log);
 }
 
-std::optional<std::int64_t> LibraryClipStore::ReadRevision(const std::string& guid) const {
+std::optional<std::int64_t> LibraryClipStore::ReadRevision(const std::string& guid) const
+{
     const auto it = m_readRevisions.find(guid);
-    if (it == m_readRevisions.end()) return std::nullopt;
+    if (it == m_readRevisions.end())
+        return std::nullopt;
     return it->second;
 }
 
-std::optional<std::int64_t> LibraryClipStore::RevisionRead(const std::string& guid) const {
+std::optional<std::int64_t> LibraryClipStore::RevisionRead(const std::string& guid) const
+{
     std::lock_guard lock(m_mutex);
     return ReadRevision(guid);
 }
 
-HRESULT LibraryClipStore::CheckExists(const std::string& guid) {
+HRESULT LibraryClipStore::CheckExists(const std::string& guid)
+{
     try {
-        if (m_library.GetClip(guid)) return S_OK;
+        if (m_library.GetClip(guid))
+            return S_OK;
         return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
     } catch (const LibraryError& error) {
         return Fail(E_FAIL, error.what());
     }
 }
 
-HRESULT LibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) {
+HRESULT LibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info)
+{
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     try {
         const auto clip = m_library.ReadClip(guid);
-        if (!clip) return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
+        if (!clip)
+            return Fail(KX_E_CLIPNOTFOUND, "the library holds no clip " + guid);
         SKXClipInfo read;
         read.guidClip = guidClip;
         read.strName = CString::FromUtf8(clip->info.name);
@@ -114,7 +127,8 @@ HRESULT LibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) {
         read.enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(clip->info.videoStandard);
         read.dwAudioChannels = clip->info.audioChannels;
         read.dwClipClasses = clip->info.mediaClasses;
-        for (const auto& [key, value] : clip->attributes) read.mapAttributes[CString::FromUtf8(key)] = CString(value);
+        for (const auto& [key, value] : clip->attributes)
+            read.mapAttributes[CString::FromUtf8(key)] = CString(value);
         info = std::move(read);
         m_readRevisions[guid] = clip->info.revision;
         return S_OK;
@@ -123,7 +137,8 @@ HRESULT LibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info) {
     }
 }
 
-HRESULT LibraryClipStore::SaveClip(const SKXClipInfo& info) {
+HRESULT LibraryClipStore::SaveClip(const SKXClipInfo& info)
+{
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(info.guidClip);
     ClipAttributes attributes;
@@ -132,16 +147,19 @@ HRESULT LibraryClipStore::SaveClip(const SKXClipInfo& info) {
         // come back as another key.
         auto utf8 = key.ToUtf8();
         if (CString::FromUtf8(utf8) != key)
-            return Fail(KX_E_SAVEFAILED, "an attribute key of clip " + guid + " is not valid text; nothing was written");
+            return Fail(KX_E_SAVEFAILED,
+                        "an attribute key of clip " + guid + " is not valid text; nothing was written");
         attributes[std::move(utf8)] = value.Str();
     }
     const auto result = m_library.ReplaceAttributes(guid, attributes, ReadRevision(guid));
-    if (!result) return Fail(ResultOf(result.outcome), result.message, result.staleCopy ? guid : std::string());
+    if (!result)
+        return Fail(ResultOf(result.outcome), result.message, result.staleCopy ? guid : std::string());
     m_readRevisions[guid] = result.revision;
     return S_OK;
 }
 
-HRESULT LibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
+HRESULT LibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode)
+{
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     if (dwMode == KXLOCK_UPDATE) {
@@ -151,20 +169,25 @@ HRESULT LibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode) {
                         result.staleCopy ? guid : std::string());
         return S_OK;
     }
-    if (HRESULT hr = CheckExists(guid)) return hr;
-    if (dwMode == KXLOCK_END) m_library.ReleaseLock(guid);
+    if (HRESULT hr = CheckExists(guid))
+        return hr;
+    if (dwMode == KXLOCK_END)
+        m_library.ReleaseLock(guid);
     return S_OK;
 }
 
-HRESULT LibraryClipStore::RefreshStatus(const GUID& guidClip) {
+HRESULT LibraryClipStore::RefreshStatus(const GUID& guidClip)
+{
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
-    if (HRESULT hr = CheckExists(guid)) return hr;
+    if (HRESULT hr = CheckExists(guid))
+        return hr;
     m_library.RefreshLocks();
     return S_OK;
 }
 
-HRESULT LibraryClipStore::RefreshItem(const GUID& guidClip) {
+HRESULT LibraryClipStore::RefreshItem(const GUID& guidClip)
+{
     std::lock_guard lock(m_mutex);
     const auto guid = GuidText(guidClip);
     return CheckExists(guid);

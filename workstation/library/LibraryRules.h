@@ -39,7 +39,8 @@ std::string NewOwnerId();
 bool IsGoneHere(const ProcessIdentity& process, const ProcessIdentity& self);
 
 template <class Result>
-Result Answer(Outcome outcome, std::string message) {
+Result Answer(Outcome outcome, std::string message)
+{
     Result result;
     result.outcome = outcome;
     result.message = std::move(message);

@@ -62,9 +62,9 @@ struct ClipSave {
 };
 
 struct ClipHistory {
-    std::int64_t revision = 0;            // the clip's revision now
-    std::int64_t oldestRestorable = 0;    // revisions from here to now can be rebuilt
-    std::vector<ClipSave> saves;          // newest first
+    std::int64_t revision = 0;          // the clip's revision now
+    std::int64_t oldestRestorable = 0;  // revisions from here to now can be rebuilt
+    std::vector<ClipSave> saves;        // newest first
 };
 
 // A reserved attribute string: a key (UTF-8, usually a GUID text) and a
@@ -78,11 +78,13 @@ using ClipAttributes = std::map<std::string, std::u16string>;
 
 // A ClipWrite's valueOf over the attributes a new clip is made with (a later one of a key wins,
 // as in a save), or over values read back; the attributes must outlive it.
-inline std::function<const std::u16string*(std::string_view)> ValueOfAttributes(const std::vector<ClipAttribute>& attributes)
+inline std::function<const std::u16string*(std::string_view)> ValueOfAttributes(
+    const std::vector<ClipAttribute>& attributes)
 {
     return [&attributes](std::string_view key) -> const std::u16string* {
         for (auto at = attributes.rbegin(); at != attributes.rend(); ++at)
-            if (at->key == key) return &at->value;
+            if (at->key == key)
+                return &at->value;
         return nullptr;
     };
 }
@@ -105,10 +107,10 @@ struct LibraryOptions {
     // How long a call waits for a library that another connection keeps busy before it fails.
     std::chrono::milliseconds busyWait{5000};
     std::chrono::milliseconds lockLease{30000};
-    std::string ownerId;  // empty: a random id for this open library
-    bool createIfMissing = true;   // false: a missing library is an error
-    bool allowReadOnly = false;    // a library that cannot be written opens read-only
-    int historyDepth = 20;         // replaced values kept per clip attribute
+    std::string ownerId;          // empty: a random id for this open library
+    bool createIfMissing = true;  // false: a missing library is an error
+    bool allowReadOnly = false;   // a library that cannot be written opens read-only
+    int historyDepth = 20;        // replaced values kept per clip attribute
     // Keeps derived data (the search index) in step with every write; none by default.
     std::shared_ptr<ClipWriteObserver> writeObserver;
 };

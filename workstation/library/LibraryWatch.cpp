@@ -24,9 +24,12 @@ public:
     static constexpr std::chrono::milliseconds kInterval{500};
 
     ChangeMarkWatch(const LibraryStore& library, LibraryChangeHandler onChange)
-        : m_library(library), m_onChange(std::move(onChange)), m_thread([this] { Run(); }) {}
+        : m_library(library), m_onChange(std::move(onChange)), m_thread([this] { Run(); })
+    {
+    }
 
-    ~ChangeMarkWatch() override {
+    ~ChangeMarkWatch() override
+    {
         {
             std::lock_guard lock(m_mutex);
             m_bStop = true;
@@ -36,7 +39,8 @@ public:
     }
 
 private:
-    void Run() {
+    void Run()
+    {
         std::optional<std::string> seen;
         bool first = true;
         std::unique_lock lock(m_mutex);
@@ -48,7 +52,8 @@ private:
             } catch (const std::exception&) {
                 // Looked at again next time.
             }
-            if (first || !mark || mark != seen) m_onChange({true, {}});
+            if (first || !mark || mark != seen)
+                m_onChange({true, {}});
             first = false;
             seen = mark;
             lock.lock();
@@ -66,11 +71,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LibraryWatch> WatchLibrary(const LibraryStore& library, LibraryChangeHandler onChange) {
+std::unique_ptr<LibraryWatch> WatchLibrary(const LibraryStore& library, LibraryChangeHandler onChange)
+{
     return library.Watch(std::move(onChange));
 }
 
-std::unique_ptr<LibraryWatch> WatchChangeMark(const LibraryStore& library, LibraryChangeHandler onChange) {
+std::unique_ptr<LibraryWatch> WatchChangeMark(const LibraryStore& library, LibraryChangeHandler onChange)
+{
     return std::make_unique<ChangeMarkWatch>(library, std::move(onChange));
 }
 

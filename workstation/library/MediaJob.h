@@ -15,8 +15,8 @@ struct MediaJob {
     std::string clipGuid;
     MediaJobKind kind = MediaJobKind::proxy;
     MediaJobState state = MediaJobState::queued;
-    double progress = 0;   // 0 to 100
-    std::string message;   // why it failed
+    double progress = 0;  // 0 to 100
+    std::string message;  // why it failed
     std::int64_t updatedMs = 0;
 };
 

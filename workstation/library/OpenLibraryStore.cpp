@@ -4,15 +4,17 @@
 #include <utility>
 
 #include "workstation/library/LibraryStore.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 namespace workstation {
 
 std::unique_ptr<LibraryStore> OpenLibraryStore(const std::string& location, const DemoSeed& seed,
-                                               LibraryOptions options) {
-    if (IsPostgresConnectionText(location)) return std::make_unique<PgLibraryStore>(location, seed, std::move(options));
+                                               LibraryOptions options)
+{
+    if (IsPostgresConnectionText(location))
+        return std::make_unique<PgLibraryStore>(location, seed, std::move(options));
     return std::make_unique<SqliteLibraryStore>(location, seed, std::move(options));
 }
 

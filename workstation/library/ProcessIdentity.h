@@ -6,9 +6,9 @@
 // reuses pids; the same pid with a different start time, or under another
 // boot id, is another process.
 
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace workstation {
 

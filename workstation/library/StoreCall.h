@@ -26,7 +26,8 @@ inline constexpr bool kAnswersFailure = kAnswersOutcome<Result> || std::is_same_
 
 // What a call on a clip gives back for text that is no clip GUID: notFound, or nothing.
 template <class Result>
-Result NotAClip(std::string_view text) {
+Result NotAClip(std::string_view text)
+{
     if constexpr (kAnswersOutcome<Result>)
         return Answer<Result>(Outcome::notFound, NotAClipGuid(text));
     else
@@ -34,7 +35,8 @@ Result NotAClip(std::string_view text) {
 }
 
 template <class Result>
-Result FailedAnswer(const std::string& message) {
+Result FailedAnswer(const std::string& message)
+{
     if constexpr (std::is_same_v<Result, SaveResult>)
         return Answer<Result>(Outcome::failed, message + "; nothing was written");
     else if constexpr (kAnswersOutcome<Result>)
@@ -45,7 +47,8 @@ Result FailedAnswer(const std::string& message) {
 
 // "reading clip G failed"; failed is that text or a function that makes it once it is needed.
 template <class Failed>
-std::string FailureText(const Failed& failed) {
+std::string FailureText(const Failed& failed)
+{
     if constexpr (std::is_invocable_v<const Failed&>)
         return failed();
     else
@@ -55,7 +58,8 @@ std::string FailureText(const Failed& failed) {
 // Runs body and ends it as the kind of its result asks; StoreError is the exception of the
 // store's database.
 template <class StoreError, class Failed, class Body>
-auto RunStoreCall(const Failed& failed, Body&& body) -> decltype(body()) {
+auto RunStoreCall(const Failed& failed, Body&& body) -> decltype(body())
+{
     using Result = decltype(body());
     if constexpr (kAnswersFailure<Result>) {
         try {

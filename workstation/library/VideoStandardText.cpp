@@ -27,23 +27,25 @@ struct Family {
 };
 
 const std::array<Family, 6> kFamilies = {{
-    {"pal25", "PAL 25",
-     {KX_VIDEOSTANDARD_PAL_25_1, KX_VIDEOSTANDARD_PAL_25_2, KX_VIDEOSTANDARD_PAL_25_3,
-      KX_VIDEOSTANDARD_PAL_25_4, KX_VIDEOSTANDARD_PAL_25_5, KX_VIDEOSTANDARD_PAL_25_6,
-      KX_VIDEOSTANDARD_PAL_25_7},
+    {"pal25",
+     "PAL 25",
+     {KX_VIDEOSTANDARD_PAL_25_1, KX_VIDEOSTANDARD_PAL_25_2, KX_VIDEOSTANDARD_PAL_25_3, KX_VIDEOSTANDARD_PAL_25_4,
+      KX_VIDEOSTANDARD_PAL_25_5, KX_VIDEOSTANDARD_PAL_25_6, KX_VIDEOSTANDARD_PAL_25_7},
      {"25", "50i"}},
-    {"ntsc2997df", "NTSC 29.97 drop-frame",
-     {KX_VIDEOSTANDARD_NTSC_2997DF_1, KX_VIDEOSTANDARD_NTSC_2997DF_2,
-      KX_VIDEOSTANDARD_NTSC_2997DF_3, KX_VIDEOSTANDARD_NTSC_2997DF_4,
-      KX_VIDEOSTANDARD_NTSC_2997DF_5, KX_VIDEOSTANDARD_NTSC_2997DF_6},
+    {"ntsc2997df",
+     "NTSC 29.97 drop-frame",
+     {KX_VIDEOSTANDARD_NTSC_2997DF_1, KX_VIDEOSTANDARD_NTSC_2997DF_2, KX_VIDEOSTANDARD_NTSC_2997DF_3,
+      KX_VIDEOSTANDARD_NTSC_2997DF_4, KX_VIDEOSTANDARD_NTSC_2997DF_5, KX_VIDEOSTANDARD_NTSC_2997DF_6},
      {"29.97", nullptr}},
-    {"ntsc30", "NTSC 30",
-     {KX_VIDEOSTANDARD_NTSC_30_1, KX_VIDEOSTANDARD_NTSC_30_2, KX_VIDEOSTANDARD_NTSC_30_3,
-      KX_VIDEOSTANDARD_NTSC_30_4, KX_VIDEOSTANDARD_NTSC_30_5},
+    {"ntsc30",
+     "NTSC 30",
+     {KX_VIDEOSTANDARD_NTSC_30_1, KX_VIDEOSTANDARD_NTSC_30_2, KX_VIDEOSTANDARD_NTSC_30_3, KX_VIDEOSTANDARD_NTSC_30_4,
+      KX_VIDEOSTANDARD_NTSC_30_5},
      {"30", nullptr}},
-    {"film24", "Film 24",
-     {KX_VIDEOSTANDARD_FILM_24_1, KX_VIDEOSTANDARD_FILM_24_2, KX_VIDEOSTANDARD_FILM_24_3,
-      KX_VIDEOSTANDARD_FILM_24_4, KX_VIDEOSTANDARD_FILM_24_5, KX_VIDEOSTANDARD_FILM_24_6},
+    {"film24",
+     "Film 24",
+     {KX_VIDEOSTANDARD_FILM_24_1, KX_VIDEOSTANDARD_FILM_24_2, KX_VIDEOSTANDARD_FILM_24_3, KX_VIDEOSTANDARD_FILM_24_4,
+      KX_VIDEOSTANDARD_FILM_24_5, KX_VIDEOSTANDARD_FILM_24_6},
      {"24", nullptr}},
     {"pal50", "PAL 50", {KX_VIDEOSTANDARD_PAL_50_1}, {"50", nullptr}},
     {"ntsc5994df", "NTSC 59.94 drop-frame", {KX_VIDEOSTANDARD_NTSC_5994DF_1}, {"59.94", nullptr}},
@@ -54,8 +56,7 @@ const Family* FamilyOf(std::uint32_t standard)
     if (standard == 0)
         return nullptr;
     for (const Family& family : kFamilies)
-        if (std::find(family.members.begin(), family.members.end(), standard) !=
-            family.members.end())
+        if (std::find(family.members.begin(), family.members.end(), standard) != family.members.end())
             return &family;
     return nullptr;
 }
@@ -69,9 +70,8 @@ std::string Hex(std::uint32_t value)
 
 bool IsDigits(std::string_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c));
-    });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 std::optional<std::uint32_t> ParseNumber(std::string_view text, int base)
@@ -147,15 +147,14 @@ std::optional<std::uint32_t> ParseLength(std::string_view text, std::uint32_t st
         return std::nullopt;
     const std::size_t hours = text.size() - 9;
     const std::string_view tail = text.substr(hours);
-    const bool shape = IsDigits(text.substr(0, hours)) && tail[0] == ':' &&
-                       IsDigits(tail.substr(1, 2)) && tail[3] == ':' &&
-                       IsDigits(tail.substr(4, 2)) && (tail[6] == ':' || tail[6] == ';') &&
+    const bool shape = IsDigits(text.substr(0, hours)) && tail[0] == ':' && IsDigits(tail.substr(1, 2)) &&
+                       tail[3] == ':' && IsDigits(tail.substr(4, 2)) && (tail[6] == ':' || tail[6] == ';') &&
                        IsDigits(tail.substr(7, 2));
     if (!shape)
         return std::nullopt;
     const CString timecode = CString::FromUtf8(text);
-    const auto frames = static_cast<std::uint32_t>(
-        TimecodeToFrames(timecode, static_cast<KX_VIDEO_STANDARD>(standard)));
+    const auto frames =
+        static_cast<std::uint32_t>(TimecodeToFrames(timecode, static_cast<KX_VIDEO_STANDARD>(standard)));
     // A label that does not exist (minute 60, a frame past the rate, a dropped label) does not
     // come back as written. A ':' before the frames is taken under any standard, a ';' only
     // where the standard itself writes one.

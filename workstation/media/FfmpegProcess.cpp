@@ -7,16 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/prctl.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/poll.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <linux/prctl.h>
-#include <sched.h>
 #include <span>
-#include <stdlib.h>
 #include <string>
-#include <sys/poll.h>
 #include <vector>
 
 namespace workstation {
@@ -82,8 +82,7 @@ void LineSplitter::operator()(std::span<const char> bytes)
 }
 
 FfmpegOutcome RunFfmpeg(const std::vector<std::string>& args,
-                        const std::function<void(std::span<const char>)>& onOutput,
-                        const std::atomic<bool>& cancel)
+                        const std::function<void(std::span<const char>)>& onOutput, const std::atomic<bool>& cancel)
 {
     Pipe out, err;
     if (!out.Ok() || !err.Ok())

@@ -20,8 +20,7 @@ struct FfmpegOutcome {
 // Runs "ffmpeg args...", handing its standard output to onOutput as it comes. Checks cancel
 // every fifth of a second and kills the child once it is raised.
 FfmpegOutcome RunFfmpeg(const std::vector<std::string>& args,
-                        const std::function<void(std::span<const char>)>& onOutput,
-                        const std::atomic<bool>& cancel);
+                        const std::function<void(std::span<const char>)>& onOutput, const std::atomic<bool>& cancel);
 
 // Splits output into lines for callbacks that read "key=value" progress lines.
 class LineSplitter {

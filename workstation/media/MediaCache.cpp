@@ -10,12 +10,9 @@ namespace workstation {
 std::filesystem::path MediaCache::FileOf(const std::string& guid, MediaJobKind kind) const
 {
     switch (kind) {
-    case MediaJobKind::proxy:
-        return m_folder / guid / "proxy.mp4";
-    case MediaJobKind::thumbnails:
-        return m_folder / guid / "thumbnails.jpg";
-    case MediaJobKind::peaks:
-        return m_folder / guid / "peaks.bin";
+    case MediaJobKind::proxy: return m_folder / guid / "proxy.mp4";
+    case MediaJobKind::thumbnails: return m_folder / guid / "thumbnails.jpg";
+    case MediaJobKind::peaks: return m_folder / guid / "peaks.bin";
     }
     return {};
 }
@@ -28,12 +25,9 @@ std::filesystem::path MediaCache::TemporaryOf(const std::filesystem::path& file)
 const char* MediaCache::ContentTypeOf(MediaJobKind kind)
 {
     switch (kind) {
-    case MediaJobKind::proxy:
-        return "video/mp4";
-    case MediaJobKind::thumbnails:
-        return "image/jpeg";
-    case MediaJobKind::peaks:
-        return "application/octet-stream";
+    case MediaJobKind::proxy: return "video/mp4";
+    case MediaJobKind::thumbnails: return "image/jpeg";
+    case MediaJobKind::peaks: return "application/octet-stream";
     }
     return "application/octet-stream";
 }

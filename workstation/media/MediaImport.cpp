@@ -33,8 +33,8 @@ StandardChoice StandardFor(const MediaFacts& facts, std::optional<std::uint32_t>
     if (facts.variableRate) {
         if (auto standard = StandardNearestFrameRate(facts.rate))
             return {standard, ""};
-        return {std::nullopt, "its picture's frames come at irregular times (a variable frame rate) averaging " +
-                                  rate + " frames per second, far from every video standard's rate (" +
+        return {std::nullopt, "its picture's frames come at irregular times (a variable frame rate) averaging " + rate +
+                                  " frames per second, far from every video standard's rate (" +
                                   FrameRateFamiliesText() + ")"};
     }
     if (auto standard = StandardForFrameRate(facts.rate))
@@ -88,9 +88,8 @@ MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional
     record.info.mediaClasses = (plan.facts.hasPicture ? NLE_KXIMPORTCLASS::KXCLIP_CLASS_VIDEO : 0u) |
                                (plan.facts.audioChannels > 0 ? NLE_KXIMPORTCLASS::KXCLIP_CLASS_AUDIO : 0u);
     if (plan.facts.hasPicture && plan.facts.variableRate)
-        plan.conformed = "variable frame rate, conformed to " +
-                         FrameRateText(FrameRateOfStandard(*chosen.standard)) + ": " +
-                         std::to_string(record.info.lengthFrames) + " frames";
+        plan.conformed = "variable frame rate, conformed to " + FrameRateText(FrameRateOfStandard(*chosen.standard)) +
+                         ": " + std::to_string(record.info.lengthFrames) + " frames";
     plan.clip = std::move(record);
     return plan;
 }

@@ -31,7 +31,6 @@ struct MediaImportPlan {
 // standard's frames, and its proxy is made at that constant rate. Sound without picture is
 // counted in frames of the given standard, else of the 25 family: the newsroom's house rate,
 // and any family would count it exactly.
-MediaImportPlan PlanMediaImport(const std::filesystem::path& file,
-                                std::optional<std::uint32_t> standard);
+MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional<std::uint32_t> standard);
 
 }  // namespace workstation

@@ -37,7 +37,10 @@ void RemoveTemporaries(const std::filesystem::path& folder)
 
 MediaJobQueue::MediaJobQueue(LibraryStore& library, MediaCache cache) : m_library(library), m_cache(std::move(cache)) {}
 
-MediaJobQueue::~MediaJobQueue() { Stop(); }
+MediaJobQueue::~MediaJobQueue()
+{
+    Stop();
+}
 
 void MediaJobQueue::Start()
 {
@@ -96,8 +99,7 @@ std::vector<MediaJobStatus> MediaJobQueue::Jobs()
             continue;
         status.job.state = MediaJobState::running;
         status.job.progress = m_runningProgress;
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_runningSince).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_runningSince).count();
         if (m_runningProgress >= 1)
             status.secondsLeft = elapsed * (100 - m_runningProgress) / m_runningProgress;
     }
@@ -137,7 +139,8 @@ void MediaJobQueue::RunJob(const MediaJob& job)
     const auto clip = m_library.GetClip(job.clipGuid);
     MediaJobResult result{MediaJobResult::Kind::failed, "the clip has no media file"};
     if (clip && !clip->mediaFile.empty())
-        result = DoMediaJob(*clip, job.kind, m_cache, [&](double percent) { ReportProgress(job, percent); }, m_cancel);
+        result = DoMediaJob(
+            *clip, job.kind, m_cache, [&](double percent) { ReportProgress(job, percent); }, m_cancel);
     std::lock_guard lock(m_mutex);
     m_runningId.reset();
     try {

@@ -34,12 +34,15 @@ using Result = MediaJobResult;
 struct Source {
     std::string file;
     MediaFacts facts;
-    FrameRate rate;       // the clip's standard's rate
-    double seconds = 0;   // the clip's length
+    FrameRate rate;      // the clip's standard's rate
+    double seconds = 0;  // the clip's length
     std::uint32_t frames = 0;
 };
 
-std::string RateText(FrameRate rate) { return std::to_string(rate.num) + "/" + std::to_string(rate.den); }
+std::string RateText(FrameRate rate)
+{
+    return std::to_string(rate.num) + "/" + std::to_string(rate.den);
+}
 
 // "key=value" lines of -progress: out_time_us is how far the output has come.
 std::function<void(std::span<const char>)> ProgressReader(double seconds, const std::function<void(double)>& progress)
@@ -66,11 +69,26 @@ std::vector<std::string> ProxyArgs(const Source& source, const std::string& targ
         // The rate filter ends at the last frame's start, so a file whose frames come late (a
         // phone's) or a duration counted in another rate can leave it short of the clip: the
         // last picture is held until the clip's length, and nothing is made past it.
-        args.insert(args.end(), {"-map", "0:v:0", "-vf",
+        args.insert(args.end(), {"-map",
+                                 "0:v:0",
+                                 "-vf",
                                  PictureFilters(source, "tpad=stop_mode=clone:stop=-1,scale=-2:360,format=yuv420p"),
-                                 "-frames:v", std::to_string(source.frames), "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-g", "10",
-                                 "-bf", "0", "-sc_threshold", "0",
-                                 "-video_track_timescale", std::to_string(source.rate.num)});
+                                 "-frames:v",
+                                 std::to_string(source.frames),
+                                 "-c:v",
+                                 "libx264",
+                                 "-preset",
+                                 "veryfast",
+                                 "-crf",
+                                 "23",
+                                 "-g",
+                                 "10",
+                                 "-bf",
+                                 "0",
+                                 "-sc_threshold",
+                                 "0",
+                                 "-video_track_timescale",
+                                 std::to_string(source.rate.num)});
     } else {
         args.push_back("-vn");
     }
@@ -87,8 +105,8 @@ std::vector<std::string> ThumbnailArgs(const Source& source, const std::string& 
     const std::string rate = std::to_string(kThumbnails * 1000LL) + "/" + std::to_string(millis);
     const std::string strip = "fps=" + rate + ":round=down,scale=-2:72,tile=" + std::to_string(kThumbnails) + "x1";
     std::string filters = source.facts.interlaced ? "yadif=deint=interlaced," : "";
-    return {"-y", "-i", source.file, "-map", "0:v:0", "-vf", filters + strip, "-frames:v", "1",
-            "-q:v", "4", "-progress", "pipe:1", "-nostats", "-f", "image2", "-c:v", "mjpeg", target};
+    return {"-y", "-i",        source.file, "-map",     "0:v:0", "-vf",    filters + strip, "-frames:v", "1",   "-q:v",
+            "4",  "-progress", "pipe:1",    "-nostats", "-f",    "image2", "-c:v",          "mjpeg",     target};
 }
 
 std::vector<std::string> PeakArgs(const Source& source)
@@ -202,10 +220,13 @@ Result MakePeaks(const Source& source, const std::filesystem::path& temporary,
     const std::uint32_t channels = source.facts.audioChannels;
     PeakCollector collector(channels, 48000 / kPeakBlocksPerSecond);
     const double expected = std::max(1.0, source.facts.durationSeconds * 48000);
-    const FfmpegOutcome outcome = RunFfmpeg(PeakArgs(source), [&](std::span<const char> bytes) {
-        collector.Add(bytes);
-        progress(std::min(99.0, static_cast<double>(collector.Frames()) / expected * 100));
-    }, cancel);
+    const FfmpegOutcome outcome = RunFfmpeg(
+        PeakArgs(source),
+        [&](std::span<const char> bytes) {
+            collector.Add(bytes);
+            progress(std::min(99.0, static_cast<double>(collector.Frames()) / expected * 100));
+        },
+        cancel);
     if (!outcome.completed)
         return FromOutcome(outcome);
     collector.Finish();

@@ -46,7 +46,10 @@ std::string AvErrorText(int code)
     return text;
 }
 
-MediaProbeResult Refuse(std::string error) { return {std::nullopt, std::move(error)}; }
+MediaProbeResult Refuse(std::string error)
+{
+    return {std::nullopt, std::move(error)};
+}
 
 // The file system's verdict first, so a missing file or a folder is named as such and not as
 // something FFmpeg cannot read.
@@ -72,7 +75,10 @@ std::optional<std::string> PathProblem(const std::filesystem::path& path)
     return std::nullopt;
 }
 
-double Seconds(std::int64_t value, AVRational base) { return static_cast<double>(value) * av_q2d(base); }
+double Seconds(std::int64_t value, AVRational base)
+{
+    return static_cast<double>(value) * av_q2d(base);
+}
 
 double StreamSeconds(const AVFormatContext& input, const AVStream& stream)
 {
@@ -118,8 +124,7 @@ void ReadPicture(const AVFormatContext& input, const AVStream& stream, MediaFact
     if (stream.nb_frames > 0)
         facts.pictureFrames = static_cast<std::uint32_t>(stream.nb_frames);
     else if (rate.num > 0)
-        facts.pictureFrames =
-            static_cast<std::uint32_t>(std::llround(facts.durationSeconds * av_q2d(rate)));
+        facts.pictureFrames = static_cast<std::uint32_t>(std::llround(facts.durationSeconds * av_q2d(rate)));
 }
 
 // Only the picture's packets are read while the scan lasts; the rest of the file is read again
@@ -195,8 +200,8 @@ FrameTiming ReadFrameTiming(AVFormatContext& input, int videoIndex)
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     const std::int64_t typical = sorted[sorted.size() / 2];
     const std::int64_t slack = std::max<std::int64_t>(1, typical / 10);
-    timing.steady = std::all_of(steps.begin(), steps.end(),
-                                [&](std::int64_t step) { return std::abs(step - typical) <= slack; });
+    timing.steady =
+        std::all_of(steps.begin(), steps.end(), [&](std::int64_t step) { return std::abs(step - typical) <= slack; });
     return timing;
 }
 
@@ -232,8 +237,8 @@ TailReading ReadTail(AVFormatContext& input, double expectedSeconds, int videoIn
     int status = 0;
     while ((status = av_read_frame(&input, packet.get())) >= 0) {
         const AVStream& stream = *input.streams[packet->stream_index];
-        const bool media = stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO ||
-                           stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        const bool media =
+            stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO || stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
         if (media && (packet->flags & AV_PKT_FLAG_CORRUPT))
             status = AVERROR_INVALIDDATA;
         if (media && packet->pts != AV_NOPTS_VALUE) {
@@ -256,8 +261,8 @@ TailReading ReadTail(AVFormatContext& input, double expectedSeconds, int videoIn
     } else if (reached + 0.5 < expectedSeconds) {
         // Half a second of slack: containers round their durations.
         char text[120];
-        std::snprintf(text, sizeof(text),
-                      "the file is cut short: its header gives %.2f s, its media data ends before", expectedSeconds);
+        std::snprintf(text, sizeof(text), "the file is cut short: its header gives %.2f s, its media data ends before",
+                      expectedSeconds);
         tail.problem = std::string(text);
     }
     return tail;
@@ -334,7 +339,8 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path)
     // The file's duration counts its longest stream, which is often the sound.
     if (facts.hasPicture && !HasOwnLength(*input->streams[videoIndex]) && tail.pictureEnd > 0) {
         facts.durationSeconds = tail.pictureEnd;
-        facts.pictureFrames = static_cast<std::uint32_t>(std::llround(tail.pictureEnd * facts.rate.num / facts.rate.den));
+        facts.pictureFrames =
+            static_cast<std::uint32_t>(std::llround(tail.pictureEnd * facts.rate.num / facts.rate.den));
     }
     return {facts, ""};
 }

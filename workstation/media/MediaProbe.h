@@ -17,8 +17,8 @@ struct FrameRate {
 
 struct MediaFacts {
     bool hasPicture = false;
-    FrameRate rate;             // picture frames per second (frames, not fields); the average
-                                // when the rate is variable
+    FrameRate rate;  // picture frames per second (frames, not fields); the average
+                     // when the rate is variable
     bool interlaced = false;
     bool variableRate = false;  // the picture's frames do not come at one steady rate
     std::uint32_t pictureFrames = 0;

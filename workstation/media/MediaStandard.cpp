@@ -29,7 +29,10 @@ const std::array<RateFamily, 6> kFamilies = {{
     {{60000, 1001}, KX_VIDEOSTANDARD_NTSC_5994DF_1},
 }};
 
-double Value(FrameRate rate) { return static_cast<double>(rate.num) / rate.den; }
+double Value(FrameRate rate)
+{
+    return static_cast<double>(rate.num) / rate.den;
+}
 
 }  // namespace
 

@@ -126,7 +126,9 @@ public:
 class MosDevice::Impl::Session : public std::enable_shared_from_this<Session> {
 public:
     Session(Impl& device, tcp::socket socket, MosPort port)
-        : m_device(device), m_socket(std::move(socket)), m_port(port),
+        : m_device(device),
+          m_socket(std::move(socket)),
+          m_port(port),
           m_reader(device.m_options.longestMessageBytes / 2)
     {
     }
@@ -144,9 +146,9 @@ public:
 private:
     void Read()
     {
-        m_socket.async_read_some(asio::buffer(m_buffer), [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
-            self->OnRead(ec, n);
-        });
+        m_socket.async_read_some(
+            asio::buffer(m_buffer),
+            [self = shared_from_this()](boost::system::error_code ec, std::size_t n) { self->OnRead(ec, n); });
     }
 
     void OnRead(boost::system::error_code ec, std::size_t n)
@@ -161,14 +163,14 @@ private:
             m_device.Handle(shared_from_this(), std::move(message));
         if (status == MosFrameReader::Status::tooLong) {
             m_device.Log(std::string("refused a message longer than ") +
-                         std::to_string(m_device.m_options.longestMessageBytes) + " bytes on the " + MosPortName(m_port) +
-                         " port; closing that connection");
+                         std::to_string(m_device.m_options.longestMessageBytes) + " bytes on the " +
+                         MosPortName(m_port) + " port; closing that connection");
             m_bCloseAfterWrites = true;
             // The answers to the messages before it come first, from the library's thread.
             asio::post(m_device.m_work, [self = shared_from_this()] {
                 const std::u16string refusal = self->m_device.m_responder.Refusal(
-                    "refused: the message is longer than " + std::to_string(self->m_device.m_options.longestMessageBytes) +
-                    " bytes");
+                    "refused: the message is longer than " +
+                    std::to_string(self->m_device.m_options.longestMessageBytes) + " bytes");
                 asio::post(self->m_device.m_io, [self, refusal] { self->Send(Utf16BeBytes(refusal)); });
             });
             return;
@@ -214,9 +216,16 @@ private:
 class MosDevice::Impl::OutLink : public std::enable_shared_from_this<OutLink> {
 public:
     OutLink(Impl& device, MosPort port, std::uint16_t remotePort)
-        : m_device(device), m_port(port), m_remotePort(remotePort), m_socket(device.m_io), m_resolver(device.m_io),
-          m_retryTimer(device.m_io), m_heartbeatTimer(device.m_io), m_answerTimer(device.m_io),
-          m_reader(device.m_options.longestMessageBytes / 2), m_wait(device.m_options.firstRetry)
+        : m_device(device),
+          m_port(port),
+          m_remotePort(remotePort),
+          m_socket(device.m_io),
+          m_resolver(device.m_io),
+          m_retryTimer(device.m_io),
+          m_heartbeatTimer(device.m_io),
+          m_answerTimer(device.m_io),
+          m_reader(device.m_options.longestMessageBytes / 2),
+          m_wait(device.m_options.firstRetry)
     {
     }
 
@@ -251,9 +260,8 @@ public:
         const std::string messageId = m_device.NextMessageId();
         asio::post(m_device.m_work, [self = shared_from_this(), item = *item, messageId] {
             std::u16string text = self->m_device.BuildMessage(item, messageId);
-            asio::post(self->m_device.m_io, [self, item, messageId, text = std::move(text)] {
-                self->Send(item, messageId, text);
-            });
+            asio::post(self->m_device.m_io,
+                       [self, item, messageId, text = std::move(text)] { self->Send(item, messageId, text); });
         });
     }
 
@@ -262,31 +270,33 @@ private:
     {
         if (m_bStopped)
             return;
-        m_resolver.async_resolve(m_device.m_options.ncsHost, std::to_string(m_remotePort),
-                                 [self = shared_from_this()](boost::system::error_code ec, tcp::resolver::results_type found) {
-                                     if (self->m_bStopped)
-                                         return;
-                                     if (ec) {
-                                         self->Fail("cannot find " + self->m_device.m_options.ncsHost + ": " + ec.message());
-                                         return;
-                                     }
-                                     asio::async_connect(self->m_socket, found,
-                                                         [self](boost::system::error_code connectError, const tcp::endpoint&) {
-                                                             if (self->m_bStopped)
-                                                                 return;
-                                                             if (connectError)
-                                                                 self->Fail(connectError.message());
-                                                             else
-                                                                 self->OnConnected();
-                                                         });
-                                 });
+        m_resolver.async_resolve(
+            m_device.m_options.ncsHost, std::to_string(m_remotePort),
+            [self = shared_from_this()](boost::system::error_code ec, tcp::resolver::results_type found) {
+                if (self->m_bStopped)
+                    return;
+                if (ec) {
+                    self->Fail("cannot find " + self->m_device.m_options.ncsHost + ": " + ec.message());
+                    return;
+                }
+                asio::async_connect(self->m_socket, found,
+                                    [self](boost::system::error_code connectError, const tcp::endpoint&) {
+                                        if (self->m_bStopped)
+                                            return;
+                                        if (connectError)
+                                            self->Fail(connectError.message());
+                                        else
+                                            self->OnConnected();
+                                    });
+            });
     }
 
     void OnConnected()
     {
         m_bUp = true;
         m_reader = MosFrameReader(m_device.m_options.longestMessageBytes / 2);
-        m_device.Log(std::string("connected to the NCS's ") + MosPortName(m_port) + " port " + std::to_string(m_remotePort));
+        m_device.Log(std::string("connected to the NCS's ") + MosPortName(m_port) + " port " +
+                     std::to_string(m_remotePort));
         m_bHeartbeatDue = true;
         ArmHeartbeat();
         Read();
@@ -318,10 +328,11 @@ private:
         }
         m_inFlight = InFlight{item, messageId};
         m_bytes = Utf16BeBytes(text);
-        asio::async_write(m_socket, asio::buffer(m_bytes), [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
-            if (ec && !self->m_bStopped)
-                self->Fail("sending failed: " + ec.message());
-        });
+        asio::async_write(m_socket, asio::buffer(m_bytes),
+                          [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+                              if (ec && !self->m_bStopped)
+                                  self->Fail("sending failed: " + ec.message());
+                          });
         m_answerTimer.expires_after(m_device.m_options.answerTimeout);
         m_answerTimer.async_wait([self = shared_from_this(), messageId](boost::system::error_code ec) {
             if (ec || self->m_bStopped || !self->m_inFlight || self->m_inFlight->messageId != messageId)
@@ -332,24 +343,25 @@ private:
 
     void Read()
     {
-        m_socket.async_read_some(asio::buffer(m_buffer), [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
-            if (self->m_bStopped)
-                return;
-            if (ec) {
-                self->Fail(ec == asio::error::eof ? "the NCS closed the connection" : ec.message());
-                return;
-            }
-            std::vector<std::u16string> messages;
-            if (self->m_reader.Feed(std::span<const std::uint8_t>(self->m_buffer.data(), n), messages) ==
-                MosFrameReader::Status::tooLong) {
-                self->Fail("the NCS sent a message longer than the bound");
-                return;
-            }
-            for (const std::u16string& message : messages)
-                self->OnAnswer(message);
-            if (self->m_bUp)
-                self->Read();
-        });
+        m_socket.async_read_some(
+            asio::buffer(m_buffer), [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+                if (self->m_bStopped)
+                    return;
+                if (ec) {
+                    self->Fail(ec == asio::error::eof ? "the NCS closed the connection" : ec.message());
+                    return;
+                }
+                std::vector<std::u16string> messages;
+                if (self->m_reader.Feed(std::span<const std::uint8_t>(self->m_buffer.data(), n), messages) ==
+                    MosFrameReader::Status::tooLong) {
+                    self->Fail("the NCS sent a message longer than the bound");
+                    return;
+                }
+                for (const std::u16string& message : messages)
+                    self->OnAnswer(message);
+                if (self->m_bUp)
+                    self->Read();
+            });
     }
 
     void OnAnswer(const std::u16string& message)
@@ -360,8 +372,9 @@ private:
         if (!envelope || !m_inFlight)
             return;
         const bool heartbeat = m_inFlight->item.kind == Outgoing::Kind::heartbeat;
-        const bool matches = envelope->messageId == m_inFlight->messageId ||
-                             (envelope->messageId.empty() && heartbeat && envelope->elements.front()->name == "heartbeat");
+        const bool matches =
+            envelope->messageId == m_inFlight->messageId ||
+            (envelope->messageId.empty() && heartbeat && envelope->elements.front()->name == "heartbeat");
         if (!matches)
             return;
         for (const MosElement* element : envelope->elements)
@@ -433,10 +446,15 @@ private:
 };
 
 MosDevice::Impl::Impl(LibraryStore& library, MosDeviceOptions options)
-    : m_library(library), m_options(std::move(options)),
+    : m_library(library),
+      m_options(std::move(options)),
       m_responder(library, m_options.identity, m_options.proxyPathOf, m_options.rundowns),
-      m_ioGuard(m_io.get_executor()), m_workGuard(m_work.get_executor()), m_lowerAcceptor(m_io),
-      m_upperAcceptor(m_io), m_queryAcceptor(m_io), m_paceTimer(m_io)
+      m_ioGuard(m_io.get_executor()),
+      m_workGuard(m_work.get_executor()),
+      m_lowerAcceptor(m_io),
+      m_upperAcceptor(m_io),
+      m_queryAcceptor(m_io),
+      m_paceTimer(m_io)
 {
     if (m_options.listenAddress.empty())
         m_options.listenAddress = "127.0.0.1";
@@ -464,8 +482,8 @@ MosDevice::Impl::Impl(LibraryStore& library, MosDeviceOptions options)
         acceptor.set_option(tcp::acceptor::reuse_address(true));
         acceptor.bind(endpoint, ec);
         if (ec)
-            throw std::runtime_error(std::string("cannot listen on the ") + name + " port " + std::to_string(port) + " of " +
-                                     m_options.listenAddress + ": " + ec.message());
+            throw std::runtime_error(std::string("cannot listen on the ") + name + " port " + std::to_string(port) +
+                                     " of " + m_options.listenAddress + ": " + ec.message());
         acceptor.listen();
     };
     open(m_lowerAcceptor, m_options.ports.lower, "lower");
@@ -746,7 +764,10 @@ MosPorts MosDevice::Ports() const
             m_impl->m_queryAcceptor.local_endpoint().port()};
 }
 
-const std::string& MosDevice::ListenAddress() const { return m_impl->m_options.listenAddress; }
+const std::string& MosDevice::ListenAddress() const
+{
+    return m_impl->m_options.listenAddress;
+}
 
 void MosDevice::ClipsChanged(const std::vector<std::string>& guids)
 {

@@ -32,10 +32,10 @@ struct MosPorts {
 
 struct MosDeviceOptions {
     MosIdentity identity;
-    std::string ncsHost;       // name or address of the NCS
-    MosPorts ncsPorts;         // the NCS's ports; its query port is not used
-    std::string listenAddress; // the address the device's ports are bound to
-    MosPorts ports;            // the device's own; 0: any free port
+    std::string ncsHost;        // name or address of the NCS
+    MosPorts ncsPorts;          // the NCS's ports; its query port is not used
+    std::string listenAddress;  // the address the device's ports are bound to
+    MosPorts ports;             // the device's own; 0: any free port
     // Addresses allowed to connect; empty: those ncsHost resolves to.
     std::vector<std::string> allowedPeers;
     std::chrono::milliseconds heartbeat{10000};

@@ -19,8 +19,7 @@ bool IsSpace(char16_t unit)
 
 }  // namespace
 
-MosFrameReader::Status MosFrameReader::Feed(std::span<const std::uint8_t> bytes,
-                                            std::vector<std::u16string>& messages)
+MosFrameReader::Status MosFrameReader::Feed(std::span<const std::uint8_t> bytes, std::vector<std::u16string>& messages)
 {
     // Whole messages are taken as the bytes come, so a read of many small messages never
     // holds more than one of them.

@@ -1,7 +1,7 @@
 #include "workstation/mos/MosPeers.h"
 
-#include <utility>  // before Asio, whose coroutine header uses std::exchange
 #include <string>
+#include <utility>  // before Asio, whose coroutine header uses std::exchange
 
 #include <boost/asio.hpp>
 
@@ -25,7 +25,8 @@ std::vector<std::string> NcsAddresses(const std::string& ncsHost)
             addresses.push_back(address);
     }
     if (ec || addresses.empty())
-        throw std::runtime_error("cannot find the NCS \"" + ncsHost + "\"" + (ec ? ": " + ec.message() : std::string()));
+        throw std::runtime_error("cannot find the NCS \"" + ncsHost + "\"" +
+                                 (ec ? ": " + ec.message() : std::string()));
     return addresses;
 }
 

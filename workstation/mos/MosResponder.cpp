@@ -1,23 +1,23 @@
 #include "workstation/mos/MosResponder.h"
 
 #include <array>
-#include "workstation/library/LibraryStore.h"
-#include "workstation/mos/MosMessage.h"
-#include "workstation/mos/MosObjects.h"
-#include "workstation/mos/MosXml.h"
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include "workstation/library/LibraryStore.h"
+#include "workstation/mos/MosMessage.h"
+#include "workstation/mos/MosObjects.h"
+#include "workstation/mos/MosXml.h"
 
 namespace workstation::mos {
 
 namespace {
 
-constexpr std::array kRundownMessages = {"roCreate", "roReplace", "roDelete", "roElementAction", "roMetadataReplace",
-                                         "roReadyToAir", "roStorySend"};
+constexpr std::array kRundownMessages = {"roCreate",          "roReplace",    "roDelete",   "roElementAction",
+                                         "roMetadataReplace", "roReadyToAir", "roStorySend"};
 constexpr std::array kRundownQueries = {"roReq", "roReqAll"};
 // Answers of the NCS to what the device sent: nothing to answer back.
 constexpr std::array kAnswers = {"mosAck", "roAck", "listMachInfo"};
@@ -63,8 +63,11 @@ std::int64_t NowMs()
 
 MosResponder::MosResponder(const LibraryStore& library, MosIdentity identity, ProxyPathOf proxyPathOf,
                            MosRundownWork* rundowns)
-    : m_library(library), m_identity(std::move(identity)), m_proxyPathOf(std::move(proxyPathOf)),
-      m_rundowns(rundowns), m_startedMs(NowMs())
+    : m_library(library),
+      m_identity(std::move(identity)),
+      m_proxyPathOf(std::move(proxyPathOf)),
+      m_rundowns(rundowns),
+      m_startedMs(NowMs())
 {
 }
 
@@ -96,8 +99,9 @@ MosAnswer MosResponder::Answer(std::u16string_view message, MosPort port)
         return Nack("", "", "malformed message: " + error);
     const std::string& id = envelope->messageId;
     if (!IsKnownPair(*envelope, m_identity))
-        return Nack(id, "", "unknown mosID/ncsID pair \"" + envelope->mosId + "\"/\"" + envelope->ncsId +
-                                "\": this device is \"" + m_identity.mosId + "\" for \"" + m_identity.ncsId + "\"");
+        return Nack(id, "",
+                    "unknown mosID/ncsID pair \"" + envelope->mosId + "\"/\"" + envelope->ncsId +
+                        "\": this device is \"" + m_identity.mosId + "\" for \"" + m_identity.ncsId + "\"");
     // Extensions the device does not know are skipped: the first element it knows is the message.
     const MosElement* body = nullptr;
     for (const MosElement* element : envelope->elements)

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
-#include <stdexcept>
 #include <memory>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,10 +22,10 @@
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStore.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/mos/MosMessage.h"
 #include "workstation/mos/MosResponder.h"
 #include "workstation/mos/MosRundowns.h"
@@ -84,12 +84,14 @@ Rundown Assemble(const std::string& roId, const std::vector<std::optional<std::s
 constexpr const char* kReadOrder = "SELECT ro_slug, ro_air FROM mos_running_order WHERE ro_id = $1";
 constexpr const char* kReadStories =
     "SELECT story_id, story_slug, story_num FROM mos_story WHERE ro_id = $1 ORDER BY position";
-constexpr const char* kReadItems = "SELECT story_id, item_id, clip_guid, mos_id, item_slug, ed_start, ed_dur"
-                                   " FROM mos_item WHERE ro_id = $1 ORDER BY position";
-constexpr const char* kUses = "SELECT r.ro_id, r.ro_slug, s.story_id, s.story_slug, i.item_id, i.ed_start, i.ed_dur"
-                              " FROM mos_item i JOIN mos_story s ON s.ro_id = i.ro_id AND s.story_id = i.story_id"
-                              " JOIN mos_running_order r ON r.ro_id = i.ro_id WHERE i.clip_guid = $1"
-                              " ORDER BY r.ro_slug, r.ro_id, s.position, i.position";
+constexpr const char* kReadItems =
+    "SELECT story_id, item_id, clip_guid, mos_id, item_slug, ed_start, ed_dur"
+    " FROM mos_item WHERE ro_id = $1 ORDER BY position";
+constexpr const char* kUses =
+    "SELECT r.ro_id, r.ro_slug, s.story_id, s.story_slug, i.item_id, i.ed_start, i.ed_dur"
+    " FROM mos_item i JOIN mos_story s ON s.ro_id = i.ro_id AND s.story_id = i.story_id"
+    " JOIN mos_running_order r ON r.ro_id = i.ro_id WHERE i.clip_guid = $1"
+    " ORDER BY r.ro_slug, r.ro_id, s.position, i.position";
 
 class SqliteTables final : public MosRundownStore::Tables {
 public:
@@ -127,13 +129,16 @@ public:
     {
         Use([&](SqliteDb& db) {
             RemoveRows(db, rundown.id);
-            SqliteStatement order(db, "INSERT INTO mos_running_order (ro_id, ro_slug, ro_air, updated_ms) VALUES (?1, ?2, ?3, ?4)");
+            SqliteStatement order(
+                db, "INSERT INTO mos_running_order (ro_id, ro_slug, ro_air, updated_ms) VALUES (?1, ?2, ?3, ?4)");
             order.Bind(1, rundown.id).Bind(2, rundown.slug).Bind(3, rundown.air).Bind(4, NowMs()).Run();
-            SqliteStatement story(db, "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num)"
-                                      " VALUES (?1, ?2, ?3, ?4, ?5)",
+            SqliteStatement story(db,
+                                  "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5)",
                                   SqliteStatement::Kept::kept);
-            SqliteStatement item(db, "INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id,"
-                                     " item_slug, ed_start, ed_dur) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+            SqliteStatement item(db,
+                                 "INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id,"
+                                 " item_slug, ed_start, ed_dur) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                                  SqliteStatement::Kept::kept);
             std::int64_t storyPosition = 0;
             std::int64_t itemPosition = 0;
@@ -144,8 +149,14 @@ public:
                     item.Reset();
                     item.Bind(1, rundown.id).Bind(2, s.id).Bind(3, i.id).Bind(4, itemPosition++).Bind(5, i.objId);
                     item.Bind(6, i.mosId).Bind(7, i.slug);
-                    if (i.edStart) item.Bind(8, *i.edStart); else item.BindNull(8);
-                    if (i.edDur) item.Bind(9, *i.edDur); else item.BindNull(9);
+                    if (i.edStart)
+                        item.Bind(8, *i.edStart);
+                    else
+                        item.BindNull(8);
+                    if (i.edDur)
+                        item.Bind(9, *i.edDur);
+                    else
+                        item.BindNull(9);
                     item.Run();
                 }
             }
@@ -258,16 +269,31 @@ public:
             std::int64_t storyPosition = 0;
             std::int64_t itemPosition = 0;
             for (const RundownStory& s : rundown.stories) {
-                db.Query("INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num) VALUES ($1, $2, $3, $4, $5)",
-                         PgParams().Add(rundown.id).Add(s.id).Add(storyPosition++).Add(s.slug).Add(s.num));
+                db.Query(
+                    "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num) VALUES ($1, $2, $3, $4, "
+                    "$5)",
+                    PgParams().Add(rundown.id).Add(s.id).Add(storyPosition++).Add(s.slug).Add(s.num));
                 for (const RundownItem& i : s.items) {
                     PgParams params;
-                    params.Add(rundown.id).Add(s.id).Add(i.id).Add(itemPosition++).Add(i.objId).Add(i.mosId).Add(i.slug);
-                    if (i.edStart) params.Add(*i.edStart); else params.AddNull();
-                    if (i.edDur) params.Add(*i.edDur); else params.AddNull();
-                    db.Query("INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id, item_slug,"
-                             " ed_start, ed_dur) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-                             params);
+                    params.Add(rundown.id)
+                        .Add(s.id)
+                        .Add(i.id)
+                        .Add(itemPosition++)
+                        .Add(i.objId)
+                        .Add(i.mosId)
+                        .Add(i.slug);
+                    if (i.edStart)
+                        params.Add(*i.edStart);
+                    else
+                        params.AddNull();
+                    if (i.edDur)
+                        params.Add(*i.edDur);
+                    else
+                        params.AddNull();
+                    db.Query(
+                        "INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id, item_slug,"
+                        " ed_start, ed_dur) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                        params);
                 }
             }
         });
@@ -341,12 +367,19 @@ private:
     PgConnection* m_db = nullptr;
 };
 
-std::string Ok(const std::string& roId) { return RoAckBody(roId, "OK"); }
-std::string Refused(const std::string& roId, const std::string& why) { return RoAckBody(roId, "NACK: " + why); }
+std::string Ok(const std::string& roId)
+{
+    return RoAckBody(roId, "OK");
+}
+std::string Refused(const std::string& roId, const std::string& why)
+{
+    return RoAckBody(roId, "NACK: " + why);
+}
 
 }  // namespace
 
-MosRundownStore::MosRundownStore(LibraryStore& library, std::string mosId) : m_library(library), m_mosId(std::move(mosId))
+MosRundownStore::MosRundownStore(LibraryStore& library, std::string mosId)
+    : m_library(library), m_mosId(std::move(mosId))
 {
     struct Opener {
         std::unique_ptr<Tables> operator()(const SqliteLibraryStore* file) const
@@ -363,9 +396,15 @@ MosRundownStore::MosRundownStore(LibraryStore& library, std::string mosId) : m_l
 
 MosRundownStore::~MosRundownStore() = default;
 
-std::optional<Rundown> MosRundownStore::Read(const std::string& roId) const { return m_tables->Read(roId); }
+std::optional<Rundown> MosRundownStore::Read(const std::string& roId) const
+{
+    return m_tables->Read(roId);
+}
 
-std::vector<ClipUse> MosRundownStore::UsesOf(const std::string& clipGuid) const { return m_tables->UsesOf(clipGuid); }
+std::vector<ClipUse> MosRundownStore::UsesOf(const std::string& clipGuid) const
+{
+    return m_tables->UsesOf(clipGuid);
+}
 
 std::string MosRundownStore::Apply(const MosElement& message)
 {

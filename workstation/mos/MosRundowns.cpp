@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <set>
-#include "workstation/mos/MosXml.h"
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
+#include "workstation/mos/MosXml.h"
 
 namespace workstation::mos {
 

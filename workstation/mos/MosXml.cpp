@@ -100,8 +100,8 @@ public:
 
     void fatalError(const xc::SAXParseException& e) override
     {
-        throw Refused("line " + std::to_string(e.getLineNumber()) + ", column " +
-                          std::to_string(e.getColumnNumber()) + ": " + Utf8(e.getMessage()),
+        throw Refused("line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
+                          ": " + Utf8(e.getMessage()),
                       false);
     }
     void error(const xc::SAXParseException& e) override { fatalError(e); }
@@ -162,7 +162,10 @@ std::string MosElement::ChildText(std::string_view childName) const
     return child ? child->Trimmed() : std::string();
 }
 
-std::string MosElement::Trimmed() const { return std::string(TrimView(text)); }
+std::string MosElement::Trimmed() const
+{
+    return std::string(TrimView(text));
+}
 
 MosParsed ParseMosXml(std::u16string_view message)
 {

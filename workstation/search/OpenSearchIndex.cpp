@@ -1,7 +1,7 @@
 #include "workstation/search/OpenSearchIndex.h"
 
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/search/PgSearchIndex.h"
 #include "workstation/search/SearchIndex.h"
 #include "workstation/search/SqliteSearchIndex.h"

@@ -53,9 +53,10 @@ void WriteBuckets(PgConnection& db, const std::vector<std::string>& names,
             batchBuckets.push_back(buckets[from]);
             bytes += buckets[from].size();
         }
-        db.Query("INSERT INTO search_bucket (bucket, postings) SELECT * FROM unnest($1::text[], $2::bytea[])"
-                 " ON CONFLICT (bucket) DO UPDATE SET postings = excluded.postings",
-                 PgParams().AddTextArray(batchNames).AddBytesArray(batchBuckets));
+        db.Query(
+            "INSERT INTO search_bucket (bucket, postings) SELECT * FROM unnest($1::text[], $2::bytea[])"
+            " ON CONFLICT (bucket) DO UPDATE SET postings = excluded.postings",
+            PgParams().AddTextArray(batchNames).AddBytesArray(batchBuckets));
     }
 }
 
@@ -71,7 +72,8 @@ void PgPostingChanges::Remove(std::int64_t id, std::string_view primaryTokens, s
     Note(id, primaryTokens, secondaryTokens, false);
 }
 
-void PgPostingChanges::Note(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens, bool added)
+void PgPostingChanges::Note(std::int64_t id, std::string_view primaryTokens, std::string_view secondaryTokens,
+                            bool added)
 {
     for (PostingKey& key : PostingKeysOf(primaryTokens, secondaryTokens)) {
         if (m_parts > 1 && std::hash<std::string>{}(key.bucket) % m_parts != m_part)
@@ -88,8 +90,8 @@ void PgPostingChanges::ApplyTo(PgConnection& db) const
     std::vector<std::string_view> touched;
     for (const auto& bucket : m_buckets)
         touched.push_back(bucket.first);
-    const PgResult stored =
-        db.Query("SELECT bucket, postings FROM search_bucket WHERE bucket = ANY($1::text[])", PgParams().AddTextArray(touched));
+    const PgResult stored = db.Query("SELECT bucket, postings FROM search_bucket WHERE bucket = ANY($1::text[])",
+                                     PgParams().AddTextArray(touched));
     std::map<std::string, PostingLists, std::less<>> lists;
     for (int i = 0; i < stored.Rows(); ++i)
         lists[stored.Text(i, 0)] = DecodePostingBucket(stored.BytesView(i, 1));

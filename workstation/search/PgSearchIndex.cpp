@@ -81,8 +81,9 @@ Found Find(PgConnection& db, const SearchQuery& query, const std::vector<std::st
         PlacedHit& placed = found.hits.emplace_back();
         const int entry = static_cast<int>(row.Int(0, 2));
         placed.place = {row.Int(0, 10), entry == 0, entry, row.Int(0, 11)};
-        placed.hit = {row.Text(0, 0), row.Text(0, 1), entry, static_cast<int>(row.Int(0, 4)),
-                      static_cast<int>(row.Int(0, 5)), row.Text(0, 6), row.Text(0, 7), {}};
+        placed.hit = {
+            row.Text(0, 0), row.Text(0, 1), entry, static_cast<int>(row.Int(0, 4)), static_cast<int>(row.Int(0, 5)),
+            row.Text(0, 6), row.Text(0, 7), {}};
         placed.field = row.Text(0, 3);
         placed.primary = row.Text(0, 8);
         placed.secondary = row.Text(0, 9);
@@ -102,9 +103,10 @@ std::vector<PlacedHit> HitsInMarkedClips(PgConnection& db, const std::vector<std
                                          const SearchQuery& query)
 {
     const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
-    const PgResult stored = db.Query(kMarkedClipsSql, PgParams()
-                                                          .AddTextArray(std::vector<std::string_view>(guids.begin(), guids.end()))
-                                                          .AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
+    const PgResult stored =
+        db.Query(kMarkedClipsSql, PgParams()
+                                      .AddTextArray(std::vector<std::string_view>(guids.begin(), guids.end()))
+                                      .AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
     std::map<std::string, MarkedClip> clips;
     for (int i = 0; i < stored.Rows(); ++i) {
         MarkedClip& clip = clips[stored.Text(i, 0)];
@@ -122,11 +124,12 @@ std::vector<PlacedHit> HitsInMarkedClips(PgConnection& db, const std::vector<std
             const std::string_view texts[] = {row.primary, row.secondary};
             if (!HoldsEveryPhrase(texts, query))
                 continue;
-            hits.push_back({{clip.position, row.entry == 0, row.entry, static_cast<std::int64_t>(r)},
-                            {guid, clip.name, row.entry, row.in, row.out, std::move(row.inText), std::move(row.outText), {}},
-                            std::move(row.field),
-                            std::move(row.primary),
-                            std::move(row.secondary)});
+            hits.push_back(
+                {{clip.position, row.entry == 0, row.entry, static_cast<std::int64_t>(r)},
+                 {guid, clip.name, row.entry, row.in, row.out, std::move(row.inText), std::move(row.outText), {}},
+                 std::move(row.field),
+                 std::move(row.primary),
+                 std::move(row.secondary)});
         }
     }
     std::sort(hits.begin(), hits.end());

@@ -93,10 +93,12 @@ std::vector<std::string> GuidsOf(const PgResult& result)
 // keep the index), and the clips gone from the library; a marked clip is the next search's.
 std::vector<std::string> ClipsOutOfStep(PgConnection& db)
 {
-    return GuidsOf(db.Query(
-        "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
-        " WHERE s.revision IS DISTINCT FROM c.revision AND NOT EXISTS (SELECT 1 FROM search_pending p WHERE p.clip_guid = c.guid)"
-        " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = s.clip_guid)"));
+    return GuidsOf(
+        db.Query("SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
+                 " WHERE s.revision IS DISTINCT FROM c.revision AND NOT EXISTS (SELECT 1 FROM search_pending p WHERE "
+                 "p.clip_guid = c.guid)"
+                 " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = "
+                 "s.clip_guid)"));
 }
 
 // A row's key within its clip: 64 bits of a SHA-256 of its texts (not its entry number, so a
@@ -110,9 +112,9 @@ std::vector<std::int64_t> RowKeys(const std::vector<SearchRow>& rows)
     std::unordered_map<std::string, std::int64_t> copies;
     for (const SearchRow& row : rows) {
         std::string texts;
-        for (const std::string_view text : {std::string_view(row.field), std::string_view(row.inText),
-                                            std::string_view(row.outText), std::string_view(row.primary),
-                                            std::string_view(row.secondary)})
+        for (const std::string_view text :
+             {std::string_view(row.field), std::string_view(row.inText), std::string_view(row.outText),
+              std::string_view(row.primary), std::string_view(row.secondary)})
             texts.append(std::to_string(text.size())).append(":").append(text);
         texts.append(std::to_string(row.in)).append(",").append(std::to_string(row.out)).append(",");
         texts.append(std::to_string(copies[texts]++));
@@ -140,12 +142,13 @@ public:
         m_owned.reserve(rows.size() * 6);  // never moved: the views point into them
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const SearchRow& row = rows[r];
-            const std::string* made[] = {
-                &m_owned.emplace_back(std::to_string(keys[r])),
-                &m_owned.emplace_back(std::to_string(row.entry)), &m_owned.emplace_back(std::to_string(row.in)),
-                &m_owned.emplace_back(std::to_string(row.out)), &m_owned.emplace_back(SpacedSearchTokens(row.primary)),
-                &m_owned.emplace_back(SpacedSearchTokens(row.secondary))};
-            const std::string_view values[] = {*made[0], *made[1],    row.field,   *made[2],      *made[3], row.inText,
+            const std::string* made[] = {&m_owned.emplace_back(std::to_string(keys[r])),
+                                         &m_owned.emplace_back(std::to_string(row.entry)),
+                                         &m_owned.emplace_back(std::to_string(row.in)),
+                                         &m_owned.emplace_back(std::to_string(row.out)),
+                                         &m_owned.emplace_back(SpacedSearchTokens(row.primary)),
+                                         &m_owned.emplace_back(SpacedSearchTokens(row.secondary))};
+            const std::string_view values[] = {*made[0],    *made[1],    row.field,     *made[2], *made[3], row.inText,
                                                row.outText, row.primary, row.secondary, *made[4], *made[5]};
             for (std::size_t c = 0; c < std::size(values); ++c)
                 m_columns[c].push_back(values[c]);
@@ -213,11 +216,15 @@ const std::string& WholeSyncSql()
     static const std::string sql =
         std::string(kNoteRevisionSql) +
         " gone AS (DELETE FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $3 = 1) OR (entry = 0 AND $4 = 1))"
-        "  AND row_key <> ALL ($5::text[]::bigint[])" + kReturnedRows + "),"
-        " moved AS (UPDATE search_entry e SET entry = w.entry::integer FROM unnest($5::text[], $6::text[]) AS w(row_key, entry)"
+        "  AND row_key <> ALL ($5::text[]::bigint[])" +
+        kReturnedRows +
+        "),"
+        " moved AS (UPDATE search_entry e SET entry = w.entry::integer FROM unnest($5::text[], $6::text[]) AS "
+        "w(row_key, entry)"
         "  WHERE e.clip_guid = $1 AND e.row_key = w.row_key::bigint AND e.entry <> w.entry::integer),"
         " added AS (" +
-        InsertRowsSql(5, "NOT EXISTS (SELECT 1 FROM search_entry e WHERE e.clip_guid = $1 AND e.row_key = r.row_key::bigint)") +
+        InsertRowsSql(
+            5, "NOT EXISTS (SELECT 1 FROM search_entry e WHERE e.clip_guid = $1 AND e.row_key = r.row_key::bigint)") +
         kReturnedRows + ")" + kRowsChanged;
     return sql;
 }
@@ -251,23 +258,27 @@ bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock, Pg
 {
     // The clip's row lock puts this in line with the clip's saves on other workstations; the
     // attributes are read after it, so that a save it waited for is what they show.
-    const PgResult clip = db.Query(lock == ClipRowLock::wait
-                                       ? "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE"
-                                       : "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE SKIP LOCKED",
-                                   PgParams().Add(guid));
+    const PgResult clip = db.Query(
+        lock == ClipRowLock::wait ? "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE"
+                                  : "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE SKIP LOCKED",
+        PgParams().Add(guid));
     if (clip.Rows() == 0) {
-        if (lock == ClipRowLock::skip && db.Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(guid)).Rows() > 0)
+        if (lock == ClipRowLock::skip &&
+            db.Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(guid)).Rows() > 0)
             return false;
-        NoteRowsChanged(db.Query("WITH unnoted AS (DELETE FROM search_clip WHERE clip_guid = $1),"
-                                 " unmarked AS (DELETE FROM search_pending WHERE clip_guid = $1)"
-                                 " DELETE FROM search_entry WHERE clip_guid = $1 RETURNING false, id, primary_tokens, secondary_tokens",
-                                 PgParams().Add(guid)),
-                        changes);
+        NoteRowsChanged(
+            db.Query(
+                "WITH unnoted AS (DELETE FROM search_clip WHERE clip_guid = $1),"
+                " unmarked AS (DELETE FROM search_pending WHERE clip_guid = $1)"
+                " DELETE FROM search_entry WHERE clip_guid = $1 RETURNING false, id, primary_tokens, secondary_tokens",
+                PgParams().Add(guid)),
+            changes);
         return true;
     }
     const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
-    const PgResult stored = db.Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key = ANY($2::text[])",
-                                     PgParams().Add(guid).AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
+    const PgResult stored =
+        db.Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key = ANY($2::text[])",
+                 PgParams().Add(guid).AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
     ClipAttributes attributes;
     for (int i = 0; i < stored.Rows(); ++i)
         attributes[stored.Text(i, 0)] = FromUtf16LeBytes(stored.BytesView(i, 1));
@@ -310,9 +321,8 @@ void BuildPostingLists(PgConnection& db)
     const auto parts = static_cast<std::size_t>(rows / kRowsPerPass + 1);
     for (std::size_t part = 0; part < parts; ++part) {
         PgPostingChanges changes(part, parts);
-        db.Stream("SELECT id, primary_tokens, secondary_tokens FROM search_entry", {}, [&](const PgResult& row) {
-            changes.Add(row.Int(0, 0), row.Text(0, 1), row.Text(0, 2));
-        });
+        db.Stream("SELECT id, primary_tokens, secondary_tokens FROM search_entry", {},
+                  [&](const PgResult& row) { changes.Add(row.Int(0, 0), row.Text(0, 1), row.Text(0, 2)); });
         changes.ApplyTo(db);
     }
 }
@@ -354,8 +364,8 @@ std::size_t CatchUpPgSearchTables(PgConnection& db)
     // as they stand.
     if (!db.Query(kTryTurn).Bool(0, 0))
         return 0;
-    const std::size_t indexed =
-        IndexPgClips(db, GuidsOf(db.Query("SELECT clip_guid FROM search_pending ORDER BY clip_guid")), ClipRowLock::skip);
+    const std::size_t indexed = IndexPgClips(
+        db, GuidsOf(db.Query("SELECT clip_guid FROM search_pending ORDER BY clip_guid")), ClipRowLock::skip);
     transaction.Commit();
     return indexed;
 }
@@ -366,7 +376,8 @@ void PgSearchIndexer::OnPgClipWritten(PgConnection&, const ClipWrite& write, std
     // since, and until then a search reads the clip's texts as they stand.
     if (std::ranges::any_of(write.changedKeys, IsSearchedAttribute))
         alongside.push_back({"INSERT INTO search_pending (clip_guid) VALUES ($1) ON CONFLICT DO NOTHING",
-                             PgParams().Add(std::string(write.guid)), {}});
+                             PgParams().Add(std::string(write.guid)),
+                             {}});
 }
 
 std::size_t RebuildPgSearchTables(PgConnection& db)

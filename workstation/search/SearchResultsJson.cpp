@@ -1,6 +1,6 @@
 #include "workstation/search/SearchResultsJson.h"
-#include "workstation/search/SearchIndex.h"
 #include <cstddef>
+#include "workstation/search/SearchIndex.h"
 
 namespace workstation {
 
@@ -27,7 +27,8 @@ nlohmann::json SearchResultsJson(const SearchResults& results)
     for (const SearchHit& hit : results.hits) {
         nlohmann::json texts = nlohmann::json::array();
         for (const SearchHitText& text : hit.texts)
-            texts.push_back({{"field", text.field}, {"label", SearchFieldLabel(text.field)}, {"parts", MarkedTextParts(text)}});
+            texts.push_back(
+                {{"field", text.field}, {"label", SearchFieldLabel(text.field)}, {"parts", MarkedTextParts(text)}});
         hits.push_back({{"clip", hit.clipGuid},
                         {"clipName", hit.clipName},
                         {"entry", hit.entry},

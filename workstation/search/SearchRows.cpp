@@ -21,9 +21,8 @@ namespace workstation {
 namespace {
 
 // Dates, codes and statuses are left out.
-const char* const kStoryFields[] = {"strTongGaoTitle", "strTongGaoID", "strWhere",        "strWhat",
-                                    "strWhy",          "strWho",       "strBelongColumn", "strBelongUser",
-                                    "strEditor",       "strReporter"};
+const char* const kStoryFields[] = {"strTongGaoTitle", "strTongGaoID",    "strWhere",      "strWhat",   "strWhy",
+                                    "strWho",          "strBelongColumn", "strBelongUser", "strEditor", "strReporter"};
 
 std::size_t TextHash(const SearchRow& row)
 {
@@ -101,8 +100,8 @@ SearchRowChanges PlanSearchRowChanges(const std::vector<SearchRow>& wanted, cons
 namespace {
 
 // Adds the row's texts that hold a match of the query to the hit, with the matches marked.
-void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string& primary,
-                    const std::string& secondary, const SearchQuery& query)
+void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string& primary, const std::string& secondary,
+                    const SearchQuery& query)
 {
     const bool isLogEntry = hit.entry > 0;
     const std::pair<std::string, const std::string*> texts[] = {
@@ -120,8 +119,8 @@ void AddMarkedTexts(SearchHit& hit, const std::string& field, const std::string&
 
 }  // namespace
 
-SearchResults FirstHitsInLibraryOrder(std::vector<PlacedHit> first, std::vector<PlacedHit> second,
-                                      std::size_t limit, const SearchQuery& query)
+SearchResults FirstHitsInLibraryOrder(std::vector<PlacedHit> first, std::vector<PlacedHit> second, std::size_t limit,
+                                      const SearchQuery& query)
 {
     std::vector<PlacedHit> all;
     all.reserve(first.size() + second.size());

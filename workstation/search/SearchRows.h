@@ -70,7 +70,7 @@ struct PlacedHit {
 
 // The first limit hits of two lists, each in library order, with the query's matches marked in
 // the texts that hold one.
-SearchResults FirstHitsInLibraryOrder(std::vector<PlacedHit> first, std::vector<PlacedHit> second,
-                                      std::size_t limit, const SearchQuery& query);
+SearchResults FirstHitsInLibraryOrder(std::vector<PlacedHit> first, std::vector<PlacedHit> second, std::size_t limit,
+                                      const SearchQuery& query);
 
 }  // namespace workstation

@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/uscript.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <cstddef>
@@ -36,10 +36,8 @@ bool IsCjk(UChar32 c)
     case USCRIPT_HAN:
     case USCRIPT_HIRAGANA:
     case USCRIPT_KATAKANA:
-    case USCRIPT_HANGUL:
-        return true;
-    default:
-        return u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC);
+    case USCRIPT_HANGUL: return true;
+    default: return u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC);
     }
 }
 
@@ -241,11 +239,11 @@ struct Fts5Words {
                 int (*token)(void*, int, const char*, int, int, int);
                 int rc = SQLITE_OK;
             } sink{context, token};
-            VisitSearchTokens(std::string_view(text, static_cast<size_t>(length)),
-                              [&sink](std::string_view t, int start, int end) {
-                                  sink.rc = sink.token(sink.context, 0, t.data(), static_cast<int>(t.size()), start, end);
-                                  return sink.rc == SQLITE_OK;
-                              });
+            VisitSearchTokens(
+                std::string_view(text, static_cast<size_t>(length)), [&sink](std::string_view t, int start, int end) {
+                    sink.rc = sink.token(sink.context, 0, t.data(), static_cast<int>(t.size()), start, end);
+                    return sink.rc == SQLITE_OK;
+                });
             return sink.rc;
         } catch (const std::bad_alloc&) {
             return SQLITE_NOMEM;

@@ -16,8 +16,8 @@ struct sqlite3;
 namespace workstation {
 
 struct SearchToken {
-    std::string text;   // normalised, UTF-8
-    int start = 0;      // byte range in the original UTF-8 text
+    std::string text;  // normalised, UTF-8
+    int start = 0;     // byte range in the original UTF-8 text
     int end = 0;
 };
 

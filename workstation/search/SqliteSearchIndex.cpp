@@ -1,7 +1,7 @@
 #include "workstation/search/SqliteSearchIndex.h"
 
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/search/SearchIndex.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchRows.h"

@@ -111,10 +111,11 @@ int StoredVersion(SqliteDb& db)
 // Clips whose indexed revision is not their revision, and indexed clips that are gone.
 std::vector<std::string> ClipsOutOfStep(SqliteDb& db)
 {
-    SqliteStatement stale(db,
-                          "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
-                          " WHERE s.revision IS NOT c.revision"
-                          " UNION SELECT s.clip_guid FROM search_clip s WHERE s.clip_guid NOT IN (SELECT guid FROM clip)");
+    SqliteStatement stale(
+        db,
+        "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
+        " WHERE s.revision IS NOT c.revision"
+        " UNION SELECT s.clip_guid FROM search_clip s WHERE s.clip_guid NOT IN (SELECT guid FROM clip)");
     std::vector<std::string> guids;
     while (stale.Step())
         guids.push_back(stale.ColumnText(0));
@@ -136,10 +137,11 @@ ClipAttributes ReadIndexedAttributes(SqliteDb& db, const std::string& guid)
 
 std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
 {
-    SqliteStatement read(db,
-                         "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
-                         " FROM search_entry WHERE clip_guid = ?1",
-                         SqliteStatement::Kept::kept);
+    SqliteStatement read(
+        db,
+        "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
+        " FROM search_entry WHERE clip_guid = ?1",
+        SqliteStatement::Kept::kept);
     read.Bind(1, guid);
     std::vector<SearchRow> rows;
     while (read.Step())
@@ -180,8 +182,9 @@ using Rewrite = std::pair<std::int64_t, const SearchRow*>;
 constexpr int kTimesWidth = 6;
 constexpr int kRowWidth = 8;
 
-constexpr const char* kSetTimes = "UPDATE search_entry SET entry = v.column2, field = v.column3, in_frames = v.column4,"
-                                  " out_frames = v.column5, in_text = v.column6, out_text = v.column7";
+constexpr const char* kSetTimes =
+    "UPDATE search_entry SET entry = v.column2, field = v.column3, in_frames = v.column4,"
+    " out_frames = v.column5, in_text = v.column6, out_text = v.column7";
 constexpr const char* kSetTexts = ", primary_text = v.column8, secondary_text = v.column9";
 
 // Binds the row's values from parameter first on, texts too when width says so.
@@ -200,12 +203,13 @@ void RewriteRows(SqliteDb& db, std::span<const Rewrite> rewrites, bool withTexts
     const int width = withTexts ? kRowWidth : kTimesWidth;
     if (rewrites.size() == 1) {
         // What a save usually changes: one entry, written without joining a list of one.
-        SqliteStatement rewrite(db,
-                                withTexts ? "UPDATE search_entry SET entry = ?2, field = ?3, in_frames = ?4, out_frames = ?5,"
-                                            " in_text = ?6, out_text = ?7, primary_text = ?8, secondary_text = ?9 WHERE id = ?1"
-                                          : "UPDATE search_entry SET entry = ?2, field = ?3, in_frames = ?4, out_frames = ?5,"
-                                            " in_text = ?6, out_text = ?7 WHERE id = ?1",
-                                SqliteStatement::Kept::kept);
+        SqliteStatement rewrite(
+            db,
+            withTexts ? "UPDATE search_entry SET entry = ?2, field = ?3, in_frames = ?4, out_frames = ?5,"
+                        " in_text = ?6, out_text = ?7, primary_text = ?8, secondary_text = ?9 WHERE id = ?1"
+                      : "UPDATE search_entry SET entry = ?2, field = ?3, in_frames = ?4, out_frames = ?5,"
+                        " in_text = ?6, out_text = ?7 WHERE id = ?1",
+            SqliteStatement::Kept::kept);
         BindRow(rewrite.Bind(1, rewrites[0].first), 2, *rewrites[0].second, width);
         rewrite.Run();
         return;
@@ -284,7 +288,8 @@ void RemoveRows(SqliteDb& db, std::span<const std::int64_t> ids)
 {
     for (std::size_t start = 0; start < ids.size(); start += kRowsPerStatement) {
         const auto chunk = ids.subspan(start, std::min(kRowsPerStatement, ids.size() - start));
-        SqliteStatement remove(db, "DELETE FROM search_entry WHERE id IN (" + RowPlaceholders(chunk.size(), 1, false) + ")",
+        SqliteStatement remove(db,
+                               "DELETE FROM search_entry WHERE id IN (" + RowPlaceholders(chunk.size(), 1, false) + ")",
                                SqliteStatement::Kept::kept);
         for (std::size_t i = 0; i < chunk.size(); ++i)
             remove.Bind(static_cast<int>(i + 1), chunk[i]);
@@ -296,9 +301,10 @@ void AddRows(SqliteDb& db, const std::string& guid, std::span<const SearchRow* c
 {
     for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
         const auto chunk = rows.subspan(start, std::min(kRowsPerStatement, rows.size() - start));
-        SqliteStatement insert(db, "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
-                                   " out_text, primary_text, secondary_text) VALUES " +
-                                       RowPlaceholders(chunk.size(), kRowWidth, true),
+        SqliteStatement insert(db,
+                               "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
+                               " out_text, primary_text, secondary_text) VALUES " +
+                                   RowPlaceholders(chunk.size(), kRowWidth, true),
                                SqliteStatement::Kept::kept);
         insert.Bind(1, guid);
         int next = 2;
@@ -384,7 +390,8 @@ void IndexStoredClip(SqliteDb& db, std::string_view guidView, std::span<const st
     }
     const std::int64_t revision = clip.ColumnInt(0);
     const ClipAttributes attributes = ReadIndexedAttributes(db, guid);
-    SyncClip(db, {guid, revision, static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys, ValueOfAttributes(attributes)});
+    SyncClip(db, {guid, revision, static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys,
+                  ValueOfAttributes(attributes)});
     NoteCheckedRevision(db, guid, revision);
 }
 

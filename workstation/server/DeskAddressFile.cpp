@@ -138,15 +138,14 @@ DeskAddressFile::DeskAddressFile(fs::path folder, const fs::path& library)
 
 std::string DeskAddressFile::Content(const DeskAddress& address) const
 {
-    return std::string(kHeader) + "library " + m_library + "\nport " +
-           std::to_string(address.port) + "\ntoken " + address.token + "\n";
+    return std::string(kHeader) + "library " + m_library + "\nport " + std::to_string(address.port) + "\ntoken " +
+           address.token + "\n";
 }
 
 std::optional<DeskAddress> DeskAddressFile::Parse(const std::string& content) const
 {
     std::string_view rest = content;
-    if (!Take(rest, kHeader) || !Take(rest, "library ") || !Take(rest, m_library) ||
-        !Take(rest, "\nport "))
+    if (!Take(rest, kHeader) || !Take(rest, "library ") || !Take(rest, m_library) || !Take(rest, "\nport "))
         return std::nullopt;
     DeskAddress address;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), address.port);

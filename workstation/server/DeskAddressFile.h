@@ -16,8 +16,8 @@
 namespace workstation {
 
 struct DeskAddress {
-    int port = 0;        // 1 to 65535
-    std::string token;   // 32 lower-case hex digits
+    int port = 0;       // 1 to 65535
+    std::string token;  // 32 lower-case hex digits
 };
 
 class DeskAddressFile {

@@ -29,8 +29,7 @@ std::shared_ptr<const std::string> DeskBackend::ClipsText(const DeskClipsQuery& 
     nlohmann::json page = nlohmann::json::array();
     for (std::size_t i = from; i < to; ++i)
         page.push_back(std::move(clips[i]));
-    return std::make_shared<const std::string>(
-        Dump({{"clips", std::move(page)}, {"total", total}, {"offset", from}}));
+    return std::make_shared<const std::string>(Dump({{"clips", std::move(page)}, {"total", total}, {"offset", from}}));
 }
 
 }  // namespace workstation

@@ -23,13 +23,20 @@ constexpr std::string_view kListStart = R"({"clips":[)";
 void WriteClip(JsonText& out, const ClipInfo& clip)
 {
     out.BeginObject()
-        .Key("guid").String(clip.guid)
-        .Key("name").String(clip.name)
-        .Key("length").Number(clip.lengthFrames)
-        .Key("lengthText").String(FramesToTimecodeText(clip.videoStandard, clip.lengthFrames))
-        .Key("standard").Number(clip.videoStandard)
-        .Key("channels").Number(clip.audioChannels)
-        .Key("classes").Number(clip.mediaClasses)
+        .Key("guid")
+        .String(clip.guid)
+        .Key("name")
+        .String(clip.name)
+        .Key("length")
+        .Number(clip.lengthFrames)
+        .Key("lengthText")
+        .String(FramesToTimecodeText(clip.videoStandard, clip.lengthFrames))
+        .Key("standard")
+        .Number(clip.videoStandard)
+        .Key("channels")
+        .Number(clip.audioChannels)
+        .Key("classes")
+        .Number(clip.mediaClasses)
         .EndObject();
 }
 

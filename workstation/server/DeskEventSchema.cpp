@@ -20,12 +20,12 @@ namespace {
 using nlohmann::json;
 
 enum class FieldKind {
-    Integer,  // a JSON integer within [min, max]
-    Text,     // any JSON string
-    Guid,     // GUID text: 8-4-4-4-12 hex digits, no braces
-    Key,      // "Enter", "Escape", or a virtual-key number within [min, max]
-    Choice,   // one of the listed strings
-    Name,     // a short name of letters and digits (a desk's run)
+    Integer,      // a JSON integer within [min, max]
+    Text,         // any JSON string
+    Guid,         // GUID text: 8-4-4-4-12 hex digits, no braces
+    Key,          // "Enter", "Escape", or a virtual-key number within [min, max]
+    Choice,       // one of the listed strings
+    Name,         // a short name of letters and digits (a desk's run)
     GuidOrEmpty,  // GUID text, or "" for none
 };
 
@@ -132,30 +132,54 @@ DeskInput StoryBoardAct(const json&)
 
 const std::vector<EventRule> kEventRules = {
     {"click", "", {kHwnd}, [](const json& f) -> DeskInput { return events::Click{Window(f)}; }},
-    {"text", "", {kHwnd, {"text", FieldKind::Text}, kWas},
-     [](const json& f) -> DeskInput { return events::Text{Window(f), String(f, "text"), OptionalString(f, "was")}; }},
-    {"key", "", {kHwnd, {"key", FieldKind::Key, true, 1, 254}},
-     [](const json& f) -> DeskInput { return events::Key{Window(f), KeyOf(f.at("key"))}; }},
-    {"tab", "", {kHwnd, {"index", FieldKind::Integer, true, 0, kInt32Max}},
-     [](const json& f) -> DeskInput { return events::Tab{Window(f), Int(f, "index")}; }},
-    {"row", "", {kHwnd, {"row", FieldKind::Integer, true, -1, kInt32Max}},
-     [](const json& f) -> DeskInput { return events::Row{Window(f), Int(f, "row")}; }},
-    {"slider", "", {kHwnd,
-                    {"pos", FieldKind::Integer, true, kInt32Min, kInt32Max},
-                    {"code", FieldKind::Integer, false, 0, kLastScrollCode}},
+    {"text",
+     "",
+     {kHwnd, {"text", FieldKind::Text}, kWas},
+     [](const json& f) -> DeskInput {
+         return events::Text{Window(f), String(f, "text"), OptionalString(f, "was")};
+     }},
+    {"key",
+     "",
+     {kHwnd, {"key", FieldKind::Key, true, 1, 254}},
+     [](const json& f) -> DeskInput {
+         return events::Key{Window(f), KeyOf(f.at("key"))};
+     }},
+    {"tab",
+     "",
+     {kHwnd, {"index", FieldKind::Integer, true, 0, kInt32Max}},
+     [](const json& f) -> DeskInput {
+         return events::Tab{Window(f), Int(f, "index")};
+     }},
+    {"row",
+     "",
+     {kHwnd, {"row", FieldKind::Integer, true, -1, kInt32Max}},
+     [](const json& f) -> DeskInput {
+         return events::Row{Window(f), Int(f, "row")};
+     }},
+    {"slider",
+     "",
+     {kHwnd,
+      {"pos", FieldKind::Integer, true, kInt32Min, kInt32Max},
+      {"code", FieldKind::Integer, false, 0, kLastScrollCode}},
      [](const json& f) -> DeskInput {
          const auto code = f.find("code");
          return events::Slider{Window(f), Int(f, "pos"),
                                code == f.end() ? std::nullopt : std::optional<int>(code->get<int>())};
      }},
-    {"time", "", {kHwnd, {"seconds", FieldKind::Integer, true, 0, kLastSecondOfDay}},
-     [](const json& f) -> DeskInput { return events::Time{Window(f), Int(f, "seconds")}; }},
+    {"time",
+     "",
+     {kHwnd, {"seconds", FieldKind::Integer, true, 0, kLastSecondOfDay}},
+     [](const json& f) -> DeskInput {
+         return events::Time{Window(f), Int(f, "seconds")};
+     }},
     // A day the month does not have (a 30 February) is a date the user typed: the date edit
     // holds it as typed and the dialog stores it as no date.
-    {"date", "", {kHwnd,
-                  {"year", FieldKind::Integer, true, 100, 9999},
-                  {"month", FieldKind::Integer, true, 1, 12},
-                  {"day", FieldKind::Integer, true, 1, 31}},
+    {"date",
+     "",
+     {kHwnd,
+      {"year", FieldKind::Integer, true, 100, 9999},
+      {"month", FieldKind::Integer, true, 1, 12},
+      {"day", FieldKind::Integer, true, 1, 31}},
      [](const json& f) -> DeskInput {
          return events::Date{Window(f), Int(f, "year"), Int(f, "month"), Int(f, "day")};
      }},
@@ -169,17 +193,29 @@ const std::vector<EventRule> kEventRules = {
     {"show", "", {kHwnd}, [](const json& f) -> DeskInput { return events::Show{Window(f)}; }},
     {"drop", "", {kClip}, [](const json& f) -> DeskInput { return events::Drop{String(f, "clip")}; }},
     {"view", "", {kClip}, [](const json& f) -> DeskInput { return events::View{String(f, "clip")}; }},
-    {"adjust", "seek", {{"frame", FieldKind::Integer, true, 0, kInt32Max}},
-     [](const json& f) -> DeskInput { return Adjust{Adjust::Action::Seek, Int(f, "frame"), 0}; }},
-    {"adjust", "step", {{"frames", FieldKind::Integer, true, kInt32Min, kInt32Max}},
-     [](const json& f) -> DeskInput { return Adjust{Adjust::Action::Step, 0, Int(f, "frames")}; }},
+    {"adjust",
+     "seek",
+     {{"frame", FieldKind::Integer, true, 0, kInt32Max}},
+     [](const json& f) -> DeskInput {
+         return Adjust{Adjust::Action::Seek, Int(f, "frame"), 0};
+     }},
+    {"adjust",
+     "step",
+     {{"frames", FieldKind::Integer, true, kInt32Min, kInt32Max}},
+     [](const json& f) -> DeskInput {
+         return Adjust{Adjust::Action::Step, 0, Int(f, "frames")};
+     }},
     {"adjust", "markIn", {}, AdjustOnly<Adjust::Action::MarkIn>},
     {"adjust", "markOut", {}, AdjustOnly<Adjust::Action::MarkOut>},
     {"adjust", "clear", {}, AdjustOnly<Adjust::Action::Clear>},
     {"answer", "", {}, [](const json&) -> DeskInput { return events::Answer{}; }},
-    {"standard", "", {{"value", FieldKind::Integer, true, 0, kUInt32Max}},
+    {"standard",
+     "",
+     {{"value", FieldKind::Integer, true, 0, kUInt32Max}},
      [](const json& f) -> DeskInput { return events::Standard{f.at("value").get<std::uint32_t>()}; }},
-    {"language", "", {{"value", FieldKind::Choice, true, 0, 0, {"zh", "en"}}},
+    {"language",
+     "",
+     {{"value", FieldKind::Choice, true, 0, 0, {"zh", "en"}}},
      [](const json& f) -> DeskInput { return events::Language{f.at("value") == "en"}; }},
     {"storyboard", "openFrame", {}, StoryBoardAct<StoryBoard::Action::OpenFrame>},
     {"storyboard", "closeFrame", {}, StoryBoardAct<StoryBoard::Action::CloseFrame>},
@@ -211,14 +247,11 @@ std::optional<std::string> CheckInteger(const FieldRule& rule, const json& value
     if (!value.is_number_integer())
         return "field " + name + " must be an integer";
     // A value beyond int64 arrives as unsigned; it is out of every range here.
-    if (value.is_number_unsigned() &&
-        value.get<std::uint64_t>() > static_cast<std::uint64_t>(rule.max))
-        return "field " + name + " must be between " + std::to_string(rule.min) + " and " +
-               std::to_string(rule.max);
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(rule.max))
+        return "field " + name + " must be between " + std::to_string(rule.min) + " and " + std::to_string(rule.max);
     const auto number = value.get<std::int64_t>();
     if (number < rule.min || number > rule.max)
-        return "field " + name + " must be between " + std::to_string(rule.min) + " and " +
-               std::to_string(rule.max);
+        return "field " + name + " must be between " + std::to_string(rule.min) + " and " + std::to_string(rule.max);
     return std::nullopt;
 }
 
@@ -226,8 +259,7 @@ std::optional<std::string> CheckField(const FieldRule& rule, const json& value)
 {
     const std::string name = Quoted(rule.name);
     switch (rule.kind) {
-    case FieldKind::Integer:
-        return CheckInteger(rule, value);
+    case FieldKind::Integer: return CheckInteger(rule, value);
     case FieldKind::Text:
         if (!value.is_string())
             return "field " + name + " must be a string";
@@ -237,8 +269,8 @@ std::optional<std::string> CheckField(const FieldRule& rule, const json& value)
             return "field " + name + " must be GUID text (8-4-4-4-12 hex digits)";
         return std::nullopt;
     case FieldKind::GuidOrEmpty:
-        if (!value.is_string() || (!value.get_ref<const std::string&>().empty() &&
-                                   !IsGuidText(value.get<std::string>())))
+        if (!value.is_string() ||
+            (!value.get_ref<const std::string&>().empty() && !IsGuidText(value.get<std::string>())))
             return "field " + name + " must be GUID text (8-4-4-4-12 hex digits) or empty";
         return std::nullopt;
     case FieldKind::Name:
@@ -393,59 +425,69 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 void WriteFields(const DeskInput& input, json& out)
 {
     std::visit(Overloaded{
-        [&](const events::Click& e) { out["hwnd"] = e.hwnd; },
-        [&](const events::Text& e) {
-            out["hwnd"] = e.hwnd;
-            out["text"] = e.text;
-            if (e.was)
-                out["was"] = *e.was;
-        },
-        [&](const events::Key& e) {
-            out["hwnd"] = e.hwnd;
-            if (const auto* named = std::get_if<events::NamedKey>(&e.key))
-                out["key"] = *named == events::NamedKey::Enter ? "Enter" : "Escape";
-            else
-                out["key"] = std::get<std::uint32_t>(e.key);
-        },
-        [&](const events::Tab& e) { out["hwnd"] = e.hwnd; out["index"] = e.index; },
-        [&](const events::Row& e) { out["hwnd"] = e.hwnd; out["row"] = e.row; },
-        [&](const events::Slider& e) {
-            out["hwnd"] = e.hwnd;
-            out["pos"] = e.pos;
-            if (e.code)
-                out["code"] = *e.code;
-        },
-        [&](const events::Time& e) { out["hwnd"] = e.hwnd; out["seconds"] = e.seconds; },
-        [&](const events::Date& e) {
-            out["hwnd"] = e.hwnd;
-            out["year"] = e.year;
-            out["month"] = e.month;
-            out["day"] = e.day;
-        },
-        [&](const events::Close& e) { out["hwnd"] = e.hwnd; },
-        [&](const Frame& e) {
-            out["action"] = ActionName(e.action);
-            out["hwnd"] = e.hwnd;
-            if (e.action == Frame::Action::Size || e.action == Frame::Action::Maximize) {
-                out["width"] = e.width;
-                out["height"] = e.height;
-            }
-        },
-        [&](const events::Show& e) { out["hwnd"] = e.hwnd; },
-        [&](const events::Drop& e) { out["clip"] = e.clip; },
-        [&](const events::View& e) { out["clip"] = e.clip; },
-        [&](const Adjust& e) {
-            out["action"] = ActionName(e.action);
-            if (e.action == Adjust::Action::Seek)
-                out["frame"] = e.frame;
-            if (e.action == Adjust::Action::Step)
-                out["frames"] = e.frames;
-        },
-        [&](const events::Answer&) {},
-        [&](const events::Standard& e) { out["value"] = e.value; },
-        [&](const events::Language& e) { out["value"] = e.english ? "en" : "zh"; },
-        [&](const StoryBoard& e) { out["action"] = ActionName(e.action); },
-    }, input);
+                   [&](const events::Click& e) { out["hwnd"] = e.hwnd; },
+                   [&](const events::Text& e) {
+                       out["hwnd"] = e.hwnd;
+                       out["text"] = e.text;
+                       if (e.was)
+                           out["was"] = *e.was;
+                   },
+                   [&](const events::Key& e) {
+                       out["hwnd"] = e.hwnd;
+                       if (const auto* named = std::get_if<events::NamedKey>(&e.key))
+                           out["key"] = *named == events::NamedKey::Enter ? "Enter" : "Escape";
+                       else
+                           out["key"] = std::get<std::uint32_t>(e.key);
+                   },
+                   [&](const events::Tab& e) {
+                       out["hwnd"] = e.hwnd;
+                       out["index"] = e.index;
+                   },
+                   [&](const events::Row& e) {
+                       out["hwnd"] = e.hwnd;
+                       out["row"] = e.row;
+                   },
+                   [&](const events::Slider& e) {
+                       out["hwnd"] = e.hwnd;
+                       out["pos"] = e.pos;
+                       if (e.code)
+                           out["code"] = *e.code;
+                   },
+                   [&](const events::Time& e) {
+                       out["hwnd"] = e.hwnd;
+                       out["seconds"] = e.seconds;
+                   },
+                   [&](const events::Date& e) {
+                       out["hwnd"] = e.hwnd;
+                       out["year"] = e.year;
+                       out["month"] = e.month;
+                       out["day"] = e.day;
+                   },
+                   [&](const events::Close& e) { out["hwnd"] = e.hwnd; },
+                   [&](const Frame& e) {
+                       out["action"] = ActionName(e.action);
+                       out["hwnd"] = e.hwnd;
+                       if (e.action == Frame::Action::Size || e.action == Frame::Action::Maximize) {
+                           out["width"] = e.width;
+                           out["height"] = e.height;
+                       }
+                   },
+                   [&](const events::Show& e) { out["hwnd"] = e.hwnd; },
+                   [&](const events::Drop& e) { out["clip"] = e.clip; },
+                   [&](const events::View& e) { out["clip"] = e.clip; },
+                   [&](const Adjust& e) {
+                       out["action"] = ActionName(e.action);
+                       if (e.action == Adjust::Action::Seek)
+                           out["frame"] = e.frame;
+                       if (e.action == Adjust::Action::Step)
+                           out["frames"] = e.frames;
+                   },
+                   [&](const events::Answer&) {},
+                   [&](const events::Standard& e) { out["value"] = e.value; },
+                   [&](const events::Language& e) { out["value"] = e.english ? "en" : "zh"; },
+                   [&](const StoryBoard& e) { out["action"] = ActionName(e.action); },
+               },
+               input);
 }
 
 }  // namespace

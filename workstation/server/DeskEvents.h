@@ -112,7 +112,7 @@ struct Frame {
     static constexpr std::string_view kType = "frame";
     DeskWindowId hwnd = 0;
     Action action = Action::Size;
-    int width = 0;   // Size and Maximize only
+    int width = 0;  // Size and Maximize only
     int height = 0;
     bool operator==(const Frame&) const = default;
 };
@@ -177,11 +177,10 @@ struct StoryBoard {
 }  // namespace events
 
 // What the user did.
-using DeskInput = std::variant<events::Click, events::Text, events::Key, events::Tab, events::Row,
-                               events::Slider, events::Time, events::Date, events::Close,
-                               events::Frame, events::Show, events::Drop, events::View,
-                               events::Adjust, events::Answer, events::Standard,
-                               events::Language, events::StoryBoard>;
+using DeskInput =
+    std::variant<events::Click, events::Text, events::Key, events::Tab, events::Row, events::Slider, events::Time,
+                 events::Date, events::Close, events::Frame, events::Show, events::Drop, events::View, events::Adjust,
+                 events::Answer, events::Standard, events::Language, events::StoryBoard>;
 
 // What any event may name about what it was made against: the desk revision the page had drawn,
 // the run of tgedit it was drawn from, the page that sends it, and the clip the edit window

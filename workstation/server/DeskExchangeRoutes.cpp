@@ -31,10 +31,8 @@ nlohmann::json LossReports(const std::vector<Loss>& losses)
 {
     nlohmann::json reports = nlohmann::json::array();
     for (const Loss& loss : losses)
-        reports.push_back({{"kind", LossKindId(loss.kind)},
-                           {"entry", loss.entry},
-                           {"field", loss.field},
-                           {"message", loss.message}});
+        reports.push_back(
+            {{"kind", LossKindId(loss.kind)}, {"entry", loss.entry}, {"field", loss.field}, {"message", loss.message}});
     return reports;
 }
 
@@ -57,8 +55,7 @@ Answer DeskExchangeRoutes::Formats() const
     return {200, formats};
 }
 
-Answer DeskExchangeRoutes::Export(const std::string& clip, const std::string& formatId,
-                                  bool byteOrderMark) const
+Answer DeskExchangeRoutes::Export(const std::string& clip, const std::string& formatId, bool byteOrderMark) const
 {
     const ExchangeFormat* format = FindExchangeFormat(formatId);
     if (!format)
@@ -77,11 +74,10 @@ Answer DeskExchangeRoutes::Export(const std::string& clip, const std::string& fo
              {"losses", LossReports(exported.losses)}}};
 }
 
-Answer DeskExchangeRoutes::Read(const std::string& clip, const std::string& formatId,
-                                const std::string& fileName, const std::string& file) const
+Answer DeskExchangeRoutes::Read(const std::string& clip, const std::string& formatId, const std::string& fileName,
+                                const std::string& file) const
 {
-    const ExchangeFormat* format =
-        formatId.empty() ? FormatOfFileName(fileName) : FindExchangeFormat(formatId);
+    const ExchangeFormat* format = formatId.empty() ? FormatOfFileName(fileName) : FindExchangeFormat(formatId);
     if (!format || !format->readable)
         return Error(400, "the file's format is not one that can be imported");
     const auto info = m_library.GetClip(clip);
@@ -104,8 +100,8 @@ Answer DeskExchangeRoutes::Read(const std::string& clip, const std::string& form
 Answer DeskExchangeRoutes::Add(const std::string& request)
 {
     const nlohmann::json body = nlohmann::json::parse(request, nullptr, false);
-    if (!body.is_object() || !body.contains("clip") || !body["clip"].is_string() ||
-        !body.contains("entries") || !body["entries"].is_array())
+    if (!body.is_object() || !body.contains("clip") || !body["clip"].is_string() || !body.contains("entries") ||
+        !body["entries"].is_array())
         return Error(400, "the request needs the clip and its entries");
     const auto info = m_library.GetClip(body["clip"].get<std::string>());
     if (!info)
@@ -149,9 +145,7 @@ void DeskExchangeRoutes::Register(DeskRouteTable& routes)
     routes.Post("/api/exchange/read", [this](const DeskRequest& req, DeskResponse& res) {
         Send(res, Read(req.Param("clip"), req.Param("format"), req.Param("name"), req.Body()));
     });
-    routes.Post("/api/exchange/add", [this](const DeskRequest& req, DeskResponse& res) {
-        Send(res, Add(req.Body()));
-    });
+    routes.Post("/api/exchange/add", [this](const DeskRequest& req, DeskResponse& res) { Send(res, Add(req.Body())); });
 }
 
 }  // namespace workstation

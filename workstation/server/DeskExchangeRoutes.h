@@ -15,7 +15,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace workstation {
 
 class DeskExchangeRoutes {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include "workstation/server/DeskConnectionLimits.h"
-#include "workstation/server/DeskRequest.h"
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include "workstation/server/DeskConnectionLimits.h"
+#include "workstation/server/DeskRequest.h"
 
 namespace workstation {
 
@@ -22,7 +22,8 @@ bool IsChunked(std::string_view coding)
 
 }  // namespace
 
-std::optional<Refusal> CheckHeadRules(const DeskRequest& head, std::size_t headBytes, const DeskConnectionLimits& limits)
+std::optional<Refusal> CheckHeadRules(const DeskRequest& head, std::size_t headBytes,
+                                      const DeskConnectionLimits& limits)
 {
     if (headBytes > limits.headBytes || head.FieldCount() > limits.headLines)
         return Refusal{431, "request header fields too large"};

@@ -14,6 +14,7 @@ namespace workstation {
 
 // headBytes: the head's size, the empty line included. std::nullopt when the head may go on;
 // else 431 over the bounds, 400 for the rest.
-std::optional<Refusal> CheckHeadRules(const DeskRequest& head, std::size_t headBytes, const DeskConnectionLimits& limits);
+std::optional<Refusal> CheckHeadRules(const DeskRequest& head, std::size_t headBytes,
+                                      const DeskConnectionLimits& limits);
 
 }  // namespace workstation

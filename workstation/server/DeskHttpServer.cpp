@@ -72,7 +72,10 @@ const char* ReasonFor(int status)
     }
 }
 
-bool HasNoBody(int status) { return status / 100 == 1 || status == 204 || status == 304; }
+bool HasNoBody(int status)
+{
+    return status / 100 == 1 || status == 204 || status == 304;
+}
 
 void RaiseDescriptorLimit(std::size_t needed)
 {
@@ -87,8 +90,8 @@ void RaiseDescriptorLimit(std::size_t needed)
 // running out, where there is nobody to answer.
 bool IsMalformed(const beast::error_code& ec)
 {
-    return ec.category() == beast::error_code(http::error::bad_target).category() &&
-           ec != http::error::end_of_stream && ec != http::error::partial_message;
+    return ec.category() == beast::error_code(http::error::bad_target).category() && ec != http::error::end_of_stream &&
+           ec != http::error::partial_message;
 }
 
 }  // namespace
@@ -240,8 +243,9 @@ void DeskHttpSession::ReadHead()
     m_head->body_limit(std::numeric_limits<std::uint64_t>::max());
     m_stream.expires_after(m_limits.headTimeout);
     m_waitingSince = Clock::now().time_since_epoch().count();
-    http::async_read_header(m_stream, m_buffer, *m_head,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t bytes) { self->OnHead(ec, bytes); });
+    http::async_read_header(
+        m_stream, m_buffer, *m_head,
+        [self = shared_from_this()](beast::error_code ec, std::size_t bytes) { self->OnHead(ec, bytes); });
 }
 
 void DeskHttpSession::OnHead(beast::error_code ec, std::size_t headBytes)
@@ -454,12 +458,12 @@ bool DeskHttpSession::ReadPieces(const DeskRequest::BodySink& sink)
             self->m_pieces->get().body().size = piece.size();
             // Every piece that comes starts the time again.
             self->m_stream.expires_after(self->m_limits.readTimeout);
-            http::async_read_some(self->m_stream, self->m_buffer, *self->m_pieces,
-                                  [self, &piece, read](beast::error_code ec, std::size_t) {
-                                      read->set_value({ec == http::error::need_buffer ? beast::error_code() : ec,
-                                                       piece.size() - self->m_pieces->get().body().size,
-                                                       self->m_pieces->is_done()});
-                                  });
+            http::async_read_some(
+                self->m_stream, self->m_buffer, *self->m_pieces,
+                [self, &piece, read](beast::error_code ec, std::size_t) {
+                    read->set_value({ec == http::error::need_buffer ? beast::error_code() : ec,
+                                     piece.size() - self->m_pieces->get().body().size, self->m_pieces->is_done()});
+                });
         });
         const Read got = result.get();
         if (got.ec)
@@ -500,7 +504,8 @@ void DeskHttpSession::Answer(DeskResponse response)
         for (const auto& [name, value] : m_response.Headers())
             bare.insert(name, value);
         if (!HasNoBody(status))
-            bare.content_length(m_response.BodySource() ? m_response.SourceLength().value_or(0) : m_response.Text().size());
+            bare.content_length(m_response.BodySource() ? m_response.SourceLength().value_or(0)
+                                                        : m_response.Text().size());
         bare.keep_alive(m_keep);
         m_bareSerializer.emplace(bare);
         m_stream.expires_after(m_limits.writeTimeout);
@@ -626,8 +631,9 @@ void DeskHttpSession::Drain(beast::error_code ec, std::size_t bytes)
         CloseNow();
         return;
     }
-    m_stream.async_read_some(net::buffer(m_piece),
-                             [self = shared_from_this()](beast::error_code ec, std::size_t bytes) { self->Drain(ec, bytes); });
+    m_stream.async_read_some(
+        net::buffer(m_piece),
+        [self = shared_from_this()](beast::error_code ec, std::size_t bytes) { self->Drain(ec, bytes); });
 }
 
 void DeskHttpSession::CloseNow()
@@ -772,9 +778,18 @@ DeskHttpServer::DeskHttpServer(DeskRouteTable routes, DeskHttpConfig config)
 
 DeskHttpServer::~DeskHttpServer() = default;
 
-void DeskHttpServer::Start(int listenFd) { m_impl->Start(listenFd); }
-void DeskHttpServer::Stop() { m_impl->Stop(); }
-bool DeskHttpServer::IsRunning() const { return m_impl->IsRunning(); }
+void DeskHttpServer::Start(int listenFd)
+{
+    m_impl->Start(listenFd);
+}
+void DeskHttpServer::Stop()
+{
+    m_impl->Stop();
+}
+bool DeskHttpServer::IsRunning() const
+{
+    return m_impl->IsRunning();
+}
 
 void DeskHttpServer::SetError(DeskResponse& response, int status, const std::string& text)
 {

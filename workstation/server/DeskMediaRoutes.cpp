@@ -14,8 +14,8 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -122,10 +122,7 @@ std::string HttpDate(std::time_t time)
 
 }  // namespace
 
-DeskMediaRoutes::DeskMediaRoutes(const LibraryStore& library, MediaJobQueue& jobs)
-    : m_library(library), m_jobs(jobs)
-{
-}
+DeskMediaRoutes::DeskMediaRoutes(const LibraryStore& library, MediaJobQueue& jobs) : m_library(library), m_jobs(jobs) {}
 
 std::optional<nlohmann::json> DeskMediaRoutes::MediaOf(const std::string& clip) const
 {
@@ -134,17 +131,14 @@ std::optional<nlohmann::json> DeskMediaRoutes::MediaOf(const std::string& clip) 
     if (!info)
         return std::nullopt;
     const FrameRate rate = FrameRateOfStandard(info->videoStandard);
-    nlohmann::json json{{"clip", info->guid},
-                        {"hasMedia", !info->mediaFile.empty()},
-                        {"frames", info->lengthFrames},
-                        {"rate", {rate.num, rate.den}},
-                        {"picture", (info->mediaClasses & 1u) != 0},
-                        {"channels", info->audioChannels},
-                        {"thumbnailCount", kThumbnails}};
+    nlohmann::json json{
+        {"clip", info->guid},           {"hasMedia", !info->mediaFile.empty()},      {"frames", info->lengthFrames},
+        {"rate", {rate.num, rate.den}}, {"picture", (info->mediaClasses & 1u) != 0}, {"channels", info->audioChannels},
+        {"thumbnailCount", kThumbnails}};
     for (MediaJobKind kind : {MediaJobKind::proxy, MediaJobKind::thumbnails, MediaJobKind::peaks}) {
         struct stat file {};
-        const bool present = !info->mediaFile.empty() &&
-                             stat(m_jobs.Cache().FileOf(info->guid, kind).c_str(), &file) == 0;
+        const bool present =
+            !info->mediaFile.empty() && stat(m_jobs.Cache().FileOf(info->guid, kind).c_str(), &file) == 0;
         // The version changes when a job makes the file again, so the page asks anew.
         json[MediaJobKindName(kind)] =
             present ? nlohmann::json(std::to_string(file.st_mtime) + "-" + std::to_string(file.st_size))
@@ -158,13 +152,14 @@ nlohmann::json DeskMediaRoutes::Jobs() const
     nlohmann::json list = nlohmann::json::array();
     for (const MediaJobStatus& status : m_jobs.Jobs()) {
         const MediaJob& job = status.job;
-        list.push_back({{"id", job.id},
-                        {"clip", job.clipGuid},
-                        {"kind", MediaJobKindName(job.kind)},
-                        {"state", MediaJobStateName(job.state)},
-                        {"progress", job.progress},
-                        {"secondsLeft", status.secondsLeft ? nlohmann::json(*status.secondsLeft) : nlohmann::json(nullptr)},
-                        {"message", job.message}});
+        list.push_back(
+            {{"id", job.id},
+             {"clip", job.clipGuid},
+             {"kind", MediaJobKindName(job.kind)},
+             {"state", MediaJobStateName(job.state)},
+             {"progress", job.progress},
+             {"secondsLeft", status.secondsLeft ? nlohmann::json(*status.secondsLeft) : nlohmann::json(nullptr)},
+             {"message", job.message}});
     }
     return {{"jobs", list}};
 }
@@ -215,19 +210,20 @@ void DeskMediaRoutes::ServeFile(const DeskRequest& req, DeskResponse& res) const
         first = static_cast<std::uint64_t>(ranges->front().first);
         length = static_cast<std::uint64_t>(ranges->front().second) - first + 1;
         res.status = 206;
-        res.SetHeader("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                           std::to_string(first + length - 1) + "/" + std::to_string(size));
+        res.SetHeader("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) +
+                                           "/" + std::to_string(size));
     }
-    res.SetSource(length, MediaCache::ContentTypeOf(*kind),
-                  [stream, first](std::uint64_t offset, char* buffer, std::size_t capacity) -> std::optional<std::size_t> {
-                      stream->clear();
-                      stream->seekg(static_cast<std::streamoff>(first + offset));
-                      stream->read(buffer, static_cast<std::streamsize>(capacity));
-                      const auto got = stream->gcount();
-                      if (got <= 0)
-                          return std::nullopt;
-                      return static_cast<std::size_t>(got);
-                  });
+    res.SetSource(
+        length, MediaCache::ContentTypeOf(*kind),
+        [stream, first](std::uint64_t offset, char* buffer, std::size_t capacity) -> std::optional<std::size_t> {
+            stream->clear();
+            stream->seekg(static_cast<std::streamoff>(first + offset));
+            stream->read(buffer, static_cast<std::streamsize>(capacity));
+            const auto got = stream->gcount();
+            if (got <= 0)
+                return std::nullopt;
+            return static_cast<std::size_t>(got);
+        });
 }
 
 void DeskMediaRoutes::Register(DeskRouteTable& routes, const std::string& token)

@@ -167,7 +167,10 @@ DeskMediaUpload::DeskMediaUpload(LibraryStore& library, MediaJobQueue& jobs, std
 {
 }
 
-std::filesystem::path DeskMediaUpload::Folder() const { return m_jobs.Cache().Folder() / "uploads"; }
+std::filesystem::path DeskMediaUpload::Folder() const
+{
+    return m_jobs.Cache().Folder() / "uploads";
+}
 
 std::optional<Refusal> DeskMediaUpload::RefusalOf(const DeskRequest& head) const
 {
@@ -196,71 +199,76 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
     options.bodyLimit = m_maxBytes;
     options.streamsBody = true;
     options.headCheck = [this](const DeskRequest& head) { return RefusalOf(head); };
-    routes.Post(kPath, [this](const DeskRequest& req, DeskResponse& res) {
-        const auto refuse = [&](int status, const std::string& error) {
-            if (!ReadBody(req, [](const char*, std::size_t) { return true; }))
+    routes.Post(
+        kPath,
+        [this](const DeskRequest& req, DeskResponse& res) {
+            const auto refuse = [&](int status, const std::string& error) {
+                if (!ReadBody(req, [](const char*, std::size_t) { return true; }))
+                    res.close = true;
+                Send(res, status, {{"error", error}});
+            };
+            const std::string baseName = BaseName(req.Param("name"));
+            if (baseName.empty()) {
+                refuse(400, "the upload names no file (?name=FILE)");
+                return;
+            }
+            const StandardChoice standard = StandardChoiceOf(req.Param("standard"));
+            if (!standard.valid) {
+                refuse(400, "the upload's standard \"" + req.Param("standard") +
+                                "\" is no video standard (it takes auto, " + VideoStandardNamesText() + ")");
+                return;
+            }
+            std::error_code ec;
+            std::filesystem::create_directories(Folder(), ec);
+            const std::string id = MakeDeskToken();
+            const std::string extension = ExtensionOf(baseName);
+            // A leading dot marks a file still coming in.
+            UploadFile upload(Folder() / ("." + id + extension));
+            if (!upload.Error().empty()) {
+                refuse(500, "cannot write to the media cache " + Folder().string() + ": " + upload.Error());
+                return;
+            }
+            if (!ReadBody(req, [&](const char* data, std::size_t size) { return upload.Write(data, size); })) {
                 res.close = true;
-            Send(res, status, {{"error", error}});
-        };
-        const std::string baseName = BaseName(req.Param("name"));
-        if (baseName.empty()) {
-            refuse(400, "the upload names no file (?name=FILE)");
-            return;
-        }
-        const StandardChoice standard = StandardChoiceOf(req.Param("standard"));
-        if (!standard.valid) {
-            refuse(400, "the upload's standard \"" + req.Param("standard") +
-                            "\" is no video standard (it takes auto, " + VideoStandardNamesText() + ")");
-            return;
-        }
-        std::error_code ec;
-        std::filesystem::create_directories(Folder(), ec);
-        const std::string id = MakeDeskToken();
-        const std::string extension = ExtensionOf(baseName);
-        // A leading dot marks a file still coming in.
-        UploadFile upload(Folder() / ("." + id + extension));
-        if (!upload.Error().empty()) {
-            refuse(500, "cannot write to the media cache " + Folder().string() + ": " + upload.Error());
-            return;
-        }
-        if (!ReadBody(req, [&](const char* data, std::size_t size) { return upload.Write(data, size); })) {
-            res.close = true;
-            Send(res, 400, {{"error", "the upload of " + baseName + " was cut off"}});
-            return;
-        }
-        if (!upload.Error().empty()) {
-            Send(res, 500, {{"error", "cannot write " + baseName + " to the media cache " + Folder().string() +
-                                          ": " + upload.Error()}});
-            return;
-        }
-        MediaImportPlan plan = PlanMediaImport(upload.Path(), standard.standard);
-        if (!plan.clip) {
-            // The page offers the standards itself, in its own language.
-            Send(res, 422, {{"error", baseName + ": " + plan.reason}, {"chooseStandard", plan.standardWouldImport}});
-            return;
-        }
-        const std::filesystem::path lasting = Folder() / (id + extension);
-        if (!upload.KeepAs(lasting)) {
-            Send(res, 500, {{"error", "cannot keep " + baseName + " in the media cache: " + upload.Error()}});
-            return;
-        }
-        plan.clip->info.name = ClipNameOf(baseName);
-        plan.clip->info.mediaFile = std::filesystem::absolute(lasting).string();
-        try {
-            const ClipInfo clip = m_library.AddClip(*plan.clip);
-            m_jobs.Wake();
-            json answer = {{"clip", ClipJson(clip)}};
-            if (!plan.conformed.empty())
-                answer["conformed"] = {{"text", plan.conformed},
-                                       {"rate", FrameRateText(FrameRateOfStandard(clip.videoStandard))},
-                                       {"frames", clip.lengthFrames}};
-            Send(res, 200, answer);
-        } catch (const LibraryError& e) {
-            std::filesystem::remove(lasting, ec);
-            const bool bad = e.GetKind() == LibraryError::Kind::invalidClip;
-            Send(res, bad ? 422 : 500, {{"error", "cannot add " + baseName + ": " + e.what()}});
-        }
-    }, options);
+                Send(res, 400, {{"error", "the upload of " + baseName + " was cut off"}});
+                return;
+            }
+            if (!upload.Error().empty()) {
+                Send(res, 500,
+                     {{"error", "cannot write " + baseName + " to the media cache " + Folder().string() + ": " +
+                                    upload.Error()}});
+                return;
+            }
+            MediaImportPlan plan = PlanMediaImport(upload.Path(), standard.standard);
+            if (!plan.clip) {
+                // The page offers the standards itself, in its own language.
+                Send(res, 422,
+                     {{"error", baseName + ": " + plan.reason}, {"chooseStandard", plan.standardWouldImport}});
+                return;
+            }
+            const std::filesystem::path lasting = Folder() / (id + extension);
+            if (!upload.KeepAs(lasting)) {
+                Send(res, 500, {{"error", "cannot keep " + baseName + " in the media cache: " + upload.Error()}});
+                return;
+            }
+            plan.clip->info.name = ClipNameOf(baseName);
+            plan.clip->info.mediaFile = std::filesystem::absolute(lasting).string();
+            try {
+                const ClipInfo clip = m_library.AddClip(*plan.clip);
+                m_jobs.Wake();
+                json answer = {{"clip", ClipJson(clip)}};
+                if (!plan.conformed.empty())
+                    answer["conformed"] = {{"text", plan.conformed},
+                                           {"rate", FrameRateText(FrameRateOfStandard(clip.videoStandard))},
+                                           {"frames", clip.lengthFrames}};
+                Send(res, 200, answer);
+            } catch (const LibraryError& e) {
+                std::filesystem::remove(lasting, ec);
+                const bool bad = e.GetKind() == LibraryError::Kind::invalidClip;
+                Send(res, bad ? 422 : 500, {{"error", "cannot add " + baseName + ": " + e.what()}});
+            }
+        },
+        options);
 }
 
 }  // namespace workstation

@@ -10,8 +10,8 @@
 // reads a file; a file that gives a clip is kept under a name of the server's own making in the
 // cache's uploads folder and added to the library, and its media jobs start. A file that gives
 // none is deleted and answered 422 with the reason, named by the name the page gave, and
-// chooseStandard true where a chosen standard would import it; nothing is added. The name only names the clip: no part of it becomes part of a path.
-// The page sends the file with its length; a body without one (chunked) is refused (411).
+// chooseStandard true where a chosen standard would import it; nothing is added. The name only names the clip: no part
+// of it becomes part of a path. The page sends the file with its length; a body without one (chunked) is refused (411).
 // Errors answer {"error": text}: 400 (no name, no such standard, body cut off), 411, 413 (over the bound, refused
 // with the head), 422 (not usable media), 500 (the cache cannot be written).
 

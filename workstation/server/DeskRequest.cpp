@@ -18,8 +18,7 @@ namespace {
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -108,9 +107,8 @@ std::string DeskRequest::Header(std::string_view name) const
 
 std::size_t DeskRequest::HeaderCount(std::string_view name) const
 {
-    return static_cast<std::size_t>(std::count_if(m_fields.begin(), m_fields.end(), [&](const auto& field) {
-        return EqualsIgnoringCase(field.first, name);
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        m_fields.begin(), m_fields.end(), [&](const auto& field) { return EqualsIgnoringCase(field.first, name); }));
 }
 
 std::optional<std::uint64_t> DeskRequest::ContentLength() const

@@ -12,10 +12,7 @@
 
 namespace workstation {
 
-DeskRequestGuard::DeskRequestGuard(int port, std::string token)
-    : m_port(port), m_token(std::move(token))
-{
-}
+DeskRequestGuard::DeskRequestGuard(int port, std::string token) : m_port(port), m_token(std::move(token)) {}
 
 bool DeskRequestGuard::IsApiPath(std::string_view path)
 {

@@ -51,9 +51,8 @@ std::optional<nlohmann::json> DeskSearchRoutes::Documents(const std::string& cli
 
 void DeskSearchRoutes::Register(DeskRouteTable& routes)
 {
-    routes.Get("/api/search", [this](const DeskRequest& req, DeskResponse& res) {
-        Send(res, 200, Search(req.Param("q")));
-    });
+    routes.Get("/api/search",
+               [this](const DeskRequest& req, DeskResponse& res) { Send(res, 200, Search(req.Param("q"))); });
     routes.Get("/api/documents", [this](const DeskRequest& req, DeskResponse& res) {
         const std::string clip = req.Param("clip");
         if (auto documents = Documents(clip))

@@ -2,8 +2,8 @@
 
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEventSchema.h"
-#include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskEvents.h"
+#include "workstation/server/DeskExchangeRoutes.h"
 #include "workstation/server/DeskHttpServer.h"
 #include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskMediaUpload.h"
@@ -42,8 +42,8 @@ using nlohmann::json;
 constexpr const char* kEventPath = "/api/event";
 // Every answer of the desk carries these: the page's address carries the token, and no
 // request the page makes may repeat it.
-constexpr std::pair<const char*, const char*> kDeskAnswerHeaders[] = {
-    {"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}};
+constexpr std::pair<const char*, const char*> kDeskAnswerHeaders[] = {{"Cache-Control", "no-store"},
+                                                                      {"Referrer-Policy", "no-referrer"}};
 
 // An answer to an event: its status and its JSON text.
 struct EventAnswer {
@@ -126,8 +126,7 @@ int ListenOnLoopback(int port)
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::listen(sock, SOMAXCONN) != 0) {
+    if (bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(sock, SOMAXCONN) != 0) {
         const int error = errno;
         close(sock);
         if (port == 0)
@@ -161,8 +160,7 @@ public:
         : m_backend(backend),
           m_options(std::move(options)),
           m_token(m_options.token.empty() ? MakeDeskToken() : m_options.token),
-          m_files(m_options.webRoot.empty() ? DeskStaticFiles(m_options.pageFiles)
-                                            : DeskStaticFiles(m_options.webRoot))
+          m_files(m_options.webRoot.empty() ? DeskStaticFiles(m_options.pageFiles) : DeskStaticFiles(m_options.webRoot))
     {
     }
 
@@ -254,7 +252,8 @@ DeskRouteTable DeskServer::Impl::Routes()
     RegisterDeskProofRoute(routes, m_token);
     routes.Get("/api/state", [this](const DeskRequest& req, DeskResponse& res) { HandleState(req, res); });
     routes.Get("/api/clips", [this](const DeskRequest& req, DeskResponse& res) { HandleClips(req, res); });
-    routes.Post(kEventPath, [this](const DeskRequest& req, DeskResponse& res) { HandleEvent(req, res); }, onIoThread);
+    routes.Post(
+        kEventPath, [this](const DeskRequest& req, DeskResponse& res) { HandleEvent(req, res); }, onIoThread);
     const auto methodNotAllowed = [](const DeskRequest&, DeskResponse& res) {
         SendError(res, 405, "method not allowed");
     };
@@ -269,12 +268,11 @@ DeskRouteTable DeskServer::Impl::Routes()
         m_options.media->Register(routes, m_token);
     if (m_options.upload)
         m_options.upload->Register(routes);
-    const auto noEndpoint = [](const DeskRequest&, DeskResponse& res) {
-        SendError(res, 404, "no such endpoint");
-    };
+    const auto noEndpoint = [](const DeskRequest&, DeskResponse& res) { SendError(res, 404, "no such endpoint"); };
     routes.GetMatching("/api(/.*)?", noEndpoint, onIoThread);
     routes.PostMatching("/api(/.*)?", noEndpoint, onIoThread);
-    routes.GetMatching(".*", [this](const DeskRequest& req, DeskResponse& res) { HandleFile(req, res); }, onIoThread);
+    routes.GetMatching(
+        ".*", [this](const DeskRequest& req, DeskResponse& res) { HandleFile(req, res); }, onIoThread);
     return routes;
 }
 
@@ -361,11 +359,26 @@ DeskServer::DeskServer(DeskBackend& backend, DeskServerOptions options)
 
 DeskServer::~DeskServer() = default;
 
-void DeskServer::Start() { m_impl->Start(); }
-void DeskServer::Stop() { m_impl->Stop(); }
-bool DeskServer::IsRunning() const { return m_impl->IsRunning(); }
-int DeskServer::Port() const { return m_impl->Port(); }
-const std::string& DeskServer::Token() const { return m_impl->Token(); }
+void DeskServer::Start()
+{
+    m_impl->Start();
+}
+void DeskServer::Stop()
+{
+    m_impl->Stop();
+}
+bool DeskServer::IsRunning() const
+{
+    return m_impl->IsRunning();
+}
+int DeskServer::Port() const
+{
+    return m_impl->Port();
+}
+const std::string& DeskServer::Token() const
+{
+    return m_impl->Token();
+}
 
 std::string DeskServer::Address() const
 {

@@ -29,16 +29,16 @@ public:
 };
 
 struct DeskServerOptions {
-    int port = 0;                      // 0: any free port
-    std::filesystem::path webRoot;     // the page's files, read as they are asked for
+    int port = 0;                             // 0: any free port
+    std::filesystem::path webRoot;            // the page's files, read as they are asked for
     std::span<const DeskPageFile> pageFiles;  // built-in files, when there is no web root
     std::size_t maxBodyBytes = 1 << 20;
-    std::string token;                 // empty: a fresh random token
+    std::string token;  // empty: a fresh random token
     DeskConnectionLimits limits;
-    std::shared_ptr<DeskSearchRoutes> search;  // none: no search routes
+    std::shared_ptr<DeskSearchRoutes> search;      // none: no search routes
     std::shared_ptr<DeskExchangeRoutes> exchange;  // none: no export and import routes
-    std::shared_ptr<DeskMediaRoutes> media;    // none: no media routes
-    std::shared_ptr<DeskMediaUpload> upload;   // none: no upload of media files; its own bound
+    std::shared_ptr<DeskMediaRoutes> media;        // none: no media routes
+    std::shared_ptr<DeskMediaUpload> upload;       // none: no upload of media files; its own bound
 };
 
 class DeskServer {

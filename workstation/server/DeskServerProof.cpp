@@ -1,15 +1,15 @@
 #include "workstation/server/DeskServerProof.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
-#include <string>
-#include <string_view>
 
 namespace workstation {
 
@@ -30,9 +30,9 @@ std::string DeskTokenProof(std::string_view token, std::string_view nonce)
 
 bool IsDeskProofNonce(std::string_view nonce)
 {
-    return nonce.size() >= 32 && nonce.size() <= 128 &&
-           std::all_of(nonce.begin(), nonce.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return nonce.size() >= 32 && nonce.size() <= 128 && std::all_of(nonce.begin(), nonce.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 void RegisterDeskProofRoute(DeskRouteTable& routes, const std::string& token)

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ios>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -74,8 +74,7 @@ DeskStaticFiles::DeskStaticFiles(const fs::path& root)
         if (entry.is_symlink(ec) || !entry.is_regular_file(ec))
             continue;
         const fs::path relative = entry.path().lexically_relative(root);
-        m_files.emplace("/" + relative.generic_string(),
-                        Entry{entry.path(), ContentTypeFor(entry.path()), {}});
+        m_files.emplace("/" + relative.generic_string(), Entry{entry.path(), ContentTypeFor(entry.path()), {}});
     }
 }
 

@@ -31,14 +31,19 @@ int s_nDetaches = 0;
 
 AFX_DECLARE_MODULE_RESOURCES(kResources)
 
-extern "C" TG_EXPORT int TestModuleDetachCount() { return s_nDetaches; }
+extern "C" TG_EXPORT int TestModuleDetachCount()
+{
+    return s_nDetaches;
+}
 
-extern "C" TG_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+extern "C" TG_EXPORT BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
+{
     if (dwReason == DLL_PROCESS_ATTACH) {
 #ifdef TG_TEST_MODULE_FAILS
         hInstance = nullptr;
 #endif
-        if (!AfxInitExtensionModule(s_module, hInstance)) return 0;
+        if (!AfxInitExtensionModule(s_module, hInstance))
+            return 0;
         new CDynLinkLibrary(s_module);
     } else if (dwReason == DLL_PROCESS_DETACH) {
         ++s_nDetaches;

@@ -29,7 +29,10 @@ Ran Tgedit(const std::vector<std::string>& args)
     return {status, child.Output()};
 }
 
-bool Says(const Ran& ran, const std::string& text) { return ran.output.find(text) != std::string::npos; }
+bool Says(const Ran& ran, const std::string& text)
+{
+    return ran.output.find(text) != std::string::npos;
+}
 
 }  // namespace
 
@@ -55,8 +58,8 @@ TEST(TgEditCopyLibrary, AFileAndAServerLibraryCopyEachWayAndTheCopyReadsAlike)
     EXPECT_TRUE(Says(copied, "indexed the logged text of")) << copied.output;
     ASSERT_EQ(0, Tgedit({"copy-library", server, back}).status);
 
-    for (const std::vector<std::string>& command : {std::vector<std::string>{"clips"}, {"history", guid}, {"show", guid, "--json"},
-                                                    {"search", "防汛"}}) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"clips"}, {"history", guid}, {"show", guid, "--json"}, {"search", "防汛"}}) {
         SCOPED_TRACE(command[0]);
         auto at = [&](const std::string& library) {
             auto args = command;

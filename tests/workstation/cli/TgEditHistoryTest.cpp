@@ -6,8 +6,8 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,7 @@ Ran Tgedit(const std::vector<std::string>& args, const std::filesystem::path& li
 
 bool SetImmutable(const std::filesystem::path& path, bool on)
 {
-    const std::string command =
-        std::string("chattr ") + (on ? "+i '" : "-i '") + path.string() + "' 2>/dev/null";
+    const std::string command = std::string("chattr ") + (on ? "+i '" : "-i '") + path.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
@@ -52,8 +51,8 @@ TEST(TgEditHistory, OnlyServingOrCreateMakesALibrary)
 {
     TempFolder folder;
     const auto path = folder / "library.db";
-    const std::vector<std::vector<std::string>> readers = {
-        {"clips"}, {"show", "x"}, {"history", "x"}, {"check"}, {"lock", "x"}, {"restore", "x", "1"}};
+    const std::vector<std::vector<std::string>> readers = {{"clips"}, {"show", "x"}, {"history", "x"},
+                                                           {"check"}, {"lock", "x"}, {"restore", "x", "1"}};
     for (const auto& args : readers) {
         const Ran ran = Tgedit(args, path);
         EXPECT_EQ(1, ran.status) << args[0] << ": " << ran.output;
@@ -124,7 +123,8 @@ void DropClipFromAnIndex(const std::filesystem::path& path, const std::string& c
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
-    const std::string make = "CREATE INDEX clip_name_probe ON clip(name) WHERE guid <> '" + clip + "';"
+    const std::string make = "CREATE INDEX clip_name_probe ON clip(name) WHERE guid <> '" + clip +
+                             "';"
                              "PRAGMA writable_schema = ON;"
                              "UPDATE sqlite_schema SET sql = 'CREATE INDEX clip_name_probe ON clip(name)'"
                              " WHERE name = 'clip_name_probe';"

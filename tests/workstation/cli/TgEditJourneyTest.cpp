@@ -22,8 +22,8 @@
 
 #include "workstation/TgEditChild.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -105,9 +105,8 @@ class TgEditJourneyTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("tgedit_journey_" + std::to_string(getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("tgedit_journey_" + std::to_string(getpid()) + "_" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         m_library = (m_dir / "library.db").string();
@@ -165,8 +164,12 @@ TEST_F(TgEditJourneyTest, DropTypeLogSaveRestartShow)
     EXPECT_EQ(shown["tongGao"]["strWho"], "李市长 & <记者>");
     EXPECT_EQ(shown["tongGao"]["strReporter"], "张强") << "the other fields stay";
     ASSERT_EQ(shown["log"].size(), 5u);
-    EXPECT_EQ(shown["log"][4], (json{{"in", 500}, {"out", 750}, {"inText", "00:00:20:00"}, {"outText", "00:00:30:00"},
-                                     {"soundBite", "市长：夜班车下月开通。"}, {"logNote", "近景\n同期声"}}));
+    EXPECT_EQ(shown["log"][4], (json{{"in", 500},
+                                     {"out", 750},
+                                     {"inText", "00:00:20:00"},
+                                     {"outText", "00:00:30:00"},
+                                     {"soundBite", "市长：夜班车下月开通。"},
+                                     {"logNote", "近景\n同期声"}}));
 
     // After a restart the desk loads what was saved.
     DeskClient again(m_library);
@@ -247,7 +250,8 @@ TEST_F(TgEditJourneyTest, ACopyLoadedBeforeAnotherDesksSaveIsRefusedAndOffersThe
     EXPECT_EQ(refused["modal"]["text"], "素材正在被其他用户编辑，或您没有权限，无法更新。");
     EXPECT_EQ(refused["modal"]["reloadClip"], guid);
     EXPECT_NE(refused["modal"]["detail"].get<std::string>().find("saved elsewhere since this workstation read it"),
-              std::string::npos) << refused["modal"];
+              std::string::npos)
+        << refused["modal"];
     second.Post({{"type", "answer"}});
     EXPECT_EQ(Show(guid)["tongGao"]["strTongGaoTitle"], "第一台的标题");
 
@@ -271,8 +275,9 @@ TEST_F(TgEditJourneyTest, AFailedSaveShowsAndLogsTheLibrarysReasonBesideTheModul
     desk.Post({{"type", "drop"}, {"clip", guid}});
     // The library cannot take the lock row, as on a full disk.
     workstation::SqliteDb(m_library, workstation::SqliteDb::Mode::openExisting)
-        .ExecConstant("CREATE TRIGGER full BEFORE INSERT ON clip_lock"
-                      " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+        .ExecConstant(
+            "CREATE TRIGGER full BEFORE INSERT ON clip_lock"
+            " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
     desk.Post({{"type", "text"}, {"hwnd", desk.Hwnd(6001, "edit")}, {"text", "写不进去"}});
     const json failed = desk.Post({{"type", "click"}, {"hwnd", desk.Hwnd(6018, "button")}});
     EXPECT_EQ(failed["modal"]["text"], "素材正在被其他用户编辑，或您没有权限，无法更新。");
@@ -294,8 +299,8 @@ TEST_F(TgEditJourneyTest, AClipWhoseStoredDocumentCannotBeReadIsNamedBeforeASave
     {
         workstation::SqliteLibraryStore library(m_library);
         ASSERT_TRUE(library.AcquireLock(damaged));
-        ASSERT_TRUE(library.SaveAttributes(
-            damaged, {{workstation::kBasicInfoAttributeKey, u"<?xml version=\"1.1\"?><TongGaoData>\xD800</TongGaoData>"}}));
+        ASSERT_TRUE(library.SaveAttributes(damaged, {{workstation::kBasicInfoAttributeKey,
+                                                      u"<?xml version=\"1.1\"?><TongGaoData>\xD800</TongGaoData>"}}));
     }
     DeskClient desk(m_library);
     const json dropped = desk.Post({{"type", "drop"}, {"clip", damaged}});

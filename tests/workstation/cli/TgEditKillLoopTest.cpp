@@ -129,8 +129,8 @@ TEST(TgEditKillLoop, EveryAcknowledgedSaveSurvivesAndNoPairIsTorn)
     const std::size_t demoEntries = ShowClip(library, guid).entries;
 
     std::mt19937 random(std::random_device{}());
-    int number = 0;               // the last save attempted
-    int acknowledged = 0;         // the last save the desk showed as saved
+    int number = 0;        // the last save attempted
+    int acknowledged = 0;  // the last save the desk showed as saved
     std::size_t entries = demoEntries;
     constexpr int kRounds = 12;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);

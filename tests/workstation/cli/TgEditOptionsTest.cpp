@@ -23,8 +23,8 @@ TEST(TgEditOptions, ReadsEveryCommand)
     EXPECT_EQ(serve.options->port, 8123);
     EXPECT_EQ(serve.options->language, "en");
 
-    auto add = ParseTgEditArguments({"add-clip", "--name", "新闻", "--length", "00:01:00:00",
-                                     "--standard", "pal50", "--channels", "4"});
+    auto add = ParseTgEditArguments(
+        {"add-clip", "--name", "新闻", "--length", "00:01:00:00", "--standard", "pal50", "--channels", "4"});
     ASSERT_TRUE(add.options) << add.error;
     EXPECT_EQ(add.options->command, TgEditCommand::addClip);
     EXPECT_EQ(add.options->name, "新闻");
@@ -69,8 +69,7 @@ TEST(TgEditOptions, RefusesBadArguments)
         {{"show", "a", "b"}, "unexpected argument \"b\""},
         {{"lock", "--json", "a"}, "unknown option --json"},
         {{"add-clip", "--length", "100"}, "add-clip needs --name"},
-        {{"add-clip", "--name", "x"},
-         "add-clip needs --length (frames, or a timecode such as 00:01:00:00)"},
+        {{"add-clip", "--name", "x"}, "add-clip needs --length (frames, or a timecode such as 00:01:00:00)"},
         {{"add-clip", "--name", "x", "--length", "1:00"},
          "--length \"1:00\" is neither a frame count nor a timecode of PAL 25 (0x1)"},
         {{"add-clip", "--name", "x", "--length", "10", "--standard", "3"},
@@ -97,10 +96,9 @@ TEST(TgEditOptions, RefusesBadArguments)
 
 TEST(TgEditMosOptions, ReadsTheDeviceTheNcsAndThePorts)
 {
-    auto mos = ParseTgEditArguments({"mos", "--mos-id", "tgedit.desk", "--ncs-id=ncs.newsroom", "--ncs",
-                                     "[::1]:10640", "--ncs-upper", "10700", "--lower-port", "0", "--upper-port=0",
-                                     "--query-port", "12000", "--listen", "::", "--media-cache", "/srv/cache",
-                                     "--library", "news.db"});
+    auto mos = ParseTgEditArguments({"mos", "--mos-id", "tgedit.desk", "--ncs-id=ncs.newsroom", "--ncs", "[::1]:10640",
+                                     "--ncs-upper", "10700", "--lower-port", "0", "--upper-port=0", "--query-port",
+                                     "12000", "--listen", "::", "--media-cache", "/srv/cache", "--library", "news.db"});
     ASSERT_TRUE(mos.options) << mos.error;
     EXPECT_EQ(mos.options->command, TgEditCommand::mos);
     const workstation::TgEditMosOptions& device = mos.options->mos;
@@ -148,7 +146,8 @@ TEST(TgEditMosOptions, RefusesBadValuesAndNamesWhatIsMissing)
         {{"mos", "--ncs", "h", "--ncs-id", "b"}, "mos needs --mos-id, this device's MOS ID"},
         {{"mos", "--mos-id", "a"}, "mos needs --ncs-id, the MOS ID of the newsroom system"},
         {{"mos", "--mos-id", "a", "--ncs-id", "b"}, "mos needs --ncs HOST[:PORT], where the newsroom system is"},
-        {{"mos", "--mos-id="}, "--mos-id takes a MOS ID: 1 to 128 printable characters without spaces or <>&, not \"\""},
+        {{"mos", "--mos-id="},
+         "--mos-id takes a MOS ID: 1 to 128 printable characters without spaces or <>&, not \"\""},
         {{"mos", "--ncs-id", "a b"}, "--ncs-id" + idRefusal + "\"a b\""},
         {{"mos", "--mos-id", "a<b"}, "--mos-id" + idRefusal + "\"a<b\""},
         {{"mos", "--mos-id", "a&b"}, "--mos-id" + idRefusal + "\"a&b\""},
@@ -206,8 +205,7 @@ TEST(TgEditOptions, EachCommandTakesAndShowsTheOptionsOfItsRows)
                 args.emplace_back(word);
             args.push_back(option.argument.empty() ? option.name : option.name + "=x");
             const bool taken = option.takenBy.Has(command) ||
-                               (command == TgEditCommand::importLog &&
-                                option.takenBy.Has(TgEditCommand::importMedia));
+                               (command == TgEditCommand::importLog && option.takenBy.Has(TgEditCommand::importMedia));
             EXPECT_EQ(ParseTgEditArguments(args).error == "unknown option " + option.name, !taken)
                 << word << " " << option.name;
             const std::string shown = option.argument.empty() ? option.name : option.name + " " + option.argument;
@@ -234,31 +232,34 @@ TEST(TgEditUsage, LinesAndOptionListsAreLaidOutAsWritten)
               "  --channels N       audio channels, 0 to 64 (default: 2)\n"
               "  --classes N        media class bits (default: 1, picture)\n");
     const std::string serve = TgEditUsage(TgEditCommand::serve);
-    EXPECT_TRUE(serve.starts_with(
-        "usage: tgedit [--library FILE] [--port N] [--language zh|en] [--web-root DIR]\n"
-        "              [--media-cache DIR]\n"
-        "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"))
+    EXPECT_TRUE(
+        serve.starts_with("usage: tgedit [--library FILE] [--port N] [--language zh|en] [--web-root DIR]\n"
+                          "              [--media-cache DIR]\n"
+                          "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"))
         << serve;
     EXPECT_NE(serve.find("  --library postgresql://HOST/DATABASE\n"
                          "                     a newsroom's library on a PostgreSQL server: any libpq connection\n"),
               std::string::npos)
         << serve;
     const std::string import = TgEditUsage(TgEditCommand::importLog);
-    EXPECT_TRUE(import.starts_with("usage: tgedit import CLIP FILE [--format F] [--dry-run] [--library FILE]\n"
-                                   "       tgedit import-log CLIP FILE ...   (the same)\n"))
+    EXPECT_TRUE(
+        import.starts_with("usage: tgedit import CLIP FILE [--format F] [--dry-run] [--library FILE]\n"
+                           "       tgedit import-log CLIP FILE ...   (the same)\n"))
         << import;
     EXPECT_NE(import.find("\nusage: tgedit import FILE... [--standard S] [--library FILE]\n"), std::string::npos)
         << import;
     EXPECT_TRUE(TgEditUsage(TgEditCommand::exportLog)
                     .starts_with("usage: tgedit export CLIP --format F [--output FILE] [--bom] [--library FILE]\n\n"));
-    EXPECT_TRUE(TgEditUsage(TgEditCommand::copyLibrary).starts_with("usage: tgedit copy-library FROM TO [--replace]\n\n"));
+    EXPECT_TRUE(
+        TgEditUsage(TgEditCommand::copyLibrary).starts_with("usage: tgedit copy-library FROM TO [--replace]\n\n"));
     // The device's three ports share one entry, which starts on the next line.
     const std::string mos = TgEditUsage(TgEditCommand::mos);
-    EXPECT_TRUE(mos.starts_with("usage: tgedit mos --mos-id ID --ncs-id ID --ncs HOST[:LOWER] [--ncs-upper N]\n"
-                                "                  [--lower-port N] [--upper-port N] [--query-port N]\n"
-                                "                  [--listen ADDRESS] [--media-cache DIR] [--library FILE]\n"
-                                "\n"
-                                "Runs the library's MOS device"))
+    EXPECT_TRUE(
+        mos.starts_with("usage: tgedit mos --mos-id ID --ncs-id ID --ncs HOST[:LOWER] [--ncs-upper N]\n"
+                        "                  [--lower-port N] [--upper-port N] [--query-port N]\n"
+                        "                  [--listen ADDRESS] [--media-cache DIR] [--library FILE]\n"
+                        "\n"
+                        "Runs the library's MOS device"))
         << mos;
     EXPECT_NE(mos.find("workstation's saves.\n"
                        "  --mos-id ID        this device's MOS ID\n"),
@@ -271,8 +272,9 @@ TEST(TgEditUsage, LinesAndOptionListsAreLaidOutAsWritten)
                        "  --listen ADDRESS   the address the ports are bound to"),
               std::string::npos)
         << mos;
-    EXPECT_TRUE(mos.ends_with("  --media-cache DIR  where the proxies are, for objProxyPath (default: beside the\n"
-                              "                     library, as the desk keeps them)\n"))
+    EXPECT_TRUE(
+        mos.ends_with("  --media-cache DIR  where the proxies are, for objProxyPath (default: beside the\n"
+                      "                     library, as the desk keeps them)\n"))
         << mos;
 }
 
@@ -288,7 +290,7 @@ TEST(VideoStandardText, StandardsAndLengths)
 
     // The rates users know name the first standard of their family, as the short names do.
     const std::pair<const char*, std::uint32_t> rates[] = {
-        {"25", KX_VIDEOSTANDARD_PAL_25_1},        {"50i", KX_VIDEOSTANDARD_PAL_25_1},
+        {"25", KX_VIDEOSTANDARD_PAL_25_1},         {"50i", KX_VIDEOSTANDARD_PAL_25_1},
         {"29.97", KX_VIDEOSTANDARD_NTSC_2997DF_1}, {"30", KX_VIDEOSTANDARD_NTSC_30_1},
         {"24", KX_VIDEOSTANDARD_FILM_24_1},        {"50", KX_VIDEOSTANDARD_PAL_50_1},
         {"59.94", KX_VIDEOSTANDARD_NTSC_5994DF_1},

@@ -32,8 +32,9 @@ Run Tgedit(const std::vector<std::string>& args)
 std::string Picture(const std::string& conninfo)
 {
     PgConnection db(conninfo);
-    std::string picture = db.Query("SELECT coalesce(string_agg(c.relname, ',' ORDER BY c.relname), '') FROM pg_class c"
-                                   " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")
+    std::string picture = db.Query(
+                                "SELECT coalesce(string_agg(c.relname, ',' ORDER BY c.relname), '') FROM pg_class c"
+                                " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")
                               .Text(0, 0);
     if (db.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0))
         picture += "|" + db.Query("SELECT application || ' ' || schema_version FROM tgedit_library").Text(0, 0);
@@ -79,7 +80,8 @@ TEST(TgEditOnPostgres, BadTargetsAreClearErrorsAndChangeNothing)
         std::string conninfo;
         const char* says;
     } cases[] = {
-        {"a wrong connection string", "host=" + noServer.Path().string() + " nosuchoption=1", "invalid connection option"},
+        {"a wrong connection string", "host=" + noServer.Path().string() + " nosuchoption=1",
+         "invalid connection option"},
         {"a server that is down", "host=" + noServer.Path().string() + " dbname=library", "cannot connect"},
         {"a database that does not exist", PgTestServer::Shared().ConnectionTo("nowhere"), "does not exist"},
         {"a database of another program", foreign, "tables of another program"},

@@ -49,9 +49,8 @@ class TgEditProgramTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("tgedit_" + std::to_string(getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("tgedit_" + std::to_string(getpid()) + "_" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         m_library = (m_dir / "library.db").string();
@@ -145,8 +144,7 @@ TEST_F(TgEditProgramTest, ANewLibraryHasTheDemoClips)
     const Outcome clips = Library({"clips", "--create"});
     EXPECT_EQ(clips.status, 0) << clips.output;
     EXPECT_NE(clips.output.find("城市防汛演练"), std::string::npos) << clips.output;
-    EXPECT_NE(clips.output.find("01:30:05;12  NTSC 29.97 drop-frame (0x2)  8 channels"),
-              std::string::npos)
+    EXPECT_NE(clips.output.find("01:30:05;12  NTSC 29.97 drop-frame (0x2)  8 channels"), std::string::npos)
         << clips.output;
     EXPECT_EQ(std::count(clips.output.begin(), clips.output.end(), '\n'), 5);
 }
@@ -154,7 +152,7 @@ TEST_F(TgEditProgramTest, ANewLibraryHasTheDemoClips)
 TEST_F(TgEditProgramTest, AddedClipIsListedAndShown)
 {
     const Outcome added = Library({"add-clip", "--create", "--name", "夜间新闻", "--length", "00:02:00:00",
-                               "--standard", "pal25", "--channels", "4"});
+                                   "--standard", "pal25", "--channels", "4"});
     ASSERT_EQ(added.status, 0) << added.output;
     const std::string guid = added.output.substr(0, 36);
     EXPECT_NE(Library({"clips"}).output.find(guid + "  00:02:00:00  PAL 25 (0x1)  4 channels  夜间新闻"),
@@ -210,8 +208,7 @@ TEST_F(TgEditProgramTest, ShowPrintsTheNewsClipsDocuments)
     FirstClipGuid();
     const Outcome text = Library({"show", "城市防汛演练"});
     ASSERT_EQ(text.status, 0) << text.output;
-    EXPECT_NE(text.output.find("strTongGaoTitle   城市防汛演练在滨江公园举行"), std::string::npos)
-        << text.output;
+    EXPECT_NE(text.output.find("strTongGaoTitle   城市防汛演练在滨江公园举行"), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("Log (4 entries)"), std::string::npos);
     EXPECT_NE(text.output.find("2. 00:00:16:00 - 00:00:36:00"), std::string::npos);
 
@@ -278,7 +275,8 @@ TEST_F(TgEditProgramTest, DamagedOrMissingLibraryIsRefusedAndLeftAlone)
         bytes.assign(std::istreambuf_iterator<char>(file), {});
     }
     ASSERT_GT(bytes.size(), 3 * 4096u);
-    for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(i * 7);
+    for (size_t i = 4096; i < 3 * 4096; ++i)
+        bytes[i] = static_cast<char>(i * 7);
     std::ofstream(broken, std::ios::binary | std::ios::trunc) << bytes;
     const Outcome damagedPages = RunTgedit({"clips", "--library", broken.string()});
     EXPECT_EQ(damagedPages.status, 1) << damagedPages.output;
@@ -331,8 +329,8 @@ TEST_F(TgEditProgramTest, ServesTheDeskUntilStoppedAndRefusesAPortInUse)
     EXPECT_EQ(clips->status, 200);
     EXPECT_EQ(json::parse(clips->body)["clips"].size(), 5u);
     const std::string guid = json::parse(clips->body)["clips"][0]["guid"];
-    auto viewed = client.Post("/api/event", {{"X-TG-Token", token}},
-                              json{{"type", "view"}, {"clip", guid}}.dump(), "application/json");
+    auto viewed = client.Post("/api/event", {{"X-TG-Token", token}}, json{{"type", "view"}, {"clip", guid}}.dump(),
+                              "application/json");
     ASSERT_TRUE(viewed);
     EXPECT_EQ(viewed->status, 200) << viewed->body;
     EXPECT_EQ(json::parse(viewed->body)["clipAdjust"]["name"], "城市防汛演练");
@@ -343,8 +341,7 @@ TEST_F(TgEditProgramTest, ServesTheDeskUntilStoppedAndRefusesAPortInUse)
 
     const Outcome second = RunTgedit({"--library", m_library, "--port", std::to_string(port)});
     EXPECT_EQ(second.status, 1) << second.output;
-    EXPECT_NE(second.output.find("cannot serve on 127.0.0.1:" + std::to_string(port) +
-                                 ": the port is in use"),
+    EXPECT_NE(second.output.find("cannot serve on 127.0.0.1:" + std::to_string(port) + ": the port is in use"),
               std::string::npos)
         << second.output;
 
@@ -392,8 +389,7 @@ TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndTokenOnlyTogether)
     EXPECT_NE(moved.port, given);
     EXPECT_GT(moved.port, 0);
     EXPECT_NE(moved.token, onGiven.token);
-    EXPECT_NE(moved.output.find("the port of the last run is not free"), std::string::npos)
-        << moved.output;
+    EXPECT_NE(moved.output.find("the port of the last run is not free"), std::string::npos) << moved.output;
     const Served afterMove = Serve({});
     EXPECT_EQ(afterMove.port, moved.port) << "the new port is the one remembered";
     EXPECT_EQ(afterMove.token, moved.token);

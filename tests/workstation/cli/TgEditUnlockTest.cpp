@@ -29,8 +29,7 @@ Ran Tgedit(std::vector<std::string> args, const std::string& library)
 void UnlockBreaksTheLockOf(const std::string& library)
 {
     const std::string guid = Tgedit({"clips", "--create"}, library).output.substr(0, 36);
-    EXPECT_EQ("nobody holds the right to update",
-              Tgedit({"unlock", guid}, library).output.substr(0, 32));
+    EXPECT_EQ("nobody holds the right to update", Tgedit({"unlock", guid}, library).output.substr(0, 32));
 
     test::TgeditChild holder({"lock", guid, "--library", library});
     ASSERT_FALSE(holder.WaitFor(std::regex("holding the right to update")).empty()) << holder.Output();
@@ -54,7 +53,8 @@ void UnlockBreaksTheLockOf(const std::string& library)
     const Ran history = Tgedit({"history", guid}, library);
     EXPECT_EQ(0, history.status) << history.output;
     EXPECT_TRUE(std::regex_search(history.output, std::regex("lock broken [0-9-]+ [0-9:]+: the lock of workstation .*"
-                                                              "process " + pid + ".* by workstation ")))
+                                                             "process " +
+                                                             pid + ".* by workstation ")))
         << history.output;
 }
 

@@ -153,8 +153,7 @@ protected:
     };
     Answer Post(const json& event)
     {
-        auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, event.dump(),
-                                  "application/json");
+        auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, event.dump(), "application/json");
         EXPECT_TRUE(res);
         if (!res)
             return {0, nullptr};

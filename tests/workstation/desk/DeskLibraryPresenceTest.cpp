@@ -23,7 +23,8 @@ namespace {
 // The part as it is after the presence told the desk of its next change.
 class PartWatcher {
 public:
-    std::function<void()> Handler() {
+    std::function<void()> Handler()
+    {
         return [this] {
             std::lock_guard lock(m_mutex);
             ++m_told;
@@ -33,7 +34,8 @@ public:
 
     // Waits (a generous while) for a part that satisfies want; the last part seen.
     nlohmann::json WaitFor(DeskLibraryPresence& presence, const std::string& loaded, std::optional<std::int64_t> read,
-                           const std::function<bool(const nlohmann::json&)>& want) {
+                           const std::function<bool(const nlohmann::json&)>& want)
+    {
         nlohmann::json part = nlohmann::json::parse(presence.PartText(loaded, read));
         const auto until = std::chrono::steady_clock::now() + 20s;
         while (!want(part) && std::chrono::steady_clock::now() < until) {
@@ -52,7 +54,8 @@ private:
     int m_told = 0;
 };
 
-LibraryOptions WithLease(std::chrono::milliseconds lease) {
+LibraryOptions WithLease(std::chrono::milliseconds lease)
+{
     LibraryOptions options;
     options.lockLease = lease;
     return options;
@@ -60,7 +63,8 @@ LibraryOptions WithLease(std::chrono::milliseconds lease) {
 
 }  // namespace
 
-TEST(DeskLibraryPresence, NamesTheHolderUntilItGivesTheClipBackOrItsLeaseRunsOut) {
+TEST(DeskLibraryPresence, NamesTheHolderUntilItGivesTheClipBackOrItsLeaseRunsOut)
+{
     TempFolder folder;
     const auto file = folder / "lib.db";
     SqliteLibraryStore here(file, PlaceholderDemoClips, WithLease(1500ms));
@@ -99,7 +103,8 @@ TEST(DeskLibraryPresence, NamesTheHolderUntilItGivesTheClipBackOrItsLeaseRunsOut
     EXPECT_FALSE(part["holders"].contains(clips[0].guid)) << part.dump();
 }
 
-TEST(DeskLibraryPresence, GivesTheLibrarysRevisionOfTheLoadedClip) {
+TEST(DeskLibraryPresence, GivesTheLibrarysRevisionOfTheLoadedClip)
+{
     TempFolder folder;
     const auto file = folder / "lib.db";
     SqliteLibraryStore here(file, PlaceholderDemoClips);

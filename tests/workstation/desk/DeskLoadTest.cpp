@@ -66,8 +66,11 @@ protected:
         m_clip = m_host.AddClip({.guid = testhost::MakeGuid(11), .name = u"负载", .length = 2500});
         KXClearMessageBoxHistory();
         const std::string guid = GuidToText(m_clip).ToUtf8();
-        StartDesk([guid] { return json{{"clips", json::array({json{{"guid", guid}, {"name", "负载"}}})}}; },
-                  std::chrono::seconds(20));
+        StartDesk(
+            [guid] {
+                return json{{"clips", json::array({json{{"guid", guid}, {"name", "负载"}}})}};
+            },
+            std::chrono::seconds(20));
     }
 
     void MakeWindows(DeskSession&, const std::function<void()>& runDesk) override
@@ -92,8 +95,7 @@ protected:
 
     int Post(const json& event)
     {
-        auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, event.dump(),
-                                  "application/json");
+        auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, event.dump(), "application/json");
         return res ? res->status : 0;
     }
 

@@ -4,19 +4,17 @@
 #include "workstation/DeskOnUiThread.h"
 #include "workstation/desk/DeskDropPayload.h"
 
+#include "datetimedlg/SetDateTimeDlg.h"
 #include "host/KXCommonFun.h"
 #include "host/KXDateCodeEdit.h"
 #include "host/KXListCtrl.h"
+#include "host/KXMessageBox.h"
 #include "host/KXSliderCtrl.h"
 #include "host/KXStoryBoardMainFrame.h"
 #include "host/KXTabCtrlWnd.h"
 #include "host/KXTimeEdit.h"
-#include "workstation/desk/DeskHostControls.h"
-#include "workstation/desk/DeskStoryBoard.h"
-#include "datetimedlg/SetDateTimeDlg.h"
-#include "res/TGDialogTemplates.h"
-#include "host/KXMessageBox.h"
 #include "host/KXTranslate.h"
+#include "logkeeper/Timecode.h"
 #include "platform/AfxControls.h"
 #include "platform/AfxExtension.h"
 #include "platform/AfxMsgMap.h"
@@ -24,9 +22,11 @@
 #include "platform/CDialog.h"
 #include "platform/CFrameWnd.h"
 #include "platform/DialogTemplate.h"
+#include "res/TGDialogTemplates.h"
 #include "testhost/RecordingHost.h"
 #include "tonggao/DateTimeText.h"
-#include "logkeeper/Timecode.h"
+#include "workstation/desk/DeskHostControls.h"
+#include "workstation/desk/DeskStoryBoard.h"
 
 #include <httplib.h>
 
@@ -35,8 +35,8 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using nlohmann::json;
@@ -51,8 +51,8 @@ const SDLGITEMTEMPLATE kDialogItems[] = {
     {IDOK, u"Button", u"确定", 10, 30, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
     {IDCANCEL, u"Button", u"取消", 60, 30, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0},
 };
-const SDLGTEMPLATE kDialog = {kDialogTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 120, 50,
-                              u"日期", u"宋体", 9, 0, kDialogItems, 3};
+const SDLGTEMPLATE kDialog = {
+    kDialogTemplate, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 120, 50, u"日期", u"宋体", 9, 0, kDialogItems, 3};
 const SDLGTEMPLATE* const kTemplates[] = {&kDialog, &g_dlgTGSetDateTime};
 const AFX_MODULE_RESOURCES kResources = {kTemplates, 2, nullptr, 0};
 
@@ -310,8 +310,7 @@ protected:
     };
     Answer Post(const json& event)
     {
-        auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, event.dump(),
-                                  "application/json");
+        auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, event.dump(), "application/json");
         EXPECT_TRUE(res);
         if (!res)
             return {0, nullptr};
@@ -322,7 +321,8 @@ protected:
     // has drawn, once the desk changed; null for a failed request.
     std::future<json> LongPoll(const std::string& page, const std::string& desk, std::uint64_t drawn)
     {
-        const std::string query = "/api/state?page=" + page + "&desk=" + desk + "&since=" + std::to_string(drawn) + "&wait=1";
+        const std::string query =
+            "/api/state?page=" + page + "&desk=" + desk + "&since=" + std::to_string(drawn) + "&wait=1";
         return std::async(std::launch::async, [this, query] {
             httplib::Client client("127.0.0.1", m_server->Port());
             client.set_read_timeout(20, 0);
@@ -528,10 +528,16 @@ TEST_F(DeskUiTest, ClipAdjustWindowIsViewedAndMarked)
     ASSERT_EQ(Post({{"type", "adjust"}, {"action", "step"}, {"frames", 5000}}).status, 200);
     const Answer marked = Post({{"type", "adjust"}, {"action", "markOut"}});
     ASSERT_EQ(marked.status, 200);
-    EXPECT_EQ(marked.body["clipAdjust"],
-              (json{{"clip", guid}, {"name", "新闻"}, {"length", 1500}, {"standard", 1}, {"position", 1500},
-                    {"in", 250}, {"out", 1500}, {"positionText", "00:01:00:00"},
-                    {"inText", "00:00:10:00"}, {"outText", "00:01:00:00"}}));
+    EXPECT_EQ(marked.body["clipAdjust"], (json{{"clip", guid},
+                                               {"name", "新闻"},
+                                               {"length", 1500},
+                                               {"standard", 1},
+                                               {"position", 1500},
+                                               {"in", 250},
+                                               {"out", 1500},
+                                               {"positionText", "00:01:00:00"},
+                                               {"inText", "00:00:10:00"},
+                                               {"outText", "00:01:00:00"}}));
     const Answer cleared = Post({{"type", "adjust"}, {"action", "clear"}});
     EXPECT_EQ(cleared.body["clipAdjust"]["in"], -1);
     EXPECT_EQ(cleared.body["clipAdjust"]["inText"], "");
@@ -609,14 +615,15 @@ TEST_F(DeskUiTest, HostControlsShowTheirStateAndTakeTheUsersInput)
     EXPECT_EQ((*FindWindow(state["windows"], 6040))["kind"], "tab");
     EXPECT_EQ((*FindWindow(state["windows"], 6040))["tab"],
               (json{{"items", {{{"text", "通稿基本信息"}}, {{"text", "场记和同期声"}}}}, {"sel", 0}}));
-    const json& list = state["lists"][std::to_string((*FindWindow(state["windows"], 6017))["hwnd"].get<std::uint64_t>())];
+    const json& list =
+        state["lists"][std::to_string((*FindWindow(state["windows"], 6017))["hwnd"].get<std::uint64_t>())];
     EXPECT_EQ(list["columns"], (json{{{"text", "入点"}, {"width", 105}}, {{"text", "出点"}, {"width", 105}}}));
     EXPECT_EQ(list["rows"][1], (json{{"label", "2"}, {"texts", {"00:00:02:00", "00:00:08:00"}}}));
     EXPECT_EQ(list["sel"], -1);
     EXPECT_EQ((*FindWindow(state["windows"], 6024))["time"], (json{{"seconds", 52672}, {"text", "14:37:52"}}));
     EXPECT_EQ((*FindWindow(state["windows"], 6022))["date"], (json{{"year", 2007}, {"month", 7}, {"day", 23}}));
-    EXPECT_EQ(state["log"], (json{{{"in", 25}, {"out", 100}, {"selected", false}},
-                                  {{"in", 50}, {"out", 200}, {"selected", false}}}));
+    EXPECT_EQ(state["log"],
+              (json{{{"in", 25}, {"out", 100}, {"selected", false}}, {{"in", 50}, {"out", 200}, {"selected", false}}}));
 
     ASSERT_EQ(Post({{"type", "tab"}, {"hwnd", Hwnd(6040)}, {"index", 1}}).status, 200);
     const Answer row = Post({{"type", "row"}, {"hwnd", Hwnd(6017)}, {"row", 1}});
@@ -652,10 +659,14 @@ TEST_F(DeskUiTest, StoryboardFrameReceivesAndKeepsRecords)
     const Answer sent = Post({{"type", "click"}, {"hwnd", Hwnd(6019)}});
     ASSERT_EQ(sent.status, 200);
     ASSERT_EQ(sent.body["storyboard"]["records"].size(), 1u);
-    EXPECT_EQ(sent.body["storyboard"]["records"][0],
-              (json{{"clip", GuidToText(m_clip).ToUtf8()}, {"name", ""}, {"in", 25}, {"out", 100},
-                    {"inText", "00:00:01:00"}, {"outText", "00:00:04:00"},
-                    {"tracks", {0, 0, -1, -1, -1, -1, -1, -1, -1}}, {"playMax", 75}}));
+    EXPECT_EQ(sent.body["storyboard"]["records"][0], (json{{"clip", GuidToText(m_clip).ToUtf8()},
+                                                           {"name", ""},
+                                                           {"in", 25},
+                                                           {"out", 100},
+                                                           {"inText", "00:00:01:00"},
+                                                           {"outText", "00:00:04:00"},
+                                                           {"tracks", {0, 0, -1, -1, -1, -1, -1, -1, -1}},
+                                                           {"playMax", 75}}));
 
     const Answer closed = Post({{"type", "storyboard"}, {"action", "closeFrame"}});
     ASSERT_EQ(closed.status, 200);
@@ -693,9 +704,9 @@ TEST_F(DeskUiTest, DateAndTimeDialogIsAnsweredThroughTheApi)
     };
     EXPECT_EQ(opened.body["windows"][0]["enabled"], false);
 
-    ASSERT_EQ(Post({{"type", "date"}, {"hwnd", control(6022, "dateedit")}, {"year", 2026}, {"month", 3}, {"day", 15}})
-                  .status,
-              200);
+    ASSERT_EQ(
+        Post({{"type", "date"}, {"hwnd", control(6022, "dateedit")}, {"year", 2026}, {"month", 3}, {"day", 15}}).status,
+        200);
     ASSERT_EQ(Post({{"type", "slider"}, {"hwnd", control(6025, "slider")}, {"pos", 620}}).status, 200);
     const Answer timed = Post({{"type", "time"}, {"hwnd", control(6024, "timeedit")}, {"seconds", 37230}});
     ASSERT_EQ(timed.status, 200) << timed.body;
@@ -732,20 +743,15 @@ TEST_F(DeskUiTest, ServerAnswersEveryRequestRightUnderLoad)
                             "/api/event", own,
                             json{{"type", "slider"}, {"hwnd", slider}, {"pos", (t * kEach + i) % 101}}.dump(),
                             "application/json");
-                    case 1:
-                        expected = 400;
-                        return client.Post("/api/event", own, "{\"type\":", "application/json");
-                    case 2:
-                        expected = 401;
-                        return client.Get("/api/state");
+                    case 1: expected = 400; return client.Post("/api/event", own, "{\"type\":", "application/json");
+                    case 2: expected = 401; return client.Get("/api/state");
                     case 3:
                         expected = 403;
                         return client.Get("/api/state", {{"X-TG-Token", token}, {"Origin", "http://evil.example"}});
                     case 4:
                         expected = 422;
                         return client.Post("/api/event", own, R"({"type":"explode"})", "application/json");
-                    case 5:
-                        return client.Get("/api/state", own);
+                    case 5: return client.Get("/api/state", own);
                     default:
                         if (i % 5 == 0) {
                             expected = 413;
@@ -784,8 +790,8 @@ TEST_F(DeskUiTest, BusyUiThreadIsAnswered503)
     server.Start();
     httplib::Client client("127.0.0.1", server.Port());
     const httplib::Headers headers{{"X-TG-Token", server.Token()}};
-    auto busy = client.Post("/api/event", headers, json{{"type", "click"}, {"hwnd", Hwnd(6060)}}.dump(),
-                            "application/json");
+    auto busy =
+        client.Post("/api/event", headers, json{{"type", "click"}, {"hwnd", Hwnd(6060)}}.dump(), "application/json");
     ASSERT_TRUE(busy);
     EXPECT_EQ(busy->status, 503);
     EXPECT_EQ(json::parse(busy->body)["error"], "the desk is still busy with the event");
@@ -859,7 +865,8 @@ TEST_F(DeskUiTest, PartialAnswersAndThePagesCopyMakeTheWholeState)
         std::vector<std::string> absent;  // parts the answer must leave out
     };
     const std::vector<Case> cases = {
-        {{{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "市政厅"}}, {"windows", "lists", "log", "storyboard", "messages", "clipAdjust"}},
+        {{{"type", "text"}, {"hwnd", Hwnd(6001)}, {"text", "市政厅"}},
+         {"windows", "lists", "log", "storyboard", "messages", "clipAdjust"}},
         {{{"type", "tab"}, {"hwnd", Hwnd(6040)}, {"index", 1}}, {"windows", "lists", "log", "messages"}},
         {{{"type", "row"}, {"hwnd", Hwnd(6017)}, {"row", 1}}, {"windows", "messages", "storyboard"}},
         {{{"type", "time"}, {"hwnd", Hwnd(6024)}, {"seconds", 37230}}, {"windows", "lists", "log"}},
@@ -909,11 +916,12 @@ TEST_F(DeskUiTest, EventsMadeAgainstAnotherClipOrChangedTextAreRefusedWithTheSta
     };
     const json box = Hwnd(6001);
     std::string lowerClip = clip;
-    std::transform(lowerClip.begin(), lowerClip.end(), lowerClip.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lowerClip.begin(), lowerClip.end(), lowerClip.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const std::vector<Case> cases = {
         {{{"loaded", other}, {"was", "甲页的标题"}}, 409},  // the page showed another clip
         {{{"loaded", ""}, {"was", "甲页的标题"}}, 409},     // the page showed none
-        {{{"loaded", clip}, {"was", ""}}, 409},            // the box changed since the typing began
+        {{{"loaded", clip}, {"was", ""}}, 409},             // the box changed since the typing began
         {{{"loaded", clip}, {"was", "甲页的标题"}, {"desk", "0123456789abcdef"}}, 409},  // another run of tgedit
         {{{"loaded", clip}, {"was", "甲页的标题"}, {"desk", desk}}, 200},
         {{{"loaded", lowerClip}, {"was", "乙页的标题"}}, 200},  // the same clip, as a page may write it

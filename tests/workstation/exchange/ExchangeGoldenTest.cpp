@@ -29,8 +29,7 @@ namespace xc = xercesc;
 
 ClipLog Harbour()
 {
-    ClipLog clip = Clip(kNtsc2997Df, 3600,
-                        {{1800, 1830, "同期声 “好” | 2", "场记 & <注>"}, {0, 15, "", "全景\n航拍"}});
+    ClipLog clip = Clip(kNtsc2997Df, 3600, {{1800, 1830, "同期声 “好” | 2", "场记 & <注>"}, {0, 15, "", "全景\n航拍"}});
     clip.name = "Harbour";
     StoryCopy story;
     story.guid = "6B29FC40-CA47-1067-B31D-00DD010662DA";
@@ -52,8 +51,7 @@ ClipLog Harbour()
 
 std::string Golden(const std::string& name)
 {
-    std::ifstream file(std::string(TG_SOURCE_DIR) + "/tests/workstation/exchange/golden/" + name,
-                       std::ios::binary);
+    std::ifstream file(std::string(TG_SOURCE_DIR) + "/tests/workstation/exchange/golden/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
@@ -74,14 +72,13 @@ struct GoldenCase {
 TEST(Golden, WritersMatchTheHandWrittenFilesAndReadersReadThem)
 {
     const std::vector<GoldenCase> cases = {
-        {"edl", "harbour.edl",
-         {{1800, 1830, "同期声 “好” | 2", "场记 & <注>"}, {0, 15, "", "全景 航拍"}}},
-        {"edl-markers", "harbour-markers.edl",
+        {"edl", "harbour.edl", {{1800, 1830, "同期声 “好” | 2", "场记 & <注>"}, {0, 15, "", "全景 航拍"}}},
+        {"edl-markers",
+         "harbour-markers.edl",
          {{1800, 1830, "同期声 “好” / 2", "场记 & <注>"}, {0, 15, "", "全景 航拍"}}},
         {"srt", "harbour.srt", {{1800, 1830, "同期声 “好” | 2", ""}}},
         {"vtt", "harbour.vtt", {{1800, 1830, "同期声 “好” | 2", "场记 & <注>"}}},
-        {"tsv", "harbour.tsv",
-         {{1800, 1830, "同期声 “好” | 2", "场记 & <注>"}, {0, 15, "", "全景 航拍"}}},
+        {"tsv", "harbour.tsv", {{1800, 1830, "同期声 “好” | 2", "场记 & <注>"}, {0, 15, "", "全景 航拍"}}},
         {"csv", "harbour.csv", Harbour().entries},
         {"fcpxml", "harbour.fcpxml", Harbour().entries},
     };
@@ -162,11 +159,14 @@ void CheckFcpxmlStructure(const xc::DOMElement* root, std::size_t entries)
         {"library", {"event"}},
         {"event", {"asset-clip"}},
         {"asset-clip", {"marker", "keyword"}},
-        {"format", {}}, {"media-rep", {}}, {"marker", {}}, {"keyword", {}},
+        {"format", {}},
+        {"media-rep", {}},
+        {"marker", {}},
+        {"keyword", {}},
     };
     const std::map<std::string, std::vector<const char16_t*>> required = {
-        {"fcpxml", {u"version"}}, {"format", {u"id"}}, {"asset", {u"id"}},
-        {"media-rep", {u"src"}}, {"asset-clip", {u"ref"}}, {"marker", {u"start", u"value"}},
+        {"fcpxml", {u"version"}}, {"format", {u"id"}},      {"asset", {u"id"}},
+        {"media-rep", {u"src"}},  {"asset-clip", {u"ref"}}, {"marker", {u"start", u"value"}},
         {"keyword", {u"value"}},
     };
     const std::regex time("-?[0-9]+(/[0-9]+)?s");
@@ -246,13 +246,13 @@ TEST(OutsideReaders, OtioUsesTheSerializedSchemaFieldNamesAndTheExactRate)
 {
     const nlohmann::json clip = nlohmann::json::parse(Written("otio", Harbour()));
     EXPECT_EQ(clip["OTIO_SCHEMA"], "Clip.2");
-    EXPECT_EQ(Keys(clip), (std::set<std::string>{"OTIO_SCHEMA", "metadata", "name", "source_range",
-                                                 "effects", "markers", "enabled",
-                                                 "media_references", "active_media_reference_key"}));
+    EXPECT_EQ(Keys(clip),
+              (std::set<std::string>{"OTIO_SCHEMA", "metadata", "name", "source_range", "effects", "markers", "enabled",
+                                     "media_references", "active_media_reference_key"}));
     ASSERT_EQ(clip["markers"].size(), 2u);
     const nlohmann::json& marker = clip["markers"][0];
-    EXPECT_EQ(Keys(marker), (std::set<std::string>{"OTIO_SCHEMA", "metadata", "name", "color",
-                                                   "marked_range", "comment"}));
+    EXPECT_EQ(Keys(marker),
+              (std::set<std::string>{"OTIO_SCHEMA", "metadata", "name", "color", "marked_range", "comment"}));
     EXPECT_EQ(marker["OTIO_SCHEMA"], "Marker.2");
     EXPECT_EQ(marker["comment"], "场记 & <注>");
     const nlohmann::json& range = marker["marked_range"];
@@ -300,7 +300,12 @@ TEST(OutsideReaders, NinjsLeavesOutWhatHasNoPropertyOfItsMeaningAndReportsIt)
     };
     const std::vector<Case> cases = {
         {"every field", [](StoryCopy&) {}, {"producer", "when", "why"}},
-        {"no cause, no producer", [](StoryCopy& s) { s.why.clear(); s.producer.clear(); }, {"when"}},
+        {"no cause, no producer",
+         [](StoryCopy& s) {
+             s.why.clear();
+             s.producer.clear();
+         },
+         {"when"}},
         {"no event time", [](StoryCopy& s) { s.when.clear(); }, {"producer", "why"}},
     };
     for (const Case& c : cases) {

@@ -21,8 +21,8 @@ class ExchangeProgramTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const Outcome added = Run({"add-clip", "--create", "--name", "港口采访", "--length", "2000",
-                                   "--standard", "ntsc2997df"});
+        const Outcome added =
+            Run({"add-clip", "--create", "--name", "港口采访", "--length", "2000", "--standard", "ntsc2997df"});
         ASSERT_EQ(added.status, 0) << added.output;
         m_clip = added.output.substr(0, 36);
     }
@@ -64,8 +64,7 @@ TEST_F(ExchangeProgramTest, DryRunShowsTheEntriesAndSavesNothingThenImportAddsTh
     const Outcome dry = Run({"import", m_clip, markers, "--dry-run"});
     EXPECT_EQ(dry.status, 0) << dry.output;
     EXPECT_NE(dry.output.find("would add 2 entries"), std::string::npos) << dry.output;
-    EXPECT_NE(dry.output.find("00:01:00;00 does not exist in drop-frame timecode"), std::string::npos)
-        << dry.output;
+    EXPECT_NE(dry.output.find("00:01:00;00 does not exist in drop-frame timecode"), std::string::npos) << dry.output;
     EXPECT_NE(dry.output.find("nothing saved"), std::string::npos);
     EXPECT_TRUE(Log().empty());
 

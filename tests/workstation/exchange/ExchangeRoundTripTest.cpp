@@ -46,8 +46,7 @@ std::string NoPipes(const std::string& text, int entry, LossSet& losses)
 
 // The entries a format gives back, and the losses its writer must report: the format table's
 // promises spelt out entry by entry.
-std::vector<Entry> Expected(const std::string& format, const std::vector<Entry>& entries,
-                            LossSet& losses)
+std::vector<Entry> Expected(const std::string& format, const std::vector<Entry>& entries, LossSet& losses)
 {
     std::vector<Entry> expected;
     int number = 0;
@@ -83,8 +82,7 @@ std::vector<Entry> Expected(const std::string& format, const std::vector<Entry>&
                 losses.insert({LossKind::reordered, static_cast<int>(i) + 1});
             latest = std::max(latest, entries[i].in);
         }
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const Entry& a, const Entry& b) { return a.in < b.in; });
+        std::stable_sort(expected.begin(), expected.end(), [](const Entry& a, const Entry& b) { return a.in < b.in; });
     }
     return expected;
 }
@@ -104,9 +102,9 @@ void ExpectSameEntries(const std::vector<Entry>& expected, const std::vector<Ent
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Entry& e = expected[i];
         const Entry& a = actual[i];
-        ASSERT_TRUE(e == a) << "entry " << i + 1 << ": expected " << e.in << "-" << e.out << " ["
-                            << e.soundBite << "] [" << e.logNote << "], read " << a.in << "-"
-                            << a.out << " [" << a.soundBite << "] [" << a.logNote << "]";
+        ASSERT_TRUE(e == a) << "entry " << i + 1 << ": expected " << e.in << "-" << e.out << " [" << e.soundBite
+                            << "] [" << e.logNote << "], read " << a.in << "-" << a.out << " [" << a.soundBite << "] ["
+                            << a.logNote << "]";
     }
 }
 
@@ -133,16 +131,14 @@ TEST_P(RoundTrip, GivesBackWhatTheFormatKeepsAndReportsTheRest)
 
             const Imported imported = ReadFormat(*format, log.clip, exported.text);
             ASSERT_EQ(imported.error, "") << exported.text.substr(0, 2000);
-            EXPECT_TRUE(imported.losses.empty())
-                << imported.losses.front().message;
+            EXPECT_TRUE(imported.losses.empty()) << imported.losses.front().message;
             ExpectSameEntries(expected, imported.entries);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ShotLogFormats, RoundTrip,
-                         testing::Values("edl", "edl-markers", "fcpxml", "otio", "srt", "vtt",
-                                         "tsv", "csv"),
+                         testing::Values("edl", "edl-markers", "fcpxml", "otio", "srt", "vtt", "tsv", "csv"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

@@ -34,8 +34,7 @@ int main(int argc, char** argv)
         const FrameRate rate = *FrameRateOf(log.clip.standard);
         nlohmann::json cues = nlohmann::json::array();
         std::vector<Entry> entries = log.clip.entries;  // cues run in time order
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.in < b.in; });
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.in < b.in; });
         for (const Entry& entry : entries) {
             if (entry.soundBite.empty())
                 continue;

@@ -35,32 +35,46 @@ struct TimeField {
     std::string pointer;
 };
 
-TimeField Pattern(std::string name, std::string pattern) { return {std::move(name), std::move(pattern), {}}; }
-TimeField Pointer(std::string name, std::string pointer) { return {std::move(name), {}, std::move(pointer)}; }
+TimeField Pattern(std::string name, std::string pattern)
+{
+    return {std::move(name), std::move(pattern), {}};
+}
+TimeField Pointer(std::string name, std::string pointer)
+{
+    return {std::move(name), {}, std::move(pointer)};
+}
 
 // The first entry's times (and the clip's frame counting where the format names it).
 const std::map<std::string, std::vector<TimeField>>& FieldsByFormat()
 {
     static const std::string event = R"(\n\d{3}\s+\S+\s+\S+\s+\S+\s+)";
     static const std::map<std::string, std::vector<TimeField>> fields = {
-        {"edl", {Pattern("counting", R"(FCM: ([A-Z -]+))"), Pattern("source in", event + R"((\S+))"),
-                 Pattern("source out", event + R"(\S+\s+(\S+))"),
-                 Pattern("record out", event + R"(\S+\s+\S+\s+\S+\s+(\S+))")}},
-        {"edl-markers", {Pattern("counting", R"(FCM: ([A-Z -]+))"), Pattern("source in", event + R"((\S+))"),
-                         Pattern("source out", event + R"(\S+\s+(\S+))"), Pattern("duration", R"(\|D:(\d+))")}},
-        {"fcpxml", {Pattern("frame", R"re(frameDuration="([^"]+)")re"), Pattern("counting", R"re(tcFormat="([^"]+)")re"),
-                    Pattern("start", R"re(<marker start="([^"]+)")re"),
-                    Pattern("duration", R"re(<marker start="[^"]+" duration="([^"]+)")re")}},
-        {"otio", {Pointer("rate", "/metadata/tgedit/rate"), Pointer("start", "/markers/0/marked_range/start_time/value"),
-                  Pointer("duration", "/markers/0/marked_range/duration/value")}},
+        {"edl",
+         {Pattern("counting", R"(FCM: ([A-Z -]+))"), Pattern("source in", event + R"((\S+))"),
+          Pattern("source out", event + R"(\S+\s+(\S+))"),
+          Pattern("record out", event + R"(\S+\s+\S+\s+\S+\s+(\S+))")}},
+        {"edl-markers",
+         {Pattern("counting", R"(FCM: ([A-Z -]+))"), Pattern("source in", event + R"((\S+))"),
+          Pattern("source out", event + R"(\S+\s+(\S+))"), Pattern("duration", R"(\|D:(\d+))")}},
+        {"fcpxml",
+         {Pattern("frame", R"re(frameDuration="([^"]+)")re"), Pattern("counting", R"re(tcFormat="([^"]+)")re"),
+          Pattern("start", R"re(<marker start="([^"]+)")re"),
+          Pattern("duration", R"re(<marker start="[^"]+" duration="([^"]+)")re")}},
+        {"otio",
+         {Pointer("rate", "/metadata/tgedit/rate"), Pointer("start", "/markers/0/marked_range/start_time/value"),
+          Pointer("duration", "/markers/0/marked_range/duration/value")}},
         {"srt", {Pattern("start", R"((\S+) --> )"), Pattern("end", R"( --> (\S+))")}},
         {"vtt", {Pattern("start", R"((\S+) --> )"), Pattern("end", R"( --> (\S+))")}},
-        {"tsv", {Pattern("in", R"(\n[^\t\n]*\t[^\t\n]*\t([^\t\n]+))"), Pattern("out", R"(\n[^\t\n]*\t[^\t\n]*\t[^\t\n]+\t([^\t\n]+))"),
-                 Pattern("duration", R"(\n[^\t\n]*\t[^\t\n]*\t[^\t\n]+\t[^\t\n]+\t([^\t\n]+))")}},
-        {"csv", {Pattern("in", R"(\n[^,\n]*,[^,\n]*,([^,\n]+))"), Pattern("out", R"(\n[^,\n]*,[^,\n]*,[^,\n]+,([^,\n]+))"),
-                 Pattern("duration", R"(\n[^,\n]*,[^,\n]*,[^,\n]+,[^,\n]+,([^,\r\n]+))")}},
-        {"newsml", {Pattern("start", R"re(<timeDelim start="([^"]+)")re"), Pattern("end", R"re(<timeDelim [^>]*end="([^"]+)")re"),
-                    Pattern("unit", R"re(<timeDelim [^>]*timeunit="([^"]+)")re")}},
+        {"tsv",
+         {Pattern("in", R"(\n[^\t\n]*\t[^\t\n]*\t([^\t\n]+))"),
+          Pattern("out", R"(\n[^\t\n]*\t[^\t\n]*\t[^\t\n]+\t([^\t\n]+))"),
+          Pattern("duration", R"(\n[^\t\n]*\t[^\t\n]*\t[^\t\n]+\t[^\t\n]+\t([^\t\n]+))")}},
+        {"csv",
+         {Pattern("in", R"(\n[^,\n]*,[^,\n]*,([^,\n]+))"), Pattern("out", R"(\n[^,\n]*,[^,\n]*,[^,\n]+,([^,\n]+))"),
+          Pattern("duration", R"(\n[^,\n]*,[^,\n]*,[^,\n]+,[^,\n]+,([^,\r\n]+))")}},
+        {"newsml",
+         {Pattern("start", R"re(<timeDelim start="([^"]+)")re"), Pattern("end", R"re(<timeDelim [^>]*end="([^"]+)")re"),
+          Pattern("unit", R"re(<timeDelim [^>]*timeunit="([^"]+)")re")}},
         {"ninjs", {Pointer("in", "/associations/part1/altids/in"), Pointer("out", "/associations/part1/altids/out")}},
     };
     return fields;
@@ -93,7 +107,10 @@ struct Case {
 const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases = {
-        {"25", kPal25, 1499, 1502,
+        {"25",
+         kPal25,
+         1499,
+         1502,
          {{"edl", {"NON-DROP FRAME", "00:00:59:24", "00:01:00:02", "01:00:00:03"}},
           {"edl-markers", {"NON-DROP FRAME", "00:00:59:24", "00:01:00:02", "3"}},
           {"fcpxml", {"1/25s", "NDF", "1499/25s", "3/25s"}},
@@ -104,7 +121,10 @@ const std::vector<Case>& Cases()
           {"csv", {"00:00:59:24", "00:01:00:02", "00:00:00:03"}},
           {"newsml", {"00:00:59:24", "00:01:00:02", "timeCode"}},
           {"ninjs", {"00:00:59:24", "00:01:00:02"}}}},
-        {"29.97 drop-frame", kNtsc2997Df, 1799, 1802,
+        {"29.97 drop-frame",
+         kNtsc2997Df,
+         1799,
+         1802,
          {{"edl", {"DROP FRAME", "00:00:59;29", "00:01:00;04", "01:00:00;03"}},
           {"edl-markers", {"DROP FRAME", "00:00:59;29", "00:01:00;04", "3"}},
           {"fcpxml", {"1001/30000s", "DF", "1800799/30000s", "1001/10000s"}},
@@ -117,7 +137,10 @@ const std::vector<Case>& Cases()
           {"ninjs", {"00:00:59;29", "00:01:00;04"}}}},
         // The tenth minute's label starts at 599999.4 ms of real time; the out's 600099.5 ms
         // rounds up.
-        {"29.97 drop-frame, tenth minute", kNtsc2997Df, 17982, 17985,
+        {"29.97 drop-frame, tenth minute",
+         kNtsc2997Df,
+         17982,
+         17985,
          {{"edl", {"DROP FRAME", "00:10:00;00", "00:10:00;03", "01:00:00;03"}},
           {"edl-markers", {"DROP FRAME", "00:10:00;00", "00:10:00;03", "3"}},
           {"fcpxml", {"1001/30000s", "DF", "2999997/5000s", "1001/10000s"}},
@@ -128,7 +151,10 @@ const std::vector<Case>& Cases()
           {"csv", {"00:10:00;00", "00:10:00;03", "00:00:00;03"}},
           {"newsml", {"00:10:00;00", "00:10:00;03", "timeCodeDropFrame"}},
           {"ninjs", {"00:10:00;00", "00:10:00;03"}}}},
-        {"30", kNtsc30, 1799, 1802,
+        {"30",
+         kNtsc30,
+         1799,
+         1802,
          {{"edl", {"NON-DROP FRAME", "00:00:59:29", "00:01:00:02", "01:00:00:03"}},
           {"edl-markers", {"NON-DROP FRAME", "00:00:59:29", "00:01:00:02", "3"}},
           {"fcpxml", {"1/30s", "NDF", "1799/30s", "1/10s"}},
@@ -139,7 +165,10 @@ const std::vector<Case>& Cases()
           {"csv", {"00:00:59:29", "00:01:00:02", "00:00:00:03"}},
           {"newsml", {"00:00:59:29", "00:01:00:02", "timeCode"}},
           {"ninjs", {"00:00:59:29", "00:01:00:02"}}}},
-        {"24", kFilm24, 1439, 1442,
+        {"24",
+         kFilm24,
+         1439,
+         1442,
          {{"edl", {"NON-DROP FRAME", "00:00:59:23", "00:01:00:02", "01:00:00:03"}},
           {"edl-markers", {"NON-DROP FRAME", "00:00:59:23", "00:01:00:02", "3"}},
           {"fcpxml", {"1/24s", "NDF", "1439/24s", "1/8s"}},
@@ -150,7 +179,10 @@ const std::vector<Case>& Cases()
           {"csv", {"00:00:59:23", "00:01:00:02", "00:00:00:03"}},
           {"newsml", {"00:00:59:23", "00:01:00:02", "timeCode"}},
           {"ninjs", {"00:00:59:23", "00:01:00:02"}}}},
-        {"50", kPal50, 2999, 3002,
+        {"50",
+         kPal50,
+         2999,
+         3002,
          {{"edl", {"NON-DROP FRAME", "00:00:59:49", "00:01:00:02", "01:00:00:03"}},
           {"edl-markers", {"NON-DROP FRAME", "00:00:59:49", "00:01:00:02", "3"}},
           {"fcpxml", {"1/50s", "NDF", "2999/50s", "3/50s"}},
@@ -161,7 +193,10 @@ const std::vector<Case>& Cases()
           {"csv", {"00:00:59:49", "00:01:00:02", "00:00:00:03"}},
           {"newsml", {"00:00:59:49", "00:01:00:02", "timeCode"}},
           {"ninjs", {"00:00:59:49", "00:01:00:02"}}}},
-        {"59.94 drop-frame", kNtsc5994Df, 3599, 3602,
+        {"59.94 drop-frame",
+         kNtsc5994Df,
+         3599,
+         3602,
          {{"edl", {"DROP FRAME", "00:00:59;59", "00:01:00;06", "01:00:00;03"}},
           {"edl-markers", {"DROP FRAME", "00:00:59;59", "00:01:00;06", "3"}},
           {"fcpxml", {"1001/60000s", "DF", "3602599/60000s", "1001/20000s"}},
@@ -172,7 +207,10 @@ const std::vector<Case>& Cases()
           {"csv", {"00:00:59;59", "00:01:00;06", "00:00:00;03"}},
           {"newsml", {"00:00:59;59", "00:01:00;06", "timeCodeDropFrame"}},
           {"ninjs", {"00:00:59;59", "00:01:00;06"}}}},
-        {"59.94 drop-frame, tenth minute", kNtsc5994Df, 35964, 35967,
+        {"59.94 drop-frame, tenth minute",
+         kNtsc5994Df,
+         35964,
+         35967,
          {{"edl", {"DROP FRAME", "00:10:00;00", "00:10:00;03", "01:00:00;03"}},
           {"edl-markers", {"DROP FRAME", "00:10:00;00", "00:10:00;03", "3"}},
           {"fcpxml", {"1001/60000s", "DF", "2999997/5000s", "1001/20000s"}},
@@ -212,7 +250,8 @@ TEST(ExchangeStandardTimes, EveryFormatWritesTheMarkedFramesOfEachFamily)
             ASSERT_EQ(error, "");
             for (std::size_t i = 0; i < fields->second.size(); ++i)
                 EXPECT_EQ(Found(exported.text, fields->second[i]), expected->second[i])
-                    << fields->second[i].name << " in\n" << exported.text;
+                    << fields->second[i].name << " in\n"
+                    << exported.text;
         }
     }
 }
@@ -233,8 +272,8 @@ TEST(ExchangeStandardTimes, EveryReadFormatGivesBackTheMarkedFrames)
             ASSERT_EQ(imported.entries.size(), 1u);
             EXPECT_EQ(imported.entries[0].in, c.in);
             EXPECT_EQ(imported.entries[0].out, c.out);
-            EXPECT_TRUE(imported.losses.empty()) << LossKindName(imported.losses[0].kind) << ": "
-                                                 << imported.losses[0].message;
+            EXPECT_TRUE(imported.losses.empty())
+                << LossKindName(imported.losses[0].kind) << ": " << imported.losses[0].message;
         }
     }
 }

@@ -22,7 +22,9 @@ TEST(JsonLongList, WritesWhatTheWholeTreeWould)
         for (const int indent : {2, 4}) {
             for (const std::size_t count : {0u, 1u, 3u}) {
                 SCOPED_TRACE(testing::Message() << "object " << object << ", indent " << indent << ", " << count);
-                json whole = {{"a", "\xFF bad"}, {"list", object ? json::object() : json::array()}, {"z", {{"list", json::array()}}}};
+                json whole = {{"a", "\xFF bad"},
+                              {"list", object ? json::object() : json::array()},
+                              {"z", {{"list", json::array()}}}};
                 for (std::size_t i = 0; i < count; ++i) {
                     if (object)
                         whole["list"]["k\"" + std::to_string(i)] = Item(i);
@@ -31,10 +33,13 @@ TEST(JsonLongList, WritesWhatTheWholeTreeWould)
                 }
                 json empty = whole;
                 empty["list"] = object ? json::object() : json::array();
-                const std::string written = DumpWithLongList(empty, "list", count, [&](std::size_t i, std::string& name) {
-                    name = "k\"" + std::to_string(i);
-                    return Item(i);
-                }, indent);
+                const std::string written = DumpWithLongList(
+                    empty, "list", count,
+                    [&](std::size_t i, std::string& name) {
+                        name = "k\"" + std::to_string(i);
+                        return Item(i);
+                    },
+                    indent);
                 EXPECT_EQ(whole.dump(indent, ' ', false, json::error_handler_t::replace), written);
             }
         }

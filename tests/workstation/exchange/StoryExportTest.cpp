@@ -10,8 +10,8 @@
 #include "workstation/exchange/ExchangeFormats.h"
 #include "workstation/exchange/StoryIdentity.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/LibraryStoreFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -78,8 +78,8 @@ protected:
     std::string Export(const ClipInfo& clip, const char* format)
     {
         std::string error;
-        const Exported exported =
-            WriteFormat(*FindExchangeFormat(format), ReadClipLog(*m_library, *m_library->GetClip(clip.guid)), {}, error);
+        const Exported exported = WriteFormat(*FindExchangeFormat(format),
+                                              ReadClipLog(*m_library, *m_library->GetClip(clip.guid)), {}, error);
         EXPECT_EQ(error, "");
         return exported.text;
     }

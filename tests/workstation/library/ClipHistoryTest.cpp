@@ -9,9 +9,11 @@ namespace {
 
 class ClipHistoryTest : public LibraryStoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LibraryStoreFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (IsSkipped() || HasFatalFailure())
+            return;
         LibraryOptions options;
         options.historyDepth = m_depth;
         m_library = Open(DemoSeed{}, options);
@@ -38,17 +40,19 @@ TG_ON_EVERY_STORE(ShortClipHistoryTest);
 
 }  // namespace
 
-TEST_P(ClipHistoryTest, EveryRevisionCanBeRebuiltAndRestored) {
+TEST_P(ClipHistoryTest, EveryRevisionCanBeRebuiltAndRestored)
+{
     // The state after each save, revision 0 being the clip as added.
     const std::vector<ClipAttributes> states = {
         {{kBasicInfoAttributeKey, u"info 0"}},
         {{kBasicInfoAttributeKey, u"info 1"}, {kLogAttributeKey, u"log 1"}},
         {{kBasicInfoAttributeKey, u"info 1"}, {kLogAttributeKey, u"log 2"}},
-        {{kLogAttributeKey, u"log 2"}},                                         // info removed
-        {{kLogAttributeKey, u"log 2"}},                                         // nothing changed
+        {{kLogAttributeKey, u"log 2"}},  // info removed
+        {{kLogAttributeKey, u"log 2"}},  // nothing changed
         {{kBasicInfoAttributeKey, u""}, {kLogAttributeKey, std::u16string(u"\xD800\0", 2)}},
     };
-    for (size_t i = 1; i < states.size(); ++i) ASSERT_TRUE(m_library->ReplaceAttributes(m_clip, states[i]));
+    for (size_t i = 1; i < states.size(); ++i)
+        ASSERT_TRUE(m_library->ReplaceAttributes(m_clip, states[i]));
 
     for (size_t i = 0; i < states.size(); ++i) {
         const auto rebuilt = m_library->AttributesAt(m_clip, static_cast<std::int64_t>(i));
@@ -62,7 +66,8 @@ TEST_P(ClipHistoryTest, EveryRevisionCanBeRebuiltAndRestored) {
     EXPECT_EQ(5, history->revision);
     EXPECT_EQ(0, history->oldestRestorable);
     std::vector<std::int64_t> revisions;
-    for (const auto& save : history->saves) revisions.push_back(save.revision);
+    for (const auto& save : history->saves)
+        revisions.push_back(save.revision);
     EXPECT_EQ((std::vector<std::int64_t>{5, 3, 2, 1}), revisions) << "the save that changed nothing is not listed";
     EXPECT_EQ((std::vector<std::string>{kBasicInfoAttributeKey}), history->saves[1].changedKeys);
 
@@ -72,7 +77,8 @@ TEST_P(ClipHistoryTest, EveryRevisionCanBeRebuiltAndRestored) {
     EXPECT_EQ(states[5], *m_library->AttributesAt(m_clip, 5));
 }
 
-TEST_P(ShortClipHistoryTest, OnlyTheLastVersionsOfEachAttributeAreKept) {
+TEST_P(ShortClipHistoryTest, OnlyTheLastVersionsOfEachAttributeAreKept)
+{
     for (int i = 1; i <= 5; ++i)
         ASSERT_TRUE(m_library->SaveAttributes(m_clip, {{kLogAttributeKey, u"log " + std::u16string(1, u'0' + i)}}));
     const auto history = m_library->ReadHistory(m_clip);
@@ -84,7 +90,8 @@ TEST_P(ShortClipHistoryTest, OnlyTheLastVersionsOfEachAttributeAreKept) {
     EXPECT_EQ(u"info 0", m_library->AttributesAt(m_clip, 3)->at(kBasicInfoAttributeKey));
 }
 
-TEST_P(ClipHistoryTest, ACopyReadBeforeAnotherSaveIsRefusedTheRightAndTheSave) {
+TEST_P(ClipHistoryTest, ACopyReadBeforeAnotherSaveIsRefusedTheRightAndTheSave)
+{
     const auto read = m_library->GetClip(m_clip)->revision;
     auto opened = Open();
     LibraryStore& other = *opened;

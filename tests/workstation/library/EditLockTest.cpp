@@ -5,15 +5,16 @@
 #include "workstation/ChildProcess.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 using namespace std::chrono_literals;
 
 namespace {
 
-LibraryOptions WithLease(std::chrono::milliseconds lease) {
+LibraryOptions WithLease(std::chrono::milliseconds lease)
+{
     LibraryOptions options;
     options.lockLease = lease;
     return options;
@@ -25,23 +26,27 @@ const ClipAttributes kOldAttributes = {{kBasicInfoAttributeKey, u"old info"}, {k
 
 class EditLockTest : public LibraryStoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LibraryStoreFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (IsSkipped() || HasFatalFailure())
+            return;
         auto library = Open(PlaceholderDemoClips);
         m_clip = library->ListClips().front().guid;
         ASSERT_TRUE(library->AcquireLock(m_clip));
         ASSERT_TRUE(library->SaveAttributes(m_clip, kOldPair));
     }
 
-    void ExpectOldPair() {
+    void ExpectOldPair()
+    {
         auto reader = Open();
         EXPECT_EQ(kOldAttributes, *reader->ReadAttributes(m_clip));
         EXPECT_EQ(1, reader->GetClip(m_clip)->revision);
     }
 
     // Moves every lease's last renewal back by age, as if that much time had passed.
-    void AgeLeases(std::chrono::milliseconds age, std::chrono::milliseconds lease) const {
+    void AgeLeases(std::chrono::milliseconds age, std::chrono::milliseconds lease) const
+    {
         if (OnPostgres()) {
             PgConnection(m_location)
                 .Query("UPDATE clip_lock SET expires_at = now() + ($1 - $2) * interval '1 millisecond'",
@@ -63,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, SqliteEditLockTest, testing::Values(StoreKind::
 
 }  // namespace
 
-TEST_P(EditLockTest, OneOwnerAtATimeAndTheLoserWritesNothing) {
+TEST_P(EditLockTest, OneOwnerAtATimeAndTheLoserWritesNothing)
+{
     auto firstOpen = Open(), secondOpen = Open();
     LibraryStore &first = *firstOpen, &second = *secondOpen;
     ASSERT_TRUE(first.AcquireLock(m_clip));
@@ -84,7 +90,8 @@ TEST_P(EditLockTest, OneOwnerAtATimeAndTheLoserWritesNothing) {
     EXPECT_TRUE(second.SaveAttributes(m_clip, kNewPair));
 }
 
-TEST_P(EditLockTest, ClosingTheLibraryGivesItsLocksBack) {
+TEST_P(EditLockTest, ClosingTheLibraryGivesItsLocksBack)
+{
     {
         auto holder = Open();
         ASSERT_TRUE(holder->AcquireLock(m_clip));
@@ -94,7 +101,8 @@ TEST_P(EditLockTest, ClosingTheLibraryGivesItsLocksBack) {
     EXPECT_FALSE(result.tookOverStale);
 }
 
-TEST_P(SqliteEditLockTest, LockRowsAreJudgedByTheStaleRule) {
+TEST_P(SqliteEditLockTest, LockRowsAreJudgedByTheStaleRule)
+{
     // A pid that certainly ended: a child that has exited and been reaped.
     ChildProcess ended({"/bin/true"});
     ended.Wait();
@@ -119,9 +127,10 @@ TEST_P(SqliteEditLockTest, LockRowsAreJudgedByTheStaleRule) {
     SqliteLibraryStore library(m_location, {}, WithLease(10s));
     SqliteDb raw(m_location, SqliteDb::Mode::openExisting);
     for (const auto& c : cases) {
-        SqliteStatement plant(raw,
-                              "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
-                              " process_start, acquired_ms, heartbeat_ms) VALUES (?1, 'someone-else', ?2, ?3, ?4, ?5, ?6, ?6)");
+        SqliteStatement plant(
+            raw,
+            "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
+            " process_start, acquired_ms, heartbeat_ms) VALUES (?1, 'someone-else', ?2, ?3, ?4, ?5, ?6, ?6)");
         plant.Bind(1, m_clip).Bind(2, c.host).Bind(3, c.boot).Bind(4, c.pid).Bind(5, c.start);
         plant.Bind(6, now - c.heartbeatAge).Run();
 
@@ -135,7 +144,8 @@ TEST_P(SqliteEditLockTest, LockRowsAreJudgedByTheStaleRule) {
     }
 }
 
-TEST_P(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave) {
+TEST_P(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave)
+{
     // Both in this process, so only the lease can tell; time passes by
     // moving the last renewal back past the lease.
     auto slowOpen = Open({}, WithLease(10s)), otherOpen = Open({}, WithLease(10s));
@@ -157,7 +167,8 @@ TEST_P(EditLockTest, AHolderThatStopsItsHeartbeatLosesTheLockAndItsSave) {
     ExpectOldPair();
 }
 
-TEST_P(EditLockTest, EveryGrantHandsOutAGreaterTokenAndRenewalsKeepIt) {
+TEST_P(EditLockTest, EveryGrantHandsOutAGreaterTokenAndRenewalsKeepIt)
+{
     auto firstOpen = Open({}, WithLease(10s)), secondOpen = Open({}, WithLease(10s));
     LibraryStore &first = *firstOpen, &second = *secondOpen;
     std::vector<std::int64_t> tokens;
@@ -187,7 +198,8 @@ TEST_P(EditLockTest, EveryGrantHandsOutAGreaterTokenAndRenewalsKeepIt) {
     EXPECT_TRUE(first.SaveAttributes(m_clip, kNewPair));
 }
 
-TEST_P(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
+TEST_P(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne)
+{
     ChildProcess holder({LIBRARY_DRIVER, "hold", m_location, m_clip});
     ASSERT_EQ("held", holder.ReadLine().value_or("(no output)"));
     auto opened = Open();
@@ -208,7 +220,8 @@ TEST_P(EditLockTest, AnotherProcessHoldingTheLockRefusesThisOne) {
     EXPECT_EQ(1 << 8, loser.Wait());
 }
 
-TEST_P(EditLockTest, TheLockOfAKilledHolderIsTakenOver) {
+TEST_P(EditLockTest, TheLockOfAKilledHolderIsTakenOver)
+{
     ChildProcess holder({LIBRARY_DRIVER, "hold", m_location, m_clip});
     ASSERT_EQ("held", holder.ReadLine().value_or("(no output)"));
     auto opened = Open();  // the default lease: only the dead pid frees the lock
@@ -227,7 +240,8 @@ TEST_P(EditLockTest, TheLockOfAKilledHolderIsTakenOver) {
     EXPECT_TRUE(library.SaveAttributes(m_clip, kNewPair));
 }
 
-TEST_P(EditLockTest, ABrokenLockIsRecordedAndItsHolderCanNoLongerSave) {
+TEST_P(EditLockTest, ABrokenLockIsRecordedAndItsHolderCanNoLongerSave)
+{
     auto holderOpen = Open(), breakerOpen = Open(), nextOpen = Open();
     LibraryStore &holder = *holderOpen, &breaker = *breakerOpen, &next = *nextOpen;
     ASSERT_TRUE(holder.AcquireLock(m_clip));
@@ -263,7 +277,8 @@ TEST_P(EditLockTest, ABrokenLockIsRecordedAndItsHolderCanNoLongerSave) {
     EXPECT_LE(breaks[0].brokenMs, WallClockMs() + 5000);
 }
 
-TEST_P(EditLockTest, BreakingWhereThereIsNoLockRecordsNothing) {
+TEST_P(EditLockTest, BreakingWhereThereIsNoLockRecordsNothing)
+{
     auto library = Open();
     const struct {
         const char* what;

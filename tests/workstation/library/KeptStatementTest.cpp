@@ -70,8 +70,9 @@ TEST(KeptStatement, FollowsTablesMadeAnew)
     SqliteDb db(folder / "kept.db", SqliteDb::Mode::create);
     db.ExecConstant("CREATE TABLE person (name TEXT); INSERT INTO person VALUES ('ada');");
     EXPECT_EQ(Names(db, nullptr), std::vector<std::string>{"ada"});
-    db.ExecConstant("DROP TABLE person; CREATE TABLE person (id INTEGER PRIMARY KEY, name TEXT);"
-                    " INSERT INTO person (name) VALUES ('zoe');");
+    db.ExecConstant(
+        "DROP TABLE person; CREATE TABLE person (id INTEGER PRIMARY KEY, name TEXT);"
+        " INSERT INTO person (name) VALUES ('zoe');");
     EXPECT_EQ(Names(db, nullptr), std::vector<std::string>{"zoe"});
     db.ExecConstant("DROP TABLE person;");
     EXPECT_THROW(Names(db, nullptr), workstation::SqliteError);

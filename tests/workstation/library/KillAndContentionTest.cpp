@@ -16,9 +16,9 @@
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 using namespace std::chrono_literals;
@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Clips whose pair is numbered 0, as the driver writes them.
-DemoSeed NumberedClips(int count) {
+DemoSeed NumberedClips(int count)
+{
     return [count] {
         std::vector<ClipRecord> clips;
         for (int i = 0; i < count; ++i) {
@@ -41,45 +42,56 @@ DemoSeed NumberedClips(int count) {
     };
 }
 
-long long Number(const std::u16string& value, char16_t tag) {
-    if (value.size() < 3 || value[0] != tag || value[1] != u':') return -1;
+long long Number(const std::u16string& value, char16_t tag)
+{
+    if (value.size() < 3 || value[0] != tag || value[1] != u':')
+        return -1;
     long long n = 0;
     size_t i = 2;
-    for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i) n = n * 10 + (value[i] - u'0');
+    for (; i < value.size() && value[i] >= u'0' && value[i] <= u'9'; ++i)
+        n = n * 10 + (value[i] - u'0');
     return i < value.size() && value[i] == u':' ? n : -1;
 }
 
 // A new library of numbered clips; their GUIDs.
-std::vector<std::string> CreateNumberedLibrary(const std::string& location, int count) {
+std::vector<std::string> CreateNumberedLibrary(const std::string& location, int count)
+{
     auto library = OpenLibraryStore(location, NumberedClips(count));
     std::vector<std::string> clips;
-    for (const auto& clip : library->ListClips()) clips.push_back(clip.guid);
+    for (const auto& clip : library->ListClips())
+        clips.push_back(clip.guid);
     return clips;
 }
 
 // SQLite's check of the file; a PostgreSQL server keeps its own pages whole.
-std::string IntegrityCheck(const std::string& location) {
-    if (IsPostgresConnectionText(location)) return PgConnection(location).Query("SELECT 'ok'::text").Text(0, 0);
+std::string IntegrityCheck(const std::string& location)
+{
+    if (IsPostgresConnectionText(location))
+        return PgConnection(location).Query("SELECT 'ok'::text").Text(0, 0);
     SqliteDb db(location, SqliteDb::Mode::openExisting);
     SqliteStatement check(db, "PRAGMA integrity_check");
     return check.Step() ? check.ColumnText(0) : "(no answer)";
 }
 
-long long LockRows(const std::string& location) {
-    if (IsPostgresConnectionText(location)) return PgConnection(location).Query("SELECT count(*) FROM clip_lock").Int(0, 0);
+long long LockRows(const std::string& location)
+{
+    if (IsPostgresConnectionText(location))
+        return PgConnection(location).Query("SELECT count(*) FROM clip_lock").Int(0, 0);
     SqliteDb db(location, SqliteDb::Mode::openExisting);
     SqliteStatement count(db, "SELECT count(*) FROM clip_lock");
     return count.Step() ? count.ColumnInt(0) : -1;
 }
 
 // Every clip holds a whole pair, both halves numbered with its revision.
-void ExpectWholePairs(LibraryStore& library, const std::string& when) {
+void ExpectWholePairs(LibraryStore& library, const std::string& when)
+{
     for (const auto& listed : library.ListClips()) {
         const auto clip = library.ReadClip(listed.guid);
         ASSERT_TRUE(clip) << when;
         ASSERT_EQ(2u, clip->attributes.size()) << when << ": clip " << listed.name;
         ClipAttributes attributes;
-        for (const auto& attribute : clip->attributes) attributes[attribute.key] = attribute.value;
+        for (const auto& attribute : clip->attributes)
+            attributes[attribute.key] = attribute.value;
         const auto info = Number(attributes[kBasicInfoAttributeKey], u'B');
         const auto log = Number(attributes[kLogAttributeKey], u'L');
         ASSERT_EQ(info, log) << when << ": clip " << listed.name << " holds halves of two saves";
@@ -91,7 +103,8 @@ void ExpectWholePairs(LibraryStore& library, const std::string& when) {
 // service in the edit module's order of calls, on each store.
 class DriverMode : public testing::TestWithParam<std::tuple<bool, StoreKind>> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (std::get<1>(GetParam()) == StoreKind::postgresql) {
             TG_REQUIRE_POSTGRES();
             path = PgTestServer::Shared().NewDatabase();
@@ -100,13 +113,16 @@ protected:
         }
     }
     std::vector<std::string> Driver(const std::string& mode, const std::string& location,
-                                    const std::string& argument) const {
+                                    const std::string& argument) const
+    {
         std::vector<std::string> arguments = {LIBRARY_DRIVER};
-        if (std::get<0>(GetParam())) arguments.push_back("--service");
+        if (std::get<0>(GetParam()))
+            arguments.push_back("--service");
         arguments.insert(arguments.end(), {mode, location, argument});
         return arguments;
     }
-    std::string ModeName() const {
+    std::string ModeName() const
+    {
         return std::string(std::get<0>(GetParam()) ? "through the clip service" : "through the library") +
                (std::get<1>(GetParam()) == StoreKind::postgresql ? " on PostgreSQL" : " on SQLite");
     }
@@ -115,7 +131,8 @@ protected:
     std::string path;  // the library's location
 };
 
-std::string ModeTestName(const testing::TestParamInfo<std::tuple<bool, StoreKind>>& info) {
+std::string ModeTestName(const testing::TestParamInfo<std::tuple<bool, StoreKind>>& info)
+{
     return std::string(std::get<0>(info.param) ? "ClipService" : "Library") +
            (std::get<1>(info.param) == StoreKind::postgresql ? "OnPostgreSQL" : "");
 }
@@ -128,7 +145,8 @@ const auto kEveryDriverOnEveryStore =
 class KillDuringSave : public DriverMode {};
 INSTANTIATE_TEST_SUITE_P(Drivers, KillDuringSave, kEveryDriverOnEveryStore, ModeTestName);
 
-TEST_P(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair) {
+TEST_P(KillDuringSave, EveryClipKeepsItsOldOrItsNewPair)
+{
     const auto clips = CreateNumberedLibrary(path, 3);
     auto arguments = Driver("save-loop", path, "20000");
     arguments.insert(arguments.end(), clips.begin(), clips.end());
@@ -179,21 +197,29 @@ struct DriverCounts {
     std::map<std::string, long long> savesPerClip;
 };
 
-DriverCounts ParseCounts(const std::string& line) {
+DriverCounts ParseCounts(const std::string& line)
+{
     DriverCounts counts;
     std::istringstream words(line);
     std::string word;
     while (words >> word) {
         const auto equals = word.find('=');
-        if (equals == std::string::npos) continue;
+        if (equals == std::string::npos)
+            continue;
         const auto name = word.substr(0, equals);
         const long long value = std::stoll(word.substr(equals + 1));
-        if (name == "saves") counts.saves = value;
-        else if (name == "refused") counts.refused = value;
-        else if (name == "unlocked_refused") counts.unlockedRefused = value;
-        else if (name == "unlocked_written") counts.unlockedWritten = value;
-        else if (name == "failed") counts.failed = value;
-        else counts.savesPerClip[name] = value;
+        if (name == "saves")
+            counts.saves = value;
+        else if (name == "refused")
+            counts.refused = value;
+        else if (name == "unlocked_refused")
+            counts.unlockedRefused = value;
+        else if (name == "unlocked_written")
+            counts.unlockedWritten = value;
+        else if (name == "failed")
+            counts.failed = value;
+        else
+            counts.savesPerClip[name] = value;
     }
     return counts;
 }
@@ -203,7 +229,8 @@ DriverCounts ParseCounts(const std::string& line) {
 class Contention : public DriverMode {};
 INSTANTIATE_TEST_SUITE_P(Drivers, Contention, kEveryDriverOnEveryStore, ModeTestName);
 
-TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
+TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate)
+{
     const auto clips = CreateNumberedLibrary(path, 3);
     std::map<std::string, long long> expectedRevision;
     for (const int processes : {2, 8}) {
@@ -212,8 +239,10 @@ TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
             // The first driver works on one clip only, the others on all three:
             // the same clip and different clips at the same time.
             auto arguments = Driver("contend", path, "1500");
-            if (i == 0) arguments.push_back(clips[0]);
-            else arguments.insert(arguments.end(), clips.begin(), clips.end());
+            if (i == 0)
+                arguments.push_back(clips[0]);
+            else
+                arguments.insert(arguments.end(), clips.begin(), clips.end());
             drivers.push_back(std::make_unique<ChildProcess>(arguments));
         }
         DriverCounts total;
@@ -227,7 +256,8 @@ TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
             total.unlockedRefused += counts.unlockedRefused;
             total.unlockedWritten += counts.unlockedWritten;
             total.failed += counts.failed;
-            for (const auto& [clip, n] : counts.savesPerClip) expectedRevision[clip] += n;
+            for (const auto& [clip, n] : counts.savesPerClip)
+                expectedRevision[clip] += n;
         }
         EXPECT_EQ(0, total.failed);
         EXPECT_EQ(0, total.unlockedWritten) << "a save without the lock was written";
@@ -241,13 +271,14 @@ TEST_P(Contention, TwoThenEightProcessesLoseNoUpdate) {
         ExpectWholePairs(*checker, std::to_string(processes) + " processes");
         for (const auto& clip : checker->ListClips())
             EXPECT_EQ(expectedRevision[clip.guid], clip.revision) << "updates of " << clip.name << " were lost";
-        std::cout << "[ figures  ] " << ModeName() << ", " << processes << " processes for 1.5 s: " << total.saves << " saves written whole, "
-                  << total.refused << " lock requests refused, " << total.unlockedRefused
+        std::cout << "[ figures  ] " << ModeName() << ", " << processes << " processes for 1.5 s: " << total.saves
+                  << " saves written whole, " << total.refused << " lock requests refused, " << total.unlockedRefused
                   << " saves without the lock refused, 0 lost\n";
     }
 }
 
-TEST_P(Contention, ContendersKilledMidwayHoldNothingAndBreakNothing) {
+TEST_P(Contention, ContendersKilledMidwayHoldNothingAndBreakNothing)
+{
     const auto clips = CreateNumberedLibrary(path, 2);
     constexpr int kProcesses = 6, kKilled = 3;
     std::vector<std::unique_ptr<ChildProcess>> drivers;

@@ -18,32 +18,38 @@ const CString kLogKey(u"9F3EABF9-D67A-4B89-9678-416DE39BF8D3");
 
 class LibraryClipService : public LibraryStoreFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         LibraryStoreFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_library = Open(PlaceholderDemoClips);
         m_store = std::make_unique<LibraryClipStore>(*m_library);
         m_guid = *LibraryClipStore::GuidFromText(m_library->ListClips()[kDemoNewsClip].guid);
         g_KXNleEInterface.SetClipStore(m_store.get());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         g_KXNleEInterface.ReleaseClipObjects();
         g_KXNleEInterface.SetClipStore(nullptr);
     }
 
-    CKXNleClip* Fetch() {
+    CKXNleClip* Fetch()
+    {
         CKXNleClip* pClip = nullptr;
         EXPECT_EQ(S_OK, g_KXNleEInterface.GetClip(m_guid, &pClip, 1, 0, 0, 0));
         return pClip;
     }
 
-    CString Stored(LibraryStore& library, const CString& key) {
+    CString Stored(LibraryStore& library, const CString& key)
+    {
         const auto value = library.ReadAttribute(LibraryClipStore::GuidText(m_guid), key.ToUtf8());
         return value ? CString(*value) : CString(u"(none)");
     }
 
     // The edit module's save, step by step; the result of SaveClip.
-    HRESULT SaveAsTheModuleDoes(CKXNleClip* pClip, const CString& info, const CString& log) {
+    HRESULT SaveAsTheModuleDoes(CKXNleClip* pClip, const CString& info, const CString& log)
+    {
         pClip->RefreshStatus(0);
         if (pClip->SetLockMode(KXLOCK_UPDATE, 0, 0) != S_OK) {
             pClip->SetLockMode(KXLOCK_END, 0, 0);
@@ -66,7 +72,8 @@ TG_ON_EVERY_STORE(LibraryClipService);
 
 }  // namespace
 
-TEST_P(LibraryClipService, AClipReadsAsStoredAndASaveReachesTheFile) {
+TEST_P(LibraryClipService, AClipReadsAsStoredAndASaveReachesTheFile)
+{
     const auto stored = m_library->ListClips()[kDemoNewsClip];
     CKXNleClip* pClip = Fetch();
     ASSERT_NE(nullptr, pClip);
@@ -91,7 +98,8 @@ TEST_P(LibraryClipService, AClipReadsAsStoredAndASaveReachesTheFile) {
     EXPECT_EQ(S_OK, g_KXNleEInterface.m_pKXExplorerData->RefreshItem(m_guid, 1));
 }
 
-TEST_P(LibraryClipService, AnotherWorkstationsLockRefusesTheRightAndTheSave) {
+TEST_P(LibraryClipService, AnotherWorkstationsLockRefusesTheRightAndTheSave)
+{
     auto otherWorkstation = Open();
     ASSERT_TRUE(otherWorkstation->AcquireLock(LibraryClipStore::GuidText(m_guid)));
     CKXNleClip* pClip = Fetch();
@@ -108,7 +116,8 @@ TEST_P(LibraryClipService, AnotherWorkstationsLockRefusesTheRightAndTheSave) {
     EXPECT_EQ(CString(u"<TongGaoData/>"), Stored(*otherWorkstation, kInfoKey));
 }
 
-TEST_P(LibraryClipService, AFailedSaveIsReportedAndLeavesTheOldPair) {
+TEST_P(LibraryClipService, AFailedSaveIsReportedAndLeavesTheOldPair)
+{
     CKXNleClip* pClip = Fetch();
     ASSERT_NE(nullptr, pClip);
     const CString oldLog = Stored(*m_library, kLogKey);
@@ -120,7 +129,8 @@ TEST_P(LibraryClipService, AFailedSaveIsReportedAndLeavesTheOldPair) {
     EXPECT_EQ(oldLog, Stored(*reader, kLogKey));
 }
 
-TEST_P(LibraryClipService, TheSavedAttributesAreExactlyTheClips) {
+TEST_P(LibraryClipService, TheSavedAttributesAreExactlyTheClips)
+{
     const auto guid = LibraryClipStore::GuidText(m_guid);
     SKXClipInfo info;
     ASSERT_EQ(S_OK, m_store->GetClip(m_guid, info));
@@ -136,7 +146,8 @@ TEST_P(LibraryClipService, TheSavedAttributesAreExactlyTheClips) {
     EXPECT_EQ(2u, m_library->ReadAttributes(guid)->size());
 }
 
-TEST_P(LibraryClipService, UnknownClipsAreNotFound) {
+TEST_P(LibraryClipService, UnknownClipsAreNotFound)
+{
     const GUID unknown = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     CKXNleClip* pClip = reinterpret_cast<CKXNleClip*>(this);
     EXPECT_EQ(KX_E_CLIPNOTFOUND, g_KXNleEInterface.GetClip(unknown, &pClip, 1, 0, 0, 0));
@@ -150,7 +161,8 @@ TEST_P(LibraryClipService, UnknownClipsAreNotFound) {
     EXPECT_FALSE(LibraryClipStore::GuidFromText("12345678-0001-0002-0304-05060708090"));
 }
 
-TEST_P(LibraryClipService, ACopyReadBeforeAnotherDesksSaveCannotOverwriteIt) {
+TEST_P(LibraryClipService, ACopyReadBeforeAnotherDesksSaveCannotOverwriteIt)
+{
     // Two desks load the clip; the first saves a title, then the second,
     // still showing the old record, saves a log note.
     auto secondLibrary = Open();
@@ -160,7 +172,8 @@ TEST_P(LibraryClipService, ACopyReadBeforeAnotherDesksSaveCannotOverwriteIt) {
 
     CKXNleClip* pClip = Fetch();
     ASSERT_NE(nullptr, pClip);
-    ASSERT_EQ(S_OK, SaveAsTheModuleDoes(pClip, u"<TongGaoData>desk 1 title</TongGaoData>", Stored(*m_library, kLogKey)));
+    ASSERT_EQ(S_OK,
+              SaveAsTheModuleDoes(pClip, u"<TongGaoData>desk 1 title</TongGaoData>", Stored(*m_library, kLogKey)));
 
     stale.mapAttributes[kLogKey] = u"desk 2 note";
     EXPECT_EQ(KX_E_CLIPLOCKED, secondDesk.SetLockMode(m_guid, KXLOCK_UPDATE));

@@ -22,8 +22,11 @@ namespace {
 enum class Store { sqlite, postgresql };
 using Direction = std::pair<Store, Store>;
 
-std::string DirectionName(const testing::TestParamInfo<Direction>& info) {
-    const auto name = [](Store store) { return store == Store::sqlite ? std::string("SQLite") : std::string("PostgreSQL"); };
+std::string DirectionName(const testing::TestParamInfo<Direction>& info)
+{
+    const auto name = [](Store store) {
+        return store == Store::sqlite ? std::string("SQLite") : std::string("PostgreSQL");
+    };
     return name(info.param.first) + "To" + name(info.param.second);
 }
 
@@ -33,19 +36,23 @@ const std::string kOddKey = "键 𠀀 😀";
 
 class LibraryCopyTest : public testing::TestWithParam<Direction> {
 protected:
-    void SetUp() override {
-        if (GetParam().first == Store::postgresql || GetParam().second == Store::postgresql) TG_REQUIRE_POSTGRES();
+    void SetUp() override
+    {
+        if (GetParam().first == Store::postgresql || GetParam().second == Store::postgresql)
+            TG_REQUIRE_POSTGRES();
         m_from = Location(GetParam().first, "from.db");
         m_to = Location(GetParam().second, "to.db");
     }
 
-    std::string Location(Store store, const char* file) const {
+    std::string Location(Store store, const char* file) const
+    {
         return store == Store::postgresql ? PgTestServer::Shared().NewDatabase() : (m_folder / file).string();
     }
 
     // Clips with odd names and values, saves that kept values (NULL for a new key, a removed
     // key), a big value, and a broken lock.
-    void FillSource() const {
+    void FillSource() const
+    {
         auto library = OpenLibraryStore(m_from);
         ClipRecord plain;
         plain.info = {"", "新闻 𠀀 😀 plain", 1500, 1, 2, 1, 0, 0, "/media/新闻 😀.mxf"};
@@ -63,7 +70,8 @@ protected:
         ASSERT_TRUE(OpenLibraryStore(m_from)->BreakLock(second.guid));
     }
 
-    static void ExpectSameLibrary(LibraryStore& expected, LibraryStore& actual) {
+    static void ExpectSameLibrary(LibraryStore& expected, LibraryStore& actual)
+    {
         const auto clips = expected.ListClips();
         const auto copied = actual.ListClips();
         ASSERT_EQ(clips.size(), copied.size());
@@ -71,10 +79,10 @@ protected:
             const auto& clip = clips[i];
             SCOPED_TRACE(clip.name);
             const auto& copy = copied[i];
-            EXPECT_EQ(std::tie(clip.guid, clip.name, clip.lengthFrames, clip.videoStandard, clip.audioChannels, clip.mediaClasses,
-                               clip.revision, clip.modifiedMs, clip.mediaFile),
-                      std::tie(copy.guid, copy.name, copy.lengthFrames, copy.videoStandard, copy.audioChannels, copy.mediaClasses,
-                               copy.revision, copy.modifiedMs, copy.mediaFile));
+            EXPECT_EQ(std::tie(clip.guid, clip.name, clip.lengthFrames, clip.videoStandard, clip.audioChannels,
+                               clip.mediaClasses, clip.revision, clip.modifiedMs, clip.mediaFile),
+                      std::tie(copy.guid, copy.name, copy.lengthFrames, copy.videoStandard, copy.audioChannels,
+                               copy.mediaClasses, copy.revision, copy.modifiedMs, copy.mediaFile));
             EXPECT_TRUE(*expected.ReadAttributes(clip.guid) == *actual.ReadAttributes(clip.guid));
             const auto history = *expected.ReadHistory(clip.guid);
             const auto copiedHistory = *actual.ReadHistory(clip.guid);
@@ -86,18 +94,21 @@ protected:
                 EXPECT_EQ(history.saves[s].changedKeys, copiedHistory.saves[s].changedKeys);
             }
             for (auto revision = history.oldestRestorable; revision <= history.revision; ++revision)
-                EXPECT_TRUE(expected.AttributesAt(clip.guid, revision) == actual.AttributesAt(clip.guid, revision)) << revision;
+                EXPECT_TRUE(expected.AttributesAt(clip.guid, revision) == actual.AttributesAt(clip.guid, revision))
+                    << revision;
             const auto breaks = expected.ReadLockBreaks(clip.guid);
             const auto copiedBreaks = actual.ReadLockBreaks(clip.guid);
             ASSERT_EQ(breaks.size(), copiedBreaks.size());
             for (std::size_t b = 0; b < breaks.size(); ++b)
                 EXPECT_EQ(std::tie(breaks[b].token, breaks[b].holder, breaks[b].brokenBy, breaks[b].brokenMs),
-                          std::tie(copiedBreaks[b].token, copiedBreaks[b].holder, copiedBreaks[b].brokenBy, copiedBreaks[b].brokenMs));
+                          std::tie(copiedBreaks[b].token, copiedBreaks[b].holder, copiedBreaks[b].brokenBy,
+                                   copiedBreaks[b].brokenMs));
         }
     }
 
     // From now on the target's store writes clips otherwise than told, or not at all.
-    void Spoil(const std::string& how) const {
+    void Spoil(const std::string& how) const
+    {
         const bool bFail = how == "fail";
         if (GetParam().second == Store::postgresql) {
             PgConnection(m_to).ExecConstant(
@@ -106,13 +117,15 @@ protected:
                         "CREATE TRIGGER spoil BEFORE INSERT ON clip_attribute FOR EACH ROW EXECUTE FUNCTION spoil();"
                       : "CREATE FUNCTION spoil() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
                         " NEW.value := NEW.value || '\\x00'::bytea; RETURN NEW; END $$;"
-                        "CREATE TRIGGER spoil BEFORE INSERT ON clip_attribute_history FOR EACH ROW EXECUTE FUNCTION spoil();");
+                        "CREATE TRIGGER spoil BEFORE INSERT ON clip_attribute_history FOR EACH ROW EXECUTE FUNCTION "
+                        "spoil();");
         } else {
             SqliteDb(m_to, SqliteDb::Mode::openExisting)
-                .ExecConstant(bFail ? "CREATE TRIGGER spoil BEFORE INSERT ON clip_attribute WHEN NEW.key = 'big'"
-                                      " BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-                                    : "CREATE TRIGGER spoil AFTER INSERT ON clip_attribute_history"
-                                      " BEGIN UPDATE attribute_value SET value = value || x'00' WHERE id = NEW.value_id; END;");
+                .ExecConstant(
+                    bFail ? "CREATE TRIGGER spoil BEFORE INSERT ON clip_attribute WHEN NEW.key = 'big'"
+                            " BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+                          : "CREATE TRIGGER spoil AFTER INSERT ON clip_attribute_history"
+                            " BEGIN UPDATE attribute_value SET value = value || x'00' WHERE id = NEW.value_id; END;");
         }
     }
 
@@ -122,15 +135,19 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, LibraryCopyTest,
-                         testing::Values(Direction{Store::sqlite, Store::postgresql}, Direction{Store::postgresql, Store::sqlite},
-                                         Direction{Store::sqlite, Store::sqlite}, Direction{Store::postgresql, Store::postgresql}),
+                         testing::Values(Direction{Store::sqlite, Store::postgresql},
+                                         Direction{Store::postgresql, Store::sqlite},
+                                         Direction{Store::sqlite, Store::sqlite},
+                                         Direction{Store::postgresql, Store::postgresql}),
                          DirectionName);
 
 }  // namespace
 
-TEST_P(LibraryCopyTest, EveryClipArrivesAsItWasAndTheTablesCompareEqual) {
+TEST_P(LibraryCopyTest, EveryClipArrivesAsItWasAndTheTablesCompareEqual)
+{
     FillSource();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     auto from = OpenLibraryStore(m_from);
     auto to = OpenLibraryStore(m_to);
     std::vector<LibraryCopyProgress> reports;
@@ -151,12 +168,15 @@ TEST_P(LibraryCopyTest, EveryClipArrivesAsItWasAndTheTablesCompareEqual) {
     const auto again = Location(GetParam().first, "again.db");
     auto back = OpenLibraryStore(again);
     const auto copiedBack = CopyLibrary(*OpenLibraryStore(m_to), *back);
-    for (std::size_t i = 0; i < copied.size(); ++i) EXPECT_EQ(copied[i].sha256, copiedBack[i].sha256) << copied[i].table;
+    for (std::size_t i = 0; i < copied.size(); ++i)
+        EXPECT_EQ(copied[i].sha256, copiedBack[i].sha256) << copied[i].table;
 }
 
-TEST_P(LibraryCopyTest, ATargetWithClipsIsRefusedUnlessItIsToBeReplaced) {
+TEST_P(LibraryCopyTest, ATargetWithClipsIsRefusedUnlessItIsToBeReplaced)
+{
     FillSource();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     auto from = OpenLibraryStore(m_from);
     ClipRecord own;
     own.info = {"", "the target's own", 10, 1, 2, 1, 0, 0, ""};
@@ -178,9 +198,11 @@ TEST_P(LibraryCopyTest, ATargetWithClipsIsRefusedUnlessItIsToBeReplaced) {
     ExpectSameLibrary(*from, *to);
 }
 
-TEST_P(LibraryCopyTest, ACopyThatFailsOrReadsBackOtherwiseLeavesTheTargetAsItWas) {
+TEST_P(LibraryCopyTest, ACopyThatFailsOrReadsBackOtherwiseLeavesTheTargetAsItWas)
+{
     FillSource();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     const struct {
         const char* how;
         LibraryCopyError::Kind kind;
@@ -206,7 +228,8 @@ TEST_P(LibraryCopyTest, ACopyThatFailsOrReadsBackOtherwiseLeavesTheTargetAsItWas
     }
 }
 
-TEST_P(LibraryCopyTest, ALibraryIsNotCopiedOntoItself) {
+TEST_P(LibraryCopyTest, ALibraryIsNotCopiedOntoItself)
+{
     auto first = OpenLibraryStore(m_from);
     try {
         CopyLibrary(*first, *OpenLibraryStore(m_from));

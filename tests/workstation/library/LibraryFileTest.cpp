@@ -14,29 +14,33 @@ namespace {
 
 const std::vector<ClipAttribute> kPair = {{kBasicInfoAttributeKey, u"info"}, {kLogAttributeKey, u"log"}};
 
-bool SetImmutable(const std::filesystem::path& path, bool on) {
+bool SetImmutable(const std::filesystem::path& path, bool on)
+{
     const std::string command = std::string("chattr ") + (on ? "+i " : "-i ") + "'" + path.string() + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
 }  // namespace
 
-TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing) {
+TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing)
+{
     struct Case {
         const char* what;
         void (*change)(const std::filesystem::path& path, const std::filesystem::path& other);
     };
     const Case cases[] = {
-        {"deleted", [](const std::filesystem::path& path, const std::filesystem::path&) { std::filesystem::remove(path); }},
-        {"replaced", [](const std::filesystem::path& path, const std::filesystem::path& other) {
-             std::filesystem::rename(other, path);
-         }},
+        {"deleted",
+         [](const std::filesystem::path& path, const std::filesystem::path&) { std::filesystem::remove(path); }},
+        {"replaced", [](const std::filesystem::path& path,
+                        const std::filesystem::path& other) { std::filesystem::rename(other, path); }},
     };
     for (const auto& c : cases) {
         TempFolder folder;
         const auto path = folder / "lib.db";
         const auto other = folder / "other.db";
-        { SqliteLibraryStore seeded(other, PlaceholderDemoClips); }
+        {
+            SqliteLibraryStore seeded(other, PlaceholderDemoClips);
+        }
         SqliteLibraryStore library(path, PlaceholderDemoClips);
         const auto clip = library.ListClips().front().guid;
         ASSERT_TRUE(library.AcquireLock(clip));
@@ -44,7 +48,8 @@ TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing) {
 
         const auto saved = library.SaveAttributes(clip, kPair);
         EXPECT_EQ(Outcome::failed, saved.outcome) << c.what;
-        EXPECT_NE(std::string::npos, saved.message.find("was deleted or replaced since tgedit opened it")) << saved.message;
+        EXPECT_NE(std::string::npos, saved.message.find("was deleted or replaced since tgedit opened it"))
+            << saved.message;
         EXPECT_NE(std::string::npos, saved.message.find("nothing was written")) << saved.message;
         EXPECT_EQ(Outcome::failed, library.AcquireLock(clip).outcome) << c.what;
         EXPECT_THROW(library.AddClip({{"", "new", 1, 1, 0, 1, 0, 0}, {}}), LibraryError) << c.what;
@@ -55,7 +60,8 @@ TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing) {
     }
 }
 
-TEST(LibraryFile, AMissingFileIsCreatedOnlyWhenAsked) {
+TEST(LibraryFile, AMissingFileIsCreatedOnlyWhenAsked)
+{
     TempFolder folder;
     LibraryOptions existing;
     existing.createIfMissing = false;
@@ -69,7 +75,8 @@ TEST(LibraryFile, AMissingFileIsCreatedOnlyWhenAsked) {
     EXPECT_FALSE(std::filesystem::exists(folder / "lib.db"));
 }
 
-TEST(LibraryFile, AReadOnlyLibraryOpensForReadingWhenReadingIsAllThatIsAsked) {
+TEST(LibraryFile, AReadOnlyLibraryOpensForReadingWhenReadingIsAllThatIsAsked)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     std::string clip;
@@ -78,7 +85,8 @@ TEST(LibraryFile, AReadOnlyLibraryOpensForReadingWhenReadingIsAllThatIsAsked) {
         clip = library.ListClips().front().guid;
     }
     // Root may write any file whatever its mode; an immutable one nobody may.
-    if (!SetImmutable(path, true)) GTEST_SKIP() << "cannot make the file immutable here";
+    if (!SetImmutable(path, true))
+        GTEST_SKIP() << "cannot make the file immutable here";
     struct Restore {
         std::filesystem::path path;
         ~Restore() { SetImmutable(path, false); }
@@ -96,7 +104,8 @@ TEST(LibraryFile, AReadOnlyLibraryOpensForReadingWhenReadingIsAllThatIsAsked) {
     EXPECT_NE(std::string::npos, lock.message.find("read-only")) << lock.message;
 }
 
-TEST(LibraryFile, AnUnchangeableJournalFileRefusesSavesWithAClearReason) {
+TEST(LibraryFile, AnUnchangeableJournalFileRefusesSavesWithAClearReason)
+{
     for (const char* suffix : {"-shm", "-wal"}) {
         TempFolder folder;
         const auto path = folder / "lib.db";
@@ -105,7 +114,8 @@ TEST(LibraryFile, AnUnchangeableJournalFileRefusesSavesWithAClearReason) {
         ASSERT_TRUE(library.AcquireLock(clip));
         ASSERT_TRUE(library.SaveAttributes(clip, kPair));
         const std::filesystem::path journal = path.string() + suffix;
-        if (!SetImmutable(journal, true)) GTEST_SKIP() << "cannot make the file immutable here";
+        if (!SetImmutable(journal, true))
+            GTEST_SKIP() << "cannot make the file immutable here";
         struct Restore {
             std::filesystem::path path;
             ~Restore() { SetImmutable(path, false); }
@@ -115,7 +125,8 @@ TEST(LibraryFile, AnUnchangeableJournalFileRefusesSavesWithAClearReason) {
         // an immutable file cannot give: without the check this process dies.
         const std::u16string big(128 * 1024, u'通');
         for (int i = 0; i < 100; ++i) {
-            const auto saved = library.SaveAttributes(clip, {{kLogAttributeKey, big + static_cast<char16_t>(u'0' + i % 10)}});
+            const auto saved =
+                library.SaveAttributes(clip, {{kLogAttributeKey, big + static_cast<char16_t>(u'0' + i % 10)}});
             ASSERT_EQ(Outcome::failed, saved.outcome) << suffix << " save " << i;
             EXPECT_NE(std::string::npos, saved.message.find("is marked immutable or append-only")) << saved.message;
         }

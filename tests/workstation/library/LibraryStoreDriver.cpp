@@ -43,28 +43,35 @@
 
 #include "host/KXNleEInterface.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/LibraryClipStore.h"
 #include "workstation/library/OpenLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 
 namespace {
 
-std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Ascii(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
-std::vector<ClipAttribute> PairFor(long long n, size_t padding) {
+std::vector<ClipAttribute> PairFor(long long n, size_t padding)
+{
     const std::u16string fill(padding, u'\u901A');
     return {{kBasicInfoAttributeKey, Ascii("B:" + std::to_string(n) + ":") + fill},
             {kLogAttributeKey, Ascii("L:" + std::to_string(n) + ":") + fill}};
 }
 
 // The n of a stored "B:<n>:..." value, -1 when there is none.
-long long PairNumber(const std::optional<std::u16string>& value) {
-    if (!value || value->size() < 3) return -1;
+long long PairNumber(const std::optional<std::u16string>& value)
+{
+    if (!value || value->size() < 3)
+        return -1;
     std::string digits;
-    for (size_t i = 2; i < value->size() && (*value)[i] != u':'; ++i) digits += static_cast<char>((*value)[i]);
+    for (size_t i = 2; i < value->size() && (*value)[i] != u':'; ++i)
+        digits += static_cast<char>((*value)[i]);
     return digits.empty() ? -1 : std::atoll(digits.c_str());
 }
 
@@ -85,18 +92,22 @@ public:
 class LibraryEditor final : public Editor {
 public:
     explicit LibraryEditor(LibraryStore& library) : m_library(library) {}
-    Step Lock(const std::string& clip) override {
+    Step Lock(const std::string& clip) override
+    {
         const auto result = m_library.AcquireLock(clip);
         return result ? Step::done : result.outcome == Outcome::refused ? Step::refused : Step::failed;
     }
     void Unlock(const std::string& clip) override { m_library.ReleaseLock(clip); }
     void KeepAlive() override { m_library.RefreshLocks(); }
-    long long StoredNumber(const std::string& clip) override {
+    long long StoredNumber(const std::string& clip) override
+    {
         return PairNumber(m_library.ReadAttribute(clip, kBasicInfoAttributeKey));
     }
-    Step Save(const std::string& clip, const std::vector<ClipAttribute>& pair) override {
+    Step Save(const std::string& clip, const std::vector<ClipAttribute>& pair) override
+    {
         const auto result = m_library.SaveAttributes(clip, pair);
-        if (!result && result.outcome != Outcome::refused) std::fprintf(stderr, "%s\n", result.message.c_str());
+        if (!result && result.outcome != Outcome::refused)
+            std::fprintf(stderr, "%s\n", result.message.c_str());
         return result ? Step::done : result.outcome == Outcome::refused ? Step::refused : Step::failed;
     }
 
@@ -106,58 +117,74 @@ private:
 
 class ServiceEditor final : public Editor {
 public:
-    explicit ServiceEditor(LibraryStore& library) : m_store(library) {
+    explicit ServiceEditor(LibraryStore& library) : m_store(library)
+    {
         NLE_KXIMPORTCLASS::g_KXNleEInterface.SetClipStore(&m_store);
     }
-    ~ServiceEditor() override {
+    ~ServiceEditor() override
+    {
         NLE_KXIMPORTCLASS::g_KXNleEInterface.ReleaseClipObjects();
         NLE_KXIMPORTCLASS::g_KXNleEInterface.SetClipStore(nullptr);
     }
-    Step Lock(const std::string& clip) override {
+    Step Lock(const std::string& clip) override
+    {
         auto* pClip = Fetch(clip);
-        if (!pClip) return Step::failed;
+        if (!pClip)
+            return Step::failed;
         pClip->RefreshStatus(0);
-        if (pClip->SetLockMode(NLE_KXIMPORTCLASS::KXLOCK_UPDATE, 0, 0) == S_OK) return Step::done;
+        if (pClip->SetLockMode(NLE_KXIMPORTCLASS::KXLOCK_UPDATE, 0, 0) == S_OK)
+            return Step::done;
         pClip->SetLockMode(NLE_KXIMPORTCLASS::KXLOCK_END, 0, 0);
         return Step::refused;
     }
-    void Unlock(const std::string& clip) override {
+    void Unlock(const std::string& clip) override
+    {
         if (auto* pClip = Fetch(clip)) {
             pClip->RefreshStatus(0);
             pClip->SetLockMode(NLE_KXIMPORTCLASS::KXLOCK_END, 0, 0);
         }
         NLE_KXIMPORTCLASS::g_KXNleEInterface.ReleaseClipObjects();
     }
-    void KeepAlive() override {
-        for (const auto& clip : m_held) m_store.RefreshStatus(clip);
+    void KeepAlive() override
+    {
+        for (const auto& clip : m_held)
+            m_store.RefreshStatus(clip);
     }
-    long long StoredNumber(const std::string& clip) override {
+    long long StoredNumber(const std::string& clip) override
+    {
         auto* pClip = Fetch(clip);
         CString value;
         if (!pClip || pClip->m_pResItem->GetAttriReservedString(CString::FromUtf8(kBasicInfoAttributeKey), value))
             return -1;
         return PairNumber(value.Str());
     }
-    Step Save(const std::string& clip, const std::vector<ClipAttribute>& pair) override {
+    Step Save(const std::string& clip, const std::vector<ClipAttribute>& pair) override
+    {
         auto* pClip = Fetch(clip);
-        if (!pClip) return Step::failed;
+        if (!pClip)
+            return Step::failed;
         for (const auto& attribute : pair)
             pClip->m_pResItem->SetAttriReservedString(CString::FromUtf8(attribute.key), CString(attribute.value));
         const HRESULT hr = NLE_KXIMPORTCLASS::g_KXNleEInterface.SaveClip(pClip, 1);
-        if (hr == S_OK) return Step::done;
-        if (hr == KX_E_CLIPLOCKED) return Step::refused;
+        if (hr == S_OK)
+            return Step::done;
+        if (hr == KX_E_CLIPLOCKED)
+            return Step::refused;
         std::fprintf(stderr, "%s\n", m_store.LastMessage().c_str());
         return Step::failed;
     }
 
 private:
     // A fresh clip object, read from the library now.
-    NLE_KXIMPORTCLASS::CKXNleClip* Fetch(const std::string& clip) {
+    NLE_KXIMPORTCLASS::CKXNleClip* Fetch(const std::string& clip)
+    {
         const auto guid = LibraryClipStore::GuidFromText(clip);
-        if (!guid) return nullptr;
+        if (!guid)
+            return nullptr;
         NLE_KXIMPORTCLASS::CKXNleEInterface::m_pKXExplorerData->RefreshItem(*guid, 1);
         NLE_KXIMPORTCLASS::CKXNleClip* pClip = nullptr;
-        if (NLE_KXIMPORTCLASS::g_KXNleEInterface.GetClip(*guid, &pClip, 1, 0, 0, 0) != S_OK) return nullptr;
+        if (NLE_KXIMPORTCLASS::g_KXNleEInterface.GetClip(*guid, &pClip, 1, 0, 0, 0) != S_OK)
+            return nullptr;
         m_held = {*guid};
         return pClip;
     }
@@ -166,11 +193,13 @@ private:
     std::vector<GUID> m_held;
 };
 
-int Hold(Editor& editor, const std::string& clip) {
+int Hold(Editor& editor, const std::string& clip)
+{
     const auto step = editor.Lock(clip);
     std::printf("%s\n", step == Step::done ? "held" : "refused");
     std::fflush(stdout);
-    if (step != Step::done) return 1;
+    if (step != Step::done)
+        return 1;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         editor.KeepAlive();
@@ -181,7 +210,8 @@ int Hold(Editor& editor, const std::string& clip) {
 // then saves "A <n>" into the basic information again and again until a
 // save is refused; prints "refused" then. A save that fails (a cut
 // connection) is tried again.
-int FencedSave(LibraryStore& library, const std::string& clip) {
+int FencedSave(LibraryStore& library, const std::string& clip)
+{
     if (!library.AcquireLock(clip)) {
         std::printf("not held\n");
         return 1;
@@ -202,19 +232,23 @@ int FencedSave(LibraryStore& library, const std::string& clip) {
     }
 }
 
-int SaveLoop(LibraryStore& library, Editor& editor, size_t padding, const std::vector<std::string>& clips) {
+int SaveLoop(LibraryStore& library, Editor& editor, size_t padding, const std::vector<std::string>& clips)
+{
     std::printf("saving\n");
     std::fflush(stdout);
     for (size_t turn = 0;; ++turn) {
         const auto& clip = clips[turn % clips.size()];
-        if (editor.Lock(clip) != Step::done) continue;
+        if (editor.Lock(clip) != Step::done)
+            continue;
         const auto info = library.GetClip(clip);
-        if (info) editor.Save(clip, PairFor(info->revision + 1, padding));
+        if (info)
+            editor.Save(clip, PairFor(info->revision + 1, padding));
         editor.Unlock(clip);
     }
 }
 
-int Contend(Editor& editor, int milliseconds, const std::vector<std::string>& clips) {
+int Contend(Editor& editor, int milliseconds, const std::vector<std::string>& clips)
+{
     std::mt19937 random{std::random_device{}()};
     std::map<std::string, long long> saved;
     long long saves = 0, refused = 0, unlockedRefused = 0, unlockedWritten = 0, failed = 0;
@@ -257,12 +291,14 @@ int Contend(Editor& editor, int milliseconds, const std::vector<std::string>& cl
     }
     std::printf("saves=%lld refused=%lld unlocked_refused=%lld unlocked_written=%lld failed=%lld", saves, refused,
                 unlockedRefused, unlockedWritten, failed);
-    for (const auto& [clip, count] : saved) std::printf(" %s=%lld", clip.c_str(), count);
+    for (const auto& [clip, count] : saved)
+        std::printf(" %s=%lld", clip.c_str(), count);
     std::printf("\n");
     return 0;
 }
 
-int Reopen(const std::string& path, int count, const std::string& clip) {
+int Reopen(const std::string& path, int count, const std::string& clip)
+{
     LibraryOptions options;
     options.createIfMissing = false;
     options.busyWait = std::chrono::seconds(30);  // a loaded machine must not fail the run
@@ -273,12 +309,16 @@ int Reopen(const std::string& path, int count, const std::string& clip) {
         std::optional<std::u16string> basicInfo;
         if (record)
             for (const auto& attribute : record->attributes)
-                if (attribute.key == kBasicInfoAttributeKey) basicInfo = attribute.value;
+                if (attribute.key == kBasicInfoAttributeKey)
+                    basicInfo = attribute.value;
         const auto number = PairNumber(basicInfo);
         const auto lock = library.AcquireLock(clip);
-        if (lock) library.ReleaseLock(clip);
+        if (lock)
+            library.ReleaseLock(clip);
         std::printf("%lld %lld %s\n", record ? static_cast<long long>(record->info.revision) : -1LL, number,
-                    lock ? "granted" : lock.outcome == Outcome::refused ? "refused" : "failed");
+                    lock                               ? "granted"
+                    : lock.outcome == Outcome::refused ? "refused"
+                                                       : "failed");
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -288,10 +328,12 @@ int Reopen(const std::string& path, int count, const std::string& clip) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool service = !arguments.empty() && arguments.front() == "--service";
-    if (service) arguments.erase(arguments.begin());
+    if (service)
+        arguments.erase(arguments.begin());
     if (arguments.size() < 3) {
         std::fprintf(stderr, "usage: library_driver [--service] hold|save-loop|contend LIBRARY ...\n");
         return 2;
@@ -301,7 +343,8 @@ int main(int argc, char** argv) {
         if (mode == "reopen" && arguments.size() == 4)
             return Reopen(arguments[1], std::atoi(arguments[2].c_str()), arguments[3]);
         LibraryOptions options;
-        if (const char* lease = std::getenv("TG_LOCK_LEASE_MS")) options.lockLease = std::chrono::milliseconds(std::atoi(lease));
+        if (const char* lease = std::getenv("TG_LOCK_LEASE_MS"))
+            options.lockLease = std::chrono::milliseconds(std::atoi(lease));
         auto opened = OpenLibraryStore(arguments[1], {}, options);
         LibraryStore& library = *opened;
         std::unique_ptr<Editor> editor;
@@ -310,12 +353,17 @@ int main(int argc, char** argv) {
         } else {
             editor = std::make_unique<LibraryEditor>(library);
         }
-        if (mode == "hold") return Hold(*editor, arguments[2]);
-        if (mode == "fenced-save") return FencedSave(library, arguments[2]);
+        if (mode == "hold")
+            return Hold(*editor, arguments[2]);
+        if (mode == "fenced-save")
+            return FencedSave(library, arguments[2]);
         const std::vector<std::string> clips(arguments.begin() + 3, arguments.end());
-        if (clips.empty()) return 2;
-        if (mode == "save-loop") return SaveLoop(library, *editor, std::strtoul(arguments[2].c_str(), nullptr, 10), clips);
-        if (mode == "contend") return Contend(*editor, std::atoi(arguments[2].c_str()), clips);
+        if (clips.empty())
+            return 2;
+        if (mode == "save-loop")
+            return SaveLoop(library, *editor, std::strtoul(arguments[2].c_str(), nullptr, 10), clips);
+        if (mode == "contend")
+            return Contend(*editor, std::atoi(arguments[2].c_str()), clips);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "library_driver: %s\n", error.what());
         return 1;

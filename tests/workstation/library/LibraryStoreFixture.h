@@ -22,7 +22,8 @@ enum class StoreKind { sqlite, postgresql };
 
 class LibraryStoreFixture : public testing::TestWithParam<StoreKind> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (GetParam() == StoreKind::postgresql) {
             TG_REQUIRE_POSTGRES();
             m_location = PgTestServer::Shared().NewDatabase();
@@ -34,30 +35,37 @@ protected:
     bool OnPostgres() const { return GetParam() == StoreKind::postgresql; }
     // Another open of the same library: another workstation, or a reopen.
     std::unique_ptr<workstation::LibraryStore> Open(const workstation::DemoSeed& seed = {},
-                                                    workstation::LibraryOptions options = {}) const {
+                                                    workstation::LibraryOptions options = {}) const
+    {
         return workstation::OpenLibraryStore(m_location, seed, std::move(options));
     }
 
     // From now on every write of the log attribute fails with the message
     // "disk full", as a store that runs out of room would.
-    void BreakLogWrites() const {
+    void BreakLogWrites() const
+    {
         if (OnPostgres()) {
             workstation::PgConnection(m_location)
-                .ExecConstant("CREATE FUNCTION fail_log() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-                              " IF NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' THEN RAISE EXCEPTION 'disk full'; END IF;"
-                              " RETURN NEW; END $$;"
-                              "CREATE TRIGGER fail_log BEFORE INSERT OR UPDATE ON clip_attribute"
-                              " FOR EACH ROW EXECUTE FUNCTION fail_log();");
+                .ExecConstant(
+                    "CREATE FUNCTION fail_log() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                    " IF NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' THEN RAISE EXCEPTION 'disk full'; END IF;"
+                    " RETURN NEW; END $$;"
+                    "CREATE TRIGGER fail_log BEFORE INSERT OR UPDATE ON clip_attribute"
+                    " FOR EACH ROW EXECUTE FUNCTION fail_log();");
         } else {
             workstation::SqliteDb(m_location, workstation::SqliteDb::Mode::openExisting)
-                .ExecConstant("CREATE TRIGGER fail_log_insert BEFORE INSERT ON clip_attribute"
-                              " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
-                              "CREATE TRIGGER fail_log_update BEFORE UPDATE ON clip_attribute"
-                              " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+                .ExecConstant(
+                    "CREATE TRIGGER fail_log_insert BEFORE INSERT ON clip_attribute"
+                    " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'disk full'); "
+                    "END;"
+                    "CREATE TRIGGER fail_log_update BEFORE UPDATE ON clip_attribute"
+                    " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'disk full'); "
+                    "END;");
         }
     }
 
-    void MendLogWrites() const {
+    void MendLogWrites() const
+    {
         if (OnPostgres())
             workstation::PgConnection(m_location).ExecConstant("DROP TRIGGER fail_log ON clip_attribute");
         else
@@ -69,7 +77,8 @@ protected:
     std::string m_location;
 };
 
-inline std::string StoreName(const testing::TestParamInfo<StoreKind>& info) {
+inline std::string StoreName(const testing::TestParamInfo<StoreKind>& info)
+{
     return info.param == StoreKind::postgresql ? "PostgreSQL" : "SQLite";
 }
 

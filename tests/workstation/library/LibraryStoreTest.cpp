@@ -1,31 +1,34 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <set>
 #include <thread>
 
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& path) {
+std::string ReadBytes(const std::filesystem::path& path)
+{
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-ClipRecord NewClip(const std::string& name, std::uint32_t standard = kStandardPal25) {
+ClipRecord NewClip(const std::string& name, std::uint32_t standard = kStandardPal25)
+{
     ClipRecord clip;
     clip.info.name = name;
     clip.info.lengthFrames = 250;
@@ -35,7 +38,8 @@ ClipRecord NewClip(const std::string& name, std::uint32_t standard = kStandardPa
     return clip;
 }
 
-SaveResult SaveLocked(LibraryStore& library, const std::string& guid, const std::vector<ClipAttribute>& staged) {
+SaveResult SaveLocked(LibraryStore& library, const std::string& guid, const std::vector<ClipAttribute>& staged)
+{
     EXPECT_TRUE(library.AcquireLock(guid));
     auto result = library.SaveAttributes(guid, staged);
     library.ReleaseLock(guid);
@@ -44,7 +48,8 @@ SaveResult SaveLocked(LibraryStore& library, const std::string& guid, const std:
 
 }  // namespace
 
-TEST(SqliteLibraryStore, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary) {
+TEST(SqliteLibraryStore, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary)
+{
     TempFolder folder;
     const auto path = folder / "library.db";
     int seedCalls = 0;
@@ -65,7 +70,8 @@ TEST(SqliteLibraryStore, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary
             EXPECT_EQ(36u, clip.guid.size());
             EXPECT_EQ(0, clip.revision);
         }
-        EXPECT_EQ((std::set<std::uint32_t>{kStandardPal25, kStandardNtsc2997Drop, kStandard50, kStandard24}), standards);
+        EXPECT_EQ((std::set<std::uint32_t>{kStandardPal25, kStandardNtsc2997Drop, kStandard50, kStandard24}),
+                  standards);
         EXPECT_EQ((std::set<std::uint32_t>{0, 2, 8, 12}), channels);
         const auto news = library.ReadAttributes(clips[kDemoNewsClip].guid);
         ASSERT_TRUE(news);
@@ -84,14 +90,17 @@ TEST(SqliteLibraryStore, FirstOpenCreatesTheDemoClipsAndLaterOpensKeepTheLibrary
     EXPECT_EQ("晚间新闻", clips.back().name);
     // No half-built file is left beside the library.
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
-    for (const auto& name : names) EXPECT_EQ(0u, name.rfind("library.db", 0)) << name;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename());
+    for (const auto& name : names)
+        EXPECT_EQ(0u, name.rfind("library.db", 0)) << name;
 }
 
 class LibraryStores : public LibraryStoreFixture {};
 TG_ON_EVERY_STORE(LibraryStores);
 
-TEST_P(LibraryStores, AttributeValuesKeepEveryUtf16CodeUnit) {
+TEST_P(LibraryStores, AttributeValuesKeepEveryUtf16CodeUnit)
+{
     const std::u16string cases[] = {
         u"",
         std::u16string(u"a\0b\0", 4),
@@ -120,14 +129,16 @@ TEST_P(LibraryStores, AttributeValuesKeepEveryUtf16CodeUnit) {
     EXPECT_EQ(static_cast<std::int64_t>(std::size(cases)), reopened->GetClip(guid)->revision);
 }
 
-TEST_P(LibraryStores, ASaveThatFailsBetweenTwoAttributesLeavesTheOldPair) {
+TEST_P(LibraryStores, ASaveThatFailsBetweenTwoAttributesLeavesTheOldPair)
+{
     auto library = Open();
     const auto guid = library->AddClip(NewClip("pair")).guid;
     ASSERT_TRUE(SaveLocked(*library, guid, {{kBasicInfoAttributeKey, u"old info"}, {kLogAttributeKey, u"old log"}}));
     // Another connection makes every write of the log attribute fail.
     BreakLogWrites();
     ASSERT_TRUE(library->AcquireLock(guid));
-    const auto failed = library->SaveAttributes(guid, {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}});
+    const auto failed =
+        library->SaveAttributes(guid, {{kBasicInfoAttributeKey, u"new info"}, {kLogAttributeKey, u"new log"}});
     EXPECT_EQ(Outcome::failed, failed.outcome);
     EXPECT_NE(std::string::npos, failed.message.find("disk full")) << failed.message;
     EXPECT_NE(std::string::npos, failed.message.find("nothing was written")) << failed.message;
@@ -145,14 +156,16 @@ TEST_P(LibraryStores, ASaveThatFailsBetweenTwoAttributesLeavesTheOldPair) {
     EXPECT_EQ(2, reader->GetClip(guid)->revision);
 }
 
-TEST_P(LibraryStores, LaterStagedValueOfAKeyWins) {
+TEST_P(LibraryStores, LaterStagedValueOfAKeyWins)
+{
     auto library = Open();
     const auto guid = library->AddClip(NewClip("twice")).guid;
     ASSERT_TRUE(SaveLocked(*library, guid, {{"k", u"first"}, {"k", u"second"}}));
     EXPECT_EQ(u"second", *library->ReadAttribute(guid, "k"));
 }
 
-TEST_P(LibraryStores, BadClipsAreRefusedWithAClearError) {
+TEST_P(LibraryStores, BadClipsAreRefusedWithAClearError)
+{
     auto library = Open();
     struct Case {
         const char* what;
@@ -173,7 +186,10 @@ TEST_P(LibraryStores, BadClipsAreRefusedWithAClearError) {
          LibraryError::Kind::invalidClip},
         {"no standard", with([](ClipRecord& c) { c.info.videoStandard = 0; }), LibraryError::Kind::invalidClip},
         {"two standards", with([](ClipRecord& c) { c.info.videoStandard = 3; }), LibraryError::Kind::invalidClip},
-        {"empty key", with([](ClipRecord& c) { c.attributes = {{"", u"v"}}; }), LibraryError::Kind::invalidClip},
+        {"empty key", with([](ClipRecord& c) {
+             c.attributes = {{"", u"v"}};
+         }),
+         LibraryError::Kind::invalidClip},
     };
     for (const auto& c : cases) {
         try {
@@ -197,7 +213,8 @@ TEST_P(LibraryStores, BadClipsAreRefusedWithAClearError) {
     EXPECT_TRUE(library->GetClip("775530f1-018b-486a-8923-7cc341c75edb"));
 }
 
-TEST_P(LibraryStores, UnknownClipsAnswerNotFound) {
+TEST_P(LibraryStores, UnknownClipsAnswerNotFound)
+{
     auto library = Open();
     for (const std::string guid : {"00000000-0000-0000-0000-000000000000", "not a guid", ""}) {
         EXPECT_FALSE(library->GetClip(guid));
@@ -210,16 +227,20 @@ TEST_P(LibraryStores, UnknownClipsAnswerNotFound) {
     }
 }
 
-TEST(SqliteLibraryStore, BadFilesGiveAClearErrorAndStayAsTheyWere) {
+TEST(SqliteLibraryStore, BadFilesGiveAClearErrorAndStayAsTheyWere)
+{
     TempFolder folder;
     using Kind = LibraryError::Kind;
     // A real library to damage in several ways.
     const auto good = folder / "good.db";
-    { SqliteLibraryStore library(good, PlaceholderDemoClips); }
+    {
+        SqliteLibraryStore library(good, PlaceholderDemoClips);
+    }
     const std::string library = ReadBytes(good);
     ASSERT_GT(library.size(), 3 * 4096u);
     auto damaged = library;
-    for (size_t i = 4096; i < 3 * 4096; ++i) damaged[i] = static_cast<char>(i * 7);
+    for (size_t i = 4096; i < 3 * 4096; ++i)
+        damaged[i] = static_cast<char>(i * 7);
     auto headerless = library;
     headerless[3] = 'X';
     std::string foreign, oldVersion;
@@ -265,7 +286,8 @@ TEST(SqliteLibraryStore, BadFilesGiveAClearErrorAndStayAsTheyWere) {
     }
 }
 
-TEST(SqliteLibraryStore, MissingFolderOrAFolderInsteadOfAFileIsAClearError) {
+TEST(SqliteLibraryStore, MissingFolderOrAFolderInsteadOfAFileIsAClearError)
+{
     TempFolder folder;
     const auto missing = folder / "no-such-folder" / "lib.db";
     try {
@@ -281,7 +303,8 @@ TEST(SqliteLibraryStore, MissingFolderOrAFolderInsteadOfAFileIsAClearError) {
     EXPECT_THROW(SqliteLibraryStore(""), LibraryError);
 }
 
-TEST(SqliteLibraryStore, SimultaneousFirstOpensCreateOneLibrary) {
+TEST(SqliteLibraryStore, SimultaneousFirstOpensCreateOneLibrary)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     constexpr int kOpeners = 6;
@@ -303,5 +326,6 @@ TEST(SqliteLibraryStore, SimultaneousFirstOpensCreateOneLibrary) {
     }
     EXPECT_EQ(1, std::count(created.begin(), created.end(), 1));
     EXPECT_EQ(0, std::count(created.begin(), created.end(), 2)) << "an opener failed";
-    for (const auto count : clipCounts) EXPECT_EQ(PlaceholderDemoClips().size(), count);
+    for (const auto count : clipCounts)
+        EXPECT_EQ(PlaceholderDemoClips().size(), count);
 }

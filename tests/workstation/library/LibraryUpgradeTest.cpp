@@ -7,20 +7,22 @@
 #include "workstation/ChildProcess.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibrarySchema.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
-#include "workstation/library/sqlite/Sqlite.h"
 
 using namespace workstation;
 
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& path) {
+std::string ReadBytes(const std::filesystem::path& path)
+{
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-std::vector<std::uint8_t> Utf16Le(const std::u16string& text) {
+std::vector<std::uint8_t> Utf16Le(const std::u16string& text)
+{
     std::vector<std::uint8_t> bytes;
     for (const char16_t unit : text) {
         bytes.push_back(static_cast<std::uint8_t>(unit & 0xff));
@@ -72,12 +74,17 @@ struct Version1Clip {
 
 const std::u16string kLongLog = [] {
     std::u16string log;
-    for (int i = 0; i < 2000; ++i) log += u"00:00:01:00\x1F" u"00:00:02:00\x1F同期声\x1F场记 " + std::u16string(1, u'a' + i % 26) + u"\x1E";
+    for (int i = 0; i < 2000; ++i)
+        log +=
+            u"00:00:01:00\x1F"
+            u"00:00:02:00\x1F同期声\x1F场记 " +
+            std::u16string(1, u'a' + i % 26) + u"\x1E";
     return log;
 }();
 
 const std::vector<Version1Clip> kVersion1Clips = {
-    {"11111111-2222-4333-8444-555555555555", "晚间新闻",
+    {"11111111-2222-4333-8444-555555555555",
+     "晚间新闻",
      7,
      {{kBasicInfoAttributeKey, u"<?xml version=\"1.0\"?><TongGao><Title>通稿</Title></TongGao>"},
       {kLogAttributeKey, kLongLog},
@@ -86,13 +93,15 @@ const std::vector<Version1Clip> kVersion1Clips = {
     {"00000000-0000-4000-8000-000000000001", "log only", 2, {{kLogAttributeKey, u""}}},
 };
 
-void WriteVersion1Library(const std::filesystem::path& path) {
+void WriteVersion1Library(const std::filesystem::path& path)
+{
     SqliteDb db(path, SqliteDb::Mode::create);
     db.ExecConstant(kVersion1Schema);
     for (const auto& clip : kVersion1Clips) {
-        SqliteStatement insert(db,
-                               "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels,"
-                               " media_classes, revision, created_ms, modified_ms) VALUES (?1, ?2, 250, 1, 2, 1, ?3, 5, 6)");
+        SqliteStatement insert(
+            db,
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels,"
+            " media_classes, revision, created_ms, modified_ms) VALUES (?1, ?2, 250, 1, 2, 1, ?3, 5, 6)");
         insert.Bind(1, clip.guid).Bind(2, clip.name).Bind(3, clip.revision).Run();
         for (const auto& [key, value] : clip.attributes) {
             SqliteStatement attribute(db, "INSERT INTO clip_attribute (clip_guid, key, value) VALUES (?1, ?2, ?3)");
@@ -100,16 +109,19 @@ void WriteVersion1Library(const std::filesystem::path& path) {
         }
     }
     db.ExecConstant(
-        "INSERT INTO clip_lock VALUES ('11111111-2222-4333-8444-555555555555', 'owner', 'elsewhere', 'boot', 1, 1, 1, 1)");
+        "INSERT INTO clip_lock VALUES ('11111111-2222-4333-8444-555555555555', 'owner', 'elsewhere', 'boot', 1, 1, 1, "
+        "1)");
 }
 
-std::int64_t Pragma(const std::filesystem::path& path, const char* pragma) {
+std::int64_t Pragma(const std::filesystem::path& path, const char* pragma)
+{
     SqliteDb db(path, SqliteDb::Mode::readOnly);
     SqliteStatement statement(db, pragma);
     return statement.Step() ? statement.ColumnInt(0) : -1;
 }
 
-void ExpectVersion1Values(SqliteLibraryStore& library) {
+void ExpectVersion1Values(SqliteLibraryStore& library)
+{
     const auto clips = library.ListClips();
     ASSERT_EQ(kVersion1Clips.size(), clips.size());
     for (size_t i = 0; i < clips.size(); ++i) {
@@ -125,7 +137,8 @@ void ExpectVersion1Values(SqliteLibraryStore& library) {
 
 }  // namespace
 
-TEST(LibraryUpgrade, AVersion1LibraryIsUpgradedWithEveryValueAndTheCopyOpens) {
+TEST(LibraryUpgrade, AVersion1LibraryIsUpgradedWithEveryValueAndTheCopyOpens)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     WriteVersion1Library(path);
@@ -168,7 +181,8 @@ TEST(LibraryUpgrade, AVersion1LibraryIsUpgradedWithEveryValueAndTheCopyOpens) {
     EXPECT_FALSE(std::filesystem::exists(folder / "lib.db.v1.backup-2"));
 }
 
-TEST(LibraryUpgrade, AnUpgradeThatFailsLeavesTheVersion1LibraryAsItWas) {
+TEST(LibraryUpgrade, AnUpgradeThatFailsLeavesTheVersion1LibraryAsItWas)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     WriteVersion1Library(path);
@@ -186,10 +200,13 @@ TEST(LibraryUpgrade, AnUpgradeThatFailsLeavesTheVersion1LibraryAsItWas) {
     ExpectVersion1Values(library);
 }
 
-TEST(LibraryUpgrade, ALibraryOfANewerVersionIsRefusedAndLeftAlone) {
+TEST(LibraryUpgrade, ALibraryOfANewerVersionIsRefusedAndLeftAlone)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
-    { SqliteLibraryStore library(path, PlaceholderDemoClips); }
+    {
+        SqliteLibraryStore library(path, PlaceholderDemoClips);
+    }
     SqliteDb(path, SqliteDb::Mode::openExisting)
         .ExecConstant(("PRAGMA user_version = " + std::to_string(CurrentLibrarySchemaVersion() + 1)).c_str());
     const auto before = ReadBytes(path);
@@ -203,7 +220,8 @@ TEST(LibraryUpgrade, ALibraryOfANewerVersionIsRefusedAndLeftAlone) {
     EXPECT_EQ(before, ReadBytes(path));
 }
 
-TEST(LibraryUpgrade, TheFullPageCheckRunsOnlyAfterAWriterDiedWithTheLibraryOpen) {
+TEST(LibraryUpgrade, TheFullPageCheckRunsOnlyAfterAWriterDiedWithTheLibraryOpen)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     std::string clip;
@@ -227,27 +245,33 @@ namespace {
 
 // A version 4 library, as the steps up to 4 build it, with one clip saved three times: the
 // history holds the two values each save replaced (NULL: the key was added by that save).
-void WriteVersion4LibraryWithHistory(const std::filesystem::path& path) {
+void WriteVersion4LibraryWithHistory(const std::filesystem::path& path)
+{
     SqliteDb db(path, SqliteDb::Mode::create);
     for (const auto& step : LibrarySchemaSteps())
-        if (step.version <= 4) step.apply(db);
+        if (step.version <= 4)
+            step.apply(db);
     db.ExecConstant("PRAGMA user_version = 4");
     db.ExecConstant(
         "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
-        " created_ms, modified_ms, history_from) VALUES ('11111111-2222-4333-8444-555555555555', '有历史', 250, 1, 2, 1,"
+        " created_ms, modified_ms, history_from) VALUES ('11111111-2222-4333-8444-555555555555', '有历史', 250, 1, 2, "
+        "1,"
         " 3, 5, 6, 0)");
     const auto attribute = [&](const std::string& key, const std::u16string& value) {
-        SqliteStatement insert(db, "INSERT INTO clip_attribute (clip_guid, key, value) VALUES"
-                                   " ('11111111-2222-4333-8444-555555555555', ?1, ?2)");
+        SqliteStatement insert(db,
+                               "INSERT INTO clip_attribute (clip_guid, key, value) VALUES"
+                               " ('11111111-2222-4333-8444-555555555555', ?1, ?2)");
         insert.Bind(1, key).BindBlob(2, Utf16Le(value)).Run();
     };
     attribute(kBasicInfoAttributeKey, u"通稿 3");
     attribute(kLogAttributeKey, u"场记 2");
     const auto replaced = [&](const std::string& key, int revision, const std::u16string* value) {
-        SqliteStatement insert(db, "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
-                                   " VALUES ('11111111-2222-4333-8444-555555555555', ?1, ?2, ?3, 9)");
+        SqliteStatement insert(db,
+                               "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
+                               " VALUES ('11111111-2222-4333-8444-555555555555', ?1, ?2, ?3, 9)");
         insert.Bind(1, key).Bind(2, revision);
-        if (value) insert.BindBlob(3, Utf16Le(*value));
+        if (value)
+            insert.BindBlob(3, Utf16Le(*value));
         insert.Run();
     };
     const std::u16string info0 = u"通稿 0", info1 = u"通稿 1", info2 = u"通稿 2", log1 = u"场记 1";
@@ -258,7 +282,10 @@ void WriteVersion4LibraryWithHistory(const std::filesystem::path& path) {
     replaced(kBasicInfoAttributeKey, 3, &info2);
 }
 
-std::int64_t CountRows(const std::filesystem::path& path, const char* query) { return Pragma(path, query); }
+std::int64_t CountRows(const std::filesystem::path& path, const char* query)
+{
+    return Pragma(path, query);
+}
 
 // Values that neither an attribute nor its history refers to.
 constexpr const char* kUnheldValues =
@@ -267,7 +294,8 @@ constexpr const char* kUnheldValues =
 
 }  // namespace
 
-TEST(LibraryUpgrade, AVersion4LibraryKeepsEveryRevisionWhenItsValuesMoveToTheirOwnTable) {
+TEST(LibraryUpgrade, AVersion4LibraryKeepsEveryRevisionWhenItsValuesMoveToTheirOwnTable)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     WriteVersion4LibraryWithHistory(path);
@@ -292,7 +320,8 @@ TEST(LibraryUpgrade, AVersion4LibraryKeepsEveryRevisionWhenItsValuesMoveToTheirO
     EXPECT_EQ(4, Pragma(folder / "lib.db.v4.backup", "PRAGMA user_version"));
 }
 
-TEST(LibraryUpgrade, ASaveKeepsAReferenceToTheReplacedValueAndAValueNothingHoldsIsDeleted) {
+TEST(LibraryUpgrade, ASaveKeepsAReferenceToTheReplacedValueAndAValueNothingHoldsIsDeleted)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     LibraryOptions options;
@@ -304,11 +333,13 @@ TEST(LibraryUpgrade, ASaveKeepsAReferenceToTheReplacedValueAndAValueNothingHolds
     const std::u16string log(100000, u'记');
     for (int i = 0; i < 6; ++i) {
         // The log changes every time, the document only in the first save.
-        ASSERT_TRUE(library.SaveAttributes(clip, {{kLogAttributeKey, log + static_cast<char16_t>(u'0' + i)},
-                                                  {kBasicInfoAttributeKey, u"通稿"}}));
+        ASSERT_TRUE(library.SaveAttributes(
+            clip, {{kLogAttributeKey, log + static_cast<char16_t>(u'0' + i)}, {kBasicInfoAttributeKey, u"通稿"}}));
     }
     EXPECT_EQ(0, CountRows(path, kUnheldValues)) << "nothing is left that no attribute or history holds";
-    EXPECT_EQ(0, CountRows(path, "SELECT count(*) FROM (SELECT value FROM attribute_value GROUP BY value HAVING count(*) > 1)"))
+    EXPECT_EQ(
+        0,
+        CountRows(path, "SELECT count(*) FROM (SELECT value FROM attribute_value GROUP BY value HAVING count(*) > 1)"))
         << "no value is stored twice";
     EXPECT_LE(CountRows(path, "SELECT count(*) FROM attribute_value"), before + 2 + 1)
         << "the current log, two replaced logs and the replaced document at most";
@@ -324,17 +355,20 @@ TEST(LibraryUpgrade, ASaveKeepsAReferenceToTheReplacedValueAndAValueNothingHolds
 
 // A library from before the newsroom system's running orders gains their tables, empty, and keeps
 // its clips; the copy made first is of version 5.
-TEST(LibraryUpgrade, AVersion5LibraryGainsTheRunningOrders) {
+TEST(LibraryUpgrade, AVersion5LibraryGainsTheRunningOrders)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     {
         SqliteDb db(path, SqliteDb::Mode::create);
         for (const auto& step : LibrarySchemaSteps())
-            if (step.version <= 5) step.apply(db);
+            if (step.version <= 5)
+                step.apply(db);
         db.ExecConstant("PRAGMA user_version = 5");
         db.ExecConstant(
             "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
-            " created_ms, modified_ms, history_from) VALUES ('11111111-2222-4333-8444-555555555555', '旧素材', 250, 1, 2,"
+            " created_ms, modified_ms, history_from) VALUES ('11111111-2222-4333-8444-555555555555', '旧素材', 250, 1, "
+            "2,"
             " 1, 0, 5, 6, 0)");
     }
     {

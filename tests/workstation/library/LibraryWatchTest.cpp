@@ -28,7 +28,8 @@ namespace {
 // What a watch handed on, in order, and a wait for what a step must bring.
 class HeardChanges {
 public:
-    LibraryChangeHandler Handler() {
+    LibraryChangeHandler Handler()
+    {
         return [this](const LibraryChange& change) {
             std::lock_guard lock(m_mutex);
             m_changes.push_back(change);
@@ -36,14 +37,16 @@ public:
         };
     }
 
-    std::size_t Count() {
+    std::size_t Count()
+    {
         std::lock_guard lock(m_mutex);
         return m_changes.size();
     }
 
     // Waits (at most a generous while, for a loaded machine) for a change after the first `after`
     // that satisfies heard; that change, or none.
-    std::optional<LibraryChange> WaitFor(std::size_t after, const std::function<bool(const LibraryChange&)>& heard) {
+    std::optional<LibraryChange> WaitFor(std::size_t after, const std::function<bool(const LibraryChange&)>& heard)
+    {
         std::unique_lock lock(m_mutex);
         std::optional<LibraryChange> found;
         m_arrived.wait_for(lock, 20s, [&] {
@@ -57,7 +60,8 @@ public:
         return found;
     }
 
-    std::vector<LibraryChange> All() {
+    std::vector<LibraryChange> All()
+    {
         std::lock_guard lock(m_mutex);
         return m_changes;
     }
@@ -68,12 +72,17 @@ private:
     std::vector<LibraryChange> m_changes;
 };
 
-bool Names(const LibraryChange& change, const std::string& clip) {
+bool Names(const LibraryChange& change, const std::string& clip)
+{
     return std::find(change.clips.begin(), change.clips.end(), clip) != change.clips.end();
 }
-bool Covers(const LibraryChange& change, const std::string& clip) { return change.everything || Names(change, clip); }
+bool Covers(const LibraryChange& change, const std::string& clip)
+{
+    return change.everything || Names(change, clip);
+}
 
-ClipRecord NewClip(const std::string& name) {
+ClipRecord NewClip(const std::string& name)
+{
     ClipRecord record;
     record.info.name = name;
     record.info.lengthFrames = 10;
@@ -86,7 +95,8 @@ TG_ON_EVERY_STORE(LibraryWatchTest);
 
 }  // namespace
 
-TEST_P(LibraryWatchTest, EveryKindOfChangeOfAnotherWorkstationReachesTheWatch) {
+TEST_P(LibraryWatchTest, EveryKindOfChangeOfAnotherWorkstationReachesTheWatch)
+{
     auto here = Open(PlaceholderDemoClips);
     auto there = Open();
     const auto clip = here->ListClips().front().guid;
@@ -99,9 +109,21 @@ TEST_P(LibraryWatchTest, EveryKindOfChangeOfAnotherWorkstationReachesTheWatch) {
         const char* what;
         std::function<std::string()> act;  // the clip it changed
     } steps[] = {
-        {"a lock", [&] { EXPECT_TRUE(there->AcquireLock(clip)); return clip; }},
-        {"a save", [&] { EXPECT_TRUE(there->SaveAttributes(clip, {{kLogAttributeKey, u"there"}})); return clip; }},
-        {"a release", [&] { EXPECT_TRUE(there->ReleaseLock(clip)); return clip; }},
+        {"a lock",
+         [&] {
+             EXPECT_TRUE(there->AcquireLock(clip));
+             return clip;
+         }},
+        {"a save",
+         [&] {
+             EXPECT_TRUE(there->SaveAttributes(clip, {{kLogAttributeKey, u"there"}}));
+             return clip;
+         }},
+        {"a release",
+         [&] {
+             EXPECT_TRUE(there->ReleaseLock(clip));
+             return clip;
+         }},
         {"a new clip", [&] { return there->AddClip(NewClip("new")).guid; }},
     };
     for (const auto& step : steps) {
@@ -115,7 +137,8 @@ TEST_P(LibraryWatchTest, EveryKindOfChangeOfAnotherWorkstationReachesTheWatch) {
     }
 }
 
-TEST_P(LibraryWatchTest, LiveLocksNameTheHoldersOfLiveLocksOnly) {
+TEST_P(LibraryWatchTest, LiveLocksNameTheHoldersOfLiveLocksOnly)
+{
     LibraryOptions shortLease;
     shortLease.lockLease = 1500ms;
     // An SQLite lease is judged by the reader's lease, a PostgreSQL one by the server's clock.
@@ -129,7 +152,8 @@ TEST_P(LibraryWatchTest, LiveLocksNameTheHoldersOfLiveLocksOnly) {
     const auto locks = here->LiveLocks();
     ASSERT_EQ(2u, locks.size());
     const auto of = [&](const std::string& guid) {
-        return *std::find_if(locks.begin(), locks.end(), [&](const EditLockHolder& lock) { return lock.clipGuid == guid; });
+        return *std::find_if(locks.begin(), locks.end(),
+                             [&](const EditLockHolder& lock) { return lock.clipGuid == guid; });
     };
     EXPECT_EQ(there->OwnerId(), of(clips[0].guid).ownerId);
     EXPECT_FALSE(of(clips[0].guid).user.empty());
@@ -137,11 +161,13 @@ TEST_P(LibraryWatchTest, LiveLocksNameTheHoldersOfLiveLocksOnly) {
     ASSERT_TRUE(here->ReleaseLock(clips[1].guid));
     ASSERT_EQ(1u, here->LiveLocks().size());
     // A lease that ran out holds nothing any more, though its row is still there.
-    for (int attempt = 0; attempt < 200 && !here->LiveLocks().empty(); ++attempt) std::this_thread::sleep_for(50ms);
+    for (int attempt = 0; attempt < 200 && !here->LiveLocks().empty(); ++attempt)
+        std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(here->LiveLocks().empty());
 }
 
-TEST(PgLibraryListener, AListenerCutOffComesBackAndAsksForEverything) {
+TEST(PgLibraryListener, AListenerCutOffComesBackAndAsksForEverything)
+{
     TG_REQUIRE_POSTGRES();
     const auto conninfo = PgTestServer::Shared().NewDatabase();
     PgLibraryStore writer(conninfo, PlaceholderDemoClips);
@@ -168,7 +194,8 @@ TEST(PgLibraryListener, AListenerCutOffComesBackAndAsksForEverything) {
     EXPECT_TRUE(heard.WaitFor(after, [&](const LibraryChange& change) { return Names(change, clip); }));
 }
 
-TEST(PgLibraryListener, RenewingALeaseSaysNothing) {
+TEST(PgLibraryListener, RenewingALeaseSaysNothing)
+{
     TG_REQUIRE_POSTGRES();
     const auto conninfo = PgTestServer::Shared().NewDatabase();
     PgLibraryStore writer(conninfo, PlaceholderDemoClips);
@@ -184,13 +211,17 @@ TEST(PgLibraryListener, RenewingALeaseSaysNothing) {
     ASSERT_TRUE(writer.AcquireLock(clips[1].guid));
     ASSERT_TRUE(heard.WaitFor(before, [&](const LibraryChange& change) { return Names(change, clips[1].guid); }));
     const auto all = heard.All();
-    for (auto it = all.begin() + static_cast<std::ptrdiff_t>(before); it != all.end(); ++it) EXPECT_FALSE(Covers(*it, clips[0].guid));
+    for (auto it = all.begin() + static_cast<std::ptrdiff_t>(before); it != all.end(); ++it)
+        EXPECT_FALSE(Covers(*it, clips[0].guid));
 }
 
-TEST(PgLibraryListener, APayloadThatNamesNoClipMeansEverything) {
-    EXPECT_EQ("0A1B2C3D-0000-4000-8000-00000000000A",
-              ClipOfNotification(R"({"clip" : "0a1b2c3d-0000-4000-8000-00000000000a", "revision" : 3, "what" : "save"})"));
-    for (const char* payload : {"", "garbage", "[]", R"({"clip": 7})", R"({"clip": "not a guid"})", R"({"revision": 3})"}) {
+TEST(PgLibraryListener, APayloadThatNamesNoClipMeansEverything)
+{
+    EXPECT_EQ(
+        "0A1B2C3D-0000-4000-8000-00000000000A",
+        ClipOfNotification(R"({"clip" : "0a1b2c3d-0000-4000-8000-00000000000a", "revision" : 3, "what" : "save"})"));
+    for (const char* payload :
+         {"", "garbage", "[]", R"({"clip": 7})", R"({"clip": "not a guid"})", R"({"revision": 3})"}) {
         SCOPED_TRACE(payload);
         EXPECT_EQ("", ClipOfNotification(payload));
     }
@@ -206,7 +237,8 @@ TEST(PgLibraryListener, APayloadThatNamesNoClipMeansEverything) {
     EXPECT_TRUE(heard.WaitFor(before, [](const LibraryChange& change) { return change.everything; }));
 }
 
-TEST(PgLibraryListener, ALibraryOfTheFirstVersionLearnsToTellItsChanges) {
+TEST(PgLibraryListener, ALibraryOfTheFirstVersionLearnsToTellItsChanges)
+{
     TG_REQUIRE_POSTGRES();
     const auto conninfo = PgTestServer::Shared().NewDatabase();
     std::string clip;

@@ -51,8 +51,8 @@ TEST_P(MediaJobRowsTest, EveryClipWithMediaHasOneJobOfEachKindTakenInOrder)
     const ClipInfo second = library->AddClip(Clip("second", "/media/second.mov"));
     using K = MediaJobKind;
     using S = MediaJobState;
-    const std::vector<Row> queued{{first.guid, K::proxy, S::queued},  {first.guid, K::thumbnails, S::queued},
-                                  {first.guid, K::peaks, S::queued},  {second.guid, K::proxy, S::queued},
+    const std::vector<Row> queued{{first.guid, K::proxy, S::queued},       {first.guid, K::thumbnails, S::queued},
+                                  {first.guid, K::peaks, S::queued},       {second.guid, K::proxy, S::queued},
                                   {second.guid, K::thumbnails, S::queued}, {second.guid, K::peaks, S::queued}};
     EXPECT_EQ(queued, Rows(library->ListMediaJobs()));
     EXPECT_EQ(queued, Rows(Open()->ListMediaJobs())) << "listed again, nothing is added";
@@ -72,8 +72,10 @@ TEST_P(MediaJobRowsTest, EveryClipWithMediaHasOneJobOfEachKindTakenInOrder)
     std::vector<Row> order;
     while (const auto next = library->TakeNextMediaJob())
         order.emplace_back(next->clipGuid, next->kind, next->state);
-    const std::vector<Row> rest{{first.guid, K::thumbnails, S::running}, {first.guid, K::peaks, S::running},
-                                {second.guid, K::proxy, S::running},     {second.guid, K::thumbnails, S::running},
+    const std::vector<Row> rest{{first.guid, K::thumbnails, S::running},
+                                {first.guid, K::peaks, S::running},
+                                {second.guid, K::proxy, S::running},
+                                {second.guid, K::thumbnails, S::running},
                                 {second.guid, K::peaks, S::running}};
     EXPECT_EQ(rest, order);
 

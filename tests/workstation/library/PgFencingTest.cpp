@@ -22,7 +22,8 @@ namespace {
 
 constexpr auto kLease = 1500ms;
 
-LibraryOptions ShortLease() {
+LibraryOptions ShortLease()
+{
     LibraryOptions options;
     options.lockLease = kLease;
     return options;
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, PgFencing, testing::Values(Cut::pause, Cut::pause
 
 }  // namespace
 
-TEST_P(PgFencing, AHolderThatWakesAfterATakeoverCannotOverwriteTheNewWork) {
+TEST_P(PgFencing, AHolderThatWakesAfterATakeoverCannotOverwriteTheNewWork)
+{
     TG_REQUIRE_POSTGRES();
     const auto conninfo = PgTestServer::Shared().NewDatabase();
     PgLibraryStore editorB(conninfo, PlaceholderDemoClips, ShortLease());
@@ -50,20 +52,23 @@ TEST_P(PgFencing, AHolderThatWakesAfterATakeoverCannotOverwriteTheNewWork) {
     const auto held = editorA.ReadLine().value_or("(no output)");
     ASSERT_EQ(0u, held.rfind("held ", 0)) << held;
     // A saves until its first save is readable, then stops.
-    for (int attempt = 0; attempt < 500 && editorB.GetClip(clip)->revision == 0; ++attempt) std::this_thread::sleep_for(10ms);
+    for (int attempt = 0; attempt < 500 && editorB.GetClip(clip)->revision == 0; ++attempt)
+        std::this_thread::sleep_for(10ms);
     ASSERT_GT(editorB.GetClip(clip)->revision, 0);
     editorA.Kill(SIGSTOP);
     if (GetParam() == Cut::pauseAndEndConnection) {
         PgConnection admin(conninfo);
-        EXPECT_TRUE(admin.Query("SELECT pg_terminate_backend($1::integer)", PgParams().Add(std::atoll(held.c_str() + 5)))
-                        .Bool(0, 0));
+        EXPECT_TRUE(
+            admin.Query("SELECT pg_terminate_backend($1::integer)", PgParams().Add(std::atoll(held.c_str() + 5)))
+                .Bool(0, 0));
     }
 
     // B is refused while A's lease runs, then takes the clip over.
     LockResult takeover;
     for (int attempt = 0; attempt < 200; ++attempt) {
         takeover = editorB.AcquireLock(clip);
-        if (takeover) break;
+        if (takeover)
+            break;
         ASSERT_EQ(Outcome::refused, takeover.outcome) << takeover.message;
         std::this_thread::sleep_for(50ms);
     }

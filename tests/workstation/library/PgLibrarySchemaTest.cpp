@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "workstation/PgTestServer.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
 #include "workstation/library/postgres/Postgres.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 
@@ -14,18 +14,22 @@ namespace {
 
 // Every relation of the public schema with its columns, and the version row:
 // what a refused open must leave exactly as it was.
-std::string SchemaPicture(PgConnection& db) {
-    std::string picture = db.Query("SELECT coalesce(string_agg(c.relname || ':' || c.relkind::text || ':' ||"
-                                   " coalesce((SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_attribute a"
-                                   " WHERE a.attrelid = c.oid AND a.attnum > 0), ''), ';' ORDER BY c.relname), '')"
-                                   " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")
-                              .Text(0, 0);
+std::string SchemaPicture(PgConnection& db)
+{
+    std::string picture =
+        db.Query(
+              "SELECT coalesce(string_agg(c.relname || ':' || c.relkind::text || ':' ||"
+              " coalesce((SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_attribute a"
+              " WHERE a.attrelid = c.oid AND a.attnum > 0), ''), ';' ORDER BY c.relname), '')"
+              " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")
+            .Text(0, 0);
     if (db.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0))
         picture += "|" + db.Query("SELECT application || ' ' || schema_version FROM tgedit_library").Text(0, 0);
     return picture;
 }
 
-LibraryError::Kind RefusalOf(PgConnection& db) {
+LibraryError::Kind RefusalOf(PgConnection& db)
+{
     try {
         PreparePgLibrarySchema(db);
     } catch (const LibraryError& error) {
@@ -37,15 +41,17 @@ LibraryError::Kind RefusalOf(PgConnection& db) {
 
 }  // namespace
 
-TEST(PgLibrarySchema, AnEmptyDatabaseBecomesALibraryOnceAndIsKeptAfter) {
+TEST(PgLibrarySchema, AnEmptyDatabaseBecomesALibraryOnceAndIsKeptAfter)
+{
     TG_REQUIRE_POSTGRES();
     PgConnection db(PgTestServer::Shared().NewDatabase());
     int fills = 0;
     EXPECT_TRUE(PreparePgLibrarySchema(db, true, [&] {
         ++fills;
-        db.Query("INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
-                 " created_ms, modified_ms) VALUES ($1, 'first', 1, 1, 0, 0, 0, 0)",
-                 PgParams().Add("00000000-0000-0000-0000-000000000001"));
+        db.Query(
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+            " created_ms, modified_ms) VALUES ($1, 'first', 1, 1, 0, 0, 0, 0)",
+            PgParams().Add("00000000-0000-0000-0000-000000000001"));
     }));
     const auto created = SchemaPicture(db);
     EXPECT_FALSE(PreparePgLibrarySchema(db, true, [&] { ++fills; }));
@@ -59,7 +65,8 @@ TEST(PgLibrarySchema, AnEmptyDatabaseBecomesALibraryOnceAndIsKeptAfter) {
     EXPECT_LT(first, db.Query("SELECT nextval('lease_token')").Int(0, 0));
 }
 
-TEST(PgLibrarySchema, DatabasesThatAreNotThisLibraryAreRefusedAndLeftAsTheyWere) {
+TEST(PgLibrarySchema, DatabasesThatAreNotThisLibraryAreRefusedAndLeftAsTheyWere)
+{
     TG_REQUIRE_POSTGRES();
     using Kind = LibraryError::Kind;
     const struct {
@@ -67,7 +74,8 @@ TEST(PgLibrarySchema, DatabasesThatAreNotThisLibraryAreRefusedAndLeftAsTheyWere)
         const char* setup;  // run on a fresh library, or on an empty database when it starts with '!'
         Kind expected;
     } cases[] = {
-        {"another program's tables", "!CREATE TABLE invoices (id integer); INSERT INTO invoices VALUES (1)", Kind::notALibrary},
+        {"another program's tables", "!CREATE TABLE invoices (id integer); INSERT INTO invoices VALUES (1)",
+         Kind::notALibrary},
         {"another program's view only", "!CREATE VIEW answer AS SELECT 42", Kind::notALibrary},
         {"a version row of another program", "UPDATE tgedit_library SET application = 'Other'", Kind::notALibrary},
         {"a newer schema", "UPDATE tgedit_library SET schema_version = schema_version + 1", Kind::unsupportedVersion},
@@ -89,7 +97,8 @@ TEST(PgLibrarySchema, DatabasesThatAreNotThisLibraryAreRefusedAndLeftAsTheyWere)
     }
 }
 
-TEST(PgLibrarySchema, ANewerSchemaIsNamedInTheMessage) {
+TEST(PgLibrarySchema, ANewerSchemaIsNamedInTheMessage)
+{
     TG_REQUIRE_POSTGRES();
     PgConnection db(PgTestServer::Shared().NewDatabase());
     PreparePgLibrarySchema(db);
@@ -105,17 +114,20 @@ TEST(PgLibrarySchema, ANewerSchemaIsNamedInTheMessage) {
 }
 
 // A library from before clips had media jobs gains their table and keeps its clips.
-TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs) {
+TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
+{
     TG_REQUIRE_POSTGRES();
     PgConnection db(PgTestServer::Shared().NewDatabase());
     PreparePgLibrarySchema(db, true, [&] {
-        db.Query("INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
-                 " created_ms, modified_ms, media_file) VALUES ($1, 'old', 1, 1, 0, 1, 0, 0, '/media/old.mov')",
-                 PgParams().Add("00000000-0000-0000-0000-000000000001"));
+        db.Query(
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+            " created_ms, modified_ms, media_file) VALUES ($1, 'old', 1, 1, 0, 1, 0, 0, '/media/old.mov')",
+            PgParams().Add("00000000-0000-0000-0000-000000000001"));
     });
     const auto current = SchemaPicture(db);
-    db.ExecConstant("DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
-                    " DROP FUNCTION tgedit_notify_item; UPDATE tgedit_library SET schema_version = 2");
+    db.ExecConstant(
+        "DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
+        " DROP FUNCTION tgedit_notify_item; UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
@@ -123,27 +135,31 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs) {
 
 // A library from before the newsroom system's running orders gains their tables, and a change
 // of an item tells the workstations of the clip it names.
-TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders) {
+TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
+{
     TG_REQUIRE_POSTGRES();
     PgConnection db(PgTestServer::Shared().NewDatabase());
     PreparePgLibrarySchema(db);
     const auto current = SchemaPicture(db);
-    db.ExecConstant("DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
-                    " UPDATE tgedit_library SET schema_version = 3");
+    db.ExecConstant(
+        "DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
+        " UPDATE tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");
-    db.ExecConstant("INSERT INTO mos_running_order VALUES ('RO1', '18点新闻', '', 0);"
-                    " INSERT INTO mos_story VALUES ('RO1', 'S1', 0, '城市防汛', '1');"
-                    " INSERT INTO mos_item VALUES ('RO1', 'S1', 'I1', 0, '00000000-0000-0000-0000-000000000001',"
-                    " 'TGEDIT', '', 250, 500)");
+    db.ExecConstant(
+        "INSERT INTO mos_running_order VALUES ('RO1', '18点新闻', '', 0);"
+        " INSERT INTO mos_story VALUES ('RO1', 'S1', 0, '城市防汛', '1');"
+        " INSERT INTO mos_item VALUES ('RO1', 'S1', 'I1', 0, '00000000-0000-0000-0000-000000000001',"
+        " 'TGEDIT', '', 250, 500)");
     db.WaitForInput(2000);
     const auto notes = db.TakeNotifications();
     ASSERT_EQ(1u, notes.size());
     EXPECT_NE(std::string::npos, notes[0].payload.find("00000000-0000-0000-0000-000000000001"));
 }
 
-TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary) {
+TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary)
+{
     TG_REQUIRE_POSTGRES();
     const auto conninfo = PgTestServer::Shared().NewDatabase();
     std::atomic<int> created{0}, failed{0};
@@ -152,14 +168,16 @@ TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary) {
         openers.emplace_back([&] {
             try {
                 PgConnection db(conninfo);
-                if (PreparePgLibrarySchema(db)) ++created;
+                if (PreparePgLibrarySchema(db))
+                    ++created;
             } catch (const std::exception& error) {
                 ++failed;
                 ADD_FAILURE() << error.what();
             }
         });
     }
-    for (auto& opener : openers) opener.join();
+    for (auto& opener : openers)
+        opener.join();
     EXPECT_EQ(1, created.load());
     EXPECT_EQ(0, failed.load());
 }

@@ -12,13 +12,16 @@ using namespace workstation;
 
 namespace {
 
-std::vector<std::uint8_t> EveryByte() {
+std::vector<std::uint8_t> EveryByte()
+{
     std::vector<std::uint8_t> bytes;
-    for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<std::uint8_t>(value));
+    for (int value = 0; value < 256; ++value)
+        bytes.push_back(static_cast<std::uint8_t>(value));
     return bytes;
 }
 
-std::string SqlStateOf(const std::function<void()>& action) {
+std::string SqlStateOf(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const PgError& error) {
@@ -29,7 +32,8 @@ std::string SqlStateOf(const std::function<void()>& action) {
 
 class Postgres : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TG_REQUIRE_POSTGRES();
         m_conninfo = PgTestServer::Shared().NewDatabase();
         m_connection = std::make_unique<PgConnection>(m_conninfo);
@@ -42,10 +46,13 @@ protected:
 
 }  // namespace
 
-TEST_F(Postgres, ValuesTravelByteForByte) {
-    const std::string texts[] = {"", "通稿 'quoted' \"double\" \\ back", "'); DROP TABLE x; --", std::string(100000, 'x')};
+TEST_F(Postgres, ValuesTravelByteForByte)
+{
+    const std::string texts[] = {"", "通稿 'quoted' \"double\" \\ back", "'); DROP TABLE x; --",
+                                 std::string(100000, 'x')};
     const std::vector<std::uint8_t> byteCases[] = {{}, EveryByte(), std::vector<std::uint8_t>(3 << 20, 0)};
-    const std::int64_t numbers[] = {0, -1, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+    const std::int64_t numbers[] = {0, -1, std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::int64_t>::max()};
     for (const auto& text : texts) {
         for (const auto& bytes : byteCases) {
             for (const auto number : numbers) {
@@ -68,15 +75,19 @@ TEST_F(Postgres, ValuesTravelByteForByte) {
     EXPECT_EQ("22021", SqlStateOf([&] { Db().Query("SELECT $1::text", PgParams().Add(std::string_view("a\0b", 3))); }));
 }
 
-TEST_F(Postgres, ArraysCarryManyRowsInOneStatement) {
+TEST_F(Postgres, ArraysCarryManyRowsInOneStatement)
+{
     const std::vector<std::vector<std::string_view>> keyCases = {{}, {"one"}, {"a", "", "通稿", "a"}};
     for (const auto& keys : keyCases) {
         std::vector<std::vector<std::uint8_t>> values;
         std::vector<std::span<const std::uint8_t>> views;
-        for (size_t i = 0; i < keys.size(); ++i) values.push_back(std::vector<std::uint8_t>(i * 7, static_cast<std::uint8_t>(i)));
-        for (const auto& value : values) views.push_back(value);
-        const auto rows = Db().Query("SELECT k, v FROM unnest($1::text[], $2::bytea[]) WITH ORDINALITY AS t(k, v, n) ORDER BY n",
-                                     PgParams().AddTextArray(keys).AddBytesArray(views));
+        for (size_t i = 0; i < keys.size(); ++i)
+            values.push_back(std::vector<std::uint8_t>(i * 7, static_cast<std::uint8_t>(i)));
+        for (const auto& value : values)
+            views.push_back(value);
+        const auto rows =
+            Db().Query("SELECT k, v FROM unnest($1::text[], $2::bytea[]) WITH ORDINALITY AS t(k, v, n) ORDER BY n",
+                       PgParams().AddTextArray(keys).AddBytesArray(views));
         ASSERT_EQ(static_cast<int>(keys.size()), rows.Rows());
         for (int i = 0; i < rows.Rows(); ++i) {
             EXPECT_EQ(keys[i], rows.Text(i, 0));
@@ -85,7 +96,8 @@ TEST_F(Postgres, ArraysCarryManyRowsInOneStatement) {
     }
 }
 
-PgSqlState StateOf(const std::function<void()>& action) {
+PgSqlState StateOf(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const PgError& error) {
@@ -96,7 +108,8 @@ PgSqlState StateOf(const std::function<void()>& action) {
     return PgSqlState::other;
 }
 
-TEST_F(Postgres, TheServersStatesThatTheLibraryTellsApartHaveKinds) {
+TEST_F(Postgres, TheServersStatesThatTheLibraryTellsApartHaveKinds)
+{
     Db().ExecConstant("CREATE TABLE item (name text PRIMARY KEY); CREATE TYPE mood AS ENUM ('calm')");
     Db().Query("INSERT INTO item VALUES ($1)", PgParams().Add("first"));
     const struct {
@@ -104,26 +117,31 @@ TEST_F(Postgres, TheServersStatesThatTheLibraryTellsApartHaveKinds) {
         std::function<void()> action;
         PgSqlState state;
     } cases[] = {
-        {"a duplicate key", [&] { Db().Query("INSERT INTO item VALUES ($1)", PgParams().Add("first")); }, PgSqlState::uniqueViolation},
+        {"a duplicate key", [&] { Db().Query("INSERT INTO item VALUES ($1)", PgParams().Add("first")); },
+         PgSqlState::uniqueViolation},
         {"a NUL in text", [&] { Db().Query("SELECT $1::text", PgParams().Add(std::string_view("a\0b", 3))); },
          PgSqlState::untranslatableCharacter},
         {"a table made twice", [&] { Db().ExecConstant("CREATE TABLE item (name text)"); }, PgSqlState::duplicateTable},
-        {"a type made twice", [&] { Db().ExecConstant("CREATE TYPE mood AS ENUM ('calm')"); }, PgSqlState::duplicateObject},
+        {"a type made twice", [&] { Db().ExecConstant("CREATE TYPE mood AS ENUM ('calm')"); },
+         PgSqlState::duplicateObject},
         {"a code the library does not name", [&] { Db().Query("SELEKT 1"); }, PgSqlState::other},
-        {"no server", [] { PgConnection("host=127.0.0.1 port=1 dbname=none connect_timeout=5"); }, PgSqlState::connection},
+        {"no server", [] { PgConnection("host=127.0.0.1 port=1 dbname=none connect_timeout=5"); },
+         PgSqlState::connection},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.state, StateOf(c.action)) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.state, StateOf(c.action)) << c.name;
     // Each named kind keeps its code, both ways.
-    for (const auto state : {PgSqlState::uniqueViolation, PgSqlState::untranslatableCharacter, PgSqlState::duplicateTable,
-                             PgSqlState::duplicateObject, PgSqlState::inFailedTransaction, PgSqlState::serializationFailure,
-                             PgSqlState::deadlockDetected}) {
+    for (const auto state : {PgSqlState::uniqueViolation, PgSqlState::untranslatableCharacter,
+                             PgSqlState::duplicateTable, PgSqlState::duplicateObject, PgSqlState::inFailedTransaction,
+                             PgSqlState::serializationFailure, PgSqlState::deadlockDetected}) {
         EXPECT_EQ(5u, PgSqlStateCode(state).size());
         EXPECT_EQ(state, PgSqlStateOf(PgSqlStateCode(state)));
     }
     EXPECT_EQ(PgSqlState::other, PgSqlStateOf("42601"));
 }
 
-TEST_F(Postgres, FailuresCarryTheServersStateAndTransactionsWriteAllOrNothing) {
+TEST_F(Postgres, FailuresCarryTheServersStateAndTransactionsWriteAllOrNothing)
+{
     Db().ExecConstant("CREATE TABLE item (name text PRIMARY KEY)");
     Db().Query("INSERT INTO item VALUES ($1)", PgParams().Add("first"));
     EXPECT_EQ("23505", SqlStateOf([&] { Db().Query("INSERT INTO item VALUES ($1)", PgParams().Add("first")); }));
@@ -148,7 +166,8 @@ TEST_F(Postgres, FailuresCarryTheServersStateAndTransactionsWriteAllOrNothing) {
     EXPECT_EQ("committed,first", names.Text(0, 0));
 }
 
-TEST_F(Postgres, LongResultsStreamRowByRowAndAFailureMidwayLeavesTheConnectionUsable) {
+TEST_F(Postgres, LongResultsStreamRowByRowAndAFailureMidwayLeavesTheConnectionUsable)
+{
     const char* const numbers = "SELECT g, 100 / (700 - g) FROM generate_series(1, $1::bigint) AS g";
     std::int64_t sum = 0;
     EXPECT_EQ(600, Db().Stream(numbers, PgParams().Add(600), [&](const PgResult& row) {
@@ -158,7 +177,8 @@ TEST_F(Postgres, LongResultsStreamRowByRowAndAFailureMidwayLeavesTheConnectionUs
     EXPECT_EQ(600 * 601 / 2, sum);
     // Division by zero at row 700, after rows went out already.
     std::int64_t seen = 0;
-    EXPECT_EQ("22012", SqlStateOf([&] { Db().Stream(numbers, PgParams().Add(1000), [&](const PgResult&) { ++seen; }); }));
+    EXPECT_EQ("22012",
+              SqlStateOf([&] { Db().Stream(numbers, PgParams().Add(1000), [&](const PgResult&) { ++seen; }); }));
     EXPECT_LT(seen, 700);
     // A reader that gives up midway.
     EXPECT_THROW(Db().Stream(numbers, PgParams().Add(600), [](const PgResult&) { throw std::runtime_error("enough"); }),
@@ -166,7 +186,8 @@ TEST_F(Postgres, LongResultsStreamRowByRowAndAFailureMidwayLeavesTheConnectionUs
     EXPECT_EQ(42, Db().Query("SELECT $1::bigint", PgParams().Add(42)).Int(0, 0));
 }
 
-TEST_F(Postgres, StatementsSentTogetherAnswerInOrderAndAFailureStopsTheRestAndLeavesTheConnectionUsable) {
+TEST_F(Postgres, StatementsSentTogetherAnswerInOrderAndAFailureStopsTheRestAndLeavesTheConnectionUsable)
+{
     Db().ExecConstant("CREATE TABLE item (name text PRIMARY KEY)");
     std::vector<std::string> thens;
     auto insert = [&](const char* name) {
@@ -188,7 +209,8 @@ TEST_F(Postgres, StatementsSentTogetherAnswerInOrderAndAFailureStopsTheRestAndLe
     EXPECT_EQ("a,b", names.Text(0, 0));
 }
 
-TEST_F(Postgres, NotificationsArriveOnTheListeningConnection) {
+TEST_F(Postgres, NotificationsArriveOnTheListeningConnection)
+{
     PgConnection listener(m_conninfo);
     listener.ExecConstant("LISTEN tgedit_test");
     EXPECT_TRUE(listener.TakeNotifications().empty());
@@ -204,7 +226,8 @@ TEST_F(Postgres, NotificationsArriveOnTheListeningConnection) {
     EXPECT_EQ("clip 1", arrived[0].payload);
 }
 
-TEST(PostgresConnection, UnreachableOrWrongTargetsAreClearErrors) {
+TEST(PostgresConnection, UnreachableOrWrongTargetsAreClearErrors)
+{
     TG_REQUIRE_POSTGRES();
     TempFolder empty;
     const struct {
@@ -226,7 +249,8 @@ TEST(PostgresConnection, UnreachableOrWrongTargetsAreClearErrors) {
     }
 }
 
-TEST(PostgresConnection, ConnectionTextsAreToldFromFilePaths) {
+TEST(PostgresConnection, ConnectionTextsAreToldFromFilePaths)
+{
     const struct {
         const char* text;
         bool bPostgres;
@@ -242,5 +266,6 @@ TEST(PostgresConnection, ConnectionTextsAreToldFromFilePaths) {
         {"notakeyword=1", false},
         {"", false},
     };
-    for (const auto& test : cases) EXPECT_EQ(test.bPostgres, IsPostgresConnectionText(test.text)) << test.text;
+    for (const auto& test : cases)
+        EXPECT_EQ(test.bPostgres, IsPostgresConnectionText(test.text)) << test.text;
 }

@@ -8,17 +8,19 @@
 #include "workstation/ChildProcess.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
 
 namespace {
 
-std::vector<ClipAttribute> Pair(std::int64_t n) {
+std::vector<ClipAttribute> Pair(std::int64_t n)
+{
     const auto text = [n](char16_t kind) {
         std::u16string value{kind, u':'};
-        for (char c : std::to_string(n)) value += static_cast<char16_t>(c);
+        for (char c : std::to_string(n))
+            value += static_cast<char16_t>(c);
         return value + u":" + std::u16string(2000, u'通');
     };
     return {{kBasicInfoAttributeKey, text(u'B')}, {kLogAttributeKey, text(u'L')}};
@@ -30,10 +32,12 @@ struct Seen {
     std::string lock;
 };
 
-std::optional<Seen> ParseSeen(const std::string& line) {
+std::optional<Seen> ParseSeen(const std::string& line)
+{
     std::istringstream in(line);
     Seen seen;
-    if (!(in >> seen.revision >> seen.pair >> seen.lock)) return std::nullopt;
+    if (!(in >> seen.revision >> seen.pair >> seen.lock))
+        return std::nullopt;
     return seen;
 }
 
@@ -43,7 +47,8 @@ std::optional<Seen> ParseSeen(const std::string& line) {
 // over and over: the other must see every save, never get the lock, and
 // leave the file intact. A second connection in the saving process (as the
 // desk's clip list had) must not change that.
-TEST(SecondProcess, OpensAndClosesBesideASavingProcessSeeEverySaveAndNeverTheLock) {
+TEST(SecondProcess, OpensAndClosesBesideASavingProcessSeeEverySaveAndNeverTheLock)
+{
     TempFolder folder;
     const auto path = folder / "lib.db";
     // Patient with the other process's write lock: a loaded machine must not fail the run.
@@ -64,7 +69,8 @@ TEST(SecondProcess, OpensAndClosesBesideASavingProcessSeeEverySaveAndNeverTheLoc
         for (int turn = 0; !stop; ++turn) {
             try {
                 // Now and then a fresh connection opened and closed in this process.
-                if (turn % 4 == 0) SqliteLibraryStore(path, {}, patient).ListClips();
+                if (turn % 4 == 0)
+                    SqliteLibraryStore(path, {}, patient).ListClips();
             } catch (const LibraryError& error) {
                 saveError = error.what();
                 return;
@@ -81,7 +87,8 @@ TEST(SecondProcess, OpensAndClosesBesideASavingProcessSeeEverySaveAndNeverTheLoc
     });
     std::vector<Seen> seen;
     while (const auto line = other.ReadLine()) {
-        if (*line == "done") break;
+        if (*line == "done")
+            break;
         const auto parsed = ParseSeen(*line);
         ASSERT_TRUE(parsed) << *line;
         seen.push_back(*parsed);

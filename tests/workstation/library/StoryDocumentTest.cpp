@@ -20,7 +20,8 @@ namespace {
 class StoryDocument : public LibraryStoreFixture {};
 TG_ON_EVERY_STORE(StoryDocument);
 
-ClipRecord Plain(const char* name) {
+ClipRecord Plain(const char* name)
+{
     ClipRecord clip;
     clip.info.name = name;
     clip.info.lengthFrames = 250;
@@ -28,7 +29,8 @@ ClipRecord Plain(const char* name) {
     return clip;
 }
 
-std::string LocalNow() {
+std::string LocalNow()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -39,14 +41,21 @@ std::string LocalNow() {
 
 }  // namespace
 
-TEST_P(StoryDocument, EachNewClipHasAStoryOfItsOwnCreatedWhenItWasAdded) {
+TEST_P(StoryDocument, EachNewClipHasAStoryOfItsOwnCreatedWhenItWasAdded)
+{
     struct Way {
         const char* name;
         std::function<std::vector<ClipInfo>(LibraryStore&)> add;
     };
     const std::vector<Way> ways = {
-        {"one at a time", [](LibraryStore& l) { return std::vector{l.AddClip(Plain("a")), l.AddClip(Plain("b"))}; }},
-        {"several at once", [](LibraryStore& l) { return l.AddClips({Plain("c"), Plain("d")}); }},
+        {"one at a time",
+         [](LibraryStore& l) {
+             return std::vector{l.AddClip(Plain("a")), l.AddClip(Plain("b"))};
+         }},
+        {"several at once",
+         [](LibraryStore& l) {
+             return l.AddClips({Plain("c"), Plain("d")});
+         }},
     };
     const std::string before = LocalNow();
     auto library = Open(DemoClipDefinitions);
@@ -74,7 +83,8 @@ TEST_P(StoryDocument, EachNewClipHasAStoryOfItsOwnCreatedWhenItWasAdded) {
     EXPECT_EQ(stories.size(), clips.size());
 }
 
-TEST_P(StoryDocument, ADocumentThatComesWithTheClipIsKept) {
+TEST_P(StoryDocument, ADocumentThatComesWithTheClipIsKept)
+{
     auto library = Open();
     ClipRecord given = Plain("given");
     given.attributes = {{kBasicInfoAttributeKey, u"<TongGaoData/>"}, {"other", u"x"}};

@@ -51,7 +51,8 @@ TEST(WalCheckpointer, TheThreadCopiesTheLogBackAndTheNextCommitsStartTheLogAgain
     TempFolder folder;
     const auto path = folder / "wal.db";
     SqliteDb db(path, SqliteDb::Mode::create);
-    db.ExecConstant("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB);");
+    db.ExecConstant(
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB);");
     WalCheckpointer checkpointer(path, db);
     WriteBigValue(db, 1);
     const auto logged = std::filesystem::file_size(path.string() + "-wal");

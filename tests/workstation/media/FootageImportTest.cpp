@@ -23,7 +23,10 @@ using namespace workstation;
 
 namespace {
 
-fs::path Footage(const std::string& name) { return fs::path(TG_FOOTAGE_CORPUS) / name; }
+fs::path Footage(const std::string& name)
+{
+    return fs::path(TG_FOOTAGE_CORPUS) / name;
+}
 
 struct FootageFile {
     const char* name;
@@ -34,20 +37,20 @@ struct FootageFile {
 };
 
 const FootageFile kFootage[] = {
-    {"h264_25.mp4", KX_VIDEOSTANDARD_PAL_25_1, 50, 2, false},                // B-pyramid, AAC
+    {"h264_25.mp4", KX_VIDEOSTANDARD_PAL_25_1, 50, 2, false},                 // B-pyramid, AAC
     {"h264_opengop_2997.mp4", KX_VIDEOSTANDARD_NTSC_2997DF_1, 60, 1, false},  // open GOPs
-    {"h264_5994.mp4", KX_VIDEOSTANDARD_NTSC_5994DF_1, 120, 8, false},        // AAC 7.1
-    {"h264_30.mov", KX_VIDEOSTANDARD_NTSC_30_1, 60, 8, false},               // PCM
-    {"h264_50.mkv", KX_VIDEOSTANDARD_PAL_50_1, 100, 2, false},               // no frame count
+    {"h264_5994.mp4", KX_VIDEOSTANDARD_NTSC_5994DF_1, 120, 8, false},         // AAC 7.1
+    {"h264_30.mov", KX_VIDEOSTANDARD_NTSC_30_1, 60, 8, false},                // PCM
+    {"h264_50.mkv", KX_VIDEOSTANDARD_PAL_50_1, 100, 2, false},                // no frame count
     {"hevc_25.mp4", KX_VIDEOSTANDARD_PAL_25_1, 50, 2, false},
-    {"hevc_5994.mov", KX_VIDEOSTANDARD_NTSC_5994DF_1, 120, 1, false},        // open GOPs, PCM
+    {"hevc_5994.mov", KX_VIDEOSTANDARD_NTSC_5994DF_1, 120, 1, false},  // open GOPs, PCM
     {"prores_25.mov", KX_VIDEOSTANDARD_PAL_25_1, 25, 2, false},
     {"prores_25.mxf", KX_VIDEOSTANDARD_PAL_25_1, 25, 2, false},
     {"dnxhr_24.mov", KX_VIDEOSTANDARD_FILM_24_1, 24, 2, false},
-    {"dnxhr_50.mxf", KX_VIDEOSTANDARD_PAL_50_1, 50, 2, false},               // a track per channel
-    {"mpeg2_50i.mxf", KX_VIDEOSTANDARD_PAL_25_1, 50, 8, true},               // eight mono tracks
+    {"dnxhr_50.mxf", KX_VIDEOSTANDARD_PAL_50_1, 50, 2, false},  // a track per channel
+    {"mpeg2_50i.mxf", KX_VIDEOSTANDARD_PAL_25_1, 50, 8, true},  // eight mono tracks
     {"timecode_2997.mov", KX_VIDEOSTANDARD_NTSC_2997DF_1, 60, 2, false},
-    {"vp9_30.webm", KX_VIDEOSTANDARD_NTSC_30_1, 60, 2, false},               // Opus
+    {"vp9_30.webm", KX_VIDEOSTANDARD_NTSC_30_1, 60, 2, false},  // Opus
     {"vp9_24.webm", KX_VIDEOSTANDARD_FILM_24_1, 48, 8, false},
     {"vp9_2997.webm", KX_VIDEOSTANDARD_NTSC_2997DF_1, 60, 1, false},
 };
@@ -122,8 +125,10 @@ TEST(FootageImportTest, APhonesVariableRateIsConformedToAStandardAndSaysSo)
 // ffprobe decoding every frame of a file's picture: its time base, then a time per frame.
 std::vector<long long> DecodedFrameTimes(const fs::path& file, std::string& timeBase)
 {
-    const std::string command = "ffprobe -v error -select_streams v:0 -show_entries stream=time_base:frame=pts "
-                                "-of csv=p=0 '" + file.string() + "'";
+    const std::string command =
+        "ffprobe -v error -select_streams v:0 -show_entries stream=time_base:frame=pts "
+        "-of csv=p=0 '" +
+        file.string() + "'";
     std::vector<long long> times;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -156,7 +161,8 @@ TEST(FootageImportTest, TheProxyOfConformedOrReorderedFootageRunsAtTheClipsConst
         ASSERT_TRUE(plan.clip) << plan.error;
         ClipInfo clip = plan.clip->info;
         clip.guid = "00000000-0000-0000-0000-00000000000" + std::to_string(n++);
-        const MediaJobResult result = DoMediaJob(clip, MediaJobKind::proxy, cache, [](double) {}, cancel);
+        const MediaJobResult result = DoMediaJob(
+            clip, MediaJobKind::proxy, cache, [](double) {}, cancel);
         ASSERT_EQ(MediaJobResult::Kind::done, result.kind) << result.message;
 
         std::string timeBase;

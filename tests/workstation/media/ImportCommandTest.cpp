@@ -1,7 +1,7 @@
 // tgedit import as a user runs it: a child process on a library file of its own.
 
-#include "workstation/TgEditChild.h"
 #include "workstation/TempFolder.h"
+#include "workstation/TgEditChild.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,10 @@ using namespace workstation;
 
 namespace {
 
-std::string Media(const std::string& name) { return (fs::path(TG_TEST_MEDIA) / name).string(); }
+std::string Media(const std::string& name)
+{
+    return (fs::path(TG_TEST_MEDIA) / name).string();
+}
 
 struct ProgramRun {
     int status;
@@ -44,8 +47,8 @@ TEST_F(ImportCommandTest, OneBadFileAddsNothing)
 {
     ASSERT_EQ(0, Tgedit({"clips", "--library", m_library}).status);
     const auto before = Clips().size();
-    const ProgramRun run = Tgedit({"import", Media("p25_2ch.mov"), Media("notes.txt"), Media("r48.mov"),
-                            "--library", m_library});
+    const ProgramRun run =
+        Tgedit({"import", Media("p25_2ch.mov"), Media("notes.txt"), Media("r48.mov"), "--library", m_library});
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.output.find("notes.txt: it is not a media file")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("r48.mov: its picture runs at 48")) << run.output;
@@ -55,14 +58,12 @@ TEST_F(ImportCommandTest, OneBadFileAddsNothing)
 
 TEST_F(ImportCommandTest, ClipsKeepTheirFilesAndGetTheirJobs)
 {
-    const ProgramRun run = Tgedit({"import", Media("df2997_8ch.mov"), Media("r23976.mov"), "--standard",
-                            "film24", "--library", m_library});
+    const ProgramRun run = Tgedit(
+        {"import", Media("df2997_8ch.mov"), Media("r23976.mov"), "--standard", "film24", "--library", m_library});
     ASSERT_EQ(0, run.status) << run.output;
     // A given standard holds for every file; each counts its duration in frames of 24.
-    EXPECT_NE(std::string::npos, run.output.find("00:01:02:01  Film 24 (0x200)  8 channels  df2997_8ch"))
-        << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("00:00:02:00  Film 24 (0x200)  2 channels  r23976"))
-        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("00:01:02:01  Film 24 (0x200)  8 channels  df2997_8ch")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("00:00:02:00  Film 24 (0x200)  2 channels  r23976")) << run.output;
     const auto clips = Clips();
     std::vector<std::string> files;
     for (const ClipInfo& clip : clips)
@@ -74,8 +75,7 @@ TEST_F(ImportCommandTest, ClipsKeepTheirFilesAndGetTheirJobs)
 
     const ProgramRun jobs = Tgedit({"jobs", "--library", m_library});
     ASSERT_EQ(0, jobs.status) << jobs.output;
-    for (const char* kind : {"proxy  queued  df2997_8ch", "thumbnails  queued  df2997_8ch",
-                             "peaks  queued  r23976"})
+    for (const char* kind : {"proxy  queued  df2997_8ch", "thumbnails  queued  df2997_8ch", "peaks  queued  r23976"})
         EXPECT_NE(std::string::npos, jobs.output.find(kind)) << kind << " in " << jobs.output;
 }
 
@@ -110,7 +110,10 @@ TEST_F(ImportCommandTest, ImportTellsMediaFilesFromAClipAndItsMarkerFile)
 
 namespace {
 
-std::string FootageFile(const std::string& name) { return (fs::path(TG_FOOTAGE_CORPUS) / name).string(); }
+std::string FootageFile(const std::string& name)
+{
+    return (fs::path(TG_FOOTAGE_CORPUS) / name).string();
+}
 
 // Every file of the footage corpus but those at rates of no standard, in one run.
 TEST_F(ImportCommandTest, FootageAsItComesImportsInOneRunAndAConformedFileSaysSo)
@@ -128,17 +131,16 @@ TEST_F(ImportCommandTest, FootageAsItComesImportsInOneRunAndAConformedFileSaysSo
     const ProgramRun run = Tgedit(args);
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(before + files, Clips().size());
-    EXPECT_NE(std::string::npos,
-              run.output.find("00:00:03;00  NTSC 29.97 drop-frame (0x2)  2 channels  phone_vfr  "
-                              "(variable frame rate, conformed to 29.97: 90 frames)\n"))
+    EXPECT_NE(std::string::npos, run.output.find("00:00:03;00  NTSC 29.97 drop-frame (0x2)  2 channels  phone_vfr  "
+                                                 "(variable frame rate, conformed to 29.97: 90 frames)\n"))
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("00:00:02:00  PAL 25 (0x1)  2 channels  h264_25\n")) << run.output;
 }
 
 TEST_F(ImportCommandTest, StandardTakesTheRatesUsersKnow)
 {
-    const ProgramRun run = Tgedit({"import", FootageFile("phone_vfr.mp4"), FootageFile("h264_60.mp4"),
-                                   "--standard", "59.94", "--library", m_library});
+    const ProgramRun run = Tgedit({"import", FootageFile("phone_vfr.mp4"), FootageFile("h264_60.mp4"), "--standard",
+                                   "59.94", "--library", m_library});
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("NTSC 59.94 drop-frame (0x800)  2 channels  phone_vfr  "
                                                  "(variable frame rate, conformed to 59.94: 180 frames)"))
@@ -155,8 +157,8 @@ TEST_F(ImportCommandTest, StandardTakesTheRatesUsersKnow)
 
     const ProgramRun help = Tgedit({"import", "--help"});
     EXPECT_EQ(0, help.status);
-    for (const char* name : {"25 (or 50i), 29.97, 30, 24, 50, 59.94", "pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df",
-                             "variable frame rate"})
+    for (const char* name : {"25 (or 50i), 29.97, 30, 24, 50, 59.94",
+                             "pal25, ntsc2997df, ntsc30, film24, pal50, ntsc5994df", "variable frame rate"})
         EXPECT_NE(std::string::npos, help.output.find(name)) << name << " in " << help.output;
 }
 

@@ -15,7 +15,10 @@ using namespace workstation;
 
 namespace {
 
-fs::path Media(const std::string& name) { return fs::path(TG_TEST_MEDIA) / name; }
+fs::path Media(const std::string& name)
+{
+    return fs::path(TG_TEST_MEDIA) / name;
+}
 
 struct GoodFile {
     const char* name;
@@ -106,8 +109,8 @@ struct ChosenStandard {
 };
 
 const ChosenStandard kChosen[] = {
-    {"r23976.mov", KX_VIDEOSTANDARD_FILM_24_1, 48},   // 48 frames of 1001/24000 s: 2.002 s
-    {"vfr.mkv", KX_VIDEOSTANDARD_PAL_25_1, 97},       // 3.88 s
+    {"r23976.mov", KX_VIDEOSTANDARD_FILM_24_1, 48},  // 48 frames of 1001/24000 s: 2.002 s
+    {"vfr.mkv", KX_VIDEOSTANDARD_PAL_25_1, 97},      // 3.88 s
     {"sound_8ch.wav", KX_VIDEOSTANDARD_NTSC_5994DF_1, 180},
     {"p25_2ch.mov", KX_VIDEOSTANDARD_PAL_25_3, 100},  // another standard of the same family
     {"p25_2ch.mov", KX_VIDEOSTANDARD_NTSC_30_1, 120},

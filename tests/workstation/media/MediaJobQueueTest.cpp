@@ -6,8 +6,8 @@
 
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/LibraryStoreFixture.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/media/MediaImport.h"
 #include "workstation/media/MediaJobWork.h"
 #include "workstation/media/MediaProbe.h"
@@ -27,7 +27,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-fs::path Media(const std::string& name) { return fs::path(TG_TEST_MEDIA) / name; }
+fs::path Media(const std::string& name)
+{
+    return fs::path(TG_TEST_MEDIA) / name;
+}
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 120s)
 {
@@ -118,7 +121,9 @@ struct Made {
 
 TEST_F(MediaJobQueueTest, EveryJobReachesOneHundredWithItsFile)
 {
-    const Made made[] = {{"p25_2ch.mov", true, 2, 4}, {"sound_8ch.wav", false, 8, 3}, {"i50_0ch.mov", true, 0, 0},
+    const Made made[] = {{"p25_2ch.mov", true, 2, 4},
+                         {"sound_8ch.wav", false, 8, 3},
+                         {"i50_0ch.mov", true, 0, 0},
                          {"df2997_8ch.mov", true, 8, 62}};
     std::vector<ClipInfo> clips;
     for (const Made& file : made)
@@ -254,8 +259,7 @@ TG_ON_EVERY_STORE(MediaJobsOnEveryStoreTest);
 TEST_P(MediaJobsOnEveryStoreTest, ImportedClipsGetTheirFilesAndAKilledJobIsRedone)
 {
     Open();  // an empty library for import to find
-    const std::string imported =
-        Command({"import", (fs::path(TG_TEST_MEDIA) / "df5994_2ch.mov").string()});
+    const std::string imported = Command({"import", (fs::path(TG_TEST_MEDIA) / "df5994_2ch.mov").string()});
     const std::string guid = imported.substr(0, 36);
     const auto clip = Open()->GetClip(guid);
     ASSERT_TRUE(clip) << imported;
@@ -283,7 +287,8 @@ TEST_P(MediaJobsOnEveryStoreTest, ImportedClipsGetTheirFilesAndAKilledJobIsRedon
     test::TgeditChild tgedit(serve);
     for (MediaJobKind kind : {MediaJobKind::proxy, MediaJobKind::thumbnails, MediaJobKind::peaks}) {
         ASSERT_TRUE(WaitUntil([&] { return JobOf(guid, kind).state == MediaJobState::done; }))
-            << MediaJobKindName(kind) << "\n" << tgedit.Output();
+            << MediaJobKindName(kind) << "\n"
+            << tgedit.Output();
         EXPECT_TRUE(fs::exists(cache.FileOf(guid, kind))) << MediaJobKindName(kind);
     }
     const auto made = ProbeMediaFile(proxy);

@@ -44,12 +44,12 @@ protected:
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
     }
 
-    std::string ProxyPath(const std::string& clip) const { return "/media/" + clip + "/proxy?token=" + m_server->Token(); }
-
-    httplib::Result Get(const std::string& path, httplib::Headers headers = {})
+    std::string ProxyPath(const std::string& clip) const
     {
-        return m_client->Get(path, headers);
+        return "/media/" + clip + "/proxy?token=" + m_server->Token();
     }
+
+    httplib::Result Get(const std::string& path, httplib::Headers headers = {}) { return m_client->Get(path, headers); }
 
     TempFolder m_folder;
     SqliteLibraryStore m_library{m_folder / "library.db"};
@@ -162,8 +162,8 @@ TEST_F(MediaRoutesTest, OnlyAClipTheLibraryKnowsNamesAFile)
         "/media/..%2F..%2Fsecret.txt/proxy" + token,
         "/media/" + m_clip + "/source" + token,
         "/media/00000000-0000-0000-0000-000000000000/proxy" + token,
-        "/media/" + m_bare + "/proxy" + token,          // a clip without media
-        "/media/" + m_clip + "/thumbnails" + token,     // not made yet
+        "/media/" + m_bare + "/proxy" + token,       // a clip without media
+        "/media/" + m_clip + "/thumbnails" + token,  // not made yet
         "/media/" + fs::path(m_folder / "secret.txt").string() + token,
     };
     for (const std::string& path : paths) {

@@ -37,7 +37,10 @@ std::string Bytes(const fs::path& file)
     return out.str();
 }
 
-fs::path Media(const std::string& name) { return fs::path(TG_TEST_MEDIA) / name; }
+fs::path Media(const std::string& name)
+{
+    return fs::path(TG_TEST_MEDIA) / name;
+}
 
 std::vector<fs::path> FilesIn(const fs::path& folder)
 {
@@ -60,8 +63,7 @@ protected:
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
     }
 
-    httplib::Result Upload(const std::string& query, const std::string& body,
-                           httplib::Headers headers = {})
+    httplib::Result Upload(const std::string& query, const std::string& body, httplib::Headers headers = {})
     {
         headers.emplace("X-TG-Token", m_server->Token());
         return m_client->Post(std::string(DeskMediaUpload::kPath) + query, headers, body, "application/octet-stream");
@@ -69,9 +71,10 @@ protected:
 
     std::string Head(std::size_t length, const std::string& name) const
     {
-        return "POST " + std::string(DeskMediaUpload::kPath) + "?name=" + name + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-               std::to_string(m_server->Port()) + "\r\nX-TG-Token: " + m_server->Token() +
-               "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+        return "POST " + std::string(DeskMediaUpload::kPath) + "?name=" + name +
+               " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server->Port()) +
+               "\r\nX-TG-Token: " + m_server->Token() + "\r\nContent-Length: " + std::to_string(length) +
+               "\r\nConnection: close\r\n\r\n";
     }
 
     TempFolder m_folder;
@@ -123,10 +126,8 @@ struct BadFile {
 TEST_F(MediaUploadTest, AFileThatGivesNoClipIsRefusedWithItsReasonAndLeavesNothing)
 {
     const BadFile cases[] = {
-        {"notes.txt", "not a media file"},
-        {"subtitles.srt", "neither picture nor sound"},
-        {"truncated.mov", "cut short"},
-        {"r48.mov", "48 frames per second"},
+        {"notes.txt", "not a media file"},  {"subtitles.srt", "neither picture nor sound"},
+        {"truncated.mov", "cut short"},     {"r48.mov", "48 frames per second"},
         {"vfr.mkv", "variable frame rate"},
     };
     for (const BadFile& c : cases) {
@@ -163,7 +164,8 @@ TEST_F(MediaUploadTest, TheChosenStandardIsHonouredAndAVariableRateIsConformed)
     };
     for (const StandardCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " as " + (c.standard ? c.standard : "(none)"));
-        const std::string query = std::string("?name=") + c.file + (c.standard ? std::string("&standard=") + c.standard : "");
+        const std::string query =
+            std::string("?name=") + c.file + (c.standard ? std::string("&standard=") + c.standard : "");
         const auto res = Upload(query, Bytes(fs::path(TG_FOOTAGE_CORPUS) / c.file));
         ASSERT_TRUE(res);
         ASSERT_EQ(200, res->status) << res->body;
@@ -172,11 +174,11 @@ TEST_F(MediaUploadTest, TheChosenStandardIsHonouredAndAVariableRateIsConformed)
         if (c.conformed) {
             ASSERT_TRUE(answer.contains("conformed")) << res->body;
             EXPECT_EQ(c.conformed, answer["conformed"]["text"]);
-            EXPECT_EQ(std::string(c.conformed).find(answer["conformed"]["rate"].get<std::string>() + ": " +
-                                                    std::to_string(answer["conformed"]["frames"].get<int>()) + " frames"),
+            EXPECT_EQ(std::string(c.conformed)
+                          .find(answer["conformed"]["rate"].get<std::string>() + ": " +
+                                std::to_string(answer["conformed"]["frames"].get<int>()) + " frames"),
                       std::string(c.conformed).find(" to ") + 4);
-        }
-        else
+        } else
             EXPECT_FALSE(answer.contains("conformed")) << res->body;
     }
     EXPECT_EQ(std::size(cases), m_library.ListClips().size());
@@ -242,8 +244,8 @@ TEST_F(MediaUploadTest, TheBodyGoesToTheCacheAsItComes)
     const std::size_t half = bytes.size() / 2;
     ASSERT_TRUE(rawhttp::SendAll(fd, Head(bytes.size(), "half.mov") + bytes.substr(0, half)));
     std::uintmax_t written = 0;
-    for (auto until = std::chrono::steady_clock::now() + 10s; written < half && std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(5ms)) {
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         written < half && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(5ms)) {
         const auto files = FilesIn(m_upload->Folder());
         std::error_code ec;
         written = files.size() == 1 ? fs::file_size(files[0], ec) : 0;
@@ -270,8 +272,8 @@ TEST_F(MediaUploadTest, TheGuardStandsBeforeAnyByteIsWritten)
     for (const auto& [headers, status] : cases) {
         // A refused request is answered with its head; a sender of more than the socket takes
         // may not read that answer.
-        const auto res = m_client->Post(path, headers, status == 200 ? bytes : bytes.substr(0, 1000),
-                                        "application/octet-stream");
+        const auto res =
+            m_client->Post(path, headers, status == 200 ? bytes : bytes.substr(0, 1000), "application/octet-stream");
         ASSERT_TRUE(res);
         EXPECT_EQ(status, res->status) << res->body;
         EXPECT_EQ(status == 200 ? 1u : 0u, FilesIn(m_upload->Folder()).size());
@@ -292,8 +294,9 @@ TEST_F(SmallUploadTest, AnUploadOverItsBoundIsRefusedAndLeavesNothing)
 
     // A chunked body has no length to hold to the bound; an upload must give one.
     const std::string chunk(5000, 'x');
-    const std::string chunked = "POST " + std::string(DeskMediaUpload::kPath) + "?name=big.mov HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                std::to_string(m_server->Port()) + "\r\nX-TG-Token: " + m_server->Token() +
+    const std::string chunked = "POST " + std::string(DeskMediaUpload::kPath) +
+                                "?name=big.mov HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server->Port()) +
+                                "\r\nX-TG-Token: " + m_server->Token() +
                                 "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n1388\r\n" + chunk +
                                 "\r\n0\r\n\r\n";
     EXPECT_EQ(411, rawhttp::StatusOf(rawhttp::Exchange(m_server->Port(), chunked)));
@@ -309,8 +312,8 @@ TEST_F(SmallUploadTest, AnUploadOverItsBoundIsRefusedAndLeavesNothing)
 // The upload's bound is its own: the rest of the API keeps the server's.
 TEST_F(MediaUploadTest, OtherRoutesKeepTheServersBound)
 {
-    const auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}},
-                                    std::string((1 << 20) + 10, ' '), "application/json");
+    const auto res = m_client->Post("/api/event", {{"X-TG-Token", m_server->Token()}}, std::string((1 << 20) + 10, ' '),
+                                    "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(413, res->status);
 }

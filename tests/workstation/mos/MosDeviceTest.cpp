@@ -46,7 +46,8 @@ protected:
         MosDeviceOptions options;
         options.identity = {"TGEDIT.MOS", "NCS.TEST"};
         options.ncsHost = "127.0.0.1";
-        options.ncsPorts = {static_cast<std::uint16_t>(m_ncs.LowerPort()), static_cast<std::uint16_t>(m_ncs.UpperPort()), 0};
+        options.ncsPorts = {static_cast<std::uint16_t>(m_ncs.LowerPort()),
+                            static_cast<std::uint16_t>(m_ncs.UpperPort()), 0};
         options.listenAddress = "127.0.0.1";
         options.ports = {0, 0, 0};
         options.allowedPeers = std::move(allowed);
@@ -110,13 +111,15 @@ TEST_F(MosDeviceTest, RefusalsNameWhyAndKeepTheConnection)
     };
     const Case cases[] = {
         {"a DOCTYPE",
-         moswire::Bytes("<!DOCTYPE mos [<!ENTITY x \"xxxxxxxx\">]>" + Message(3, "<mosReqObj><objID>&x;</objID></mosReqObj>")),
+         moswire::Bytes("<!DOCTYPE mos [<!ENTITY x \"xxxxxxxx\">]>" +
+                        Message(3, "<mosReqObj><objID>&x;</objID></mosReqObj>")),
          "refused: "},
         {"a malformed message", moswire::Bytes(Message(4, "<mosReqObj><objID>1</mosReqObj>")), "malformed message"},
         {"an unknown pair of IDs",
          moswire::Bytes("<mos><mosID>TGEDIT.MOS</mosID><ncsID>OTHER</ncsID><messageID>5</messageID><heartbeat/></mos>"),
          "unknown mosID/ncsID"},
-        {"an unknown object", moswire::Bytes(Message(6, "<mosReqObj><objID>nothing</objID></mosReqObj>")), "unknown object"},
+        {"an unknown object", moswire::Bytes(Message(6, "<mosReqObj><objID>nothing</objID></mosReqObj>")),
+         "unknown object"},
         {"an unknown message", moswire::Bytes(Message(7, "<mosReqObjList/>")), "not supported"},
     };
     Client client(Lower());
@@ -124,7 +127,8 @@ TEST_F(MosDeviceTest, RefusalsNameWhyAndKeepTheConnection)
         ASSERT_TRUE(client.Send(c.bytes)) << c.what;
         const auto answer = client.Read();
         EXPECT_EQ("NACK", Field(answer, "status")) << c.what;
-        EXPECT_NE(std::string::npos, Field(answer, "statusDescription").find(c.why)) << c.what << ": " << answer.value_or("");
+        EXPECT_NE(std::string::npos, Field(answer, "statusDescription").find(c.why))
+            << c.what << ": " << answer.value_or("");
     }
     // Still served.
     ASSERT_TRUE(client.SendText(Message(8, "<heartbeat/>")));
@@ -135,9 +139,10 @@ TEST_F(MosDeviceTest, TheHeaderIsTakenInEitherOrderAndExtensionsAreSkipped)
 {
     Client client(Lower());
     const ClipInfo clip = ClipNamed("Harbour interview");
-    ASSERT_TRUE(client.SendText("<mos><ncsID>TGEDIT.MOS</ncsID><mosID>NCS.TEST</mosID><messageID>9</messageID>"
-                                "<vendorExtension><x/></vendorExtension><mosReqObj><objID>" +
-                                clip.guid + "</objID><future/></mosReqObj></mos>"));
+    ASSERT_TRUE(
+        client.SendText("<mos><ncsID>TGEDIT.MOS</ncsID><mosID>NCS.TEST</mosID><messageID>9</messageID>"
+                        "<vendorExtension><x/></vendorExtension><mosReqObj><objID>" +
+                        clip.guid + "</objID><future/></mosReqObj></mos>"));
     const auto answer = client.Read();
     EXPECT_EQ(clip.guid, Field(answer, "objID"));
     EXPECT_EQ("29.97", Field(answer, "objTB"));

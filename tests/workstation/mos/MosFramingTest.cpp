@@ -8,17 +8,21 @@ using workstation::mos::Utf16BeBytes;
 
 namespace {
 
-std::string Bytes(const char16_t* text) { return Utf16BeBytes(text); }
+std::string Bytes(const char16_t* text)
+{
+    return Utf16BeBytes(text);
+}
 
-std::vector<std::u16string> FeedInPieces(MosFrameReader& reader, const std::string& bytes, std::vector<std::size_t> cuts,
-                                         MosFrameReader::Status* last = nullptr)
+std::vector<std::u16string> FeedInPieces(MosFrameReader& reader, const std::string& bytes,
+                                         std::vector<std::size_t> cuts, MosFrameReader::Status* last = nullptr)
 {
     std::vector<std::u16string> messages;
     std::size_t from = 0;
     cuts.push_back(bytes.size());
     for (const std::size_t cut : cuts) {
         const auto status = reader.Feed(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()) + from, cut - from), messages);
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()) + from, cut - from),
+            messages);
         if (last)
             *last = status;
         from = cut;

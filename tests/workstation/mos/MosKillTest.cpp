@@ -18,9 +18,9 @@
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/ClipDocuments.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace std::chrono_literals;
 using namespace workstation;
@@ -77,11 +77,12 @@ public:
     void HoldInsideTransactions() override
     {
         // A cross join of a few thousand rows: minutes of work for the item's insert.
-        Db().ExecConstant("CREATE TABLE hold_rows (n INTEGER);"
-                          "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000)"
-                          " INSERT INTO hold_rows SELECT n FROM c;"
-                          "CREATE TRIGGER hold_item AFTER INSERT ON mos_item BEGIN"
-                          " SELECT count(*) FROM hold_rows a, hold_rows b, hold_rows c; END;");
+        Db().ExecConstant(
+            "CREATE TABLE hold_rows (n INTEGER);"
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000)"
+            " INSERT INTO hold_rows SELECT n FROM c;"
+            "CREATE TRIGGER hold_item AFTER INSERT ON mos_item BEGIN"
+            " SELECT count(*) FROM hold_rows a, hold_rows b, hold_rows c; END;");
     }
 
     // The device holds the file's write lock: another writer is refused at once.
@@ -144,9 +145,10 @@ public:
         // server would be set to; the name is the test server's own.
         const std::string database = m_conninfo.substr(m_conninfo.rfind('=') + 1);
         m_db->Query("ALTER DATABASE " + database + " SET client_connection_check_interval = '100ms'");
-        m_db->ExecConstant("CREATE FUNCTION hold_item() RETURNS trigger LANGUAGE plpgsql AS"
-                           " $$ BEGIN PERFORM pg_sleep(600); RETURN NEW; END $$;"
-                           "CREATE TRIGGER hold_item AFTER INSERT ON mos_item FOR EACH ROW EXECUTE FUNCTION hold_item();");
+        m_db->ExecConstant(
+            "CREATE FUNCTION hold_item() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$ BEGIN PERFORM pg_sleep(600); RETURN NEW; END $$;"
+            "CREATE TRIGGER hold_item AFTER INSERT ON mos_item FOR EACH ROW EXECUTE FUNCTION hold_item();");
     }
 
     bool HeldInsideTransaction() override { return Sleepers() > 0; }
@@ -169,8 +171,9 @@ private:
     std::int64_t Sleepers()
     {
         return m_db
-            ->Query("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
-                    " AND wait_event = 'PgSleep' AND xact_start IS NOT NULL")
+            ->Query(
+                "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                " AND wait_event = 'PgSleep' AND xact_start IS NOT NULL")
             .Int(0, 0);
     }
 

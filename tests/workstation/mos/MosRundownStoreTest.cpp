@@ -8,8 +8,8 @@
 #include "workstation/TempFolder.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/mos/MosDevice.h"
 #include "workstation/mos/MosRundownStore.h"
 
@@ -93,7 +93,8 @@ TEST_P(RundownStores, ARunningOrderIsKeptWholeOrNotAtAll)
 
 TEST_P(RundownStores, ElementActionsChangeTheOrderOrNothing)
 {
-    Apply("<roCreate><roID>RO</roID><roSlug>R</roSlug>" + Story("A", "") + Story("B", "") + Story("C", "") + "</roCreate>");
+    Apply("<roCreate><roID>RO</roID><roSlug>R</roSlug>" + Story("A", "") + Story("B", "") + Story("C", "") +
+          "</roCreate>");
     struct Case {
         std::string action;
         std::vector<std::string> stories;  // after it
@@ -102,22 +103,30 @@ TEST_P(RundownStores, ElementActionsChangeTheOrderOrNothing)
     const Case cases[] = {
         {"<roElementAction operation=\"MOVE\"><roID>RO</roID><element_target><storyID>A</storyID></element_target>"
          "<element_source><storyID>C</storyID></element_source></roElementAction>",
-         {"C", "A", "B"}, true},
+         {"C", "A", "B"},
+         true},
         {"<roElementAction operation=\"INSERT\"><roID>RO</roID><element_target><storyID>A</storyID></element_target>"
-         "<element_source>" + Story("D", Item("I1", m_clip)) + "</element_source></roElementAction>",
-         {"C", "D", "A", "B"}, true},
+         "<element_source>" +
+             Story("D", Item("I1", m_clip)) + "</element_source></roElementAction>",
+         {"C", "D", "A", "B"},
+         true},
         {"<roElementAction operation=\"SWAP\"><roID>RO</roID><element_source><storyID>C</storyID><storyID>B</storyID>"
          "</element_source></roElementAction>",
-         {"B", "D", "A", "C"}, true},
+         {"B", "D", "A", "C"},
+         true},
         {"<roElementAction operation=\"DELETE\"><roID>RO</roID><element_source><storyID>A</storyID><storyID>Z</storyID>"
          "</element_source></roElementAction>",
-         {"B", "D", "A", "C"}, false},
+         {"B", "D", "A", "C"},
+         false},
         {"<roElementAction operation=\"DELETE\"><roID>RO</roID><element_source><storyID>A</storyID></element_source>"
          "</roElementAction>",
-         {"B", "D", "C"}, true},
+         {"B", "D", "C"},
+         true},
         {"<roElementAction operation=\"REPLACE\"><roID>RO</roID><element_target><storyID>D</storyID><itemID>I1</itemID>"
-         "</element_target><element_source>" + Item("I9", m_clip, 0, 100) + "</element_source></roElementAction>",
-         {"B", "D", "C"}, true},
+         "</element_target><element_source>" +
+             Item("I9", m_clip, 0, 100) + "</element_source></roElementAction>",
+         {"B", "D", "C"},
+         true},
     };
     for (const Case& c : cases) {
         const std::string ack = Apply(c.action);

@@ -56,10 +56,16 @@ inline bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
-inline std::string Bytes(const std::string& utf8) { return workstation::mos::Utf16BeBytes(Utf8ToUtf16(utf8)); }
+inline std::string Bytes(const std::string& utf8)
+{
+    return workstation::mos::Utf16BeBytes(Utf8ToUtf16(utf8));
+}
 
 // A whole message in UTF-8, for the tests to look into.
-inline std::string Text(const std::u16string& message) { return Utf16ToUtf8(message); }
+inline std::string Text(const std::u16string& message)
+{
+    return Utf16ToUtf8(message);
+}
 
 // A connection to one of the device's ports that reads whole messages.
 class Client {
@@ -82,7 +88,8 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + within;
         while (m_messages.empty()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p{m_fd, POLLIN, 0};
             if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 return std::nullopt;
@@ -266,7 +273,8 @@ private:
         const workstation::mos::MosIdentity identity{"TGEDIT.MOS", "NCS.TEST"};
         const std::string body = heartbeat ? "<heartbeat><time>2026-01-01T00:00:00,000Z</time></heartbeat>"
                                            : workstation::mos::MosAckBody("", 0, workstation::mos::AckStatus::ack, "");
-        SendAll(connection.fd, workstation::mos::Utf16BeBytes(workstation::mos::MosMessageText(identity, messageId, body)));
+        SendAll(connection.fd,
+                workstation::mos::Utf16BeBytes(workstation::mos::MosMessageText(identity, messageId, body)));
         if (connection.lower && !heartbeat) {
             std::lock_guard lock(m_mutex);
             m_received.push_back(message);

@@ -40,12 +40,9 @@ TEST(PgSearchText, SignsStayPlainInNeedlesAndKeys)
         const char* needle;
         bool exact;
     } const cases[] = {
-        {{"堤", "坝"}, " 堤 坝 ", true},
-        {{"堤", "坝", "abc"}, " 堤 坝 abc ", false},
-        {{"50%"}, " 50% ", true},
-        {{"a_b"}, " a_b ", true},
-        {{"a\\b"}, " a\\b ", true},
-        {{"it's"}, " it's ", true},
+        {{"堤", "坝"}, " 堤 坝 ", true}, {{"堤", "坝", "abc"}, " 堤 坝 abc ", false},
+        {{"50%"}, " 50% ", true},        {{"a_b"}, " a_b ", true},
+        {{"a\\b"}, " a\\b ", true},      {{"it's"}, " it's ", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.needle, SearchPhraseNeedle(c.phrase)) << c.needle;

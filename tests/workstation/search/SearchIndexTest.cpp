@@ -215,8 +215,9 @@ TEST_P(SearchIndexTest, QueriesFindTheEntriesAndStoryFieldsThatHoldEveryPhrase)
 TEST_P(SearchIndexTest, QueriesFindTheSameInTextsThatWaitForTheIndex)
 {
     RunOnTheSqliteFile([](SqliteDb& file) {
-        file.ExecConstant("INSERT INTO search_unindexed (id, indexed_primary, indexed_secondary)"
-                          " SELECT id, primary_text, secondary_text FROM search_entry");
+        file.ExecConstant(
+            "INSERT INTO search_unindexed (id, indexed_primary, indexed_secondary)"
+            " SELECT id, primary_text, secondary_text FROM search_entry");
     });
     std::unique_ptr<HeldTransaction> held;
     if (OnPostgres()) {
@@ -347,8 +348,8 @@ TEST_P(SearchIndexTest, HitsFollowTheEntriesWhenOneBeforeThemIsDeletedOrOneIsCha
 TEST_P(SearchIndexTest, HitsShowTheNewTimecodesWhenEveryEntryMoves)
 {
     SaveLog("防汛演练", {{10, 235, u"指挥部负责人：今年汛期形势复杂，演练就是为了真正用得上。", u"同期声，中景"},
-                     {1485, 2235, u"我们用iPhone拍摄了现场", u"ＣＣＴＶ　新闻 4K"},
-                     {2500, 2600, u"", u"冲锋\n舟靠岸"}});
+                         {1485, 2235, u"我们用iPhone拍摄了现场", u"ＣＣＴＶ　新闻 4K"},
+                         {2500, 2600, u"", u"冲锋\n舟靠岸"}});
     const struct {
         const char* typed;
         int entry, in, out;

@@ -38,10 +38,14 @@ TEST(SearchTokenizer, CjkCharactersAloneWordsWholeAfterFoldingToNfkc)
         {"ひらがな カタカナ 한국", {"ひ", "ら", "が", "な", "カ", "タ", "カ", "ナ", "한", "국"}},
         {"ok\xFF\xFEthen \xE4\xB8", {"ok", "then"}},
         {"㍿", {"株", "式", "会", "社"}},
-        {"ae\xCC\x81" "B1 e\xCC\x81", {"aéb1", "é"}},  // a combining mark after ASCII
-        {"Ab拍\xEF\xBC\x8C" "CD", {"ab", "拍", "cd"}},  // a full-width comma
+        {"ae\xCC\x81"
+         "B1 e\xCC\x81",
+         {"aéb1", "é"}},  // a combining mark after ASCII
+        {"Ab拍\xEF\xBC\x8C"
+         "CD",
+         {"ab", "拍", "cd"}},                       // a full-width comma
         {"x\xEF\xBC\xA1y\xE2\x80\x8Bz", {"xayz"}},  // a full-width A; a zero-width space is no gap
-        {"豈\xEF\xA4\x80", {"豈", "豈"}},  // U+F900, a compatibility ideograph, is U+8C48
+        {"豈\xEF\xA4\x80", {"豈", "豈"}},           // U+F900, a compatibility ideograph, is U+8C48
         {std::string("a\0B", 3), {"a", "b"}},
     };
     for (const Case& c : cases)

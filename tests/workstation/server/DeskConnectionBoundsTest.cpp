@@ -3,15 +3,15 @@
 
 #include "workstation/server/DeskServer.h"
 
-#include "workstation/RecordingDeskBackend.h"
 #include "BareDeskHttp.h"
 #include "RawHttp.h"
+#include "workstation/RecordingDeskBackend.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,11 +34,9 @@ protected:
         m_server->Start();
     }
 
-    std::string Head(const std::string& method, const std::string& path,
-                     const std::string& more = "") const
+    std::string Head(const std::string& method, const std::string& path, const std::string& more = "") const
     {
-        return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-               std::to_string(m_server->Port()) + "\r\n" + more;
+        return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server->Port()) + "\r\n" + more;
     }
     std::string TokenLine() const { return "X-TG-Token: " + m_server->Token() + "\r\n"; }
 
@@ -62,7 +60,8 @@ TEST_F(DeskConnectionBoundsTest, HeadsOutOfBoundsAndBodiesNobodyMaySendAreRefuse
     const std::string event = R"({"type":"answer"})";
     const std::string length = "Content-Length: " + std::to_string(event.size()) + "\r\n";
     const Case cases[] = {
-        {"a head over 16 KiB", Head("GET", "/api/state", TokenLine() + "X-Big: " + std::string(17000, 'a') + "\r\n\r\n"), 431},
+        {"a head over 16 KiB",
+         Head("GET", "/api/state", TokenLine() + "X-Big: " + std::string(17000, 'a') + "\r\n\r\n"), 431},
         {"101 header lines", Head("GET", "/api/state", TokenLine() + manyLines + "\r\n"), 431},
         {"two lengths", Head("POST", "/api/event", TokenLine() + length + length + "\r\n") + event, 400},
         {"two differing lengths",
@@ -76,8 +75,7 @@ TEST_F(DeskConnectionBoundsTest, HeadsOutOfBoundsAndBodiesNobodyMaySendAreRefuse
          Head("POST", "/api/event", TokenLine() + length + "Connection: close\r\n\r\n") + event, 200},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rawhttp::StatusOf(rawhttp::Exchange(m_server->Port(), c.request)), c.status)
-            << c.name;
+        EXPECT_EQ(rawhttp::StatusOf(rawhttp::Exchange(m_server->Port(), c.request)), c.status) << c.name;
     EXPECT_EQ(m_backend.Events().size(), 1u) << "only the right event reached the desk";
 }
 
@@ -122,9 +120,9 @@ TEST_F(DeskConnectionBoundsTest, RequestsSentTogetherOnOneConnectionAreEachAnswe
     const int fd = rawhttp::Connect(m_server->Port());
     ASSERT_GE(fd, 0);
     const std::string event = R"({"type":"answer"})";
-    const std::string post = Head("POST", "/api/event", TokenLine() + "Content-Length: " +
-                                                            std::to_string(event.size()) + "\r\n\r\n") +
-                             event;
+    const std::string post =
+        Head("POST", "/api/event", TokenLine() + "Content-Length: " + std::to_string(event.size()) + "\r\n\r\n") +
+        event;
     const std::string last = Head("GET", "/api/state", TokenLine() + "Connection: close\r\n\r\n");
     ASSERT_TRUE(rawhttp::SendAll(fd, post + post + last));
     const std::string answers = rawhttp::ReadUntilClosed(fd);
@@ -148,8 +146,8 @@ TEST_F(DeskConnectionBoundsTest, AtTheBoundTheConnectionWaitingLongestMakesRoom)
         // Accepted in this order, so the first has waited longest.
         std::this_thread::sleep_for(20ms);
     }
-    const std::string answer = rawhttp::Exchange(
-        m_server->Port(), Head("GET", "/api/state", TokenLine() + "Connection: close\r\n\r\n"));
+    const std::string answer =
+        rawhttp::Exchange(m_server->Port(), Head("GET", "/api/state", TokenLine() + "Connection: close\r\n\r\n"));
     EXPECT_EQ(rawhttp::StatusOf(answer), 200);
     EXPECT_TRUE(rawhttp::ClosedWithin(idle[0], 2s));
     EXPECT_FALSE(rawhttp::ClosedWithin(idle[3], 200ms));
@@ -164,12 +162,13 @@ TEST(DeskHttpServer, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
     std::atomic<int> chunks = 0;
     workstation::DeskRouteTable routes;
     routes.Get("/stream", [&](const workstation::DeskRequest&, workstation::DeskResponse& res) {
-        res.SetChunkedSource("text/event-stream", [&](std::uint64_t, char* buffer, std::size_t) -> std::optional<std::size_t> {
-            std::this_thread::sleep_for(20ms);
-            ++chunks;
-            std::memcpy(buffer, "data: x\n\n", 9);
-            return 9;
-        });
+        res.SetChunkedSource("text/event-stream",
+                             [&](std::uint64_t, char* buffer, std::size_t) -> std::optional<std::size_t> {
+                                 std::this_thread::sleep_for(20ms);
+                                 ++chunks;
+                                 std::memcpy(buffer, "data: x\n\n", 9);
+                                 return 9;
+                             });
     });
     routes.Get("/other", [](const workstation::DeskRequest&, workstation::DeskResponse& res) {
         res.SetContent("other", "text/plain");
@@ -183,7 +182,8 @@ TEST(DeskHttpServer, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(rawhttp::ClosedWithin(fd, 10ms));
     EXPECT_GE(chunks.load(), 5);
-    const std::string other = rawhttp::Exchange(http.Port(), "GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string other =
+        rawhttp::Exchange(http.Port(), "GET /other HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(rawhttp::StatusOf(other), 200);
     http.Server().Stop();
     EXPECT_TRUE(rawhttp::ClosedWithin(fd, 2s));

@@ -94,31 +94,25 @@ TEST(DeskEventSchema, RefusesUnknownEventsAndWrongFields)
         {{{"type", "click"}, {"hwnd", 7.5}}, "field \"hwnd\" must be an integer"},
         {{{"type", "click"}, {"hwnd", true}}, "field \"hwnd\" must be an integer"},
         {{{"type", "click"}, {"hwnd", -1}}, "field \"hwnd\" must be between 0 and 9007199254740991"},
-        {{{"type", "click"}, {"hwnd", 18446744073709551615u}},
-         "field \"hwnd\" must be between 0 and 9007199254740991"},
+        {{{"type", "click"}, {"hwnd", 18446744073709551615u}}, "field \"hwnd\" must be between 0 and 9007199254740991"},
         {{{"type", "text"}, {"hwnd", 7}, {"text", 5}}, "field \"text\" must be a string"},
         {{{"type", "text"}, {"hwnd", 7}, {"text", json::array()}}, "field \"text\" must be a string"},
         {{{"type", "key"}, {"hwnd", 7}, {"key", "Tab"}},
          "field \"key\" must be \"Enter\", \"Escape\" or a virtual-key number"},
         {{{"type", "key"}, {"hwnd", 7}, {"key", 300}}, "field \"key\" must be between 1 and 254"},
-        {{{"type", "tab"}, {"hwnd", 7}, {"index", -1}},
-         "field \"index\" must be between 0 and 2147483647"},
-        {{{"type", "row"}, {"hwnd", 7}, {"row", -2}},
-         "field \"row\" must be between -1 and 2147483647"},
+        {{{"type", "tab"}, {"hwnd", 7}, {"index", -1}}, "field \"index\" must be between 0 and 2147483647"},
+        {{{"type", "row"}, {"hwnd", 7}, {"row", -2}}, "field \"row\" must be between -1 and 2147483647"},
         {{{"type", "slider"}, {"hwnd", 7}, {"pos", 2147483648ll}},
          "field \"pos\" must be between -2147483648 and 2147483647"},
-        {{{"type", "slider"}, {"hwnd", 7}, {"pos", 1}, {"code", 9}},
-         "field \"code\" must be between 0 and 8"},
-        {{{"type", "time"}, {"hwnd", 7}, {"seconds", 86400}},
-         "field \"seconds\" must be between 0 and 86399"},
+        {{{"type", "slider"}, {"hwnd", 7}, {"pos", 1}, {"code", 9}}, "field \"code\" must be between 0 and 8"},
+        {{{"type", "time"}, {"hwnd", 7}, {"seconds", 86400}}, "field \"seconds\" must be between 0 and 86399"},
         {{{"type", "date"}, {"hwnd", 7}, {"year", 2007}, {"month", 13}, {"day", 1}},
          "field \"month\" must be between 1 and 12"},
         {{{"type", "date"}, {"hwnd", 7}, {"year", 2007}, {"month", 2}, {"day", 32}},
          "field \"day\" must be between 1 and 31"},
         {{{"type", "date"}, {"hwnd", 7}, {"year", 99}, {"month", 2}, {"day", 1}},
          "field \"year\" must be between 100 and 9999"},
-        {{{"type", "date"}, {"hwnd", 7}, {"year", 2007}, {"month", 4}},
-         "field \"day\" is missing"},
+        {{{"type", "date"}, {"hwnd", 7}, {"year", 2007}, {"month", 4}}, "field \"day\" is missing"},
         {{{"type", "frame"}, {"hwnd", 7}}, "field \"action\" must be a string for \"frame\""},
         {{{"type", "frame"}, {"action", "shade"}, {"hwnd", 7}}, "unknown frame action \"shade\""},
         {{{"type", "frame"}, {"action", "size"}, {"hwnd", 7}, {"width", 119}, {"height", 300}},
@@ -136,12 +130,10 @@ TEST(DeskEventSchema, RefusesUnknownEventsAndWrongFields)
         {{{"type", "adjust"}}, "field \"action\" must be a string for \"adjust\""},
         {{{"type", "adjust"}, {"action", "rewind"}}, "unknown adjust action \"rewind\""},
         {{{"type", "adjust"}, {"action", "seek"}}, "field \"frame\" is missing"},
-        {{{"type", "adjust"}, {"action", "seek"}, {"frame", -1}},
-         "field \"frame\" must be between 0 and 2147483647"},
+        {{{"type", "adjust"}, {"action", "seek"}, {"frame", -1}}, "field \"frame\" must be between 0 and 2147483647"},
         {{{"type", "adjust"}, {"action", "step"}, {"frame", 1}}, "field \"frames\" is missing"},
         {{{"type", "standard"}, {"value", "PAL"}}, "field \"value\" must be an integer"},
-        {{{"type", "standard"}, {"value", 4294967296ll}},
-         "field \"value\" must be between 0 and 4294967295"},
+        {{{"type", "standard"}, {"value", 4294967296ll}}, "field \"value\" must be between 0 and 4294967295"},
         {{{"type", "language"}, {"value", "fr"}}, "field \"value\" must be one of \"zh\", \"en\""},
         {{{"type", "storyboard"}, {"action", 1}}, "field \"action\" must be a string for \"storyboard\""},
         {{{"type", "storyboard"}, {"action", "burn"}}, "unknown storyboard action \"burn\""},
@@ -163,7 +155,8 @@ TEST(DeskEventSchema, PassesOnOnlyTheFieldsTheEventUses)
 
     const auto adjust = ValidateDeskEvent({{"type", "adjust"}, {"action", "step"}, {"frames", -2}});
     ASSERT_TRUE(std::holds_alternative<DeskEvent>(adjust));
-    EXPECT_EQ(std::get<DeskEvent>(adjust).input, (workstation::DeskInput{events::Adjust{events::Adjust::Action::Step, 0, -2}}));
+    EXPECT_EQ(std::get<DeskEvent>(adjust).input,
+              (workstation::DeskInput{events::Adjust{events::Adjust::Action::Step, 0, -2}}));
 }
 
 // Each event's fields as its struct holds them, and what it was made against.
@@ -207,9 +200,12 @@ TEST(DeskEventSchema, GivesEachEventItsTypedFields)
         {{{"type", "language"}, {"value", "en"}}, events::Language{true}},
         {{{"type", "language"}, {"value", "zh"}}, events::Language{false}},
         {{{"type", "storyboard"}, {"action", "openFrame"}}, events::StoryBoard{events::StoryBoard::Action::OpenFrame}},
-        {{{"type", "storyboard"}, {"action", "closeFrame"}}, events::StoryBoard{events::StoryBoard::Action::CloseFrame}},
-        {{{"type", "storyboard"}, {"action", "createBoard"}}, events::StoryBoard{events::StoryBoard::Action::CreateBoard}},
-        {{{"type", "storyboard"}, {"action", "removeBoard"}}, events::StoryBoard{events::StoryBoard::Action::RemoveBoard}},
+        {{{"type", "storyboard"}, {"action", "closeFrame"}},
+         events::StoryBoard{events::StoryBoard::Action::CloseFrame}},
+        {{{"type", "storyboard"}, {"action", "createBoard"}},
+         events::StoryBoard{events::StoryBoard::Action::CreateBoard}},
+        {{{"type", "storyboard"}, {"action", "removeBoard"}},
+         events::StoryBoard{events::StoryBoard::Action::RemoveBoard}},
     };
     for (const Case& c : cases) {
         const auto checked = ValidateDeskEvent(c.body);
@@ -221,7 +217,8 @@ TEST(DeskEventSchema, GivesEachEventItsTypedFields)
         EXPECT_EQ(DeskEventJson(event), c.body) << c.body.dump();
     }
 
-    json against = {{"type", "drop"}, {"clip", kGuid}, {"since", 41}, {"desk", "a1b2"}, {"page", "p-9"}, {"loaded", ""}};
+    json against = {{"type", "drop"}, {"clip", kGuid}, {"since", 41},
+                    {"desk", "a1b2"}, {"page", "p-9"}, {"loaded", ""}};
     const auto made = ValidateDeskEvent(against);
     ASSERT_TRUE(std::holds_alternative<DeskEvent>(made));
     EXPECT_EQ(std::get<DeskEvent>(made).against, (DeskMadeAgainst{41, "a1b2", "p-9", ""}));

@@ -4,8 +4,8 @@
 
 #include "workstation/server/DeskServer.h"
 
-#include "workstation/RecordingDeskBackend.h"
 #include "RawHttp.h"
+#include "workstation/RecordingDeskBackend.h"
 
 #include <httplib.h>
 
@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -67,8 +67,7 @@ protected:
             const auto start = std::chrono::steady_clock::now();
             const httplib::Result res = request();
             latencies.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count());
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             EXPECT_TRUE(res && res->status == 200);
         };
         timed([&] { return m_page->Get("/api/state", token); });
@@ -119,7 +118,8 @@ TEST_F(DeskServerLoadTest, ThePageIsServedWhileTwoHundredCrawlAndAThousandIdle)
     std::sort(latencies.begin(), latencies.end());
     const double p99 = latencies[latencies.size() * 99 / 100];
     EXPECT_LT(p99, 100.0) << "median " << latencies[latencies.size() / 2] << " ms";
-    std::printf("page requests: median %.2f ms, p99 %.2f ms, memory grew %ld KiB\n", latencies[latencies.size() / 2], p99, during - before);
+    std::printf("page requests: median %.2f ms, p99 %.2f ms, memory grew %ld KiB\n", latencies[latencies.size() / 2],
+                p99, during - before);
     EXPECT_LT(during - before, 50 * kMiB);
     // They were still there, crawling and idling, when the page was served.
     EXPECT_FALSE(rawhttp::ClosedWithin(slow.front(), 10ms));

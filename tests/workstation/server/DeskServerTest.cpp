@@ -3,17 +3,17 @@
 
 #include "workstation/server/DeskServer.h"
 
-#include "workstation/RecordingDeskBackend.h"
 #include "RawHttp.h"
+#include "workstation/RecordingDeskBackend.h"
 
 #include <httplib.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,15 +81,17 @@ private:
 };
 
 using rawhttp::StatusOf;
-std::string RawExchange(int port, const std::string& request) { return rawhttp::Exchange(port, request); }
+std::string RawExchange(int port, const std::string& request)
+{
+    return rawhttp::Exchange(port, request);
+}
 
 class DeskServerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("desk_server_" + std::to_string(getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("desk_server_" + std::to_string(getpid()) + "_" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         WriteFile(m_dir / "web/index.html", "<!doctype html><title>desk</title>");
         WriteFile(m_dir / "web/desk.js", "export const desk = 1;\n");
@@ -139,8 +141,8 @@ TEST_F(DeskServerTest, AddressCarriesPortAndToken)
 {
     EXPECT_GT(m_server->Port(), 0);
     EXPECT_EQ(m_server->Token().size(), 32u);
-    EXPECT_EQ(m_server->Address(), "http://127.0.0.1:" + std::to_string(m_server->Port()) +
-                                       "/?token=" + m_server->Token());
+    EXPECT_EQ(m_server->Address(),
+              "http://127.0.0.1:" + std::to_string(m_server->Port()) + "/?token=" + m_server->Token());
     EXPECT_TRUE(m_server->IsRunning());
 }
 
@@ -195,8 +197,7 @@ TEST_F(DeskServerTest, RefusesForeignHostAndOrigin)
         {{{"Origin", "http://evil.example"}}, 403, "foreign origin"},
         {{{"Origin", "http://127.0.0.1:" + port + ".evil.example"}}, 403, "foreign origin"},
         {{{"Origin", "null"}}, 403, "foreign origin"},
-        {{{"Origin", "http://localhost:" + port}, {"Origin", "http://evil.example"}}, 403,
-         "foreign origin"},
+        {{{"Origin", "http://localhost:" + port}, {"Origin", "http://evil.example"}}, 403, "foreign origin"},
         {{{"Origin", "http://localhost:" + port}}, 200, nullptr},
         {{{"Host", "localhost:" + port}, {"Origin", "http://127.0.0.1:" + port}}, 200, nullptr},
     };
@@ -209,8 +210,7 @@ TEST_F(DeskServerTest, RefusesForeignHostAndOrigin)
                 EXPECT_EQ(json::parse(res->body), (json{{"error", c.error}}));
             }
         }
-        auto res = m_client->Post("/api/event", Authorized(c.headers), R"({"type":"answer"})",
-                                  "application/json");
+        auto res = m_client->Post("/api/event", Authorized(c.headers), R"({"type":"answer"})", "application/json");
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, c.status);
     }
@@ -220,26 +220,23 @@ TEST_F(DeskServerTest, RefusesForeignHostAndOrigin)
 TEST_F(DeskServerTest, RefusesARequestWithoutHostOrWithTwo)
 {
     const std::string token = m_server->Token();
-    const std::string noHost = "GET /api/state HTTP/1.1\r\nX-TG-Token: " + token +
-                               "\r\nConnection: close\r\n\r\n";
+    const std::string noHost = "GET /api/state HTTP/1.1\r\nX-TG-Token: " + token + "\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(StatusOf(RawExchange(m_server->Port(), noHost)), 403);
     const std::string twoHosts = "GET /api/state HTTP/1.1\r\nHost: " + Host() +
-                                 "\r\nHost: evil.example\r\nX-TG-Token: " + token +
-                                 "\r\nConnection: close\r\n\r\n";
+                                 "\r\nHost: evil.example\r\nX-TG-Token: " + token + "\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(StatusOf(RawExchange(m_server->Port(), twoHosts)), 403);
     EXPECT_EQ(m_backend.StateCalls(), 0);
 }
 
 TEST_F(DeskServerTest, MalformedJsonIs400AndChangesNothing)
 {
-    for (const char* body : {"", "{", "{\"type\":\"click\",\"hwnd\":1", "click", "{'type':'answer'}",
-                             "{\"type\":\"answer\"} trailing", "\xff\xfe", "{\"type\":\"\xc3\"}",
-                             "{\"type\":\"click\",\"hwnd\":1e400}", "[-1e999]"}) {
+    for (const char* body :
+         {"", "{", "{\"type\":\"click\",\"hwnd\":1", "click", "{'type':'answer'}", "{\"type\":\"answer\"} trailing",
+          "\xff\xfe", "{\"type\":\"\xc3\"}", "{\"type\":\"click\",\"hwnd\":1e400}", "[-1e999]"}) {
         auto res = PostEvent(body);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 400) << body;
-        EXPECT_EQ(json::parse(res->body)["error"].get<std::string>().rfind("malformed JSON: ", 0),
-                  0u);
+        EXPECT_EQ(json::parse(res->body)["error"].get<std::string>().rfind("malformed JSON: ", 0), 0u);
     }
     EXPECT_TRUE(m_backend.Events().empty());
 }
@@ -323,10 +320,9 @@ TEST_F(DeskServerTest, BodiesOverOneMebibyteAre413)
     const std::string chunk(limit + 10, ' ');
     char size[32];
     std::snprintf(size, sizeof(size), "%zx", chunk.size());
-    const std::string chunked = "POST /api/event HTTP/1.1\r\nHost: " + Host() +
-                                "\r\nX-TG-Token: " + m_server->Token() +
-                                "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
-                                size + "\r\n" + chunk + "\r\n0\r\n\r\n";
+    const std::string chunked = "POST /api/event HTTP/1.1\r\nHost: " + Host() + "\r\nX-TG-Token: " + m_server->Token() +
+                                "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + size + "\r\n" + chunk +
+                                "\r\n0\r\n\r\n";
     EXPECT_EQ(StatusOf(RawExchange(m_server->Port(), chunked)), 413);
     EXPECT_EQ(m_backend.Events().size(), 1u);
 }
@@ -383,7 +379,8 @@ TEST_F(DeskServerTest, EventsAnsweredDirectlyMatchTheLibrarysAnswers)
     for (const Case& c : cases) {
         char size[32];
         std::snprintf(size, sizeof(size), "%zx", c.body.size());
-        const std::string plain = head + c.extraHeader + "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+        const std::string plain =
+            head + c.extraHeader + "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
         const std::string chunked = head + c.extraHeader + "Transfer-Encoding: chunked\r\n\r\n" +
                                     (c.body.empty() ? "" : std::string(size) + "\r\n" + c.body + "\r\n") + "0\r\n\r\n";
         RawAnswer answers[2];
@@ -405,7 +402,8 @@ TEST_F(DeskServerTest, EventsAnsweredDirectlyMatchTheLibrarysAnswers)
         EXPECT_EQ(direct.statusLine, library.statusLine) << c.name;
         EXPECT_EQ(direct.headers, library.headers) << c.name;
         // The recording backend counts the events it took: the second answer is one further.
-        json directBody = json::parse(direct.body, nullptr, false), libraryBody = json::parse(library.body, nullptr, false);
+        json directBody = json::parse(direct.body, nullptr, false),
+             libraryBody = json::parse(library.body, nullptr, false);
         if (directBody.is_object() && directBody.contains("serial")) {
             EXPECT_EQ(libraryBody["serial"], directBody["serial"].get<int>() + 1) << c.name;
             directBody.erase("serial");
@@ -419,7 +417,8 @@ TEST_F(DeskServerTest, EventsAnsweredDirectlyMatchTheLibrarysAnswers)
 // nothing reaches the backend; two events sent at once are answered in order.
 TEST_F(DeskServerTest, DirectEventsReadTheirWholeBodyAndNoMore)
 {
-    const std::string head = "POST /api/event HTTP/1.1\r\nHost: " + Host() + "\r\nX-TG-Token: " + m_server->Token() + "\r\n";
+    const std::string head =
+        "POST /api/event HTTP/1.1\r\nHost: " + Host() + "\r\nX-TG-Token: " + m_server->Token() + "\r\n";
     const std::string event = json{{"type", "click"}, {"hwnd", 7}}.dump();
     const std::string request = head + "Content-Length: " + std::to_string(event.size()) + "\r\n\r\n" + event;
 
@@ -455,8 +454,8 @@ std::vector<int> ServerConnections(int port)
         const int fd = std::stoi(entry.path().filename().string());
         sockaddr_in local{}, peer{};
         socklen_t length = sizeof(local);
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-            local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != port)
             continue;
         length = sizeof(peer);
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
@@ -620,8 +619,7 @@ TEST_F(DeskServerTest, NothingOutsideTheTableIsServed)
         "/" + (m_dir / "secret.txt").string(),
     };
     for (const std::string& path : paths) {
-        const std::string raw = "GET " + path + " HTTP/1.1\r\nHost: " + Host() +
-                                "\r\nConnection: close\r\n\r\n";
+        const std::string raw = "GET " + path + " HTTP/1.1\r\nHost: " + Host() + "\r\nConnection: close\r\n\r\n";
         const std::string response = RawExchange(m_server->Port(), raw);
         const int status = StatusOf(response);
         EXPECT_TRUE(status == 404 || status == 400) << path << " -> " << status;
@@ -659,8 +657,8 @@ TEST_F(DeskServerTest, AHeadRequestGetsTheHeadAlone)
 {
     const int fd = rawhttp::Connect(m_server->Port());
     ASSERT_GE(fd, 0);
-    rawhttp::SendAll(fd, "HEAD /desk.js HTTP/1.1\r\nHost: " + Host() + "\r\n\r\nGET /desk.js HTTP/1.1\r\nHost: " +
-                             Host() + "\r\nConnection: close\r\n\r\n");
+    rawhttp::SendAll(fd, "HEAD /desk.js HTTP/1.1\r\nHost: " + Host() +
+                             "\r\n\r\nGET /desk.js HTTP/1.1\r\nHost: " + Host() + "\r\nConnection: close\r\n\r\n");
     const std::string both = rawhttp::ReadUntilClosed(fd);
     close(fd);
     const std::size_t second = both.find("HTTP/1.1", 1);
@@ -735,8 +733,8 @@ TEST(DeskServerPort, PortInUseIsAClearError)
             second.Start();
             ADD_FAILURE() << "port " << port << " was bound twice";
         } catch (const DeskServerError& e) {
-            EXPECT_EQ(std::string(e.what()), "cannot serve on 127.0.0.1:" + std::to_string(port) +
-                                                 ": the port is in use");
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot serve on 127.0.0.1:" + std::to_string(port) + ": the port is in use");
         }
         EXPECT_FALSE(second.IsRunning());
     }

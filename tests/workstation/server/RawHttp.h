@@ -48,8 +48,8 @@ inline std::string ReadUntilClosed(int fd, std::chrono::milliseconds within = st
     const auto deadline = std::chrono::steady_clock::now() + within;
     char buffer[4096];
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
             break;
@@ -63,7 +63,8 @@ inline std::string ReadUntilClosed(int fd, std::chrono::milliseconds within = st
 
 // One answer with a Content-Length, read off a connection that stays open; empty when none
 // comes whole within the time. What came after it stays in `unread`, the start of the next.
-inline std::string ReadOneAnswer(int fd, std::string& unread, std::chrono::milliseconds within = std::chrono::seconds(10))
+inline std::string ReadOneAnswer(int fd, std::string& unread,
+                                 std::chrono::milliseconds within = std::chrono::seconds(10))
 {
     std::string& response = unread;
     const auto deadline = std::chrono::steady_clock::now() + within;
@@ -81,8 +82,8 @@ inline std::string ReadOneAnswer(int fd, std::string& unread, std::chrono::milli
                 }
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
             return "";
@@ -99,8 +100,8 @@ inline bool ClosedWithin(int fd, std::chrono::milliseconds within)
     const auto deadline = std::chrono::steady_clock::now() + within;
     char buffer[4096];
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
             return false;

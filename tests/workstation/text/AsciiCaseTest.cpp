@@ -24,9 +24,9 @@ TEST(AsciiCaseTest, OnlyTheAsciiLettersFold)
         {"localhost", "localhost.", false},
         {"a", "", false},
         {"@[\\]^_", "`{|}~\x7F", false},  // one bit from the letters, not letters
-        {"\xC0", "\xE0", false},           // À and à in Latin-1
-        {"\xC3\x80", "\xC3\xA0", false},   // À and à in UTF-8
-        {"k", "\xE2\x84\xAA", false},      // the Kelvin sign
+        {"\xC0", "\xE0", false},          // À and à in Latin-1
+        {"\xC3\x80", "\xC3\xA0", false},  // À and à in UTF-8
+        {"k", "\xE2\x84\xAA", false},     // the Kelvin sign
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;

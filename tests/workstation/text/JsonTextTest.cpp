@@ -25,8 +25,11 @@ TEST(JsonTextTest, TextsAreEscapedAndBrokenTextIsReplaced)
         {"line\nbreak\r\ttab", R"("line\nbreak\r\ttab")"},
         {std::string("nul\0bell\x07", 9), R"("nul\u0000bell\u0007")"},
         {"市政厅 press", "\"市政厅 press\""},
-        {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},        // a stray byte
-        {"\xE5\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a sequence cut short
+        {"a\xff"
+         "b",
+         "\"a\xEF\xBF\xBD"
+         "b\""},                                                       // a stray byte
+        {"\xE5\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // a sequence cut short
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate in UTF-8
     };
     for (const Case& c : cases) {

@@ -30,7 +30,11 @@ TEST(Utf16Test, TextIsCheckedAndConvertedAsTheTableSays)
         {"the last unit", u"\uFFFF", kValid, "\xEF\xBF\xBF"},
         {"the first pair", {0xD800, 0xDC00}, kValid, "\xF0\x90\x80\x80"},
         {"the last pair", {0xDBFF, 0xDFFF}, kValid, "\xF4\x8F\xBF\xBF"},
-        {"a pair between letters", {u'a', kHigh, kLow, u'b'}, kValid, "a\xF0\x9F\x98\x80" "b"},
+        {"a pair between letters",
+         {u'a', kHigh, kLow, u'b'},
+         kValid,
+         "a\xF0\x9F\x98\x80"
+         "b"},
         {"a high surrogate at the end", {u'a', kHigh}, 1, "a" + kFffd},
         {"a high surrogate before a letter", {kHigh, u'a'}, 0, kFffd + "a"},
         {"a low surrogate alone", {kLow}, 0, kFffd},
@@ -55,8 +59,8 @@ TEST(Utf16Test, WritingAValueUtf16CannotHoldGivesTheReplacement)
         char32_t code;
         std::u16string utf16;
     } cases[] = {
-        {0xFFFF, u"\uFFFF"},  {0x10000, {0xD800, 0xDC00}}, {0x10FFFF, {0xDBFF, 0xDFFF}},
-        {0xD800, u"\uFFFD"},  {0xDFFF, u"\uFFFD"},         {0x110000, u"\uFFFD"},
+        {0xFFFF, u"\uFFFF"}, {0x10000, {0xD800, 0xDC00}}, {0x10FFFF, {0xDBFF, 0xDFFF}},
+        {0xD800, u"\uFFFD"}, {0xDFFF, u"\uFFFD"},         {0x110000, u"\uFFFD"},
     };
     for (const auto& c : cases) {
         std::u16string out;

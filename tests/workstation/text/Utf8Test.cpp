@@ -22,7 +22,10 @@ struct Utf8Case {
 };
 
 // U+FFFD for each byte that starts no well-formed sequence.
-std::u16string Replaced(std::size_t bytes) { return std::u16string(bytes, u'\uFFFD'); }
+std::u16string Replaced(std::size_t bytes)
+{
+    return std::u16string(bytes, u'\uFFFD');
+}
 
 const Utf8Case kUtf8Cases[] = {
     {"nothing", "", kValid, u""},
@@ -53,14 +56,22 @@ const Utf8Case kUtf8Cases[] = {
     {"the last low surrogate", "\xED\xBF\xBF", 0, Replaced(3)},
     {"a surrogate pair written as two sequences", "\xED\xA0\xBD\xED\xB8\x80", 0, Replaced(6)},
     {"a surrogate after text", "ok\xED\xB0\x80", 2, u"ok" + Replaced(3)},
-    {"a stray continuation byte", "a\x80" "b", 1, u"a\uFFFD" "b"},
+    {"a stray continuation byte",
+     "a\x80"
+     "b",
+     1,
+     u"a\uFFFD"
+     "b"},
     {"the last continuation byte alone", "\xBF", 0, Replaced(1)},
     {"a two-byte sequence cut short at the end", "a\xC3", 1, u"a" + Replaced(1)},
     {"a three-byte sequence cut short at the end", "a\xE4\xBF", 1, u"a" + Replaced(2)},
     {"a four-byte sequence cut short at the end", "a\xF0\x9F\x98", 1, u"a" + Replaced(3)},
     {"a sequence cut short before a letter", "\xE4\xBFz", 0, Replaced(2) + u"z"},
     {"a lead byte before another sequence", "\xE4\xC3\xA9", 0, u"\uFFFD\u00e9"},
-    {"good text after a broken sequence", "\xF0\x9F" "\xF0\x9F\x98\x80", 0, Replaced(2) + u"\U0001F600"},
+    {"good text after a broken sequence",
+     "\xF0\x9F"
+     "\xF0\x9F\x98\x80",
+     0, Replaced(2) + u"\U0001F600"},
 };
 
 TEST(Utf8Test, TextIsCheckedAndConvertedAsTheTableSays)
@@ -84,8 +95,12 @@ TEST(Utf8Test, EachLengthDecodesToItsCodePoint)
         std::string utf8;
         char32_t code;
     } cases[] = {
-        {"\x7F", 0x7F},       {"\xC2\x80", 0x80},         {"\xDF\xBF", 0x7FF},
-        {"\xE0\xA0\x80", 0x800}, {"\xEF\xBF\xBF", 0xFFFF}, {"\xF0\x90\x80\x80", 0x10000},
+        {"\x7F", 0x7F},
+        {"\xC2\x80", 0x80},
+        {"\xDF\xBF", 0x7FF},
+        {"\xE0\xA0\x80", 0x800},
+        {"\xEF\xBF\xBF", 0xFFFF},
+        {"\xF0\x90\x80\x80", 0x10000},
         {"\xF4\x8F\xBF\xBF", 0x10FFFF},
     };
     for (const auto& c : cases) {
@@ -104,10 +119,17 @@ TEST(Utf8Test, WritingAValueUtf8CannotHoldGivesTheReplacement)
         char32_t code;
         std::string utf8;
     } cases[] = {
-        {0, std::string(1, '\0')},     {0x7F, "\x7F"},         {0x80, "\xC2\x80"},
-        {0x7FF, "\xDF\xBF"},           {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
-        {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-        {0xD800, "\xEF\xBF\xBD"},      {0xDFFF, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+        {0, std::string(1, '\0')},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0x110000, "\xEF\xBF\xBD"},
         {0xFFFFFFFF, "\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {

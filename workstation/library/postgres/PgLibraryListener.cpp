@@ -24,18 +24,22 @@ constexpr int kStopCheckMs = 200;
 
 }  // namespace
 
-std::string ClipOfNotification(const std::string& payload) {
+std::string ClipOfNotification(const std::string& payload)
+{
     const auto json = nlohmann::json::parse(payload, nullptr, false);
-    if (!json.is_object() || !json.contains("clip") || !json["clip"].is_string()) return {};
+    if (!json.is_object() || !json.contains("clip") || !json["clip"].is_string())
+        return {};
     return NormalizeClipGuid(json["clip"].get<std::string>()).value_or("");
 }
 
 PgLibraryListener::PgLibraryListener(std::string conninfo, LibraryChangeHandler onChange, PgListenPauses pauses)
-    : m_conninfo(std::move(conninfo)), m_onChange(std::move(onChange)), m_pauses(pauses) {
+    : m_conninfo(std::move(conninfo)), m_onChange(std::move(onChange)), m_pauses(pauses)
+{
     m_thread = std::thread([this] { Run(); });
 }
 
-PgLibraryListener::~PgLibraryListener() {
+PgLibraryListener::~PgLibraryListener()
+{
     {
         std::lock_guard lock(m_mutex);
         m_bStop = true;
@@ -44,12 +48,14 @@ PgLibraryListener::~PgLibraryListener() {
     m_thread.join();
 }
 
-bool PgLibraryListener::Pause(std::chrono::milliseconds pause) {
+bool PgLibraryListener::Pause(std::chrono::milliseconds pause)
+{
     std::unique_lock lock(m_mutex);
     return !m_stopped.wait_for(lock, pause, [this] { return m_bStop; });
 }
 
-void PgLibraryListener::Run() {
+void PgLibraryListener::Run()
+{
     auto pause = m_pauses.first;
     while (Pause(std::chrono::milliseconds(0))) {
         try {
@@ -61,28 +67,35 @@ void PgLibraryListener::Run() {
             // The server is away or the connection was cut: try again after the pause.
         }
         m_serverPid = 0;
-        if (!Pause(pause)) return;
+        if (!Pause(pause))
+            return;
         pause = std::min(pause * 2, m_pauses.longest);
     }
 }
 
 // Until the connection fails (it throws then) or a stop is asked for.
-void PgLibraryListener::Listen(PgConnection& connection) {
+void PgLibraryListener::Listen(PgConnection& connection)
+{
     m_serverPid = connection.ServerProcessId();
     ++m_listens;
     m_onChange({true, {}});
     while (Pause(std::chrono::milliseconds(0))) {
-        if (!connection.IsOk()) throw PgError(PgSqlState::connection, "the listening connection was lost");
-        if (!connection.WaitForInput(kStopCheckMs)) continue;
+        if (!connection.IsOk())
+            throw PgError(PgSqlState::connection, "the listening connection was lost");
+        if (!connection.WaitForInput(kStopCheckMs))
+            continue;
         LibraryChange change;
         std::set<std::string> clips;
         for (const auto& notification : connection.TakeNotifications()) {
-            if (notification.channel != kPgLibraryChannel) continue;
+            if (notification.channel != kPgLibraryChannel)
+                continue;
             auto clip = ClipOfNotification(notification.payload);
-            if (clip.empty()) change.everything = true;
+            if (clip.empty())
+                change.everything = true;
             clips.insert(std::move(clip));
         }
-        if (clips.empty()) continue;
+        if (clips.empty())
+            continue;
         if (change.everything || clips.size() > kMostClips)
             change = {true, {}};
         else

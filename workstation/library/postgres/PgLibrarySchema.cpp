@@ -180,44 +180,54 @@ CREATE TRIGGER mos_item_notify AFTER INSERT OR DELETE OR UPDATE ON mos_item
 // Index i brings a library from version i + 1 to version i + 2.
 constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4};
 
-constexpr const char* kLibraryTables[] = {"tgedit_library", "clip", "clip_attribute", "clip_attribute_history", "clip_lock",
-                                          "lock_break", "media_job", "mos_running_order", "mos_story", "mos_item"};
+constexpr const char* kLibraryTables[] = {"tgedit_library", "clip",       "clip_attribute", "clip_attribute_history",
+                                          "clip_lock",      "lock_break", "media_job",      "mos_running_order",
+                                          "mos_story",      "mos_item"};
 
-bool HasVersionTable(PgConnection& connection) {
+bool HasVersionTable(PgConnection& connection)
+{
     return connection.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0);
 }
 
-std::int64_t RelationsInSchema(PgConnection& connection) {
+std::int64_t RelationsInSchema(PgConnection& connection)
+{
     auto schema = connection.Query("SELECT current_schema() IS NOT NULL");
     if (!schema.Bool(0, 0))
         throw LibraryError(Kind::invalidLocation, "the connection has no current schema (its search_path names none)");
     return connection
-        .Query("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-               " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S')")
+        .Query(
+            "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+            " WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S')")
         .Int(0, 0);
 }
 
-void SetVersion(PgConnection& connection, std::int64_t version) {
-    connection.Query("INSERT INTO tgedit_library (application, schema_version) VALUES ($1, $2)"
-                     " ON CONFLICT (only_row) DO UPDATE SET schema_version = excluded.schema_version",
-                     PgParams().Add(kPgLibraryApplication).Add(version));
+void SetVersion(PgConnection& connection, std::int64_t version)
+{
+    connection.Query(
+        "INSERT INTO tgedit_library (application, schema_version) VALUES ($1, $2)"
+        " ON CONFLICT (only_row) DO UPDATE SET schema_version = excluded.schema_version",
+        PgParams().Add(kPgLibraryApplication).Add(version));
 }
 
-bool CreateLibrary(PgConnection& connection, const std::function<void()>& fillNew) {
+bool CreateLibrary(PgConnection& connection, const std::function<void()>& fillNew)
+{
     PgTransaction transaction(connection);
     // Another tgedit may be creating the library at this moment: whoever
     // commits first wins, the other finds the winner's library.
-    if (HasVersionTable(connection)) return false;
+    if (HasVersionTable(connection))
+        return false;
     connection.ExecConstant(kVersion1);
     for (std::int64_t version = 2; version <= kPgLibrarySchemaVersion; ++version)
         connection.ExecConstant(kMigrations[version - 2]);
     SetVersion(connection, kPgLibrarySchemaVersion);
-    if (fillNew) fillNew();
+    if (fillNew)
+        fillNew();
     transaction.Commit();
     return true;
 }
 
-void CheckTables(PgConnection& connection) {
+void CheckTables(PgConnection& connection)
+{
     for (const char* table : kLibraryTables) {
         if (!connection.Query("SELECT to_regclass($1) IS NOT NULL", PgParams().Add(table)).Bool(0, 0))
             throw LibraryError(Kind::damaged, std::string("the media library lacks its table ") + table);
@@ -225,36 +235,41 @@ void CheckTables(PgConnection& connection) {
 }
 
 // Checks the version row and brings an older library up to this version.
-void CheckOrMigrate(PgConnection& connection) {
+void CheckOrMigrate(PgConnection& connection)
+{
     PgTransaction transaction(connection);
     auto row = connection.Query("SELECT application, schema_version FROM tgedit_library FOR UPDATE");
     if (row.Rows() != 1 || row.Text(0, 0) != kPgLibraryApplication)
-        throw LibraryError(Kind::notALibrary, "the database is not a media library (its version table names another program)");
+        throw LibraryError(Kind::notALibrary,
+                           "the database is not a media library (its version table names another program)");
     const auto version = row.Int(0, 1);
     if (version > kPgLibrarySchemaVersion || version < 1)
         throw LibraryError(Kind::unsupportedVersion,
-                                "the media library has schema version " + std::to_string(version) +
-                                    ", this program reads version " + std::to_string(kPgLibrarySchemaVersion) +
-                                    (version > kPgLibrarySchemaVersion ? " (it was made by a newer tgedit)" : ""));
+                           "the media library has schema version " + std::to_string(version) +
+                               ", this program reads version " + std::to_string(kPgLibrarySchemaVersion) +
+                               (version > kPgLibrarySchemaVersion ? " (it was made by a newer tgedit)" : ""));
     if (version == kPgLibrarySchemaVersion) {
         CheckTables(connection);
         return;
     }
-    for (auto step = version + 1; step <= kPgLibrarySchemaVersion; ++step) connection.ExecConstant(kMigrations[step - 2]);
+    for (auto step = version + 1; step <= kPgLibrarySchemaVersion; ++step)
+        connection.ExecConstant(kMigrations[step - 2]);
     SetVersion(connection, kPgLibrarySchemaVersion);
     CheckTables(connection);
     transaction.Commit();
 }
 
 // Unique index of the catalog, duplicate table, duplicate type.
-bool IsCreationRace(const PgError& error) {
+bool IsCreationRace(const PgError& error)
+{
     return error.Is(PgSqlState::uniqueViolation) || error.Is(PgSqlState::duplicateTable) ||
            error.Is(PgSqlState::duplicateObject);
 }
 
 }  // namespace
 
-bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate, const std::function<void()>& fillNew) {
+bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate, const std::function<void()>& fillNew)
+{
     try {
         // Counted before the version table is looked for: a library that
         // another tgedit commits in between is then found, not taken for
@@ -263,13 +278,15 @@ bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate, const std
         if (!HasVersionTable(connection)) {
             if (relations != 0)
                 throw LibraryError(Kind::notALibrary,
-                                        "the database holds tables of another program, not a media library");
+                                   "the database holds tables of another program, not a media library");
             if (!bMayCreate)
                 throw LibraryError(Kind::invalidLocation, "the database holds no media library yet");
             try {
-                if (CreateLibrary(connection, fillNew)) return true;
+                if (CreateLibrary(connection, fillNew))
+                    return true;
             } catch (const PgError& error) {
-                if (!IsCreationRace(error)) throw;
+                if (!IsCreationRace(error))
+                    throw;
             }
         }
         CheckOrMigrate(connection);

@@ -35,6 +35,7 @@ inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 // it when the schema is empty and bMayCreate; fillNew runs in the creating
 // transaction (to add the first clips). True when this call created the
 // library. Throws LibraryError.
-bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate = true, const std::function<void()>& fillNew = {});
+bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate = true,
+                            const std::function<void()>& fillNew = {});
 
 }  // namespace workstation

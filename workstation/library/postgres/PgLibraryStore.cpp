@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/EditLock.h"
@@ -22,11 +21,11 @@
 #include "workstation/library/LibraryTableRows.h"
 #include "workstation/library/LibraryWatch.h"
 #include "workstation/library/ProcessIdentity.h"
+#include "workstation/library/StoryDocument.h"
 #include "workstation/library/postgres/PgLibraryListener.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
 #include "workstation/library/postgres/PgStoreCall.h"
 #include "workstation/library/postgres/Postgres.h"
-#include "workstation/library/StoryDocument.h"
 
 namespace workstation {
 
@@ -46,7 +45,8 @@ constexpr const char* kLockColumns =
     " (extract(epoch FROM taken_at) * 1000)::bigint, (extract(epoch FROM expires_at) * 1000)::bigint,"
     " expires_at > now() FROM clip_lock WHERE clip_guid = $1";
 
-ClipInfo ClipFromRow(const PgResult& row, int index) {
+ClipInfo ClipFromRow(const PgResult& row, int index)
+{
     ClipInfo info;
     info.guid = row.Text(index, 0);
     info.name = row.Text(index, 1);
@@ -66,7 +66,8 @@ struct StagedArrays {
 };
 
 template <class Items, class Key, class Value>
-StagedArrays ArraysOf(const Items& items, Key key, Value value) {
+StagedArrays ArraysOf(const Items& items, Key key, Value value)
+{
     StagedArrays arrays;
     for (const auto& item : items) {
         arrays.keys.push_back(key(item));
@@ -83,20 +84,25 @@ struct PgLibraryStore::LockRow {
 };
 
 PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed, LibraryOptions options)
-    : m_conninfo(conninfo), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current()) {
+    : m_conninfo(conninfo), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current())
+{
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
     try {
         m_db = Connect();
     } catch (const PgError& error) {
-        throw LibraryError(Kind::storage, std::string("cannot connect to the PostgreSQL media library: ") + error.what());
+        throw LibraryError(Kind::storage,
+                           std::string("cannot connect to the PostgreSQL media library: ") + error.what());
     }
     m_location = "postgresql://" + m_db->Describe();
     try {
         m_bCreated = PreparePgLibrarySchema(*m_db, m_options.createIfMissing, [&] {
-            if (!seed) return;
-            for (auto record : seed()) InsertClip(record.info, record.attributes);
+            if (!seed)
+                return;
+            for (auto record : seed())
+                InsertClip(record.info, record.attributes);
         });
-        if (m_options.writeObserver) m_options.writeObserver->OnPgLibraryOpened(*m_db);
+        if (m_options.writeObserver)
+            m_options.writeObserver->OnPgLibraryOpened(*m_db);
     } catch (const LibraryError& error) {
         throw LibraryError(error.GetKind(), m_location.string() + ": " + error.what());
     } catch (const PgError& error) {
@@ -104,9 +110,11 @@ PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed
     }
 }
 
-PgLibraryStore::~PgLibraryStore() {
+PgLibraryStore::~PgLibraryStore()
+{
     try {
-        if (m_db && m_db->IsOk()) m_db->Query("DELETE FROM clip_lock WHERE owner_id = $1", PgParams().Add(m_ownerId));
+        if (m_db && m_db->IsOk())
+            m_db->Query("DELETE FROM clip_lock WHERE owner_id = $1", PgParams().Add(m_ownerId));
     } catch (const std::exception&) {
         // Left behind, the leases run out.
     }
@@ -115,7 +123,8 @@ PgLibraryStore::~PgLibraryStore() {
 // A holder stopped inside a transaction would keep the clip's row locked
 // and every other workstation waiting; the server ends such a session once
 // it has idled in a transaction for a lease, which ends its lease as well.
-std::unique_ptr<PgConnection> PgLibraryStore::Connect() const {
+std::unique_ptr<PgConnection> PgLibraryStore::Connect() const
+{
     auto connection = std::make_unique<PgConnection>(m_conninfo);
     connection->Query("SELECT set_config('idle_in_transaction_session_timeout', $1, false)",
                       PgParams().Add(std::to_string(std::max<std::int64_t>(m_options.lockLease.count(), 1000))));
@@ -126,71 +135,85 @@ std::unique_ptr<PgConnection> PgLibraryStore::Connect() const {
     return connection;
 }
 
-PgConnection& PgLibraryStore::Db() const {
+PgConnection& PgLibraryStore::Db() const
+{
     if (!m_db->IsOk()) {
         try {
             m_db = Connect();
         } catch (const PgError& error) {
-            throw PgError(PgSqlState::connection,
-                          std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
+            throw PgError(
+                PgSqlState::connection,
+                std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
         }
     }
     return *m_db;
 }
 
-int PgLibraryStore::ServerProcessId() const {
+int PgLibraryStore::ServerProcessId() const
+{
     std::lock_guard lock(m_mutex);
     return Db().ServerProcessId();
 }
 
-void PgLibraryStore::UseConnection(const std::function<void(PgConnection&)>& work) const {
+void PgLibraryStore::UseConnection(const std::function<void(PgConnection&)>& work) const
+{
     std::lock_guard lock(m_mutex);
     work(Db());
 }
 
-std::unique_ptr<LibraryWatch> PgLibraryStore::Watch(LibraryChangeHandler onChange) const {
+std::unique_ptr<LibraryWatch> PgLibraryStore::Watch(LibraryChangeHandler onChange) const
+{
     return std::make_unique<PgLibraryListener>(m_conninfo, std::move(onChange));
 }
 
-void PgLibraryStore::UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) {
+void PgLibraryStore::UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work)
+{
     UseConnection([&](PgConnection& db) {
-        PgTransaction transaction(db, bWrite ? PgTransaction::Isolation::readCommitted : PgTransaction::Isolation::repeatableRead);
+        PgTransaction transaction(
+            db, bWrite ? PgTransaction::Isolation::readCommitted : PgTransaction::Isolation::repeatableRead);
         // No other workstation adds or removes a clip while the target is filled.
-        if (bWrite) db.ExecConstant("LOCK TABLE clip, lock_break IN EXCLUSIVE MODE");
+        if (bWrite)
+            db.ExecConstant("LOCK TABLE clip, lock_break IN EXCLUSIVE MODE");
         PgTableRows rows(db);
         work(rows);
-        if (bWrite) transaction.Commit();
+        if (bWrite)
+            transaction.Commit();
     });
 }
 
-std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& given) const {
+std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& given) const
+{
     CheckNewClip(info, given);
     std::vector<ClipAttribute> attributes = WithStoryDocument(given, WallClockMs());
     info.revision = 0;
     try {
         auto& db = Db();
-        info.modifiedMs = db.Query(
-                                "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
-                                " created_ms, modified_ms, media_file) VALUES ($1, $2, $3, $4, $5, $6,"
-                                " (extract(epoch FROM now()) * 1000)::bigint, (extract(epoch FROM now()) * 1000)::bigint, $7)"
-                                " RETURNING modified_ms",
-                                PgParams()
-                                    .Add(info.guid)
-                                    .Add(info.name)
-                                    .Add(std::int64_t{info.lengthFrames})
-                                    .Add(std::int64_t{info.videoStandard})
-                                    .Add(std::int64_t{info.audioChannels})
-                                    .Add(std::int64_t{info.mediaClasses})
-                                    .Add(info.mediaFile))
-                              .Int(0, 0);
+        info.modifiedMs =
+            db.Query(
+                  "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+                  " created_ms, modified_ms, media_file) VALUES ($1, $2, $3, $4, $5, $6,"
+                  " (extract(epoch FROM now()) * 1000)::bigint, (extract(epoch FROM now()) * 1000)::bigint, $7)"
+                  " RETURNING modified_ms",
+                  PgParams()
+                      .Add(info.guid)
+                      .Add(info.name)
+                      .Add(std::int64_t{info.lengthFrames})
+                      .Add(std::int64_t{info.videoStandard})
+                      .Add(std::int64_t{info.audioChannels})
+                      .Add(std::int64_t{info.mediaClasses})
+                      .Add(info.mediaFile))
+                .Int(0, 0);
         // A later attribute of the same key wins, as in a save.
         std::map<std::string_view, const std::u16string*> last;
-        for (const auto& attribute : attributes) last[attribute.key] = &attribute.value;
-        const auto arrays = ArraysOf(last, [](const auto& item) { return item.first; },
-                                     [](const auto& item) -> const std::u16string& { return *item.second; });
-        db.Query("INSERT INTO clip_attribute (clip_guid, key, value)"
-                 " SELECT $1, key, value FROM unnest($2::text[], $3::bytea[]) AS staged(key, value)",
-                 PgParams().Add(info.guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values));
+        for (const auto& attribute : attributes)
+            last[attribute.key] = &attribute.value;
+        const auto arrays = ArraysOf(
+            last, [](const auto& item) { return item.first; },
+            [](const auto& item) -> const std::u16string& { return *item.second; });
+        db.Query(
+            "INSERT INTO clip_attribute (clip_guid, key, value)"
+            " SELECT $1, key, value FROM unnest($2::text[], $3::bytea[]) AS staged(key, value)",
+            PgParams().Add(info.guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values));
     } catch (const PgError& error) {
         if (error.Is(PgSqlState::uniqueViolation))
             throw LibraryError(Kind::duplicateClip, "the library already holds a clip " + info.guid);
@@ -200,17 +223,22 @@ std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std:
 }
 
 // Called in the transaction that added the clip.
-void PgLibraryStore::ObserveAddedClip(const ClipInfo& info, const std::vector<ClipAttribute>& attributes) const {
-    if (!m_options.writeObserver) return;
+void PgLibraryStore::ObserveAddedClip(const ClipInfo& info, const std::vector<ClipAttribute>& attributes) const
+{
+    if (!m_options.writeObserver)
+        return;
     std::vector<std::string> keys;
-    for (const auto& attribute : attributes) keys.push_back(attribute.key);
+    for (const auto& attribute : attributes)
+        keys.push_back(attribute.key);
     const ClipWrite write{info.guid, 0, info.videoStandard, keys, ValueOfAttributes(attributes)};
     std::vector<PgStatement> alongside;
     m_options.writeObserver->OnPgClipWritten(Db(), write, alongside);
-    if (!alongside.empty()) Db().QueryTogether(alongside);
+    if (!alongside.empty())
+        Db().QueryTogether(alongside);
 }
 
-std::vector<ClipInfo> PgLibraryStore::ListClips() const {
+std::vector<ClipInfo> PgLibraryStore::ListClips() const
+{
     return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
         std::vector<ClipInfo> clips;
         Db().Stream(std::string(kClipColumns) + " ORDER BY position", {},
@@ -219,80 +247,100 @@ std::vector<ClipInfo> PgLibraryStore::ListClips() const {
     });
 }
 
-std::optional<ClipInfo> PgLibraryStore::GetClip(std::string_view guid) const {
+std::optional<ClipInfo> PgLibraryStore::GetClip(std::string_view guid) const
+{
     return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipInfo> {
         const auto row = Db().Query(std::string(kClipColumns) + " WHERE guid = $1", PgParams().Add(canonical));
-        if (row.Rows() == 0) return std::nullopt;
+        if (row.Rows() == 0)
+            return std::nullopt;
         return ClipFromRow(row, 0);
     });
 }
 
-ClipInfo PgLibraryStore::AddClip(const ClipRecord& clip) {
+ClipInfo PgLibraryStore::AddClip(const ClipRecord& clip)
+{
     ClipInfo info = clip.info;
-    return Guarded([&] { return StorageFailure("adding", info.guid); }, [&]() -> ClipInfo {
-        PgTransaction transaction(Db());
-        ObserveAddedClip(info, InsertClip(info, clip.attributes));
-        transaction.Commit();
-        return info;
-    });
+    return Guarded([&] { return StorageFailure("adding", info.guid); },
+                   [&]() -> ClipInfo {
+                       PgTransaction transaction(Db());
+                       ObserveAddedClip(info, InsertClip(info, clip.attributes));
+                       transaction.Commit();
+                       return info;
+                   });
 }
 
-ClipAttributes PgLibraryStore::CurrentAttributes(const std::string& guid) const {
+ClipAttributes PgLibraryStore::CurrentAttributes(const std::string& guid) const
+{
     ClipAttributes attributes;
     const auto rows = Db().Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1", PgParams().Add(guid));
-    for (int i = 0; i < rows.Rows(); ++i) attributes.emplace(rows.Text(i, 0), FromUtf16LeBytes(rows.BytesView(i, 1)));
+    for (int i = 0; i < rows.Rows(); ++i)
+        attributes.emplace(rows.Text(i, 0), FromUtf16LeBytes(rows.BytesView(i, 1)));
     return attributes;
 }
 
-std::optional<ClipAttributes> PgLibraryStore::ReadAttributes(std::string_view guid) const {
-    return GuardedClip(guid, "reading the attributes of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
-        // One snapshot: the attributes of one save, never half of two.
-        PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
-        if (Db().Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(canonical)).Rows() == 0) return std::nullopt;
-        return CurrentAttributes(canonical);
-    });
+std::optional<ClipAttributes> PgLibraryStore::ReadAttributes(std::string_view guid) const
+{
+    return GuardedClip(guid, "reading the attributes of",
+                       [&](const std::string& canonical) -> std::optional<ClipAttributes> {
+                           // One snapshot: the attributes of one save, never half of two.
+                           PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
+                           if (Db().Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(canonical)).Rows() == 0)
+                               return std::nullopt;
+                           return CurrentAttributes(canonical);
+                       });
 }
 
-std::optional<ClipRecord> PgLibraryStore::ReadClip(std::string_view guid) const {
+std::optional<ClipRecord> PgLibraryStore::ReadClip(std::string_view guid) const
+{
     return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipRecord> {
         PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
         const auto clip = Db().Query(std::string(kClipColumns) + " WHERE guid = $1", PgParams().Add(canonical));
-        if (clip.Rows() == 0) return std::nullopt;
+        if (clip.Rows() == 0)
+            return std::nullopt;
         ClipRecord record;
         record.info = ClipFromRow(clip, 0);
-        const auto rows =
-            Db().Query(std::string("SELECT key, value FROM clip_attribute WHERE clip_guid = $1") + kByKey, PgParams().Add(canonical));
-        for (int i = 0; i < rows.Rows(); ++i) record.attributes.push_back({rows.Text(i, 0), FromUtf16LeBytes(rows.BytesView(i, 1))});
+        const auto rows = Db().Query(std::string("SELECT key, value FROM clip_attribute WHERE clip_guid = $1") + kByKey,
+                                     PgParams().Add(canonical));
+        for (int i = 0; i < rows.Rows(); ++i)
+            record.attributes.push_back({rows.Text(i, 0), FromUtf16LeBytes(rows.BytesView(i, 1))});
         return record;
     });
 }
 
-std::optional<std::u16string> PgLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const {
-    return GuardedClip(guid, "reading an attribute of", [&](const std::string& canonical) -> std::optional<std::u16string> {
-        try {
-            const auto row = Db().Query("SELECT value FROM clip_attribute WHERE clip_guid = $1 AND key = $2",
-                                        PgParams().Add(canonical).Add(key));
-            if (row.Rows() == 0) return std::nullopt;
-            return FromUtf16LeBytes(row.BytesView(0, 0));
-        } catch (const PgError& error) {
-            // A key PostgreSQL cannot hold as text is a key no clip has.
-            if (error.Is(PgSqlState::untranslatableCharacter)) return std::nullopt;
-            throw;
-        }
-    });
+std::optional<std::u16string> PgLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const
+{
+    return GuardedClip(
+        guid, "reading an attribute of", [&](const std::string& canonical) -> std::optional<std::u16string> {
+            try {
+                const auto row = Db().Query("SELECT value FROM clip_attribute WHERE clip_guid = $1 AND key = $2",
+                                            PgParams().Add(canonical).Add(key));
+                if (row.Rows() == 0)
+                    return std::nullopt;
+                return FromUtf16LeBytes(row.BytesView(0, 0));
+            } catch (const PgError& error) {
+                // A key PostgreSQL cannot hold as text is a key no clip has.
+                if (error.Is(PgSqlState::untranslatableCharacter))
+                    return std::nullopt;
+                throw;
+            }
+        });
 }
 
-std::optional<ClipHistory> PgLibraryStore::ReadHistory(std::string_view guid) const {
+std::optional<ClipHistory> PgLibraryStore::ReadHistory(std::string_view guid) const
+{
     return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipHistory> {
         PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
-        const auto clip = Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(canonical));
-        if (clip.Rows() == 0) return std::nullopt;
+        const auto clip =
+            Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(canonical));
+        if (clip.Rows() == 0)
+            return std::nullopt;
         ClipHistory history;
         history.revision = clip.Int(0, 0);
         history.oldestRestorable = clip.Int(0, 1);
-        const auto saves = Db().Query("SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = $1"
-                                      " ORDER BY replaced_in DESC, key COLLATE \"C\"",
-                                      PgParams().Add(canonical));
+        const auto saves = Db().Query(
+            "SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = $1"
+            " ORDER BY replaced_in DESC, key COLLATE \"C\"",
+            PgParams().Add(canonical));
         for (int i = 0; i < saves.Rows(); ++i) {
             const auto revision = saves.Int(i, 0);
             if (history.saves.empty() || history.saves.back().revision != revision)
@@ -303,30 +351,37 @@ std::optional<ClipHistory> PgLibraryStore::ReadHistory(std::string_view guid) co
     });
 }
 
-std::optional<ClipAttributes> PgLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const {
-    return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
-        PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
-        const auto clip = Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(canonical));
-        if (clip.Rows() == 0 || revision > clip.Int(0, 0) || revision < clip.Int(0, 1)) return std::nullopt;
-        auto attributes = CurrentAttributes(canonical);
-        // A key's value at that revision is the one the first later save
-        // replaced, or, when no later save changed it, the current one.
-        const auto older = Db().Query("SELECT DISTINCT ON (key) key, value FROM clip_attribute_history"
-                                      " WHERE clip_guid = $1 AND replaced_in > $2 ORDER BY key, replaced_in",
-                                      PgParams().Add(canonical).Add(revision));
-        for (int i = 0; i < older.Rows(); ++i) {
-            if (older.IsNull(i, 1))
-                attributes.erase(older.Text(i, 0));
-            else
-                attributes[older.Text(i, 0)] = FromUtf16LeBytes(older.BytesView(i, 1));
-        }
-        return attributes;
-    });
+std::optional<ClipAttributes> PgLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const
+{
+    return GuardedClip(
+        guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
+            PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
+            const auto clip =
+                Db().Query("SELECT revision, history_from FROM clip WHERE guid = $1", PgParams().Add(canonical));
+            if (clip.Rows() == 0 || revision > clip.Int(0, 0) || revision < clip.Int(0, 1))
+                return std::nullopt;
+            auto attributes = CurrentAttributes(canonical);
+            // A key's value at that revision is the one the first later save
+            // replaced, or, when no later save changed it, the current one.
+            const auto older = Db().Query(
+                "SELECT DISTINCT ON (key) key, value FROM clip_attribute_history"
+                " WHERE clip_guid = $1 AND replaced_in > $2 ORDER BY key, replaced_in",
+                PgParams().Add(canonical).Add(revision));
+            for (int i = 0; i < older.Rows(); ++i) {
+                if (older.IsNull(i, 1))
+                    attributes.erase(older.Text(i, 0));
+                else
+                    attributes[older.Text(i, 0)] = FromUtf16LeBytes(older.BytesView(i, 1));
+            }
+            return attributes;
+        });
 }
 
-std::optional<PgLibraryStore::LockRow> PgLibraryStore::ReadLockRow(const std::string& guid) const {
+std::optional<PgLibraryStore::LockRow> PgLibraryStore::ReadLockRow(const std::string& guid) const
+{
     const auto row = Db().Query(kLockColumns, PgParams().Add(guid));
-    if (row.Rows() == 0) return std::nullopt;
+    if (row.Rows() == 0)
+        return std::nullopt;
     LockRow lock;
     auto& holder = lock.holder;
     holder.clipGuid = guid;
@@ -343,18 +398,24 @@ std::optional<PgLibraryStore::LockRow> PgLibraryStore::ReadLockRow(const std::st
     return lock;
 }
 
-bool PgLibraryStore::IsLive(const LockRow& row) const { return row.bUnexpired && !IsGoneHere(row.holder.process, m_self); }
+bool PgLibraryStore::IsLive(const LockRow& row) const
+{
+    return row.bUnexpired && !IsGoneHere(row.holder.process, m_self);
+}
 
-LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
+LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision)
+{
     return GuardedClip(guid, "locking", [&](const std::string& canonical) -> LockResult {
         LockResult result;
         auto& db = Db();
         PgTransaction transaction(db);
         // The clip's row lock puts every grant and save of the clip in line.
         const auto clip = db.Query("SELECT revision FROM clip WHERE guid = $1 FOR UPDATE", PgParams().Add(canonical));
-        if (clip.Rows() == 0) return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
+        if (clip.Rows() == 0)
+            return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
         if (readRevision && *readRevision != clip.Int(0, 0)) {
-            auto stale = Answer<LockResult>(Outcome::refused, StaleCopyMessage(canonical, *readRevision, clip.Int(0, 0)));
+            auto stale =
+                Answer<LockResult>(Outcome::refused, StaleCopyMessage(canonical, *readRevision, clip.Int(0, 0)));
             stale.staleCopy = true;
             return stale;
         }
@@ -362,7 +423,8 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
         const PgParams lease = PgParams().Add(canonical).Add(m_options.lockLease.count());
         std::int64_t token = 0;
         if (current && current->holder.ownerId == m_ownerId) {
-            db.Query("UPDATE clip_lock SET expires_at = now() + $2 * interval '1 millisecond' WHERE clip_guid = $1", lease);
+            db.Query("UPDATE clip_lock SET expires_at = now() + $2 * interval '1 millisecond' WHERE clip_guid = $1",
+                     lease);
             token = current->holder.token;
         } else {
             if (current && IsLive(*current)) {
@@ -375,42 +437,48 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
                 result.tookOverStale = true;
                 result.holder = current->holder;
             }
-            token = db.Query("INSERT INTO clip_lock (clip_guid, token, owner_id, workstation, boot_id, pid, process_start,"
-                             " user_name, taken_at, expires_at) VALUES ($1, nextval('lease_token'), $3, $4, $5, $6, $7, $8,"
-                             " now(), now() + $2 * interval '1 millisecond') ON CONFLICT (clip_guid) DO UPDATE SET"
-                             " token = excluded.token, owner_id = excluded.owner_id, workstation = excluded.workstation,"
-                             " boot_id = excluded.boot_id, pid = excluded.pid, process_start = excluded.process_start,"
-                             " user_name = excluded.user_name, taken_at = excluded.taken_at, expires_at = excluded.expires_at"
-                             " RETURNING token",
-                             PgParams()
-                                 .Add(canonical)
-                                 .Add(m_options.lockLease.count())
-                                 .Add(m_ownerId)
-                                 .Add(m_self.hostName)
-                                 .Add(m_self.bootId)
-                                 .Add(m_self.pid)
-                                 .Add(m_self.startTicks)
-                                 .Add(m_user))
-                        .Int(0, 0);
+            token =
+                db.Query(
+                      "INSERT INTO clip_lock (clip_guid, token, owner_id, workstation, boot_id, pid, process_start,"
+                      " user_name, taken_at, expires_at) VALUES ($1, nextval('lease_token'), $3, $4, $5, $6, $7, $8,"
+                      " now(), now() + $2 * interval '1 millisecond') ON CONFLICT (clip_guid) DO UPDATE SET"
+                      " token = excluded.token, owner_id = excluded.owner_id, workstation = excluded.workstation,"
+                      " boot_id = excluded.boot_id, pid = excluded.pid, process_start = excluded.process_start,"
+                      " user_name = excluded.user_name, taken_at = excluded.taken_at, expires_at = excluded.expires_at"
+                      " RETURNING token",
+                      PgParams()
+                          .Add(canonical)
+                          .Add(m_options.lockLease.count())
+                          .Add(m_ownerId)
+                          .Add(m_self.hostName)
+                          .Add(m_self.bootId)
+                          .Add(m_self.pid)
+                          .Add(m_self.startTicks)
+                          .Add(m_user))
+                    .Int(0, 0);
         }
         transaction.Commit();
         m_tokens[canonical] = token;
         result.outcome = Outcome::ok;
-        if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeLockHolder(*result.holder);
+        if (result.tookOverStale)
+            result.message = "took over the stale lock of " + DescribeLockHolder(*result.holder);
         return result;
     });
 }
 
-bool PgLibraryStore::ReleaseLock(std::string_view guid) {
+bool PgLibraryStore::ReleaseLock(std::string_view guid)
+{
     return GuardedClip(guid, "releasing the lock of", [&](const std::string& canonical) {
         m_tokens.erase(canonical);
-        return Db().Query("DELETE FROM clip_lock WHERE clip_guid = $1 AND owner_id = $2", PgParams().Add(canonical).Add(m_ownerId))
+        return Db().Query("DELETE FROM clip_lock WHERE clip_guid = $1 AND owner_id = $2",
+                          PgParams().Add(canonical).Add(m_ownerId))
                    .Changed() > 0;
     });
 }
 
 // -1 on failure: renewing never throws.
-int PgLibraryStore::RefreshLocks() {
+int PgLibraryStore::RefreshLocks()
+{
     try {
         return Guarded("renewing the edit locks failed", [&] {
             return static_cast<int>(Db().Query("UPDATE clip_lock SET expires_at = now() + $2 * interval '1 millisecond'"
@@ -423,15 +491,18 @@ int PgLibraryStore::RefreshLocks() {
     }
 }
 
-std::optional<EditLockHolder> PgLibraryStore::LiveLockHolder(std::string_view guid) const {
+std::optional<EditLockHolder> PgLibraryStore::LiveLockHolder(std::string_view guid) const
+{
     return GuardedClip(guid, "reading the lock of", [&](const std::string& canonical) -> std::optional<EditLockHolder> {
         const auto row = ReadLockRow(canonical);
-        if (!row || (row->holder.ownerId != m_ownerId && !IsLive(*row))) return std::nullopt;
+        if (!row || (row->holder.ownerId != m_ownerId && !IsLive(*row)))
+            return std::nullopt;
         return row->holder;
     });
 }
 
-std::vector<EditLockHolder> PgLibraryStore::LiveLocks() const {
+std::vector<EditLockHolder> PgLibraryStore::LiveLocks() const
+{
     return Guarded("reading the edit locks failed", [&]() -> std::vector<EditLockHolder> {
         // One snapshot, so that a lock handed over meanwhile is named once.
         PgTransaction snapshot(Db(), PgTransaction::Isolation::repeatableRead);
@@ -439,31 +510,37 @@ std::vector<EditLockHolder> PgLibraryStore::LiveLocks() const {
         std::vector<EditLockHolder> live;
         for (int i = 0; i < locked.Rows(); ++i) {
             auto row = ReadLockRow(locked.Text(i, 0));
-            if (row && (row->holder.ownerId == m_ownerId || IsLive(*row))) live.push_back(std::move(row->holder));
+            if (row && (row->holder.ownerId == m_ownerId || IsLive(*row)))
+                live.push_back(std::move(row->holder));
         }
         return live;
     });
 }
 
 SaveResult PgLibraryStore::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
-                                          std::optional<std::int64_t> readRevision) {
+                                          std::optional<std::int64_t> readRevision)
+{
     return GuardedClip(guid, "saving", [&](const std::string& canonical) {
         // Later staged values of a key win over earlier ones.
         std::map<std::string_view, const std::u16string*> last;
-        for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
+        for (const auto& attribute : staged)
+            last[attribute.key] = &attribute.value;
         std::vector<Staged> values;
         values.reserve(last.size());
-        for (const auto& [key, value] : last) values.push_back({key, value});
+        for (const auto& [key, value] : last)
+            values.push_back({key, value});
         return Save(canonical, values, false, readRevision);
     });
 }
 
 SaveResult PgLibraryStore::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
-                                             std::optional<std::int64_t> readRevision) {
+                                             std::optional<std::int64_t> readRevision)
+{
     return GuardedClip(guid, "saving", [&](const std::string& canonical) {
         std::vector<Staged> all;
         all.reserve(attributes.size());
-        for (const auto& [key, value] : attributes) all.push_back({key, &value});
+        for (const auto& [key, value] : attributes)
+            all.push_back({key, &value});
         return Save(canonical, all, true, readRevision);
     });
 }
@@ -473,9 +550,11 @@ SaveResult PgLibraryStore::ReplaceAttributes(std::string_view guid, const ClipAt
 // removes the stored keys not staged, keeping their values. The changed
 // keys.
 std::vector<std::string> PgLibraryStore::WriteValues(const std::string& guid, const std::vector<Staged>& staged,
-                                                     bool bReplaceAll, std::int64_t next, std::int64_t now) {
-    const auto arrays = ArraysOf(staged, [](const Staged& item) { return item.key; },
-                                 [](const Staged& item) -> const std::u16string& { return *item.value; });
+                                                     bool bReplaceAll, std::int64_t next, std::int64_t now)
+{
+    const auto arrays = ArraysOf(
+        staged, [](const Staged& item) { return item.key; },
+        [](const Staged& item) -> const std::u16string& { return *item.value; });
     // One statement: every part reads the values as they were before it.
     const auto written = Db().Query(
         "WITH staged AS (SELECT key, value FROM unnest($2::text[], $3::bytea[]) AS s(key, value)),"
@@ -487,41 +566,50 @@ std::vector<std::string> PgLibraryStore::WriteValues(const std::string& guid, co
         " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value RETURNING key",
         PgParams().Add(guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values).Add(next).Add(now));
     std::vector<std::string> changed;
-    for (int i = 0; i < written.Rows(); ++i) changed.push_back(written.Text(i, 0));
+    for (int i = 0; i < written.Rows(); ++i)
+        changed.push_back(written.Text(i, 0));
     if (bReplaceAll) {
         const auto removed = Db().Query(
-            "WITH gone AS (DELETE FROM clip_attribute WHERE clip_guid = $1 AND key <> ALL ($2::text[]) RETURNING key, value)"
+            "WITH gone AS (DELETE FROM clip_attribute WHERE clip_guid = $1 AND key <> ALL ($2::text[]) RETURNING key, "
+            "value)"
             " INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
             " SELECT $1, key, $3, value, $4 FROM gone RETURNING key",
             PgParams().Add(guid).AddTextArray(arrays.keys).Add(next).Add(now));
-        for (int i = 0; i < removed.Rows(); ++i) changed.push_back(removed.Text(i, 0));
+        for (int i = 0; i < removed.Rows(); ++i)
+            changed.push_back(removed.Text(i, 0));
     }
     return changed;
 }
 
 // Keeps the newest historyDepth values of each changed key; what is dropped
 // can no longer be rebuilt, so the clip's oldest restorable revision moves up.
-void PgLibraryStore::PruneHistory(const std::string& guid, const std::vector<std::string>& keys) {
+void PgLibraryStore::PruneHistory(const std::string& guid, const std::vector<std::string>& keys)
+{
     std::vector<std::string_view> views(keys.begin(), keys.end());
-    Db().Query("WITH pruned AS (DELETE FROM clip_attribute_history h WHERE h.clip_guid = $1 AND h.key = ANY ($2::text[])"
-               "  AND h.replaced_in <= (SELECT o.replaced_in FROM clip_attribute_history o WHERE o.clip_guid = $1"
-               "  AND o.key = h.key ORDER BY o.replaced_in DESC LIMIT 1 OFFSET $3) RETURNING replaced_in)"
-               " UPDATE clip SET history_from = GREATEST(history_from, (SELECT max(replaced_in) FROM pruned))"
-               " WHERE guid = $1 AND EXISTS (SELECT 1 FROM pruned)",
-               PgParams().Add(guid).AddTextArray(views).Add(std::int64_t{std::max(m_options.historyDepth, 1)}));
+    Db().Query(
+        "WITH pruned AS (DELETE FROM clip_attribute_history h WHERE h.clip_guid = $1 AND h.key = ANY ($2::text[])"
+        "  AND h.replaced_in <= (SELECT o.replaced_in FROM clip_attribute_history o WHERE o.clip_guid = $1"
+        "  AND o.key = h.key ORDER BY o.replaced_in DESC LIMIT 1 OFFSET $3) RETURNING replaced_in)"
+        " UPDATE clip SET history_from = GREATEST(history_from, (SELECT max(replaced_in) FROM pruned))"
+        " WHERE guid = $1 AND EXISTS (SELECT 1 FROM pruned)",
+        PgParams().Add(guid).AddTextArray(views).Add(std::int64_t{std::max(m_options.historyDepth, 1)}));
 }
 
 // Called by the frame of a save, whose failure wrote nothing unless it came while committing.
 SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Staged>& staged, bool bReplaceAll,
-                                std::optional<std::int64_t> readRevision) {
-    for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
+                                std::optional<std::int64_t> readRevision)
+{
+    for (const auto& attribute : staged)
+        CheckAttributeKey(std::string(attribute.key));
     auto& db = Db();
     PgTransaction transaction(db);
     // The clip's row lock keeps the lease as checked below until the commit.
-    const auto clip = db.Query("SELECT revision, (extract(epoch FROM now()) * 1000)::bigint, video_standard FROM clip"
-                               " WHERE guid = $1 FOR UPDATE",
-                               PgParams().Add(guid));
-    if (clip.Rows() == 0) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
+    const auto clip = db.Query(
+        "SELECT revision, (extract(epoch FROM now()) * 1000)::bigint, video_standard FROM clip"
+        " WHERE guid = $1 FOR UPDATE",
+        PgParams().Add(guid));
+    if (clip.Rows() == 0)
+        return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
     const auto revision = clip.Int(0, 0);
     const auto now = clip.Int(0, 1);
     const auto row = ReadLockRow(guid);
@@ -541,7 +629,8 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
     }
     const auto next = revision + 1;
     const auto changed = WriteValues(guid, staged, bReplaceAll, next, now);
-    if (!changed.empty()) PruneHistory(guid, changed);
+    if (!changed.empty())
+        PruneHistory(guid, changed);
     // The observer's statements go with the last one, in the same round trip.
     std::vector<PgStatement> statements{
         {"WITH renewed AS (UPDATE clip_lock SET expires_at = now() + $4 * interval '1 millisecond'"
@@ -551,7 +640,8 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
         const ClipWrite write{guid, next, static_cast<std::uint32_t>(clip.Int(0, 2)), changed,
                               [&](std::string_view key) -> const std::u16string* {
                                   for (const auto& item : staged)
-                                      if (item.key == key) return item.value;
+                                      if (item.key == key)
+                                          return item.value;
                                   return nullptr;
                               }};
         m_options.writeObserver->OnPgClipWritten(db, write, statements);
@@ -560,7 +650,8 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
     try {
         transaction.Commit();
     } catch (const std::exception& error) {
-        if (m_db->IsOk()) throw;
+        if (m_db->IsOk())
+            throw;
         return Answer<SaveResult>(Outcome::failed, StorageMessage("saving", guid, error) +
                                                        "; whether the save was written is not known, reload the clip");
     }

@@ -19,8 +19,7 @@ namespace workstation {
 
 namespace {
 
-constexpr const char* kJobColumns =
-    "SELECT id, clip_guid, kind, state, progress, message, updated_ms FROM media_job";
+constexpr const char* kJobColumns = "SELECT id, clip_guid, kind, state, progress, message, updated_ms FROM media_job";
 constexpr const char* kNowMs = "(extract(epoch FROM clock_timestamp()) * 1000)::bigint";
 
 template <typename Enum>
@@ -50,7 +49,8 @@ MediaJob JobFromRow(const PgResult& row, int index)
 
 }  // namespace
 
-std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& clips) {
+std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& clips)
+{
     std::vector<ClipInfo> added;
     return Guarded("adding the clips failed", [&]() -> std::vector<ClipInfo> {
         PgTransaction transaction(Db());
@@ -68,7 +68,8 @@ std::vector<ClipInfo> PgLibraryStore::AddClips(const std::vector<ClipRecord>& cl
 void PgLibraryStore::QueueMissingMediaJobs() const
 {
     Db().Query(std::string("INSERT INTO media_job (clip_guid, kind, state, created_ms, updated_ms)"
-                           " SELECT clip.guid, kinds.kind, 'queued', ") + kNowMs + ", " + kNowMs +
+                           " SELECT clip.guid, kinds.kind, 'queued', ") +
+               kNowMs + ", " + kNowMs +
                " FROM clip, (VALUES ('proxy', 1), ('thumbnails', 2), ('peaks', 3)) AS kinds (kind, rank)"
                " WHERE clip.media_file <> '' AND NOT EXISTS (SELECT 1 FROM media_job"
                "  WHERE media_job.clip_guid = clip.guid AND media_job.kind = kinds.kind)"
@@ -113,10 +114,10 @@ int PgLibraryStore::RequeueRunningMediaJobs()
 {
     return Guarded("cannot queue the media jobs", [&]() -> int {
         PgTransaction transaction(Db());
-        const auto running = Db().Query(
-            std::string("SELECT id, workstation = $1 AND boot_id = $2, pid, process_start, updated_ms < ") + kNowMs +
-                " - $3 FROM media_job WHERE state = 'running' FOR UPDATE",
-            PgParams().Add(m_self.hostName).Add(m_self.bootId).Add(kMediaJobStaleMs));
+        const auto running =
+            Db().Query(std::string("SELECT id, workstation = $1 AND boot_id = $2, pid, process_start, updated_ms < ") +
+                           kNowMs + " - $3 FROM media_job WHERE state = 'running' FOR UPDATE",
+                       PgParams().Add(m_self.hostName).Add(m_self.bootId).Add(kMediaJobStaleMs));
         int requeued = 0;
         for (int i = 0; i < running.Rows(); ++i) {
             const bool ours = running.Bool(i, 1);
@@ -136,13 +137,10 @@ int PgLibraryStore::RequeueRunningMediaJobs()
 void PgLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
 {
     return Guarded("cannot update the media jobs", [&] {
-        Db().Query(std::string("UPDATE media_job SET state = $2, progress = $3, message = $4, updated_ms = ") + kNowMs +
-                       " WHERE id = $1",
-                   PgParams()
-                       .Add(id)
-                       .Add(MediaJobStateName(state))
-                       .Add(static_cast<std::int64_t>(progress))
-                       .Add(message));
+        Db().Query(
+            std::string("UPDATE media_job SET state = $2, progress = $3, message = $4, updated_ms = ") + kNowMs +
+                " WHERE id = $1",
+            PgParams().Add(id).Add(MediaJobStateName(state)).Add(static_cast<std::int64_t>(progress)).Add(message));
     });
 }
 

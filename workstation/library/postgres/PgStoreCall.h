@@ -8,22 +8,25 @@
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/StoreCall.h"
-#include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
 
 template <class Failed, class Body>
-auto PgLibraryStore::Guarded(const Failed& failed, Body&& body) const {
+auto PgLibraryStore::Guarded(const Failed& failed, Body&& body) const
+{
     std::lock_guard lock(m_mutex);
     return RunStoreCall<PgError>(failed, std::forward<Body>(body));
 }
 
 template <class Body>
-auto PgLibraryStore::GuardedClip(std::string_view guid, std::string_view doing, Body&& body) const {
+auto PgLibraryStore::GuardedClip(std::string_view guid, std::string_view doing, Body&& body) const
+{
     using Result = decltype(body(std::declval<const std::string&>()));
     const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return NotAClip<Result>(guid);
+    if (!canonical)
+        return NotAClip<Result>(guid);
     return Guarded([&] { return StorageFailure(doing, *canonical); }, [&]() -> Result { return body(*canonical); });
 }
 

@@ -1,9 +1,9 @@
 #include "workstation/library/postgres/Postgres.h"
 
+#include <poll.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -33,25 +33,32 @@ constexpr Oid kTextOid = 25;
 constexpr Oid kByteaArrayOid = 1001;
 constexpr Oid kTextArrayOid = 1009;
 
-std::string Trimmed(const char* text) {
+std::string Trimmed(const char* text)
+{
     std::string message = text ? text : "";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
     return message;
 }
 
-void AppendBigEndian32(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+void AppendBigEndian32(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
-std::uint64_t ReadBigEndian(const char* bytes, int size) {
+std::uint64_t ReadBigEndian(const char* bytes, int size)
+{
     std::uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
     return value;
 }
 
 // The binary form of a one-dimensional array without NULLs.
 template <class Items>
-std::string ArrayBytes(Oid elementType, const Items& items) {
+std::string ArrayBytes(Oid elementType, const Items& items)
+{
     std::string out;
     AppendBigEndian32(out, items.empty() ? 0 : 1);  // dimensions
     AppendBigEndian32(out, 0);                      // no NULL elements
@@ -67,17 +74,21 @@ std::string ArrayBytes(Oid elementType, const Items& items) {
     return out;
 }
 
-PgError ResultError(const PGresult* result, PGconn* conn) {
+PgError ResultError(const PGresult* result, PGconn* conn)
+{
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char* message = result ? PQresultErrorMessage(result) : nullptr;
-    if (!message || !*message) message = PQerrorMessage(conn);
+    if (!message || !*message)
+        message = PQerrorMessage(conn);
     return PgError(state ? state : "", Trimmed(message));
 }
 
 // A result that must have succeeded; throws the server's error otherwise.
-PgResult Checked(PGresult* raw, PGconn* conn) {
+PgResult Checked(PGresult* raw, PGconn* conn)
+{
     const auto status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) return PgResult(raw);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE)
+        return PgResult(raw);
     PgError error = ResultError(raw, conn);
     PQclear(raw);
     throw error;
@@ -95,41 +106,52 @@ struct NamedSqlState {
 };
 
 constexpr NamedSqlState kNamedSqlStates[] = {
-    {PgSqlState::uniqueViolation, "23505"},      {PgSqlState::untranslatableCharacter, "22021"},
-    {PgSqlState::duplicateTable, "42P07"},       {PgSqlState::duplicateObject, "42710"},
-    {PgSqlState::inFailedTransaction, "25P02"},  {PgSqlState::serializationFailure, "40001"},
+    {PgSqlState::uniqueViolation, "23505"},     {PgSqlState::untranslatableCharacter, "22021"},
+    {PgSqlState::duplicateTable, "42P07"},      {PgSqlState::duplicateObject, "42710"},
+    {PgSqlState::inFailedTransaction, "25P02"}, {PgSqlState::serializationFailure, "40001"},
     {PgSqlState::deadlockDetected, "40P01"},
 };
 
 }  // namespace
 
-PgSqlState PgSqlStateOf(std::string_view code) {
-    if (code.empty()) return PgSqlState::connection;
+PgSqlState PgSqlStateOf(std::string_view code)
+{
+    if (code.empty())
+        return PgSqlState::connection;
     for (const auto& named : kNamedSqlStates)
-        if (named.code == code) return named.state;
+        if (named.code == code)
+            return named.state;
     return PgSqlState::other;
 }
 
-std::string_view PgSqlStateCode(PgSqlState state) {
+std::string_view PgSqlStateCode(PgSqlState state)
+{
     for (const auto& named : kNamedSqlStates)
-        if (named.state == state) return named.code;
+        if (named.state == state)
+            return named.code;
     return {};
 }
 
 PgError::PgError(std::string sqlState, const std::string& message)
-    : std::runtime_error(message), m_sqlState(std::move(sqlState)), m_state(PgSqlStateOf(m_sqlState)) {}
+    : std::runtime_error(message), m_sqlState(std::move(sqlState)), m_state(PgSqlStateOf(m_sqlState))
+{
+}
 
 PgError::PgError(PgSqlState state, const std::string& message)
-    : std::runtime_error(message), m_sqlState(PgSqlStateCode(state)), m_state(state) {}
+    : std::runtime_error(message), m_sqlState(PgSqlStateCode(state)), m_state(state)
+{
+}
 
-PgParams& PgParams::Push(unsigned int type, std::string bytes, bool bNull) {
+PgParams& PgParams::Push(unsigned int type, std::string bytes, bool bNull)
+{
     m_types.push_back(type);
     m_values.push_back(std::move(bytes));
     m_nulls.push_back(bNull);
     return *this;
 }
 
-PgParams& PgParams::Add(std::int64_t value) {
+PgParams& PgParams::Add(std::int64_t value)
+{
     std::string bytes;
     const auto unsignedValue = static_cast<std::uint64_t>(value);
     AppendBigEndian32(bytes, static_cast<std::uint32_t>(unsignedValue >> 32));
@@ -137,39 +159,63 @@ PgParams& PgParams::Add(std::int64_t value) {
     return Push(kInt8Oid, std::move(bytes));
 }
 
-PgParams& PgParams::Add(std::string_view text) { return Push(kTextOid, std::string(text)); }
+PgParams& PgParams::Add(std::string_view text)
+{
+    return Push(kTextOid, std::string(text));
+}
 
-PgParams& PgParams::AddBytes(std::span<const std::uint8_t> bytes) {
+PgParams& PgParams::AddBytes(std::span<const std::uint8_t> bytes)
+{
     return Push(kByteaOid, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-PgParams& PgParams::AddNull() { return Push(0, {}, true); }
+PgParams& PgParams::AddNull()
+{
+    return Push(0, {}, true);
+}
 
-PgParams& PgParams::AddTextArray(const std::vector<std::string_view>& texts) {
+PgParams& PgParams::AddTextArray(const std::vector<std::string_view>& texts)
+{
     return Push(kTextArrayOid, ArrayBytes(kTextOid, texts));
 }
 
-PgParams& PgParams::AddBytesArray(const std::vector<std::span<const std::uint8_t>>& values) {
+PgParams& PgParams::AddBytesArray(const std::vector<std::span<const std::uint8_t>>& values)
+{
     return Push(kByteaArrayOid, ArrayBytes(kByteaOid, values));
 }
 
-void PgResult::Clear::operator()(pg_result* result) const { PQclear(result); }
+void PgResult::Clear::operator()(pg_result* result) const
+{
+    PQclear(result);
+}
 
 PgResult::PgResult(pg_result* result) : m_result(result) {}
 
-int PgResult::Rows() const { return PQntuples(m_result.get()); }
+int PgResult::Rows() const
+{
+    return PQntuples(m_result.get());
+}
 
-int PgResult::Columns() const { return PQnfields(m_result.get()); }
+int PgResult::Columns() const
+{
+    return PQnfields(m_result.get());
+}
 
-std::int64_t PgResult::Changed() const {
+std::int64_t PgResult::Changed() const
+{
     const char* count = PQcmdTuples(m_result.get());
     return count && *count ? std::strtoll(count, nullptr, 10) : 0;
 }
 
-bool PgResult::IsNull(int row, int column) const { return PQgetisnull(m_result.get(), row, column) == 1; }
+bool PgResult::IsNull(int row, int column) const
+{
+    return PQgetisnull(m_result.get(), row, column) == 1;
+}
 
-std::int64_t PgResult::Int(int row, int column) const {
-    if (IsNull(row, column)) return 0;
+std::int64_t PgResult::Int(int row, int column) const
+{
+    if (IsNull(row, column))
+        return 0;
     const char* bytes = PQgetvalue(m_result.get(), row, column);
     const int size = PQgetlength(m_result.get(), row, column);
     const Oid type = PQftype(m_result.get(), column);
@@ -182,30 +228,38 @@ std::int64_t PgResult::Int(int row, int column) const {
     throw PgError(PgSqlState::other, "column " + std::to_string(column) + " of a result is not an integer");
 }
 
-bool PgResult::Bool(int row, int column) const {
+bool PgResult::Bool(int row, int column) const
+{
     if (PQftype(m_result.get(), column) != kBoolOid)
         throw PgError(PgSqlState::other, "column " + std::to_string(column) + " of a result is not a boolean");
     return !IsNull(row, column) && PQgetvalue(m_result.get(), row, column)[0] != 0;
 }
 
-std::string PgResult::Text(int row, int column) const {
+std::string PgResult::Text(int row, int column) const
+{
     return std::string(PQgetvalue(m_result.get(), row, column),
                        static_cast<size_t>(PQgetlength(m_result.get(), row, column)));
 }
 
-std::span<const std::uint8_t> PgResult::BytesView(int row, int column) const {
+std::span<const std::uint8_t> PgResult::BytesView(int row, int column) const
+{
     return {reinterpret_cast<const std::uint8_t*>(PQgetvalue(m_result.get(), row, column)),
             static_cast<size_t>(PQgetlength(m_result.get(), row, column))};
 }
 
-std::vector<std::uint8_t> PgResult::Bytes(int row, int column) const {
+std::vector<std::uint8_t> PgResult::Bytes(int row, int column) const
+{
     const auto view = BytesView(row, column);
     return {view.begin(), view.end()};
 }
 
-void PgConnection::Finish::operator()(pg_conn* conn) const { PQfinish(conn); }
+void PgConnection::Finish::operator()(pg_conn* conn) const
+{
+    PQfinish(conn);
+}
 
-PgConnection::PgConnection(const std::string& conninfo) {
+PgConnection::PgConnection(const std::string& conninfo)
+{
     // The caller's text is expanded as a whole (URI or key=value); what it
     // leaves out libpq takes from PG* variables and its defaults. A server
     // that never answers should not hang tgedit forever.
@@ -221,17 +275,24 @@ PgConnection::PgConnection(const std::string& conninfo) {
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     m_conn.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
-    if (!m_conn) throw PgError(PgSqlState::connection, "out of memory opening a PostgreSQL connection");
-    if (PQstatus(m_conn.get()) != CONNECTION_OK) throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(m_conn.get())));
+    if (!m_conn)
+        throw PgError(PgSqlState::connection, "out of memory opening a PostgreSQL connection");
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(m_conn.get())));
     PQsetNoticeProcessor(m_conn.get(), IgnoreNotice, nullptr);
 }
 
 PgConnection::~PgConnection() = default;
 
-void PgConnection::ExecConstant(const char* sql) { Checked(PQexec(m_conn.get(), sql), m_conn.get()); }
+void PgConnection::ExecConstant(const char* sql)
+{
+    Checked(PQexec(m_conn.get(), sql), m_conn.get());
+}
 
-const std::string& PgConnection::Prepared(std::string_view sql, const PgParams& params) {
-    if (const auto found = m_statements.find(sql); found != m_statements.end()) return found->second;
+const std::string& PgConnection::Prepared(std::string_view sql, const PgParams& params)
+{
+    if (const auto found = m_statements.find(sql); found != m_statements.end())
+        return found->second;
     std::string name = "tg" + std::to_string(m_statements.size() + 1);
     const std::string text(sql);
     Checked(PQprepare(m_conn.get(), name.c_str(), text.c_str(), params.Count(), params.Types().data()), m_conn.get());
@@ -245,7 +306,8 @@ struct WireParams {
     std::vector<int> lengths;
     std::vector<int> formats;
 
-    WireParams(const std::vector<std::string>& bytes, const std::vector<bool>& nulls) {
+    WireParams(const std::vector<std::string>& bytes, const std::vector<bool>& nulls)
+    {
         for (size_t i = 0; i < bytes.size(); ++i) {
             values.push_back(nulls[i] ? nullptr : bytes[i].data());
             lengths.push_back(static_cast<int>(bytes[i].size()));
@@ -256,7 +318,8 @@ struct WireParams {
 
 }  // namespace
 
-PgResult PgConnection::Query(std::string_view sql, const PgParams& params) {
+PgResult PgConnection::Query(std::string_view sql, const PgParams& params)
+{
     const auto& name = Prepared(sql, params);
     const WireParams wire(params.m_values, params.m_nulls);
     return Checked(PQexecPrepared(m_conn.get(), name.c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
@@ -265,7 +328,8 @@ PgResult PgConnection::Query(std::string_view sql, const PgParams& params) {
 }
 
 std::int64_t PgConnection::Stream(std::string_view sql, const PgParams& params,
-                                  const std::function<void(const PgResult& row)>& onRow) {
+                                  const std::function<void(const PgResult& row)>& onRow)
+{
     const auto& name = Prepared(sql, params);
     const WireParams wire(params.m_values, params.m_nulls);
     if (!PQsendQueryPrepared(m_conn.get(), name.c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
@@ -293,16 +357,20 @@ std::int64_t PgConnection::Stream(std::string_view sql, const PgParams& params,
             failure = PgError(PgSqlState::other, error.what());
         }
     }
-    if (failure) throw *failure;
+    if (failure)
+        throw *failure;
     return rows;
 }
 
-std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> statements) {
+std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> statements)
+{
     // Statements are prepared before the pipeline starts: preparing waits for its answer.
     std::vector<const std::string*> names;
-    for (const auto& statement : statements) names.push_back(&Prepared(statement.sql, statement.params));
+    for (const auto& statement : statements)
+        names.push_back(&Prepared(statement.sql, statement.params));
     pg_conn* conn = m_conn.get();
-    if (!PQenterPipelineMode(conn)) throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
+    if (!PQenterPipelineMode(conn))
+        throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     std::size_t sent = 0;
     for (; sent < statements.size(); ++sent) {
         const PgParams& params = statements[sent].params;
@@ -312,7 +380,8 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
             break;
     }
     std::optional<PgError> failure;
-    if (sent < statements.size()) failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
+    if (sent < statements.size())
+        failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     std::vector<PgResult> results;
     // Every answer is read, up to the end the sync marks, so the connection leaves the
     // pipeline ready for the next statement.
@@ -326,29 +395,37 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
                 try {
                     results.push_back(Checked(raw, conn));
                 } catch (const PgError& error) {
-                    if (!failure) failure = error;
+                    if (!failure)
+                        failure = error;
                 }
             }
         }
         while (PGresult* raw = PQgetResult(conn)) {
             const bool bSynced = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
             PQclear(raw);
-            if (bSynced) break;
+            if (bSynced)
+                break;
         }
-        if (!failure && results.size() != sent) failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
+        if (!failure && results.size() != sent)
+            failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     } else if (!failure) {
         failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     }
-    if (!PQexitPipelineMode(conn) && !failure) failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
-    if (failure) throw *failure;
+    if (!PQexitPipelineMode(conn) && !failure)
+        failure = PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
+    if (failure)
+        throw *failure;
     for (std::size_t i = 0; i < statements.size(); ++i)
-        if (statements[i].then) statements[i].then(*this, results[i]);
+        if (statements[i].then)
+            statements[i].then(*this, results[i]);
     return results;
 }
 
-std::vector<PgNotification> PgConnection::TakeNotifications() {
+std::vector<PgNotification> PgConnection::TakeNotifications()
+{
     std::vector<PgNotification> arrived;
-    if (!PQconsumeInput(m_conn.get())) throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(m_conn.get())));
+    if (!PQconsumeInput(m_conn.get()))
+        throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(m_conn.get())));
     while (PGnotify* notify = PQnotifies(m_conn.get())) {
         arrived.push_back({notify->relname, notify->extra ? notify->extra : ""});
         PQfreemem(notify);
@@ -356,57 +433,80 @@ std::vector<PgNotification> PgConnection::TakeNotifications() {
     return arrived;
 }
 
-bool PgConnection::WaitForInput(int timeoutMs) {
+bool PgConnection::WaitForInput(int timeoutMs)
+{
     pollfd wanted{Socket(), POLLIN, 0};
     return poll(&wanted, 1, timeoutMs) > 0;
 }
 
-int PgConnection::Socket() const { return PQsocket(m_conn.get()); }
+int PgConnection::Socket() const
+{
+    return PQsocket(m_conn.get());
+}
 
-bool PgConnection::IsOk() const { return PQstatus(m_conn.get()) == CONNECTION_OK; }
+bool PgConnection::IsOk() const
+{
+    return PQstatus(m_conn.get()) == CONNECTION_OK;
+}
 
-int PgConnection::ServerProcessId() const { return PQbackendPID(m_conn.get()); }
+int PgConnection::ServerProcessId() const
+{
+    return PQbackendPID(m_conn.get());
+}
 
-std::string PgConnection::Describe() const {
+std::string PgConnection::Describe() const
+{
     const char* host = PQhost(m_conn.get());
     return std::string(PQuser(m_conn.get())) + "@" + (host ? host : "") + ":" + PQport(m_conn.get()) + "/" +
            PQdb(m_conn.get());
 }
 
-PgTransaction::PgTransaction(PgConnection& connection, Isolation isolation) : m_connection(connection) {
+PgTransaction::PgTransaction(PgConnection& connection, Isolation isolation) : m_connection(connection)
+{
     static constexpr const char* kBegin[] = {"BEGIN ISOLATION LEVEL READ COMMITTED",
-                                            "BEGIN ISOLATION LEVEL REPEATABLE READ",
-                                            "BEGIN ISOLATION LEVEL SERIALIZABLE"};
+                                             "BEGIN ISOLATION LEVEL REPEATABLE READ",
+                                             "BEGIN ISOLATION LEVEL SERIALIZABLE"};
     m_connection.ExecConstant(kBegin[static_cast<int>(isolation)]);
 }
 
-PgTransaction::~PgTransaction() {
-    if (!m_bOpen) return;
+PgTransaction::~PgTransaction()
+{
+    if (!m_bOpen)
+        return;
     PGresult* result = PQexec(m_connection.Handle(), "ROLLBACK");
     PQclear(result);  // a lost connection has rolled back already
 }
 
-void PgTransaction::Commit() {
+void PgTransaction::Commit()
+{
     m_bOpen = false;
     PGresult* raw = PQexec(m_connection.Handle(), "COMMIT");
     // COMMIT of a transaction that failed earlier answers ROLLBACK, not an error.
-    const bool bRolledBack = raw && PQresultStatus(raw) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(raw), "COMMIT") != 0;
+    const bool bRolledBack =
+        raw && PQresultStatus(raw) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(raw), "COMMIT") != 0;
     Checked(raw, m_connection.Handle());
-    if (bRolledBack) throw PgError(PgSqlState::inFailedTransaction, "the transaction was rolled back by an earlier failure");
+    if (bRolledBack)
+        throw PgError(PgSqlState::inFailedTransaction, "the transaction was rolled back by an earlier failure");
 }
 
-bool IsPostgresConnectionText(std::string_view text) {
-    if (text.starts_with("postgresql://") || text.starts_with("postgres://")) return true;
+bool IsPostgresConnectionText(std::string_view text)
+{
+    if (text.starts_with("postgresql://") || text.starts_with("postgres://"))
+        return true;
     const auto equals = text.find('=');
-    if (equals == std::string_view::npos) return false;
+    if (equals == std::string_view::npos)
+        return false;
     auto keyword = text.substr(0, equals);
-    while (!keyword.empty() && (keyword.front() == ' ' || keyword.front() == '\t')) keyword.remove_prefix(1);
-    while (!keyword.empty() && (keyword.back() == ' ' || keyword.back() == '\t')) keyword.remove_suffix(1);
+    while (!keyword.empty() && (keyword.front() == ' ' || keyword.front() == '\t'))
+        keyword.remove_prefix(1);
+    while (!keyword.empty() && (keyword.back() == ' ' || keyword.back() == '\t'))
+        keyword.remove_suffix(1);
     // The keywords libpq itself knows, so a file named "a=b.db" stays a file.
     static const std::set<std::string, std::less<>> kKeywords = [] {
         std::set<std::string, std::less<>> names;
         PQconninfoOption* options = PQconndefaults();
-        for (auto* option = options; option && option->keyword; ++option) names.insert(option->keyword);
+        for (auto* option = options; option && option->keyword; ++option)
+            names.insert(option->keyword);
         PQconninfoFree(options);
         return names;
     }();

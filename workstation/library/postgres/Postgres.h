@@ -138,7 +138,8 @@ public:
     PgResult Query(std::string_view sql, const PgParams& params = {});
     // Calls onRow for each row as it arrives, so a long result is never
     // held whole; returns the number of rows.
-    std::int64_t Stream(std::string_view sql, const PgParams& params, const std::function<void(const PgResult& row)>& onRow);
+    std::int64_t Stream(std::string_view sql, const PgParams& params,
+                        const std::function<void(const PgResult& row)>& onRow);
     // Sends the statements at once and then reads their answers, in one round trip, as the
     // server runs them one after another (inside the caller's transaction, if one is open).
     // The results in order; the first failure throws once every answer is read, and the

@@ -18,37 +18,47 @@ namespace workstation {
 
 namespace {
 
-std::string Describe(sqlite3* db, int code) {
+std::string Describe(sqlite3* db, int code)
+{
     std::string text = sqlite3_errstr(code);
     if (db) {
         const char* detail = sqlite3_errmsg(db);
-        if (detail && text != detail) text += std::string(": ") + detail;
+        if (detail && text != detail)
+            text += std::string(": ") + detail;
     }
     return text;
 }
 
-void Check(sqlite3* db, int code) {
-    if (code != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : code,
-                                             Describe(db, code));
+void Check(sqlite3* db, int code)
+{
+    if (code != SQLITE_OK)
+        throw SqliteError(sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : code, Describe(db, code));
 }
 
 }  // namespace
 
 SqliteError::SqliteError(int code, const std::string& message) : std::runtime_error(message), m_code(code) {}
 
-void SqliteDb::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void SqliteDb::Closer::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
 
-SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode) {
+SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode)
+{
     int flags = (mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    if (mode == Mode::create) flags |= SQLITE_OPEN_CREATE;
+    if (mode == Mode::create)
+        flags |= SQLITE_OPEN_CREATE;
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     m_db.reset(raw);
-    if (rc != SQLITE_OK) throw SqliteError(rc, Describe(raw, rc));
+    if (rc != SQLITE_OK)
+        throw SqliteError(rc, Describe(raw, rc));
     sqlite3_extended_result_codes(raw, 1);
 }
 
-void SqliteDb::ExecConstant(const char* sql) {
+void SqliteDb::ExecConstant(const char* sql)
+{
     char* error = nullptr;
     const int rc = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -58,19 +68,31 @@ void SqliteDb::ExecConstant(const char* sql) {
     }
 }
 
-void SqliteDb::SetBusyTimeout(int milliseconds) { Check(m_db.get(), sqlite3_busy_timeout(m_db.get(), milliseconds)); }
+void SqliteDb::SetBusyTimeout(int milliseconds)
+{
+    Check(m_db.get(), sqlite3_busy_timeout(m_db.get(), milliseconds));
+}
 
-bool SqliteDb::IsReadOnly() const { return sqlite3_db_readonly(m_db.get(), "main") == 1; }
+bool SqliteDb::IsReadOnly() const
+{
+    return sqlite3_db_readonly(m_db.get(), "main") == 1;
+}
 
-int SqliteDb::Changes() const { return sqlite3_changes(m_db.get()); }
+int SqliteDb::Changes() const
+{
+    return sqlite3_changes(m_db.get());
+}
 
-void SqliteDb::BackupTo(const std::filesystem::path& target) {
+void SqliteDb::BackupTo(const std::filesystem::path& target)
+{
     SqliteDb copy(target, Mode::create);
     sqlite3_backup* backup = sqlite3_backup_init(copy.Handle(), "main", m_db.get(), "main");
-    if (!backup) throw SqliteError(sqlite3_extended_errcode(copy.Handle()), Describe(copy.Handle(), SQLITE_ERROR));
+    if (!backup)
+        throw SqliteError(sqlite3_extended_errcode(copy.Handle()), Describe(copy.Handle(), SQLITE_ERROR));
     const int stepped = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE) throw SqliteError(stepped, sqlite3_errstr(stepped));
+    if (stepped != SQLITE_DONE)
+        throw SqliteError(stepped, sqlite3_errstr(stepped));
     Check(copy.Handle(), finished);
 }
 
@@ -80,11 +102,14 @@ class SqliteDb::StatementCache {
 public:
     static constexpr std::size_t kMaxKept = 64;
 
-    ~StatementCache() {
-        for (auto& [sql, stmt] : m_kept) sqlite3_finalize(stmt);
+    ~StatementCache()
+    {
+        for (auto& [sql, stmt] : m_kept)
+            sqlite3_finalize(stmt);
     }
 
-    sqlite3_stmt* Take(std::string_view sql) {
+    sqlite3_stmt* Take(std::string_view sql)
+    {
         for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
             if (it->first == sql) {
                 sqlite3_stmt* stmt = it->second;
@@ -95,7 +120,8 @@ public:
         return nullptr;
     }
 
-    void GiveBack(sqlite3_stmt* stmt) {
+    void GiveBack(sqlite3_stmt* stmt)
+    {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         m_kept.emplace_front(sqlite3_sql(stmt), stmt);
@@ -109,16 +135,22 @@ private:
     std::list<std::pair<std::string, sqlite3_stmt*>> m_kept;
 };
 
-void SqliteDb::CacheDeleter::operator()(StatementCache* cache) const { delete cache; }
+void SqliteDb::CacheDeleter::operator()(StatementCache* cache) const
+{
+    delete cache;
+}
 
-void SqliteStatement::Finalizer::operator()(sqlite3_stmt* stmt) const {
+void SqliteStatement::Finalizer::operator()(sqlite3_stmt* stmt) const
+{
     if (cache)
         cache->GiveBack(stmt);
     else
         sqlite3_finalize(stmt);
 }
 
-SqliteStatement::SqliteStatement(const SqliteDb& db, std::string_view sql) : m_db(db.Handle()), m_stmt(nullptr, Finalizer{}) {
+SqliteStatement::SqliteStatement(const SqliteDb& db, std::string_view sql)
+    : m_db(db.Handle()), m_stmt(nullptr, Finalizer{})
+{
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
     m_stmt.reset(raw);
@@ -126,8 +158,10 @@ SqliteStatement::SqliteStatement(const SqliteDb& db, std::string_view sql) : m_d
 }
 
 SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql, Kept)
-    : m_db(db.Handle()), m_stmt(nullptr, Finalizer{}) {
-    if (!db.m_cache) db.m_cache.reset(new SqliteDb::StatementCache);
+    : m_db(db.Handle()), m_stmt(nullptr, Finalizer{})
+{
+    if (!db.m_cache)
+        db.m_cache.reset(new SqliteDb::StatementCache);
     sqlite3_stmt* raw = db.m_cache->Take(sql);
     if (!raw) {
         const int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
@@ -140,22 +174,26 @@ SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql, Kept)
     m_stmt = std::unique_ptr<sqlite3_stmt, Finalizer>(raw, Finalizer{db.m_cache.get()});
 }
 
-SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
+SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value)
+{
     Check(m_db, sqlite3_bind_int64(m_stmt.get(), index, value));
     return *this;
 }
 
-SqliteStatement& SqliteStatement::Bind(int index, std::string_view text) {
+SqliteStatement& SqliteStatement::Bind(int index, std::string_view text)
+{
     Check(m_db, sqlite3_bind_text64(m_stmt.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }
 
-SqliteStatement& SqliteStatement::BindNull(int index) {
+SqliteStatement& SqliteStatement::BindNull(int index)
+{
     Check(m_db, sqlite3_bind_null(m_stmt.get(), index));
     return *this;
 }
 
-SqliteStatement& SqliteStatement::BindBlob(int index, const std::vector<std::uint8_t>& bytes) {
+SqliteStatement& SqliteStatement::BindBlob(int index, const std::vector<std::uint8_t>& bytes)
+{
     // A null pointer would bind SQL NULL; an empty value must stay an empty blob.
     if (bytes.empty()) {
         Check(m_db, sqlite3_bind_zeroblob(m_stmt.get(), index, 0));
@@ -165,7 +203,8 @@ SqliteStatement& SqliteStatement::BindBlob(int index, const std::vector<std::uin
     return *this;
 }
 
-SqliteStatement& SqliteStatement::BindBlobView(int index, std::span<const std::uint8_t> bytes) {
+SqliteStatement& SqliteStatement::BindBlobView(int index, std::span<const std::uint8_t> bytes)
+{
     if (bytes.empty()) {
         Check(m_db, sqlite3_bind_zeroblob(m_stmt.get(), index, 0));
     } else {
@@ -174,61 +213,80 @@ SqliteStatement& SqliteStatement::BindBlobView(int index, std::span<const std::u
     return *this;
 }
 
-bool SqliteStatement::Step() {
+bool SqliteStatement::Step()
+{
     const int rc = sqlite3_step(m_stmt.get());
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
     throw SqliteError(sqlite3_extended_errcode(m_db), Describe(m_db, rc));
 }
 
-void SqliteStatement::Run() {
+void SqliteStatement::Run()
+{
     while (Step()) {
     }
 }
 
-void SqliteStatement::Reset() {
+void SqliteStatement::Reset()
+{
     sqlite3_reset(m_stmt.get());
     sqlite3_clear_bindings(m_stmt.get());
 }
 
-std::int64_t SqliteStatement::ColumnInt(int index) const { return sqlite3_column_int64(m_stmt.get(), index); }
+std::int64_t SqliteStatement::ColumnInt(int index) const
+{
+    return sqlite3_column_int64(m_stmt.get(), index);
+}
 
-std::string SqliteStatement::ColumnText(int index) const {
+std::string SqliteStatement::ColumnText(int index) const
+{
     const auto* text = sqlite3_column_text(m_stmt.get(), index);
     const int size = sqlite3_column_bytes(m_stmt.get(), index);
-    if (!text) return {};
+    if (!text)
+        return {};
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
 }
 
-std::vector<std::uint8_t> SqliteStatement::ColumnBlob(int index) const {
+std::vector<std::uint8_t> SqliteStatement::ColumnBlob(int index) const
+{
     const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt.get(), index));
     const int size = sqlite3_column_bytes(m_stmt.get(), index);
-    if (!data || size <= 0) return {};
+    if (!data || size <= 0)
+        return {};
     return std::vector<std::uint8_t>(data, data + size);
 }
 
-std::span<const std::uint8_t> SqliteStatement::ColumnBytes(int index) const {
+std::span<const std::uint8_t> SqliteStatement::ColumnBytes(int index) const
+{
     const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt.get(), index));
     const int size = sqlite3_column_bytes(m_stmt.get(), index);
-    if (!data || size <= 0) return {};
+    if (!data || size <= 0)
+        return {};
     return {data, static_cast<size_t>(size)};
 }
 
-bool SqliteStatement::ColumnIsNull(int index) const {
+bool SqliteStatement::ColumnIsNull(int index) const
+{
     return sqlite3_column_type(m_stmt.get(), index) == SQLITE_NULL;
 }
 
-SqliteDeferredSync::SqliteDeferredSync(SqliteDb& db) : m_db(db) {
+SqliteDeferredSync::SqliteDeferredSync(SqliteDb& db) : m_db(db)
+{
     // With a rollback journal, NORMAL could let a power cut damage the file.
     SqliteStatement mode(m_db, "PRAGMA journal_mode", SqliteStatement::Kept::kept);
-    if (!mode.Step() || mode.ColumnText(0) != "wal") return;
+    if (!mode.Step() || mode.ColumnText(0) != "wal")
+        return;
     SqliteStatement level(m_db, "PRAGMA synchronous", SqliteStatement::Kept::kept);
     m_level = level.Step() ? level.ColumnInt(0) : 2;
     m_db.ExecConstant("PRAGMA synchronous = NORMAL");
 }
 
-SqliteDeferredSync::~SqliteDeferredSync() {
-    if (!m_level) return;
+SqliteDeferredSync::~SqliteDeferredSync()
+{
+    if (!m_level)
+        return;
     try {
         // A number that SQLite itself gave.
         m_db.ExecConstant(("PRAGMA synchronous = " + std::to_string(*m_level)).c_str());
@@ -238,12 +296,15 @@ SqliteDeferredSync::~SqliteDeferredSync() {
     }
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDb& db, Kind kind) : m_db(db) {
+SqliteTransaction::SqliteTransaction(SqliteDb& db, Kind kind) : m_db(db)
+{
     m_db.ExecConstant(kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
-SqliteTransaction::~SqliteTransaction() {
-    if (!m_bOpen) return;
+SqliteTransaction::~SqliteTransaction()
+{
+    if (!m_bOpen)
+        return;
     try {
         m_db.ExecConstant("ROLLBACK");
     } catch (const SqliteError&) {
@@ -251,7 +312,8 @@ SqliteTransaction::~SqliteTransaction() {
     }
 }
 
-void SqliteTransaction::Commit() {
+void SqliteTransaction::Commit()
+{
     m_db.ExecConstant("COMMIT");
     m_bOpen = false;
 }

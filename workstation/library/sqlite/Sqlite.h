@@ -22,7 +22,7 @@ namespace workstation {
 class SqliteError : public std::runtime_error {
 public:
     SqliteError(int code, const std::string& message);
-    int Code() const { return m_code; }           // extended result code
+    int Code() const { return m_code; }  // extended result code
     int PrimaryCode() const { return m_code & 0xff; }
 
 private:

@@ -13,8 +13,8 @@
 #include <sqlite3.h>
 
 #include "workstation/library/LibraryStore.h"
-#include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 namespace workstation {
 
@@ -24,7 +24,8 @@ using Kind = LibraryError::Kind;
 
 // Attribute values are UTF-16LE blobs, so every code unit survives.
 // Times are wall-clock milliseconds since 1970.
-void CreateVersion1(SqliteDb& db) {
+void CreateVersion1(SqliteDb& db)
+{
     db.ExecConstant(R"sql(
 CREATE TABLE clip (
     guid           TEXT PRIMARY KEY NOT NULL CHECK (length(guid) = 36),
@@ -66,7 +67,8 @@ static_assert(kLibraryApplicationId == 1413958988, "the schema text carries this
 // can still rebuild. library_session has a row per process that has the
 // library open for writing; a row left by a process that is gone means it
 // did not close the library.
-void CreateVersion2(SqliteDb& db) {
+void CreateVersion2(SqliteDb& db)
+{
     db.ExecConstant(R"sql(
 CREATE TABLE clip_attribute_v2 (
     id        INTEGER PRIMARY KEY,
@@ -105,7 +107,8 @@ CREATE TABLE library_session (
 // pictures and sounds derived from that file (proxy, thumbnails, waveform peaks) are made in
 // the background, one job row per clip and kind; a row left "running" by a program that was
 // stopped is run again.
-void CreateVersion3(SqliteDb& db) {
+void CreateVersion3(SqliteDb& db)
+{
     db.ExecConstant(R"sql(
 ALTER TABLE clip ADD COLUMN media_file TEXT NOT NULL DEFAULT '';
 CREATE TABLE media_job (
@@ -125,7 +128,8 @@ CREATE TABLE media_job (
 // Every grant of an edit lock draws a fencing token from lease_token, a
 // number that only grows; a save writes only while its holder's token is
 // still the lock's. lock_break records each lock broken by hand.
-void CreateVersion4(SqliteDb& db) {
+void CreateVersion4(SqliteDb& db)
+{
     db.ExecConstant(R"sql(
 ALTER TABLE clip_lock ADD COLUMN token INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE clip_lock ADD COLUMN user_name TEXT NOT NULL DEFAULT '';
@@ -150,7 +154,8 @@ CREATE TABLE lock_break (
 // replaced instead of a copy of megabytes. A value that neither holds any more is deleted by
 // the triggers. The ids of existing values are the attributes' own; those of history values
 // follow them.
-void CreateVersion5(SqliteDb& db) {
+void CreateVersion5(SqliteDb& db)
+{
     db.ExecConstant(R"sql(
 CREATE TABLE attribute_value (
     id    INTEGER PRIMARY KEY,
@@ -210,7 +215,8 @@ END;
 // order with its stories in order and their items, an item naming the clip it plays (objID) and
 // the passage of it (editorial start and duration, in frames). An item may name a clip the
 // library does not hold (yet, or any more), so clip_guid is no reference.
-void CreateVersion6(SqliteDb& db) {
+void CreateVersion6(SqliteDb& db)
+{
     db.ExecConstant(R"sql(
 CREATE TABLE mos_running_order (
     ro_id      TEXT PRIMARY KEY NOT NULL,
@@ -252,14 +258,17 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
 };
 
-std::int64_t PragmaValue(SqliteDb& db, const char* pragma) {
+std::int64_t PragmaValue(SqliteDb& db, const char* pragma)
+{
     SqliteStatement statement(db, pragma);
     return statement.Step() ? statement.ColumnInt(0) : 0;
 }
 
-void RunStepsAfter(SqliteDb& db, std::int32_t version) {
+void RunStepsAfter(SqliteDb& db, std::int32_t version)
+{
     for (const auto& step : kSteps) {
-        if (step.version <= version) continue;
+        if (step.version <= version)
+            continue;
         step.apply(db);
         // The version is a number of this program, never outside text.
         db.ExecConstant(("PRAGMA user_version = " + std::to_string(step.version)).c_str());
@@ -267,27 +276,37 @@ void RunStepsAfter(SqliteDb& db, std::int32_t version) {
 }
 
 // The first free "<library>.v<N>.backup[-<k>]" beside the library.
-std::filesystem::path BackupPath(const std::filesystem::path& path, std::int32_t version) {
+std::filesystem::path BackupPath(const std::filesystem::path& path, std::int32_t version)
+{
     const std::string stem = path.string() + ".v" + std::to_string(version) + ".backup";
     std::error_code ignored;
     std::filesystem::path candidate = stem;
-    for (int k = 2; std::filesystem::exists(candidate, ignored); ++k) candidate = stem + "-" + std::to_string(k);
+    for (int k = 2; std::filesystem::exists(candidate, ignored); ++k)
+        candidate = stem + "-" + std::to_string(k);
     return candidate;
 }
 
 }  // namespace
 
-std::span<const LibrarySchemaStep> LibrarySchemaSteps() { return kSteps; }
+std::span<const LibrarySchemaStep> LibrarySchemaSteps()
+{
+    return kSteps;
+}
 
-std::int32_t CurrentLibrarySchemaVersion() { return kSteps.back().version; }
+std::int32_t CurrentLibrarySchemaVersion()
+{
+    return kSteps.back().version;
+}
 
-void CreateLibrarySchema(SqliteDb& db) {
+void CreateLibrarySchema(SqliteDb& db)
+{
     SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
     RunStepsAfter(db, 0);
     transaction.Commit();
 }
 
-std::int32_t ReadLibrarySchemaVersion(SqliteDb& db) {
+std::int32_t ReadLibrarySchemaVersion(SqliteDb& db)
+{
     std::int64_t applicationId = 0;
     std::int64_t version = 0;
     try {
@@ -302,21 +321,22 @@ std::int32_t ReadLibrarySchemaVersion(SqliteDb& db) {
         throw LibraryError(Kind::notALibrary, "the SQLite database is not a media library");
     const auto current = CurrentLibrarySchemaVersion();
     if (version > current)
-        throw LibraryError(Kind::unsupportedVersion,
-                                "the media library has schema version " + std::to_string(version) +
-                                    ", made by a newer tgedit; this tgedit reads versions up to " +
-                                    std::to_string(current));
+        throw LibraryError(Kind::unsupportedVersion, "the media library has schema version " + std::to_string(version) +
+                                                         ", made by a newer tgedit; this tgedit reads versions up to " +
+                                                         std::to_string(current));
     if (version < 1)
         throw LibraryError(Kind::unsupportedVersion,
-                                "the media library has no known schema version (" + std::to_string(version) + ")");
+                           "the media library has no known schema version (" + std::to_string(version) + ")");
     return static_cast<std::int32_t>(version);
 }
 
-void CheckLibraryTables(SqliteDb& db) {
+void CheckLibraryTables(SqliteDb& db)
+{
     std::vector<std::string> names;
     {
         SqliteStatement list(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
-        while (list.Step()) names.push_back(list.ColumnText(0));
+        while (list.Step())
+            names.push_back(list.ColumnText(0));
     }
     for (const char* name : {"clip", "clip_attribute", "clip_lock"})
         if (std::find(names.begin(), names.end(), name) == names.end())
@@ -324,16 +344,16 @@ void CheckLibraryTables(SqliteDb& db) {
     // Table names come from the file but are only ever compared against
     // this list: no text of the file becomes SQL.
     static constexpr const char* kProbes[] = {
-        "SELECT 1 FROM clip LIMIT 1",
-        "SELECT 1 FROM clip WHERE guid = ''",
-        "SELECT 1 FROM clip_attribute LIMIT 1",
-        "SELECT 1 FROM clip_attribute WHERE clip_guid = '' AND key = ''",
+        "SELECT 1 FROM clip LIMIT 1",           "SELECT 1 FROM clip WHERE guid = ''",
+        "SELECT 1 FROM clip_attribute LIMIT 1", "SELECT 1 FROM clip_attribute WHERE clip_guid = '' AND key = ''",
         "SELECT 1 FROM clip_lock LIMIT 1",
     };
-    for (const char* probe : kProbes) SqliteStatement(db, probe).Run();
+    for (const char* probe : kProbes)
+        SqliteStatement(db, probe).Run();
 }
 
-std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::filesystem::path& path) {
+std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::filesystem::path& path)
+{
     // The copy is made under a read transaction (SQLite's backup cannot run
     // inside a write one) and the steps then take the write lock in that
     // same transaction. Should another process write in between, taking the
@@ -342,7 +362,8 @@ std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::fil
     for (int attempt = 1;; ++attempt) {
         SqliteTransaction transaction(db, SqliteTransaction::Kind::deferred);
         const auto version = ReadLibrarySchemaVersion(db);
-        if (version == CurrentLibrarySchemaVersion()) return std::nullopt;
+        if (version == CurrentLibrarySchemaVersion())
+            return std::nullopt;
         const auto backup = BackupPath(path, version);
         try {
             db.BackupTo(backup);
@@ -350,7 +371,7 @@ std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::fil
             std::error_code ignored;
             std::filesystem::remove(backup, ignored);
             throw LibraryError(Kind::storage, "cannot make the copy " + backup.string() +
-                                                       " before upgrading the library: " + error.what());
+                                                  " before upgrading the library: " + error.what());
         }
         try {
             RunStepsAfter(db, version);
@@ -361,18 +382,21 @@ std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::fil
             std::filesystem::remove(backup, ignored);
             if (error.PrimaryCode() != SQLITE_BUSY || attempt == kAttempts)
                 throw LibraryError(Kind::storage, "upgrading the library from version " + std::to_string(version) +
-                                                           " failed, it is left as it was: " + error.what());
+                                                      " failed, it is left as it was: " + error.what());
         }
     }
 }
 
-std::string CheckLibraryPages(SqliteDb& db, LibraryCheck depth) {
+std::string CheckLibraryPages(SqliteDb& db, LibraryCheck depth)
+{
     std::string verdict;
     SqliteStatement check(db, depth == LibraryCheck::quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
     while (check.Step()) {
-        if (!verdict.empty()) verdict += "; ";
+        if (!verdict.empty())
+            verdict += "; ";
         verdict += check.ColumnText(0);
-        if (verdict.size() > 400) break;
+        if (verdict.size() > 400)
+            break;
     }
     return verdict;
 }

@@ -1,27 +1,27 @@
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <span>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdio.h>
-#include <sys/stat.h>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -34,10 +34,10 @@
 #include "workstation/library/LibraryWatch.h"
 #include "workstation/library/ProcessIdentity.h"
 #include "workstation/library/StoreCall.h"
+#include "workstation/library/StoryDocument.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibrarySchema.h"
 #include "workstation/library/sqlite/SqliteStoreCall.h"
-#include "workstation/library/sqlite/Sqlite.h"
-#include "workstation/library/StoryDocument.h"
 #include "workstation/library/sqlite/WalCheckpointer.h"
 
 namespace workstation {
@@ -50,14 +50,20 @@ constexpr auto kKept = SqliteStatement::Kept::kept;
 
 // stat() reads the file's identity without opening it, so it never
 // disturbs the locks SQLite holds on the file.
-std::optional<SqliteLibraryStore::FileIdentity> IdentityAt(const std::filesystem::path& path, std::uint64_t* size = nullptr) {
+std::optional<SqliteLibraryStore::FileIdentity> IdentityAt(const std::filesystem::path& path,
+                                                           std::uint64_t* size = nullptr)
+{
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    if (size) *size = static_cast<std::uint64_t>(info.st_size);
-    return SqliteLibraryStore::FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    if (stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    if (size)
+        *size = static_cast<std::uint64_t>(info.st_size);
+    return SqliteLibraryStore::FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                            static_cast<std::uint64_t>(info.st_ino)};
 }
 
-ClipInfo ReadClipRow(const SqliteStatement& row) {
+ClipInfo ReadClipRow(const SqliteStatement& row)
+{
     ClipInfo info;
     info.guid = row.ColumnText(0);
     info.name = row.ColumnText(1);
@@ -80,19 +86,20 @@ constexpr const char* kAttributeValues =
     "SELECT a.key, v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id";
 
 // A value is stored once; attributes and their history refer to it by id.
-std::int64_t StoreAttributeValue(SqliteDb& db, const std::u16string& value) {
+std::int64_t StoreAttributeValue(SqliteDb& db, const std::u16string& value)
+{
     SqliteStatement store(db, "INSERT INTO attribute_value (value) VALUES (?1) RETURNING id", kKept);
     store.BindBlobView(1, Utf16LeBytes(value));
     store.Step();
     return store.ColumnInt(0);
 }
 
-
 // Removes the half-built file of a creation that did not finish.
 class TemporaryFile {
 public:
     explicit TemporaryFile(std::filesystem::path path) : m_path(std::move(path)) {}
-    ~TemporaryFile() {
+    ~TemporaryFile()
+    {
         std::error_code ignored;
         std::filesystem::remove(m_path, ignored);
         std::filesystem::remove(m_path.string() + "-journal", ignored);
@@ -107,15 +114,17 @@ private:
 
 }  // namespace
 
-
 SqliteLibraryStore::SqliteLibraryStore(const std::filesystem::path& path, const DemoSeed& seed, LibraryOptions options)
-    : m_path(path), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current()) {
+    : m_path(path), m_options(std::move(options)), m_user(CurrentUserName()), m_self(ProcessIdentity::Current())
+{
     m_ownerId = m_options.ownerId.empty() ? NewOwnerId() : m_options.ownerId;
-    if (m_path.empty()) throw LibraryError(Kind::invalidLocation, "no media library file was given");
+    if (m_path.empty())
+        throw LibraryError(Kind::invalidLocation, "no media library file was given");
     const auto folder = m_path.parent_path().empty() ? std::filesystem::path(".") : m_path.parent_path();
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
-        throw LibraryError(Kind::invalidLocation, "the folder " + folder.string() + " of the media library does not exist");
+        throw LibraryError(Kind::invalidLocation,
+                           "the folder " + folder.string() + " of the media library does not exist");
     const auto status = std::filesystem::status(m_path, error);
     if (status.type() == std::filesystem::file_type::not_found) {
         if (!m_options.createIfMissing)
@@ -127,8 +136,10 @@ SqliteLibraryStore::SqliteLibraryStore(const std::filesystem::path& path, const 
     OpenLibrary();
 }
 
-SqliteLibraryStore::~SqliteLibraryStore() {
-    if (!m_db || m_bReadOnly) return;
+SqliteLibraryStore::~SqliteLibraryStore()
+{
+    if (!m_db || m_bReadOnly)
+        return;
     try {
         CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
@@ -147,16 +158,19 @@ SqliteLibraryStore::~SqliteLibraryStore() {
 // step: a creation that dies halfway leaves no half library behind, and
 // when two processes create the same file at once, one of them wins and the
 // other opens what the winner made.
-void SqliteLibraryStore::CreateLibrary(const DemoSeed& seed) {
-    TemporaryFile temporary(m_path.parent_path() /
-                            ("." + m_path.filename().string() + ".new-" + std::to_string(getpid()) + "-" + NewOwnerId()));
+void SqliteLibraryStore::CreateLibrary(const DemoSeed& seed)
+{
+    TemporaryFile temporary(m_path.parent_path() / ("." + m_path.filename().string() + ".new-" +
+                                                    std::to_string(getpid()) + "-" + NewOwnerId()));
     try {
         SqliteDb db(temporary.Path(), SqliteDb::Mode::create);
         CreateLibrarySchema(db);
-        if (m_options.writeObserver) m_options.writeObserver->OnConnectionOpened(db);
+        if (m_options.writeObserver)
+            m_options.writeObserver->OnConnectionOpened(db);
         SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
         if (seed) {
-            for (auto record : seed()) InsertClip(db, record.info, record.attributes);
+            for (auto record : seed())
+                InsertClip(db, record.info, record.attributes);
         }
         transaction.Commit();
     } catch (const SqliteError& error) {
@@ -170,11 +184,13 @@ void SqliteLibraryStore::CreateLibrary(const DemoSeed& seed) {
     if (linked == 0) {
         m_bCreated = true;
     } else if (errno != EEXIST) {
-        throw LibraryError(Kind::storage, "cannot create the media library " + m_path.string() + ": " + std::strerror(errno));
+        throw LibraryError(Kind::storage,
+                           "cannot create the media library " + m_path.string() + ": " + std::strerror(errno));
     }
 }
 
-void SqliteLibraryStore::OpenLibrary() {
+void SqliteLibraryStore::OpenLibrary()
+{
     try {
         OpenConnection();
     } catch (const LibraryError& error) {
@@ -183,7 +199,7 @@ void SqliteLibraryStore::OpenLibrary() {
     } catch (const SqliteError& error) {
         CloseConnection();
         const int code = error.PrimaryCode();
-        const Kind kind = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Kind::damaged
+        const Kind kind = code == SQLITE_NOTADB || code == SQLITE_CORRUPT  ? Kind::damaged
                           : code == SQLITE_READONLY || code == SQLITE_PERM ? Kind::readOnly
                                                                            : Kind::storage;
         // The caller says what could not be opened; this says which file and why.
@@ -192,16 +208,20 @@ void SqliteLibraryStore::OpenLibrary() {
     }
 }
 
-void SqliteLibraryStore::OpenConnection() {
+void SqliteLibraryStore::OpenConnection()
+{
     CheckJournalFiles();
     std::uint64_t size = 0;
     const auto before = IdentityAt(m_path, &size);
-    if (!before) throw LibraryError(Kind::invalidLocation, std::string("cannot read the file: ") + std::strerror(errno));
+    if (!before)
+        throw LibraryError(Kind::invalidLocation, std::string("cannot read the file: ") + std::strerror(errno));
     // SQLite takes an empty file for an empty database.
-    if (size == 0) throw LibraryError(Kind::notADatabase, "not a media library (an empty file)");
+    if (size == 0)
+        throw LibraryError(Kind::notADatabase, "not a media library (an empty file)");
     auto db = std::make_unique<SqliteDb>(m_path, SqliteDb::Mode::openExisting);
     db->SetBusyTimeout(static_cast<int>(m_options.busyWait.count()));
-    if (IdentityAt(m_path) != before) throw LibraryError(Kind::storage, "the file was replaced while it was opened");
+    if (IdentityAt(m_path) != before)
+        throw LibraryError(Kind::storage, "the file was replaced while it was opened");
     m_identity = *before;
     m_bReadOnly = db->IsReadOnly();
     if (m_bReadOnly && !m_options.allowReadOnly)
@@ -211,27 +231,32 @@ void SqliteLibraryStore::OpenConnection() {
     if (version < CurrentLibrarySchemaVersion()) {
         if (m_bReadOnly)
             throw LibraryError(Kind::readOnly, "the media library has schema version " + std::to_string(version) +
-                                                        " and must be upgraded, but it cannot be written");
+                                                   " and must be upgraded, but it cannot be written");
         m_upgradeBackup = MigrateLibrary(*db, m_path).value_or(std::filesystem::path());
     }
-    if (!m_bReadOnly) db->ExecConstant("PRAGMA journal_mode = WAL");
+    if (!m_bReadOnly)
+        db->ExecConstant("PRAGMA journal_mode = WAL");
     db->ExecConstant("PRAGMA synchronous = FULL");
     db->ExecConstant("PRAGMA foreign_keys = ON");
-    if (m_options.writeObserver && !m_bReadOnly) m_options.writeObserver->OnConnectionOpened(*db);
+    if (m_options.writeObserver && !m_bReadOnly)
+        m_options.writeObserver->OnConnectionOpened(*db);
     m_db = std::move(db);
-    if (m_bReadOnly) return;
+    if (m_bReadOnly)
+        return;
     m_checkpointer = std::make_unique<WalCheckpointer>(m_path, *m_db);
     RegisterSession();
 }
 
-void SqliteLibraryStore::CloseConnection() {
+void SqliteLibraryStore::CloseConnection()
+{
     m_checkpointer.reset();
     m_db.reset();
 }
 
 // A session row left by a writer that is gone means it died with the
 // library open: only then is every page checked.
-void SqliteLibraryStore::RegisterSession() {
+void SqliteLibraryStore::RegisterSession()
+{
     std::vector<std::string> gone;
     {
         SqliteStatement sessions(*m_db, "SELECT owner_id, host_name, boot_id, pid, process_start FROM library_session");
@@ -241,7 +266,8 @@ void SqliteLibraryStore::RegisterSession() {
             process.bootId = sessions.ColumnText(2);
             process.pid = sessions.ColumnInt(3);
             process.startTicks = sessions.ColumnInt(4);
-            if (IsGoneHere(process, m_self)) gone.push_back(sessions.ColumnText(0));
+            if (IsGoneHere(process, m_self))
+                gone.push_back(sessions.ColumnText(0));
         }
     }
     if (!gone.empty()) {
@@ -256,36 +282,42 @@ void SqliteLibraryStore::RegisterSession() {
         forget.Bind(1, owner).Run();
         forget.Reset();
     }
-    SqliteStatement add(*m_db,
-                        "INSERT OR REPLACE INTO library_session (owner_id, host_name, boot_id, pid, process_start, opened_ms)"
-                        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    SqliteStatement add(
+        *m_db,
+        "INSERT OR REPLACE INTO library_session (owner_id, host_name, boot_id, pid, process_start, opened_ms)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     add.Bind(1, m_ownerId).Bind(2, m_self.hostName).Bind(3, m_self.bootId).Bind(4, m_self.pid);
     add.Bind(5, m_self.startTicks).Bind(6, WallClockMs()).Run();
     transaction.Commit();
 }
 
-void SqliteLibraryStore::CheckStillAtPath() const {
-    if (m_bReadOnly) throw LibraryError(Kind::readOnly, "the media library " + m_path.string() + " is open read-only");
+void SqliteLibraryStore::CheckStillAtPath() const
+{
+    if (m_bReadOnly)
+        throw LibraryError(Kind::readOnly, "the media library " + m_path.string() + " is open read-only");
     if (IdentityAt(m_path) != m_identity)
         throw LibraryError(Kind::storage, "the media library " + m_path.string() +
-                                                   " was deleted or replaced since tgedit opened it; restart tgedit"
-                                                   " to work on the file now at that path");
+                                              " was deleted or replaced since tgedit opened it; restart tgedit"
+                                              " to work on the file now at that path");
 }
 
-void SqliteLibraryStore::CheckJournalFiles() const {
+void SqliteLibraryStore::CheckJournalFiles() const
+{
     if (const auto file = UnchangeableJournalFile(m_path))
         throw SqliteError(SQLITE_IOERR, "the library's journal file " + file->string() +
                                             " is marked immutable or append-only, so tgedit cannot use the library"
                                             " (lsattr shows the mark, chattr -i -a clears it)");
 }
 
-void SqliteLibraryStore::UseConnection(const std::function<void(SqliteDb&)>& work) const {
+void SqliteLibraryStore::UseConnection(const std::function<void(SqliteDb&)>& work) const
+{
     std::lock_guard lock(m_mutex);
     CheckJournalFiles();
     work(*m_db);
 }
 
-std::optional<std::string> SqliteLibraryStore::CheckIntegrity() const {
+std::optional<std::string> SqliteLibraryStore::CheckIntegrity() const
+{
     std::lock_guard lock(m_mutex);
     try {
         CheckJournalFiles();
@@ -295,25 +327,31 @@ std::optional<std::string> SqliteLibraryStore::CheckIntegrity() const {
     }
 }
 
-std::optional<std::filesystem::path> SqliteLibraryStore::DefaultMediaFolder() const {
+std::optional<std::filesystem::path> SqliteLibraryStore::DefaultMediaFolder() const
+{
     return std::filesystem::path(m_path.string() + ".media");
 }
 
-std::unique_ptr<LibraryWatch> SqliteLibraryStore::Watch(LibraryChangeHandler onChange) const {
+std::unique_ptr<LibraryWatch> SqliteLibraryStore::Watch(LibraryChangeHandler onChange) const
+{
     return WatchChangeMark(*this, std::move(onChange));
 }
 
 // Only the processes of this machine write the file, and a write transaction holds it alone.
-void SqliteLibraryStore::UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) {
+void SqliteLibraryStore::UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work)
+{
     UseConnection([&](SqliteDb& db) {
-        SqliteTransaction transaction(db, bWrite ? SqliteTransaction::Kind::immediate : SqliteTransaction::Kind::deferred);
+        SqliteTransaction transaction(db,
+                                      bWrite ? SqliteTransaction::Kind::immediate : SqliteTransaction::Kind::deferred);
         SqliteTableRows rows(db);
         work(rows);
-        if (bWrite) transaction.Commit();
+        if (bWrite)
+            transaction.Commit();
     });
 }
 
-void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const {
+void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vector<ClipAttribute>& given) const
+{
     CheckNewClip(info, given);
 
     const auto now = WallClockMs();
@@ -336,8 +374,10 @@ void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vec
         }
         if (m_options.writeObserver) {
             std::vector<std::string> keys;
-            for (const auto& item : attributes) keys.push_back(item.key);
-            m_options.writeObserver->OnClipWritten(db, {info.guid, 0, info.videoStandard, keys, ValueOfAttributes(attributes)});
+            for (const auto& item : attributes)
+                keys.push_back(item.key);
+            m_options.writeObserver->OnClipWritten(
+                db, {info.guid, 0, info.videoStandard, keys, ValueOfAttributes(attributes)});
         }
     } catch (const SqliteError& error) {
         if (error.Code() == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -346,18 +386,21 @@ void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vec
     }
 }
 
-std::vector<ClipInfo> SqliteLibraryStore::ListClips() const {
+std::vector<ClipInfo> SqliteLibraryStore::ListClips() const
+{
     return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
         std::vector<ClipInfo> clips;
         SqliteStatement list(*m_db, std::string(kClipColumns) + " ORDER BY rowid");
-        while (list.Step()) clips.push_back(ReadClipRow(list));
+        while (list.Step())
+            clips.push_back(ReadClipRow(list));
         return clips;
     });
 }
 
 // Looked at twice a second by a watch; the check of the journal files is left to the calls that
 // use them.
-std::optional<std::string> SqliteLibraryStore::ChangeMark() const {
+std::optional<std::string> SqliteLibraryStore::ChangeMark() const
+{
     std::lock_guard lock(m_mutex);
     return RunStoreCall<SqliteError>("reading the library's version failed", [&]() -> std::optional<std::string> {
         SqliteStatement version(*m_db, "PRAGMA data_version");
@@ -366,94 +409,115 @@ std::optional<std::string> SqliteLibraryStore::ChangeMark() const {
     });
 }
 
-std::optional<ClipInfo> SqliteLibraryStore::GetClip(std::string_view guid) const {
+std::optional<ClipInfo> SqliteLibraryStore::GetClip(std::string_view guid) const
+{
     return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipInfo> {
         SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", kKept);
         get.Bind(1, canonical);
-        if (!get.Step()) return std::nullopt;
+        if (!get.Step())
+            return std::nullopt;
         return ReadClipRow(get);
     });
 }
 
-ClipInfo SqliteLibraryStore::AddClip(const ClipRecord& clip) {
+ClipInfo SqliteLibraryStore::AddClip(const ClipRecord& clip)
+{
     ClipInfo info = clip.info;
-    return Guarded([&] { return StorageFailure("adding", info.guid); }, [&]() -> ClipInfo {
-        SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
-        CheckStillAtPath();
-        InsertClip(*m_db, info, clip.attributes);
-        transaction.Commit();
-        return info;
-    });
+    return Guarded([&] { return StorageFailure("adding", info.guid); },
+                   [&]() -> ClipInfo {
+                       SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
+                       CheckStillAtPath();
+                       InsertClip(*m_db, info, clip.attributes);
+                       transaction.Commit();
+                       return info;
+                   });
 }
 
-std::vector<ClipInfo> SqliteLibraryStore::AddClips(const std::vector<ClipRecord>& clips) {
+std::vector<ClipInfo> SqliteLibraryStore::AddClips(const std::vector<ClipRecord>& clips)
+{
     std::vector<ClipInfo> added;
-    return Guarded([&] { return StorageFailure("adding", added.empty() ? "" : added.back().guid); }, [&]() -> std::vector<ClipInfo> {
-        SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
-        CheckStillAtPath();
-        for (const auto& clip : clips) {
-            added.push_back(clip.info);
-            InsertClip(*m_db, added.back(), clip.attributes);
-        }
-        transaction.Commit();
-        return added;
-    });
+    return Guarded([&] { return StorageFailure("adding", added.empty() ? "" : added.back().guid); },
+                   [&]() -> std::vector<ClipInfo> {
+                       SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
+                       CheckStillAtPath();
+                       for (const auto& clip : clips) {
+                           added.push_back(clip.info);
+                           InsertClip(*m_db, added.back(), clip.attributes);
+                       }
+                       transaction.Commit();
+                       return added;
+                   });
 }
 
-bool SqliteLibraryStore::ClipExists(const std::string& guid) const {
+bool SqliteLibraryStore::ClipExists(const std::string& guid) const
+{
     SqliteStatement exists(*m_db, "SELECT 1 FROM clip WHERE guid = ?1");
     exists.Bind(1, guid);
     return exists.Step();
 }
 
-std::optional<ClipAttributes> SqliteLibraryStore::ReadAttributes(std::string_view guid) const {
-    return GuardedClip(guid, "reading the attributes of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
-        // One read transaction: the attributes of one save, never half of two.
-        SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
-        if (!ClipExists(canonical)) return std::nullopt;
-        ClipAttributes attributes;
-        SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
-        read.Bind(1, canonical);
-        while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
-        return attributes;
-    });
+std::optional<ClipAttributes> SqliteLibraryStore::ReadAttributes(std::string_view guid) const
+{
+    return GuardedClip(guid, "reading the attributes of",
+                       [&](const std::string& canonical) -> std::optional<ClipAttributes> {
+                           // One read transaction: the attributes of one save, never half of two.
+                           SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
+                           if (!ClipExists(canonical))
+                               return std::nullopt;
+                           ClipAttributes attributes;
+                           SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
+                           read.Bind(1, canonical);
+                           while (read.Step())
+                               attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
+                           return attributes;
+                       });
 }
 
-std::optional<ClipRecord> SqliteLibraryStore::ReadClip(std::string_view guid) const {
+std::optional<ClipRecord> SqliteLibraryStore::ReadClip(std::string_view guid) const
+{
     return GuardedClip(guid, "reading", [&](const std::string& canonical) -> std::optional<ClipRecord> {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipRecord record;
         {
             SqliteStatement get(*m_db, std::string(kClipColumns) + " WHERE guid = ?1", kKept);
             get.Bind(1, canonical);
-            if (!get.Step()) return std::nullopt;
+            if (!get.Step())
+                return std::nullopt;
             record.info = ReadClipRow(get);
         }
         SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1 ORDER BY a.key");
         read.Bind(1, canonical);
-        while (read.Step()) record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1))});
+        while (read.Step())
+            record.attributes.push_back({read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1))});
         return record;
     });
 }
 
-std::optional<std::u16string> SqliteLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const {
-    return GuardedClip(guid, "reading an attribute of", [&](const std::string& canonical) -> std::optional<std::u16string> {
-        SqliteStatement read(*m_db, "SELECT v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
-                                    " WHERE a.clip_guid = ?1 AND a.key = ?2");
-        read.Bind(1, canonical).Bind(2, key);
-        if (!read.Step()) return std::nullopt;
-        return FromUtf16LeBytes(read.ColumnBytes(0));
-    });
+std::optional<std::u16string> SqliteLibraryStore::ReadAttribute(std::string_view guid, std::string_view key) const
+{
+    return GuardedClip(guid, "reading an attribute of",
+                       [&](const std::string& canonical) -> std::optional<std::u16string> {
+                           SqliteStatement read(
+                               *m_db,
+                               "SELECT v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
+                               " WHERE a.clip_guid = ?1 AND a.key = ?2");
+                           read.Bind(1, canonical).Bind(2, key);
+                           if (!read.Step())
+                               return std::nullopt;
+                           return FromUtf16LeBytes(read.ColumnBytes(0));
+                       });
 }
 
-std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid) const {
+std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid) const
+{
     return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipHistory> {
         SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
         ClipHistory history;
         {
             SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
             clip.Bind(1, canonical);
-            if (!clip.Step()) return std::nullopt;
+            if (!clip.Step())
+                return std::nullopt;
             history.revision = clip.ColumnInt(0);
             history.oldestRestorable = clip.ColumnInt(1);
         }
@@ -471,44 +535,51 @@ std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid
     });
 }
 
-std::optional<ClipAttributes> SqliteLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const {
-    return GuardedClip(guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
-        SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
-        {
-            SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
-            clip.Bind(1, canonical);
-            if (!clip.Step() || revision > clip.ColumnInt(0) || revision < clip.ColumnInt(1)) return std::nullopt;
-        }
-        ClipAttributes attributes;
-        {
-            SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
-            read.Bind(1, canonical);
-            while (read.Step()) attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
-        }
-        // A key's value at that revision is the one the first later save
-        // replaced, or, when no later save changed it, the current one.
-        SqliteStatement older(*m_db,
-                              "SELECT h.key, v.value FROM clip_attribute_history AS h"
-                              " LEFT JOIN attribute_value AS v ON v.id = h.value_id WHERE h.clip_guid = ?1"
-                              " AND h.replaced_in = (SELECT min(replaced_in) FROM clip_attribute_history"
-                              " WHERE clip_guid = ?1 AND key = h.key AND replaced_in > ?2)");
-        older.Bind(1, canonical).Bind(2, revision);
-        while (older.Step()) {
-            if (older.ColumnIsNull(1))
-                attributes.erase(older.ColumnText(0));
-            else
-                attributes[older.ColumnText(0)] = FromUtf16LeBytes(older.ColumnBytes(1));
-        }
-        return attributes;
-    });
+std::optional<ClipAttributes> SqliteLibraryStore::AttributesAt(std::string_view guid, std::int64_t revision) const
+{
+    return GuardedClip(
+        guid, "reading the history of", [&](const std::string& canonical) -> std::optional<ClipAttributes> {
+            SqliteTransaction snapshot(*m_db, SqliteTransaction::Kind::deferred);
+            {
+                SqliteStatement clip(*m_db, "SELECT revision, history_from FROM clip WHERE guid = ?1");
+                clip.Bind(1, canonical);
+                if (!clip.Step() || revision > clip.ColumnInt(0) || revision < clip.ColumnInt(1))
+                    return std::nullopt;
+            }
+            ClipAttributes attributes;
+            {
+                SqliteStatement read(*m_db, std::string(kAttributeValues) + " WHERE a.clip_guid = ?1");
+                read.Bind(1, canonical);
+                while (read.Step())
+                    attributes.emplace(read.ColumnText(0), FromUtf16LeBytes(read.ColumnBytes(1)));
+            }
+            // A key's value at that revision is the one the first later save
+            // replaced, or, when no later save changed it, the current one.
+            SqliteStatement older(*m_db,
+                                  "SELECT h.key, v.value FROM clip_attribute_history AS h"
+                                  " LEFT JOIN attribute_value AS v ON v.id = h.value_id WHERE h.clip_guid = ?1"
+                                  " AND h.replaced_in = (SELECT min(replaced_in) FROM clip_attribute_history"
+                                  " WHERE clip_guid = ?1 AND key = h.key AND replaced_in > ?2)");
+            older.Bind(1, canonical).Bind(2, revision);
+            while (older.Step()) {
+                if (older.ColumnIsNull(1))
+                    attributes.erase(older.ColumnText(0));
+                else
+                    attributes[older.ColumnText(0)] = FromUtf16LeBytes(older.ColumnBytes(1));
+            }
+            return attributes;
+        });
 }
 
-std::optional<EditLockHolder> SqliteLibraryStore::ReadLockRow(const std::string& guid) const {
+std::optional<EditLockHolder> SqliteLibraryStore::ReadLockRow(const std::string& guid) const
+{
     SqliteStatement read(*m_db,
                          "SELECT owner_id, host_name, boot_id, pid, process_start, acquired_ms, heartbeat_ms,"
-                         " token, user_name FROM clip_lock WHERE clip_guid = ?1", kKept);
+                         " token, user_name FROM clip_lock WHERE clip_guid = ?1",
+                         kKept);
     read.Bind(1, guid);
-    if (!read.Step()) return std::nullopt;
+    if (!read.Step())
+        return std::nullopt;
     EditLockHolder holder;
     holder.clipGuid = guid;
     holder.ownerId = read.ColumnText(0);
@@ -523,29 +594,39 @@ std::optional<EditLockHolder> SqliteLibraryStore::ReadLockRow(const std::string&
     return holder;
 }
 
-std::string SqliteLibraryStore::DescribeHolder(const EditLockHolder& holder) const { return DescribeLockHolder(holder); }
+std::string SqliteLibraryStore::DescribeHolder(const EditLockHolder& holder) const
+{
+    return DescribeLockHolder(holder);
+}
 
-std::optional<SqliteLibraryStore::RevisionAndStandard> SqliteLibraryStore::ReadRevisionAndStandard(const std::string& guid) const {
+std::optional<SqliteLibraryStore::RevisionAndStandard> SqliteLibraryStore::ReadRevisionAndStandard(
+    const std::string& guid) const
+{
     SqliteStatement read(*m_db, "SELECT revision, video_standard FROM clip WHERE guid = ?1", kKept);
     read.Bind(1, guid);
-    if (!read.Step()) return std::nullopt;
+    if (!read.Step())
+        return std::nullopt;
     return RevisionAndStandard{read.ColumnInt(0), static_cast<std::uint32_t>(read.ColumnInt(1))};
 }
 
-std::optional<std::int64_t> SqliteLibraryStore::ReadRevision(const std::string& guid) const {
+std::optional<std::int64_t> SqliteLibraryStore::ReadRevision(const std::string& guid) const
+{
     const auto clip = ReadRevisionAndStandard(guid);
-    if (!clip) return std::nullopt;
+    if (!clip)
+        return std::nullopt;
     return clip->revision;
 }
 
-LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision) {
+LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<std::int64_t> readRevision)
+{
     return GuardedClip(guid, "locking", [&](const std::string& canonical) -> LockResult {
         LockResult result;
         const SqliteDeferredSync deferred(*m_db);
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
         const auto revision = ReadRevision(canonical);
-        if (!revision) return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
+        if (!revision)
+            return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
         if (readRevision && *readRevision != *revision) {
             result = Answer<LockResult>(Outcome::refused, StaleCopyMessage(canonical, *readRevision, *revision));
             result.staleCopy = true;
@@ -576,19 +657,22 @@ LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<
             SqliteStatement take(*m_db,
                                  "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
                                  " process_start, acquired_ms, heartbeat_ms, token, user_name)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)", kKept);
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)",
+                                 kKept);
             take.Bind(1, canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
             take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user).Run();
         }
         transaction.Commit();
         m_tokens[canonical] = token;
         result.outcome = Outcome::ok;
-        if (result.tookOverStale) result.message = "took over the stale lock of " + DescribeHolder(*result.holder);
+        if (result.tookOverStale)
+            result.message = "took over the stale lock of " + DescribeHolder(*result.holder);
         return result;
     });
 }
 
-bool SqliteLibraryStore::ReleaseLock(std::string_view guid) {
+bool SqliteLibraryStore::ReleaseLock(std::string_view guid)
+{
     ForgetGrant(guid);
     return GuardedClip(guid, "releasing the lock of", [&](const std::string& canonical) {
         const SqliteDeferredSync deferred(*m_db);
@@ -599,7 +683,8 @@ bool SqliteLibraryStore::ReleaseLock(std::string_view guid) {
 }
 
 // Even when the lock's row cannot be removed, no later save may count on the grant.
-void SqliteLibraryStore::ForgetGrant(std::string_view guid) {
+void SqliteLibraryStore::ForgetGrant(std::string_view guid)
+{
     if (const auto canonical = NormalizeClipGuid(guid)) {
         std::lock_guard lock(m_mutex);
         m_tokens.erase(*canonical);
@@ -607,7 +692,8 @@ void SqliteLibraryStore::ForgetGrant(std::string_view guid) {
 }
 
 // -1 on failure: renewing never throws.
-int SqliteLibraryStore::RefreshLocks() {
+int SqliteLibraryStore::RefreshLocks()
+{
     try {
         return Guarded("renewing the edit locks failed", [&] {
             const SqliteDeferredSync deferred(*m_db);
@@ -620,7 +706,8 @@ int SqliteLibraryStore::RefreshLocks() {
     }
 }
 
-std::optional<EditLockHolder> SqliteLibraryStore::LiveLockHolder(std::string_view guid) const {
+std::optional<EditLockHolder> SqliteLibraryStore::LiveLockHolder(std::string_view guid) const
+{
     return GuardedClip(guid, "reading the lock of", [&](const std::string& canonical) -> std::optional<EditLockHolder> {
         auto holder = ReadLockRow(canonical);
         if (holder && holder->ownerId != m_ownerId &&
@@ -630,11 +717,13 @@ std::optional<EditLockHolder> SqliteLibraryStore::LiveLockHolder(std::string_vie
     });
 }
 
-std::vector<EditLockHolder> SqliteLibraryStore::LiveLocks() const {
+std::vector<EditLockHolder> SqliteLibraryStore::LiveLocks() const
+{
     return Guarded("reading the edit locks failed", [&]() -> std::vector<EditLockHolder> {
         std::vector<std::string> locked;
         SqliteStatement list(*m_db, "SELECT clip_guid FROM clip_lock ORDER BY clip_guid");
-        while (list.Step()) locked.push_back(list.ColumnText(0));
+        while (list.Step())
+            locked.push_back(list.ColumnText(0));
         std::vector<EditLockHolder> live;
         for (const auto& guid : locked) {
             auto holder = ReadLockRow(guid);
@@ -646,14 +735,17 @@ std::vector<EditLockHolder> SqliteLibraryStore::LiveLocks() const {
     });
 }
 
-LockResult SqliteLibraryStore::BreakLock(std::string_view guid) {
+LockResult SqliteLibraryStore::BreakLock(std::string_view guid)
+{
     return GuardedClip(guid, "breaking the lock of", [&](const std::string& canonical) -> LockResult {
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         CheckStillAtPath();
-        if (!ReadRevision(canonical)) return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
+        if (!ReadRevision(canonical))
+            return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
         auto result = Answer<LockResult>(Outcome::ok, {});
         result.holder = ReadLockRow(canonical);
-        if (!result.holder) return result;
+        if (!result.holder)
+            return result;
         SqliteStatement remove(*m_db, "DELETE FROM clip_lock WHERE clip_guid = ?1");
         remove.Bind(1, canonical).Run();
         SqliteStatement record(*m_db,
@@ -667,38 +759,46 @@ LockResult SqliteLibraryStore::BreakLock(std::string_view guid) {
     });
 }
 
-std::vector<LockBreak> SqliteLibraryStore::ReadLockBreaks(std::string_view guid) const {
-    return GuardedClip(guid, "reading the broken locks of", [&](const std::string& canonical) -> std::vector<LockBreak> {
-        SqliteStatement read(*m_db,
-                             "SELECT token, holder, broken_by, broken_ms FROM lock_break WHERE clip_guid = ?1"
-                             " ORDER BY id DESC");
-        read.Bind(1, canonical);
-        std::vector<LockBreak> breaks;
-        while (read.Step())
-            breaks.push_back({canonical, read.ColumnInt(0), read.ColumnText(1), read.ColumnText(2), read.ColumnInt(3)});
-        return breaks;
-    });
+std::vector<LockBreak> SqliteLibraryStore::ReadLockBreaks(std::string_view guid) const
+{
+    return GuardedClip(
+        guid, "reading the broken locks of", [&](const std::string& canonical) -> std::vector<LockBreak> {
+            SqliteStatement read(*m_db,
+                                 "SELECT token, holder, broken_by, broken_ms FROM lock_break WHERE clip_guid = ?1"
+                                 " ORDER BY id DESC");
+            read.Bind(1, canonical);
+            std::vector<LockBreak> breaks;
+            while (read.Step())
+                breaks.push_back(
+                    {canonical, read.ColumnInt(0), read.ColumnText(1), read.ColumnText(2), read.ColumnInt(3)});
+            return breaks;
+        });
 }
 
 SaveResult SqliteLibraryStore::SaveAttributes(std::string_view guid, const std::vector<ClipAttribute>& staged,
-                                        std::optional<std::int64_t> readRevision) {
+                                              std::optional<std::int64_t> readRevision)
+{
     return GuardedClip(guid, "saving", [&](const std::string& canonical) {
         // Later staged values of a key win over earlier ones.
         std::map<std::string_view, const std::u16string*> last;
-        for (const auto& attribute : staged) last[attribute.key] = &attribute.value;
+        for (const auto& attribute : staged)
+            last[attribute.key] = &attribute.value;
         std::vector<StagedValue> values;
         values.reserve(last.size());
-        for (const auto& [key, value] : last) values.push_back({key, value});
+        for (const auto& [key, value] : last)
+            values.push_back({key, value});
         return Save(canonical, values, false, readRevision);
     });
 }
 
 SaveResult SqliteLibraryStore::ReplaceAttributes(std::string_view guid, const ClipAttributes& attributes,
-                                           std::optional<std::int64_t> readRevision) {
+                                                 std::optional<std::int64_t> readRevision)
+{
     return GuardedClip(guid, "saving", [&](const std::string& canonical) {
         std::vector<StagedValue> all;
         all.reserve(attributes.size());
-        for (const auto& [key, value] : attributes) all.push_back({key, &value});
+        for (const auto& [key, value] : attributes)
+            all.push_back({key, &value});
         return Save(canonical, all, true, readRevision);
     });
 }
@@ -707,14 +807,18 @@ SaveResult SqliteLibraryStore::ReplaceAttributes(std::string_view guid, const Cl
 // it equals the new one; true when it differs (an absent key counts as NULL
 // and differs from every value).
 bool SqliteLibraryStore::KeepReplacedValue(const std::string& guid, std::string_view key, const std::u16string* value,
-                                     std::int64_t revision, std::int64_t now) {
-    SqliteStatement keep(*m_db,
-                         "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms)"
-                         " SELECT ?1, ?2, ?3, old.id, ?4 FROM"
-                         " (SELECT (SELECT value_id FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2) AS id) AS old"
-                         " WHERE (SELECT value FROM attribute_value WHERE id = old.id) IS NOT ?5", kKept);
+                                           std::int64_t revision, std::int64_t now)
+{
+    SqliteStatement keep(
+        *m_db,
+        "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms)"
+        " SELECT ?1, ?2, ?3, old.id, ?4 FROM"
+        " (SELECT (SELECT value_id FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2) AS id) AS old"
+        " WHERE (SELECT value FROM attribute_value WHERE id = old.id) IS NOT ?5",
+        kKept);
     keep.Bind(1, guid).Bind(2, key).Bind(3, revision).Bind(4, now);
-    if (value) keep.BindBlobView(5, Utf16LeBytes(*value));
+    if (value)
+        keep.BindBlobView(5, Utf16LeBytes(*value));
     keep.Run();
     return m_db->Changes() > 0;
 }
@@ -723,7 +827,8 @@ bool SqliteLibraryStore::KeepReplacedValue(const std::string& guid, std::string_
 // when nothing else refers to that one. SQLite rewrites a value of the same size in place and
 // skips its pages that do not change; a new row would take other pages and the dropped value's
 // pages would be zeroed, so every save would write the value's size twice.
-std::int64_t SqliteLibraryStore::WriteValue(const std::string& guid, std::string_view key, const std::u16string& value) {
+std::int64_t SqliteLibraryStore::WriteValue(const std::string& guid, std::string_view key, const std::u16string& value)
+{
     SqliteStatement dropped(*m_db,
                             "SELECT h.value_id FROM clip_attribute_history AS h"
                             " WHERE h.clip_guid = ?1 AND h.key = ?2 AND h.value_id IS NOT NULL AND h.replaced_in <="
@@ -732,9 +837,11 @@ std::int64_t SqliteLibraryStore::WriteValue(const std::string& guid, std::string
                             " AND NOT EXISTS (SELECT 1 FROM clip_attribute WHERE value_id = h.value_id)"
                             " AND NOT EXISTS (SELECT 1 FROM clip_attribute_history AS o"
                             " WHERE o.value_id = h.value_id AND o.id <> h.id)"
-                            " ORDER BY h.replaced_in LIMIT 1", kKept);
+                            " ORDER BY h.replaced_in LIMIT 1",
+                            kKept);
     dropped.Bind(1, guid).Bind(2, key).Bind(3, std::max(m_options.historyDepth, 1));
-    if (!dropped.Step()) return StoreAttributeValue(*m_db, value);
+    if (!dropped.Step())
+        return StoreAttributeValue(*m_db, value);
     const std::int64_t id = dropped.ColumnInt(0);
     dropped.Reset();
     SqliteStatement overwrite(*m_db, "UPDATE attribute_value SET value = ?2 WHERE id = ?1", kKept);
@@ -744,28 +851,35 @@ std::int64_t SqliteLibraryStore::WriteValue(const std::string& guid, std::string
 
 // Keeps the newest historyDepth values of a key; what is dropped can no
 // longer be rebuilt, so the clip's oldest restorable revision moves up.
-void SqliteLibraryStore::PruneHistory(const std::string& guid, std::string_view key) {
+void SqliteLibraryStore::PruneHistory(const std::string& guid, std::string_view key)
+{
     SqliteStatement prune(*m_db,
                           "DELETE FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2 AND replaced_in <="
                           " (SELECT replaced_in FROM clip_attribute_history WHERE clip_guid = ?1 AND key = ?2"
-                          " ORDER BY replaced_in DESC LIMIT 1 OFFSET ?3) RETURNING replaced_in", kKept);
+                          " ORDER BY replaced_in DESC LIMIT 1 OFFSET ?3) RETURNING replaced_in",
+                          kKept);
     prune.Bind(1, guid).Bind(2, key).Bind(3, std::max(m_options.historyDepth, 1));
     std::int64_t newest = -1;
-    while (prune.Step()) newest = std::max(newest, prune.ColumnInt(0));
-    if (newest < 0) return;
+    while (prune.Step())
+        newest = std::max(newest, prune.ColumnInt(0));
+    if (newest < 0)
+        return;
     SqliteStatement floor(*m_db, "UPDATE clip SET history_from = max(history_from, ?2) WHERE guid = ?1", kKept);
     floor.Bind(1, guid).Bind(2, newest).Run();
 }
 
 // Called by the frame of a save, whose failure wrote nothing.
 SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<StagedValue>& staged, bool bReplaceAll,
-                              std::optional<std::int64_t> readRevision) {
+                                    std::optional<std::int64_t> readRevision)
+{
     SaveResult result;
-    for (const auto& attribute : staged) CheckAttributeKey(std::string(attribute.key));
+    for (const auto& attribute : staged)
+        CheckAttributeKey(std::string(attribute.key));
     SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
     CheckStillAtPath();
     const auto clip = ReadRevisionAndStandard(guid);
-    if (!clip) return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
+    if (!clip)
+        return Answer<SaveResult>(Outcome::notFound, NoSuchClip(guid));
     const auto holder = ReadLockRow(guid);
     const auto token = m_tokens.find(guid);
     if (!holder || holder->ownerId != m_ownerId || token == m_tokens.end() || token->second != holder->token) {
@@ -789,12 +903,15 @@ SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<S
         {
             SqliteStatement keys(*m_db, "SELECT key FROM clip_attribute WHERE clip_guid = ?1", kKept);
             keys.Bind(1, guid);
-            while (keys.Step()) stored.push_back(keys.ColumnText(0));
+            while (keys.Step())
+                stored.push_back(keys.ColumnText(0));
         }
         SqliteStatement remove(*m_db, "DELETE FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2", kKept);
         for (const auto& key : stored) {
-            const bool kept = std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
-            if (kept || !KeepReplacedValue(guid, key, nullptr, next, now)) continue;
+            const bool kept =
+                std::any_of(staged.begin(), staged.end(), [&](const StagedValue& s) { return s.key == key; });
+            if (kept || !KeepReplacedValue(guid, key, nullptr, next, now))
+                continue;
             PruneHistory(guid, key);
             remove.Bind(1, guid).Bind(2, key).Run();
             remove.Reset();
@@ -803,10 +920,12 @@ SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<S
     }
     SqliteStatement write(*m_db,
                           "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
-                          " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id", kKept);
+                          " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id",
+                          kKept);
     for (const auto& attribute : staged) {
         // An unchanged value is neither written again nor kept twice.
-        if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now)) continue;
+        if (!KeepReplacedValue(guid, attribute.key, attribute.value, next, now))
+            continue;
         write.Bind(1, guid).Bind(2, attribute.key).Bind(3, WriteValue(guid, attribute.key, *attribute.value)).Run();
         write.Reset();
         PruneHistory(guid, attribute.key);
@@ -818,9 +937,11 @@ SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<S
     renew.Bind(1, guid).Bind(2, now).Run();
     // Told even of a save that changed nothing: the observer follows the revision too.
     if (m_options.writeObserver) {
-        const ClipWrite write{guid, next, clip->videoStandard, changed, [&](std::string_view key) -> const std::u16string* {
+        const ClipWrite write{guid, next, clip->videoStandard, changed,
+                              [&](std::string_view key) -> const std::u16string* {
                                   for (const auto& item : staged)
-                                      if (item.key == key) return item.value;
+                                      if (item.key == key)
+                                          return item.value;
                                   return nullptr;
                               }};
         m_options.writeObserver->OnClipWritten(*m_db, write);

@@ -69,7 +69,7 @@ public:
     // Opens the library at path, creating it with seed's clips when the file
     // does not exist. Throws LibraryError.
     explicit SqliteLibraryStore(const std::filesystem::path& path, const DemoSeed& seed = {},
-                          LibraryOptions options = {});
+                                LibraryOptions options = {});
     ~SqliteLibraryStore();
     SqliteLibraryStore(const SqliteLibraryStore&) = delete;
     SqliteLibraryStore& operator=(const SqliteLibraryStore&) = delete;

@@ -31,8 +31,7 @@ Enum FromName(const std::array<const char*, N>& names, const std::string& name)
     return static_cast<Enum>(0);
 }
 
-constexpr const char* kJobColumns =
-    "SELECT id, clip_guid, kind, state, progress, message, updated_ms FROM media_job";
+constexpr const char* kJobColumns = "SELECT id, clip_guid, kind, state, progress, message, updated_ms FROM media_job";
 
 MediaJob ReadJobRow(const SqliteStatement& row)
 {
@@ -49,8 +48,14 @@ MediaJob ReadJobRow(const SqliteStatement& row)
 
 }  // namespace
 
-const char* MediaJobKindName(MediaJobKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
-const char* MediaJobStateName(MediaJobState state) { return kStateNames[static_cast<std::size_t>(state)]; }
+const char* MediaJobKindName(MediaJobKind kind)
+{
+    return kKindNames[static_cast<std::size_t>(kind)];
+}
+const char* MediaJobStateName(MediaJobState state)
+{
+    return kStateNames[static_cast<std::size_t>(state)];
+}
 
 // Called with the mutex held.
 void SqliteLibraryStore::QueueMissingMediaJobs()
@@ -113,7 +118,8 @@ int SqliteLibraryStore::RequeueRunningMediaJobs()
     });
 }
 
-void SqliteLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress, const std::string& message)
+void SqliteLibraryStore::UpdateMediaJob(std::int64_t id, MediaJobState state, double progress,
+                                        const std::string& message)
 {
     return Guarded("cannot update the media jobs", [&] {
         SqliteStatement update(*m_db,

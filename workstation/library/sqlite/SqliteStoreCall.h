@@ -14,7 +14,8 @@
 namespace workstation {
 
 template <class Failed, class Body>
-auto SqliteLibraryStore::Guarded(const Failed& failed, Body&& body) const {
+auto SqliteLibraryStore::Guarded(const Failed& failed, Body&& body) const
+{
     std::lock_guard lock(m_mutex);
     return RunStoreCall<SqliteError>(failed, [&] {
         CheckJournalFiles();
@@ -23,10 +24,12 @@ auto SqliteLibraryStore::Guarded(const Failed& failed, Body&& body) const {
 }
 
 template <class Body>
-auto SqliteLibraryStore::GuardedClip(std::string_view guid, std::string_view doing, Body&& body) const {
+auto SqliteLibraryStore::GuardedClip(std::string_view guid, std::string_view doing, Body&& body) const
+{
     using Result = decltype(body(std::declval<const std::string&>()));
     const auto canonical = NormalizeClipGuid(guid);
-    if (!canonical) return NotAClip<Result>(guid);
+    if (!canonical)
+        return NotAClip<Result>(guid);
     return Guarded([&] { return StorageFailure(doing, *canonical); }, [&]() -> Result { return body(*canonical); });
 }
 

@@ -14,23 +14,27 @@
 namespace workstation {
 
 WalCheckpointer::WalCheckpointer(const std::filesystem::path& library, SqliteDb& served)
-    : m_library(library), m_served(served), m_thread([this](std::stop_token stop) { Run(stop); }) {
+    : m_library(library), m_served(served), m_thread([this](std::stop_token stop) { Run(stop); })
+{
     sqlite3_wal_hook(m_served.Handle(), &WalCheckpointer::OnCommit, this);
 }
 
-WalCheckpointer::~WalCheckpointer() {
+WalCheckpointer::~WalCheckpointer()
+{
     sqlite3_wal_hook(m_served.Handle(), nullptr, nullptr);
     m_thread.request_stop();
     m_thread.join();
 }
 
-bool WalCheckpointer::TakeCheckpointDone() {
+bool WalCheckpointer::TakeCheckpointDone()
+{
     std::lock_guard lock(m_mutex);
     return std::exchange(m_bDone, false);
 }
 
 // Runs on the committing thread, inside SQLite, after the commit is durable.
-int WalCheckpointer::OnCommit(void* self, sqlite3* db, const char* schema, int frames) {
+int WalCheckpointer::OnCommit(void* self, sqlite3* db, const char* schema, int frames)
+{
     if (frames >= kFramesInline) {
         sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     } else if (frames >= kFramesPerCheckpoint) {
@@ -42,7 +46,8 @@ int WalCheckpointer::OnCommit(void* self, sqlite3* db, const char* schema, int f
     return SQLITE_OK;
 }
 
-void WalCheckpointer::Run(std::stop_token stop) {
+void WalCheckpointer::Run(std::stop_token stop)
+{
     std::unique_ptr<SqliteDb> own;
     std::unique_lock lock(m_mutex);
     while (m_wake.wait(lock, stop, [this] { return m_bDue; })) {
@@ -56,9 +61,11 @@ void WalCheckpointer::Run(std::stop_token stop) {
 
 // A failure leaves the pages in the log, where every reader finds them; the next commit asks
 // again, and the log's growth is bounded by the commit's own checkpoint.
-void WalCheckpointer::Checkpoint(std::unique_ptr<SqliteDb>& own) {
+void WalCheckpointer::Checkpoint(std::unique_ptr<SqliteDb>& own)
+{
     // SQLite would die of SIGBUS writing through the shared memory of such a file.
-    if (UnchangeableJournalFile(m_library)) return;
+    if (UnchangeableJournalFile(m_library))
+        return;
     try {
         if (!own) {
             own = std::make_unique<SqliteDb>(m_library, SqliteDb::Mode::openExisting);
