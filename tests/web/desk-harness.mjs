@@ -114,6 +114,26 @@ export async function startTgedit(t, library, { port = 0, args = [], runtime = r
   return desk;
 }
 
+// The test media's file NAME (scripts of tests/workstation/media make them in the build folder).
+export const testMedia = (name) => path.join(buildDir, 'test-media', name);
+
+// Imports the test media's files into a new library, starts tgedit on it and waits until every
+// media job is done. Gives the desk, the library and the imported clips' GUIDs.
+export async function deskWithMedia(t, files) {
+  const { dir, library } = scratch(t);
+  const imported = execFileSync(tgeditPath(), ['import', ...files.map(testMedia), '--create', '--library', library],
+    { encoding: 'utf8' });
+  const guids = imported.trim().split('\n').map((line) => line.split(/\s+/)[0]);
+  const desk = await startTgedit(t, library, { args: ['--media-cache', path.join(dir, 'cache')] });
+  await eventually('every media job done', async () => {
+    const jobs = (await desk.api('/api/media/jobs')).body.jobs;
+    const failed = jobs.find((j) => j.state === 'failed');
+    if (failed) assert.fail(`a media job failed: ${failed.message}`);
+    return { ok: jobs.length === 3 * files.length && jobs.every((j) => j.state === 'done'), value: jobs };
+  }, 180000);
+  return { desk, library, guids };
+}
+
 // A throwaway PostgreSQL server in a folder of its own (scripts/throwaway-postgres), stopped
 // and removed when the test ends; the connection string of its database, or null with the test
 // skipped when the server programs are not installed.

@@ -10,28 +10,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import {
-  buildDir, scratch, startTgedit, tgeditPath, launchBrowser, openDesk, eventually, answered, control,
+  tgeditPath, launchBrowser, openDesk, eventually, answered, control,
   expectValue, expectText, expectCount, expectRow, listRows, messageBox, answerMessageBox, dropClip,
   chooseTab, adjustKeys, screenshot,
+  deskWithMedia,
 } from './desk-harness.mjs';
-
-const media = (name) => path.join(buildDir, 'test-media', name);
-
-// Imports the files, starts tgedit and waits until every media job is done.
-async function deskWithMedia(t, files) {
-  const { dir, library } = scratch(t);
-  const imported = execFileSync(tgeditPath(), ['import', ...files.map(media), '--create', '--library', library],
-    { encoding: 'utf8' });
-  const guids = imported.trim().split('\n').map((line) => line.split(/\s+/)[0]);
-  const desk = await startTgedit(t, library, { args: ['--media-cache', path.join(dir, 'cache')] });
-  await eventually('every media job done', async () => {
-    const jobs = (await desk.api('/api/media/jobs')).body.jobs;
-    const failed = jobs.find((j) => j.state === 'failed');
-    if (failed) assert.fail(`a media job failed: ${failed.message}`);
-    return { ok: jobs.length === 3 * files.length && jobs.every((j) => j.state === 'done'), value: jobs };
-  }, 180000);
-  return { desk, library, guids };
-}
 
 // The frame number the picture shows, read from its blocks (bit 0 on the left).
 const pictureNumber = (page) => page.evaluate(() => {

@@ -4,29 +4,9 @@
 // and pause must leave the position and the picture agreeing.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import path from 'node:path';
 import {
-  buildDir, scratch, startTgedit, tgeditPath, launchBrowser, openDesk, screenshot, eventually, answered,
+  launchBrowser, openDesk, screenshot, eventually, answered, deskWithMedia,
 } from './desk-harness.mjs';
-
-const media = (name) => path.join(buildDir, 'test-media', name);
-
-// Imports the files, starts tgedit and waits until every media job is done.
-async function deskWithMedia(t, files) {
-  const { dir, library } = scratch(t);
-  const imported = execFileSync(tgeditPath(), ['import', ...files.map(media), '--create', '--library', library],
-    { encoding: 'utf8' });
-  const guids = imported.trim().split('\n').map((line) => line.split(/\s+/)[0]);
-  const desk = await startTgedit(t, library, { args: ['--media-cache', path.join(dir, 'cache')] });
-  await eventually('every media job done', async () => {
-    const jobs = (await desk.api('/api/media/jobs')).body.jobs;
-    const failed = jobs.find((j) => j.state === 'failed');
-    if (failed) assert.fail(`a media job failed: ${failed.message}`);
-    return { ok: jobs.length === 3 * files.length && jobs.every((j) => j.state === 'done'), value: jobs };
-  }, 180000);
-  return { desk, guids };
-}
 
 async function showClip(page, guid) {
   await answered(page, 'view', () => page.locator(`#clips tbody tr[data-clip="${guid}"]`).dblclick(), 'clip shown');
