@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { MosConnection } from '@mos-connection/connector';
+import { watchOutput } from '../web/child-output.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -54,38 +55,6 @@ export function clips(library) {
   });
 }
 
-// A child's output, and a way to wait for a line of it.
-function watchOutput(child, name) {
-  let text = '';
-  const waiters = [];
-  const feed = (chunk) => {
-    text += chunk;
-    for (const w of [...waiters]) {
-      const m = w.re.exec(text);
-      if (m) { waiters.splice(waiters.indexOf(w), 1); clearTimeout(w.timer); w.resolve(m); }
-    }
-  };
-  child.stdout.setEncoding('utf8').on('data', feed);
-  child.stderr.setEncoding('utf8').on('data', feed);
-  child.on('exit', (code, signal) => {
-    for (const w of waiters.splice(0)) w.reject(new Error(`${name} ended (${code ?? signal}) before ${w.re}:\n${text}`));
-  });
-  return {
-    output: () => text,
-    waitFor(re, ms = 20000) {
-      const m = re.exec(text);
-      if (m) return Promise.resolve(m);
-      return new Promise((resolve, reject) => {
-        const w = { re, resolve, reject };
-        w.timer = setTimeout(() => {
-          waiters.splice(waiters.indexOf(w), 1);
-          reject(new Error(`${name}: no ${re} within ${ms} ms:\n${text}`));
-        }, ms);
-        waiters.push(w);
-      });
-    },
-  };
-}
 
 // A running child that ends with the test.
 export function start(t, args, name = 'tgedit') {

@@ -39,39 +39,8 @@ export function scratch(t) {
   return { dir, library: path.join(dir, 'library.db') };
 }
 
-// Collects a child's output and resolves when a line matches.
-export function watchOutput(child, name) {
-  let text = '';
-  const waiters = [];
-  const feed = (chunk) => {
-    text += chunk;
-    for (const w of [...waiters]) {
-      const m = w.re.exec(text);
-      if (m) { waiters.splice(waiters.indexOf(w), 1); clearTimeout(w.timer); w.resolve(m); }
-    }
-  };
-  child.stdout.setEncoding('utf8').on('data', feed);
-  child.stderr.setEncoding('utf8').on('data', feed);
-  child.on('exit', (code, signal) => {
-    for (const w of waiters.splice(0))
-      w.reject(new Error(`${name} ended (${code ?? signal}) before printing ${w.re}:\n${text}`));
-  });
-  return {
-    output: () => text,
-    waitFor(re, ms) {
-      const m = re.exec(text);
-      if (m) return Promise.resolve(m);
-      return new Promise((resolve, reject) => {
-        const w = { re, resolve, reject };
-        w.timer = setTimeout(() => {
-          waiters.splice(waiters.indexOf(w), 1);
-          reject(new Error(`${name} printed no ${re} within ${ms} ms:\n${text}`));
-        }, ms);
-        waiters.push(w);
-      });
-    },
-  };
-}
+export { watchOutput } from './child-output.mjs';
+import { watchOutput } from './child-output.mjs';
 
 function stopChild(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
