@@ -22,39 +22,17 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "workstation/LoopbackSocket.h"
 #include "workstation/mos/MosFraming.h"
 #include "workstation/mos/MosMessage.h"
 #include "workstation/mos/MosXml.h"
 
 namespace moswire {
 
+using loopback::Connect;
+using loopback::SendAll;
+
 using namespace std::chrono_literals;
-
-inline int Connect(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
-        return fd;
-    if (fd >= 0)
-        close(fd);
-    return -1;
-}
-
-inline bool SendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 inline std::string Bytes(const std::string& utf8)
 {

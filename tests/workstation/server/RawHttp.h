@@ -12,34 +12,12 @@
 #include <cstdint>
 #include <string>
 
+#include "workstation/LoopbackSocket.h"
+
 namespace rawhttp {
 
-// A connected socket to 127.0.0.1:port, or -1.
-inline int Connect(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
-        return fd;
-    if (fd >= 0)
-        close(fd);
-    return -1;
-}
-
-inline bool SendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using loopback::Connect;
+using loopback::SendAll;
 
 // Everything the peer sends until it closes, or until the time is up.
 inline std::string ReadUntilClosed(int fd, std::chrono::milliseconds within = std::chrono::seconds(10))
