@@ -5,14 +5,7 @@
 # a phone's variable-rate picture, and standard-looking files at rates of no standard.
 # Usage: make-footage-corpus.sh FOLDER
 set -euo pipefail
-out=$1
-stamp="$out/.made-by-$(sha1sum "$0" | cut -c1-12)"
-[ -f "$stamp" ] && exit 0
-rm -rf "$out"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+source "$(dirname "$0")/media-folder.sh"
 
 # picture RATE FRAMES [SIZE]: a moving test picture of a number of frames.
 picture() { echo "testsrc2=s=${3:-160x90}:r=$1,trim=end_frame=$2"; }
@@ -84,4 +77,4 @@ phone phone_vfr.mov 2
 clip h264_23976.mp4 24000/1001 48 2 aac -c:v libx264 -preset veryfast
 clip h264_60.mp4 60 120 2 aac -c:v libx264 -preset veryfast
 
-touch "$stamp"
+made

@@ -4,14 +4,7 @@
 # which frame it sees; sound channel k is a sine of amplitude (k+1)/10, so its peaks tell the
 # channels apart. Usage: make-test-media.sh FOLDER
 set -euo pipefail
-out=$1
-stamp="$out/.made-by-$(sha1sum "$0" | cut -c1-12)"
-[ -f "$stamp" ] && exit 0
-rm -rf "$out"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+source "$(dirname "$0")/media-folder.sh"
 
 # The numbered picture at a rate, for a number of seconds.
 picture() {
@@ -62,4 +55,4 @@ rm index_at_end.mov
 mkdir folder.mov
 touch empty.mov
 
-touch "$stamp"
+made
