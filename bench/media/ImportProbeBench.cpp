@@ -3,6 +3,8 @@
 // file in a loop reading what import needs, both by turns in one benchmark so that they meet
 // the machine in the same state. Figures for the batch and per file, as medians over the turns.
 
+#include "bench/media/RunProgram.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,8 +18,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -39,25 +39,6 @@ const std::vector<fs::path>& Corpus()
         return found;
     }();
     return files;
-}
-
-int RunProgram(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 template <class Work>

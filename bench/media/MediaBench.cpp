@@ -7,6 +7,8 @@
 #include "workstation/media/MediaJobWork.h"
 #include "workstation/media/MediaProbe.h"
 
+#include "bench/media/RunProgram.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -19,8 +21,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace workstation;
 
@@ -32,25 +32,6 @@ fs::path Media(const char* name)
     if (!made)
         std::abort();
     return fs::path(TG_TEST_MEDIA) / name;
-}
-
-int RunProgram(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_ProbeInProcess(benchmark::State& state)
