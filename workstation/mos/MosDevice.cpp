@@ -26,6 +26,7 @@
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryWatch.h"
 #include "workstation/mos/MosFraming.h"
+#include "workstation/mos/MosListAll.h"
 #include "workstation/mos/MosMessage.h"
 #include "workstation/mos/MosObjects.h"
 #include "workstation/mos/MosResponder.h"
@@ -56,6 +57,23 @@ asio::ip::address Plain(const asio::ip::address& address)
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     return address;
+}
+
+// Closing ends the use of a socket or acceptor whether or not the system reports a failure, and
+// a failure leaves nothing to do; the code it returns is the one left in ignored.
+template <typename Closable>
+void CloseQuietly(Closable& closable)
+{
+    boost::system::error_code ignored;
+    closable.close(ignored);  // NOLINT(bugprone-unused-return-value): nothing follows from a failure to close
+}
+
+// Ends both directions before the close, so the peer sees the end at once.
+void ShutDownQuietly(tcp::socket& socket)
+{
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);  // NOLINT(bugprone-unused-return-value): as in CloseQuietly
+    CloseQuietly(socket);
 }
 
 bool SameClip(const ClipInfo& a, const ClipInfo& b)
@@ -194,12 +212,7 @@ private:
                           });
     }
 
-    void Close()
-    {
-        boost::system::error_code ignored;
-        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
-        m_socket.close(ignored);
-    }
+    void Close() { ShutDownQuietly(m_socket); }
 
     Impl& m_device;
     tcp::socket m_socket;
@@ -234,12 +247,11 @@ public:
     void Stop()
     {
         m_bStopped = true;
-        boost::system::error_code ignored;
         m_retryTimer.cancel();
         m_heartbeatTimer.cancel();
         m_answerTimer.cancel();
         m_resolver.cancel();
-        m_socket.close(ignored);
+        CloseQuietly(m_socket);
     }
 
     // Sends the next thing waiting, if the connection is free.
@@ -256,8 +268,12 @@ public:
             return;
         if (item->kind == Outgoing::Kind::heartbeat)
             m_bHeartbeatDue = false;
-        m_bBuilding = true;
         const std::string messageId = m_device.NextMessageId();
+        if (item->kind == Outgoing::Kind::listAll) {
+            StartListing(*item, messageId);
+            return;
+        }
+        m_bBuilding = true;
         asio::post(m_device.m_work, [self = shared_from_this(), item = *item, messageId] {
             std::u16string text = self->m_device.BuildMessage(item, messageId);
             asio::post(self->m_device.m_io,
@@ -333,12 +349,109 @@ private:
                               if (ec && !self->m_bStopped)
                                   self->Fail("sending failed: " + ec.message());
                           });
+        ArmAnswerTimer(messageId);
+    }
+
+    // The NCS is to answer within the timeout of the last sign of it: the send's start, or,
+    // while a listing goes out, each part of it that the connection took.
+    void ArmAnswerTimer(const std::string& messageId)
+    {
         m_answerTimer.expires_after(m_device.m_options.answerTimeout);
         m_answerTimer.async_wait([self = shared_from_this(), messageId](boost::system::error_code ec) {
             if (ec || self->m_bStopped || !self->m_inFlight || self->m_inFlight->messageId != messageId)
                 return;
             self->Fail("no answer to message " + messageId + " in time");
         });
+    }
+
+    // A mosListAll goes out as it is read: the library's thread makes a part while the last
+    // one is written, and no more than two wait, so a slow NCS holds back the reading.
+    struct Listing {
+        explicit Listing(std::unique_ptr<MosListAllParts> makeParts) : parts(std::move(makeParts)) {}
+        std::unique_ptr<MosListAllParts> parts;  // the library's thread only
+        std::deque<std::string> ready;           // the rest: the network thread only
+        bool bMaking = false;
+        bool bWriting = false;
+        bool bAllMade = false;
+    };
+    static constexpr std::size_t kListingPartsAhead = 2;
+
+    void StartListing(const Outgoing& item, const std::string& messageId)
+    {
+        m_inFlight = InFlight{item, messageId};
+        m_listing = std::make_shared<Listing>(std::make_unique<MosListAllParts>(
+            m_device.m_library, m_device.m_options.identity, messageId, m_device.m_options.proxyPathOf));
+        ArmAnswerTimer(messageId);
+        MakeListingPart(m_listing);
+    }
+
+    void MakeListingPart(const std::shared_ptr<Listing>& listing)
+    {
+        listing->bMaking = true;
+        asio::post(m_device.m_work, [self = shared_from_this(), listing] {
+            std::string part;
+            std::string failure;
+            try {
+                part = listing->parts->Next();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            const bool done = listing->parts->Done();
+            if (done && listing->parts->Unreadable() > 0)
+                self->m_device.Log("the listing left out " + std::to_string(listing->parts->Unreadable()) +
+                                   " clips that could not be read: " + listing->parts->FirstFailure());
+            asio::post(self->m_device.m_io, [self, listing, part = std::move(part), failure, done]() mutable {
+                self->OnListingPart(listing, std::move(part), failure, done);
+            });
+        });
+    }
+
+    void OnListingPart(const std::shared_ptr<Listing>& listing, std::string part, const std::string& failure, bool done)
+    {
+        if (m_bStopped || listing != m_listing)
+            return;  // the connection was lost meanwhile; the listing starts again on the next
+        listing->bMaking = false;
+        if (!failure.empty()) {
+            // Only the list of clips can fail, before any byte went: nothing is said.
+            m_device.Log("reading the library failed: " + failure);
+            m_listing.reset();
+            m_inFlight.reset();
+            m_answerTimer.cancel();
+            Pump();
+            return;
+        }
+        listing->bAllMade = done;
+        listing->ready.push_back(std::move(part));
+        WriteListing(listing);
+        if (!listing->bAllMade && listing->ready.size() < kListingPartsAhead)
+            MakeListingPart(listing);
+    }
+
+    void WriteListing(const std::shared_ptr<Listing>& listing)
+    {
+        if (listing->bWriting || listing->ready.empty())
+            return;
+        listing->bWriting = true;
+        m_bytes = std::move(listing->ready.front());
+        listing->ready.pop_front();
+        asio::async_write(m_socket, asio::buffer(m_bytes),
+                          [self = shared_from_this(), listing](boost::system::error_code ec, std::size_t) {
+                              if (self->m_bStopped || listing != self->m_listing)
+                                  return;
+                              if (ec) {
+                                  self->Fail("sending failed: " + ec.message());
+                                  return;
+                              }
+                              listing->bWriting = false;
+                              self->ArmAnswerTimer(self->m_inFlight->messageId);
+                              if (listing->bAllMade && listing->ready.empty() && !listing->bMaking) {
+                                  self->m_listing.reset();  // all sent; the answer is awaited
+                                  return;
+                              }
+                              if (!listing->bAllMade && !listing->bMaking && listing->ready.size() < kListingPartsAhead)
+                                  self->MakeListingPart(listing);
+                              self->WriteListing(listing);
+                          });
     }
 
     void Read()
@@ -403,10 +516,10 @@ private:
             m_bQuiet = longest;
         }
         m_bUp = false;
-        boost::system::error_code ignored;
-        m_socket.close(ignored);
+        CloseQuietly(m_socket);
         m_heartbeatTimer.cancel();
         m_answerTimer.cancel();
+        m_listing.reset();
         if (m_inFlight) {
             if (m_inFlight->item.kind != Outgoing::Kind::heartbeat)
                 m_device.RequeueFront(m_inFlight->item);
@@ -437,6 +550,7 @@ private:
     std::array<std::uint8_t, 16384> m_buffer{};
     std::string m_bytes;
     std::optional<InFlight> m_inFlight;
+    std::shared_ptr<Listing> m_listing;
     std::chrono::milliseconds m_wait;
     bool m_bUp = false;
     bool m_bBuilding = false;
@@ -480,8 +594,7 @@ MosDevice::Impl::Impl(LibraryStore& library, MosDeviceOptions options)
         const tcp::endpoint endpoint(address, port);
         acceptor.open(endpoint.protocol());
         acceptor.set_option(tcp::acceptor::reuse_address(true));
-        acceptor.bind(endpoint, ec);
-        if (ec)
+        if (acceptor.bind(endpoint, ec))
             throw std::runtime_error(std::string("cannot listen on the ") + name + " port " + std::to_string(port) +
                                      " of " + m_options.listenAddress + ": " + ec.message());
         acceptor.listen();
@@ -512,10 +625,9 @@ MosDevice::Impl::~Impl()
     m_watch.reset();
     std::promise<void> closed;
     asio::post(m_io, [this, &closed] {
-        boost::system::error_code ignored;
-        m_lowerAcceptor.close(ignored);
-        m_upperAcceptor.close(ignored);
-        m_queryAcceptor.close(ignored);
+        CloseQuietly(m_lowerAcceptor);
+        CloseQuietly(m_upperAcceptor);
+        CloseQuietly(m_queryAcceptor);
         m_paceTimer.cancel();
         m_lowerLink->Stop();
         m_upperLink->Stop();
@@ -550,7 +662,7 @@ void MosDevice::Impl::Accept(tcp::acceptor& acceptor, MosPort port)
                 Log("refused a connection to the " + std::string(MosPortName(port)) + " port from " +
                     (peerError ? std::string("an unknown address") : peer.address().to_string()) +
                     ": not the NCS's address");
-                socket.close(peerError);
+                CloseQuietly(socket);
             } else {
                 std::make_shared<Session>(*this, std::move(socket), port)->Start();
             }
@@ -648,15 +760,7 @@ std::u16string MosDevice::Impl::BuildMessage(const Outgoing& item, const std::st
             gone.clip = item.object.last;
             return MosMessageText(identity, messageId, MosObjectXml(gone, ObjectStatus::deleted));
         }
-        case Outgoing::Kind::listAll: {
-            MosXmlWriter xml;
-            xml.Open("mosListAll");
-            for (const ClipInfo& clip : m_library.ListClips())
-                if (auto source = ReadObjectSource(m_library, clip.guid, m_options.proxyPathOf))
-                    xml.Raw(MosObjectXml(*source, ListedStatus(source->clip)));
-            xml.Close("mosListAll");
-            return MosMessageText(identity, messageId, xml.Str());
-        }
+        case Outgoing::Kind::listAll: break;  // the link sends it in parts, as it is read
         }
     } catch (const std::exception& e) {
         Log(std::string("reading the library failed: ") + e.what());

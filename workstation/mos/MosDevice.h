@@ -10,6 +10,7 @@
 // library's on another, so a long listing never holds up a heartbeat.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -42,7 +43,7 @@ struct MosDeviceOptions {
     std::chrono::milliseconds answerTimeout{10000};  // for the NCS's answer to what was sent
     std::chrono::milliseconds firstRetry{250};
     std::chrono::milliseconds longestRetry{30000};
-    std::size_t longestMessageBytes = 8 * 1024 * 1024;
+    std::size_t longestMessageBytes = std::size_t{8} * 1024 * 1024;
     ProxyPathOf proxyPathOf;
     MosRundownWork* rundowns = nullptr;  // none: profiles 2 and 4 are not offered
     std::ostream* log = nullptr;         // lines of what happens; none: quiet

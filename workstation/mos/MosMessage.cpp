@@ -51,15 +51,21 @@ bool IsKnownPair(const MosEnvelope& envelope, const MosIdentity& identity)
            (envelope.mosId == identity.ncsId && envelope.ncsId == identity.mosId);
 }
 
-std::u16string MosMessageText(const MosIdentity& identity, std::string_view messageId, std::string_view body)
+std::string MosMessageHead(const MosIdentity& identity, std::string_view messageId)
 {
     MosXmlWriter xml;
-    xml.Reserve(body.size() + 128);
     xml.Open("mos").Element("mosID", identity.mosId).Element("ncsID", identity.ncsId);
     if (!messageId.empty())
         xml.Element("messageID", messageId);
-    xml.Raw(body).Close("mos");
-    return Utf8ToUtf16(xml.Str());
+    return xml.Take();
+}
+
+std::u16string MosMessageText(const MosIdentity& identity, std::string_view messageId, std::string_view body)
+{
+    std::string text = MosMessageHead(identity, messageId);
+    text.reserve(text.size() + body.size() + kMosMessageTail.size());
+    text.append(body).append(kMosMessageTail);
+    return Utf8ToUtf16(text);
 }
 
 std::string MosAckBody(std::string_view objId, std::int64_t revision, AckStatus status, std::string_view description)

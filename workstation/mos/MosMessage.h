@@ -32,6 +32,11 @@ std::optional<MosEnvelope> ReadEnvelope(const MosElement& root, std::string& err
 // Whether the envelope names this device and its NCS, in either order.
 bool IsKnownPair(const MosEnvelope& envelope, const MosIdentity& identity);
 
+// The envelope's opening, up to and with its messageID, as UTF-8: what a message sent in parts
+// starts with.
+std::string MosMessageHead(const MosIdentity& identity, std::string_view messageId);
+inline constexpr std::string_view kMosMessageTail = "</mos>";
+
 // A whole message: the envelope around a body written by a MosXmlWriter.
 std::u16string MosMessageText(const MosIdentity& identity, std::string_view messageId, std::string_view body);
 

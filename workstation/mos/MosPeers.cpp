@@ -1,7 +1,7 @@
 #include "workstation/mos/MosPeers.h"
 
 #include <string>
-#include <utility>  // before Asio, whose coroutine header uses std::exchange
+#include <utility>  // NOLINT(misc-include-cleaner): before Asio, whose coroutine header uses std::exchange
 
 #include <boost/asio.hpp>
 
@@ -43,10 +43,8 @@ std::string AddressTowards(const std::vector<std::string>& ncsAddresses)
     // Connecting a datagram socket sends nothing; it only asks the kernel for its route.
     asio::io_context io;
     asio::ip::udp::socket probe(io);
-    probe.open(ncs.is_v6() ? asio::ip::udp::v6() : asio::ip::udp::v4(), ec);
-    if (!ec)
-        probe.connect(asio::ip::udp::endpoint(ncs, 10540), ec);
-    if (ec)
+    if (probe.open(ncs.is_v6() ? asio::ip::udp::v6() : asio::ip::udp::v4(), ec) ||
+        probe.connect(asio::ip::udp::endpoint(ncs, 10540), ec))
         throw std::runtime_error("no route to the NCS at " + ncsAddresses.front() + ": " + ec.message());
     return probe.local_endpoint().address().to_string();
 }

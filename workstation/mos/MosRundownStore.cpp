@@ -7,8 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -67,16 +65,18 @@ Rundown Assemble(const std::string& roId, const std::vector<std::optional<std::s
     rundown.slug = order[0].value_or("");
     rundown.air = order[1].value_or("");
     std::map<std::string, std::size_t> index;
+    // The ids are keys of their tables, never null; value_or only keeps the reading total.
     for (const auto& row : stories) {
-        index[*row[0]] = rundown.stories.size();
-        rundown.stories.push_back({*row[0], row[1].value_or(""), row[2].value_or(""), {}});
+        const std::string storyId = row[0].value_or("");
+        index[storyId] = rundown.stories.size();
+        rundown.stories.push_back({storyId, row[1].value_or(""), row[2].value_or(""), {}});
     }
     for (const auto& row : items) {
-        const auto story = index.find(*row[0]);
+        const auto story = index.find(row[0].value_or(""));
         if (story == index.end())
             continue;
-        rundown.stories[story->second].items.push_back(
-            {*row[1], row[2].value_or(""), row[3].value_or(""), row[4].value_or(""), Number(row[5]), Number(row[6])});
+        rundown.stories[story->second].items.push_back({row[1].value_or(""), row[2].value_or(""), row[3].value_or(""),
+                                                        row[4].value_or(""), Number(row[5]), Number(row[6])});
     }
     return rundown;
 }
@@ -413,7 +413,6 @@ std::string MosRundownStore::Apply(const MosElement& message)
     if (name == "roStorySend")
         return StorySend(message);
     std::string error;
-    std::string status = "OK";
     m_tables->Change([&] {
         if (name == "roCreate" || name == "roReplace") {
             auto rundown = ReadRundown(message, error);
