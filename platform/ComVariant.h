@@ -119,7 +119,8 @@ public:
         vt = VT_I4;
         lVal = n;
     }
-    CComVariant(const CComVariant& other) {
+    // A VARIANT is copied by VariantCopy, which copies what it owns, never bit for bit.
+    CComVariant(const CComVariant& other) {  // NOLINT(bugprone-copy-constructor-init)
         VariantInit(this);
         VariantCopy(this, &other);
     }

@@ -30,6 +30,7 @@ private:
     void CloseFrame();
     // Takes the records the frame received since the last look.
     void Collect();
+    void ReleaseFrame() noexcept;
 
     std::unique_ptr<CKXStoryBoardMainFrame> m_pFrame;
     std::size_t m_nSeen = 0;

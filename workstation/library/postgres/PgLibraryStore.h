@@ -73,7 +73,7 @@ public:
     // Media jobs (PgLibraryStoreMedia.cpp). A running job names the process that took it;
     // another workstation's running job is queued again only once it has not moved for
     // kMediaJobStaleMs, as that workstation cannot be asked.
-    static constexpr std::int64_t kMediaJobStaleMs = 10 * 60 * 1000;
+    static constexpr std::int64_t kMediaJobStaleMs = std::int64_t{10} * 60 * 1000;
     std::vector<MediaJob> ListMediaJobs() override;
     std::optional<MediaJob> TakeNextMediaJob() override;
     int RequeueRunningMediaJobs() override;
