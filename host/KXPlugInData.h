@@ -16,6 +16,7 @@
 
 #include <cstddef>
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 namespace NLE_KXPLUGIN {

@@ -16,6 +16,8 @@
 // that the macros list; the others are given as &Class::Member.
 
 #include "platform/CRect.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
 #include <type_traits>

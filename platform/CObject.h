@@ -2,6 +2,7 @@
 
 // The root of the framework's class tree and its run-time class records.
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 class CObject;

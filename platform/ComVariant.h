@@ -8,7 +8,9 @@
 // CComBSTR): callees read its length from the prefix, so a plain literal is
 // not a BSTR. A null BSTR is the empty string.
 
+#include <cstdint>
 #include "platform/CString.h"
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 using OLECHAR = char16_t;

@@ -8,6 +8,8 @@
 // the same way.
 
 #include "platform/CRect.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
 // One control of a template. lpszClass is the window class: u"Edit",

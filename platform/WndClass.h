@@ -7,6 +7,8 @@
 // (frames). Creating a window of an unknown class fails.
 
 #include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
 // Registers (once per combination) a class with these properties and

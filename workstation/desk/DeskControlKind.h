@@ -5,7 +5,9 @@
 // control event takes one path: the kind of the event's window, then that kind's take.
 
 #include "platform/CWnd.h"
+#include "platform/WinUser.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 #include "workstation/text/JsonText.h"
 
 #include <cstdint>

@@ -4,7 +4,9 @@
 // where the window's style has that part of the frame.
 
 #include "platform/CWnd.h"
+#include "platform/WinUser.h"
 #include "workstation/desk/DeskControlKind.h"
+#include "workstation/server/DeskEvents.h"
 
 namespace workstation {
 

@@ -4,9 +4,16 @@
 // the frame closes). The frame is the active one while it is open. UI thread only.
 
 #include "host/KXStoryBoardMainFrame.h"
+#include "platform/WinUser.h"
 #include "workstation/desk/DeskSession.h"
+#include "workstation/desk/DeskStoryBoardPort.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace workstation {

@@ -5,6 +5,7 @@
 // box's loop.
 
 #include "platform/CWnd.h"
+#include "platform/WinUser.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -5,6 +5,7 @@
 // The page protocol (events, state, answers): docs/desk-protocol.md.
 
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
 #include <nlohmann/json.hpp>
 

@@ -17,8 +17,10 @@
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaJobQueue.h"
+#include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskRouteTable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -19,12 +19,22 @@
 // with the connection answers failed (a save that fails while committing
 // says that its outcome is unknown).
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/LibraryWatch.h"
+#include "workstation/library/MediaJob.h"
+#include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
 

@@ -56,8 +56,11 @@
 #include <string_view>
 #include <vector>
 
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/LibraryWatch.h"
 #include "workstation/library/MediaJob.h"
+#include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
 
