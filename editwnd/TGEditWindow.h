@@ -18,7 +18,6 @@
 // lives until its owner deletes it.
 
 #include "host/KXButton.h"
-#include "host/KXDropInfo.h"
 #include "host/KXFrameWnd.h"
 #include "host/KXTabCtrlWnd.h"
 #include "platform/AfxMsgMap.h"

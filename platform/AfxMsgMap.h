@@ -20,7 +20,7 @@
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
-#include <type_traits>
+#include <type_traits>  // IWYU pragma: keep, the message-map macros use it
 
 class CCmdTarget;
 class CWnd;

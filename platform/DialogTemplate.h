@@ -10,7 +10,6 @@
 #include "platform/CRect.h"
 #include "platform/Export.h"
 #include "platform/WinTypes.h"
-#include "platform/WinUser.h"
 
 // One control of a template. lpszClass is the window class: u"Edit",
 // u"Static", u"Button", TRACKBAR_CLASS or any registered class. nID is the

@@ -5,7 +5,6 @@
 
 #include "host/KXNleClip.h"
 #include "host/TGClipAdjust.h"
-#include "platform/CWnd.h"
 #include "platform/WinUser.h"
 
 #include <filesystem>

@@ -7,7 +7,6 @@
 #include "host/KXNleClip.h"
 #include "host/KXVideoStandard.h"
 #include "host/TGClipAdjust.h"
-#include "platform/CWnd.h"
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 #include "workstation/desk/DeskStoryBoardPort.h"

@@ -23,7 +23,6 @@
 
 #include "host/KXMessageBox.h"
 #include "host/KXVideoStandard.h"
-#include "host/TGClipAdjust.h"
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"

@@ -5,7 +5,6 @@
 
 #include "host/KXStoryBoardMainFrame.h"
 #include "platform/WinUser.h"
-#include "workstation/desk/DeskSession.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEvents.h"
@@ -14,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace workstation {
 

@@ -43,7 +43,6 @@
 // historyDepth versions of each attribute, so that an earlier revision of
 // a clip can be read and restored.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,7 +50,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
