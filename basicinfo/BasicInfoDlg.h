@@ -11,6 +11,12 @@
 
 #include "host/KXDialog.h"
 #include "host/KXNleClip.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CDialog.h"
+#include "platform/CObject.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "tonggao/DateTimeText.h"
 #include "tonggao/TongGaoData.h"
 
 // Dialog template and controls of the page.

@@ -12,7 +12,11 @@
 #include "host/KXDialog.h"
 #include "host/KXSliderCtrl.h"
 #include "host/KXTimeEdit.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CRect.h"
+#include "platform/CWnd.h"
 #include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "tonggao/DateTimeText.h"
 
 #define IDD_SETDATETIME_DLG 6020

@@ -18,10 +18,15 @@
 // lives until its owner deletes it.
 
 #include "host/KXButton.h"
-#include "host/KXDropInfo.h"
 #include "host/KXFrameWnd.h"
 #include "host/KXTabCtrlWnd.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
 #include "platform/Export.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 class CBasicInfoDlg;
 class CLogKeeperDlg;

@@ -25,6 +25,7 @@
 //   the store caches of the clip; both return S_OK (or KX_E_CLIPNOTFOUND).
 // - Every operation may be called from any thread; a store serialises them.
 
+#include <cstdint>
 #include <map>
 
 #include "host/KXVideoStandard.h"

@@ -5,6 +5,10 @@
 // BN_CLICKED to the parent.
 
 #include "platform/AfxControls.h"
+#include "platform/CObject.h"
+#include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 namespace ns_KXCommCtrl {
 

@@ -6,6 +6,7 @@
 
 #include "host/KXCommonData.h"
 #include "host/KXVideoStandard.h"
+#include "platform/Export.h"
 
 class CWnd;
 

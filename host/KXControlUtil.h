@@ -3,6 +3,8 @@
 // What the host's controls share inside the host library.
 
 #include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "platform/WndClass.h"
 
 namespace KXControlUtil {

@@ -17,7 +17,13 @@
 // move the caret; Up and Down step the field at the caret (year, month, day)
 // by one when the result is a possible date.
 
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
 #include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 #define KXDATEEDIT_CHANGED (0U - 759U)
 

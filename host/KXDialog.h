@@ -3,7 +3,11 @@
 // The host's skinned dialog: a framework dialog from a template of the
 // resource chain, with the host's colours.
 
+#include "platform/AfxMsgMap.h"
 #include "platform/CDialog.h"
+#include "platform/CObject.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 namespace ns_KXCommCtrl {
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "platform/CArray.h"
+#include "platform/WinTypes.h"
 
 #define WM_CLIP_ITEM_DROP_TO_CURSOR 0x8875
 #define KXDROPITEM_CLIP 1

@@ -3,7 +3,12 @@
 // The host's skinned frame window. Derived windows map WM_CREATE and WM_SIZE
 // to their own handlers and call these first.
 
+#include "platform/AfxMsgMap.h"
 #include "platform/CFrameWnd.h"
+#include "platform/CObject.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 namespace ns_KXCommCtrl {
 

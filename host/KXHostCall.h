@@ -9,9 +9,11 @@
 //
 // The hook is called on the thread that calls the operation (the UI thread).
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 enum KX_HOST_CALL : uint32_t {

@@ -26,7 +26,13 @@
 #include <vector>
 
 #include "host/KXVideoStandard.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
 #include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 #define KXLIST_ROWACTIVATED 0x088C
 #define KXLIST_SELCHANGED 0x088D

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/IKXClipStore.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 namespace NLE_KXIMPORTCLASS {
 

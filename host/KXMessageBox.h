@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 class CWnd;
 

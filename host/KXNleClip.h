@@ -6,8 +6,13 @@
 // borrows it and never frees it. Two objects fetched for the same clip are
 // independent snapshots of the stored clip; each stays valid.
 
+#include <cstdint>
 #include "host/IKXClipStore.h"
 #include "host/KXResData.h"
+#include "host/KXVideoStandard.h"
+#include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 namespace NLE_KXIMPORTCLASS {
 

@@ -17,8 +17,11 @@
 #include <mutex>
 #include <vector>
 
+#include "host/IKXClipStore.h"
 #include "host/KXMemoryClipStore.h"
 #include "host/KXNleClip.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 namespace NLE_KXIMPORTCLASS {
 

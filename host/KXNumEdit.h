@@ -7,6 +7,9 @@
 #include <climits>
 
 #include "platform/AfxControls.h"
+#include "platform/CObject.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 namespace ns_KXExWndCtrl {
 

@@ -14,8 +14,7 @@
 // index 260; list 2: pointer 216, count 220, index 264); with 8-byte
 // pointers they shift. Code reads and writes them by name.
 
-#include <cstddef>
-
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 namespace NLE_KXPLUGIN {

@@ -25,6 +25,8 @@
 
 #include "platform/CArray.h"
 #include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 class CKXResItemEx;
 

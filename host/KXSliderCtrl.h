@@ -12,6 +12,9 @@
 // mouse presses work as well.
 
 #include "platform/AfxControls.h"
+#include "platform/CObject.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 namespace ns_KXCommCtrl {
 

@@ -6,8 +6,6 @@
 // offsets below hold in a build with 4-byte pointers (108 bytes in all) and
 // shift by the pointer's extra width after pClip otherwise.
 
-#include <cstddef>
-
 #include "platform/WinTypes.h"
 
 namespace NLE_KXIMPORTCLASS {

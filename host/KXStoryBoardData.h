@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/KXStoryBoardClip.h"
+#include "platform/Export.h"
 
 namespace NLE_KXSTORYBOARDDATA {
 

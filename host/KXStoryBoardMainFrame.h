@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "host/KXFrameWnd.h"
+#include "host/KXStoryBoardClip.h"
 #include "host/KXStoryBoardData.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 struct SKXStoryBoardMessage {
     UINT nMessage = 0;

@@ -9,6 +9,8 @@
 #include "host/KXDialog.h"
 #include "host/KXNumEdit.h"
 #include "platform/CArray.h"
+#include "platform/CWnd.h"
+#include "platform/Export.h"
 
 #define IDD_KXSTORYBOARD_TWOFRAMETRIM 7101
 #define IDD_KXSTORYBOARD_FOURFRAMETRIM 7102

@@ -7,6 +7,8 @@
 // Fonts: 0 the default font (Chinese UI font, 9 points), 1 its bold form;
 // any other index gives font 0.
 
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
 namespace ns_KXCommCtrl {

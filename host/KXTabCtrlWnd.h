@@ -16,7 +16,14 @@
 
 #include <vector>
 
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
 #include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 #define KXTAB_HEADER_HEIGHT 24
 #define KXTAB_HEADER_WIDTH 96

@@ -105,10 +105,12 @@ BOOL CKXTimeEdit::UserTypeTime(LPCWSTR lpszText) {
     const std::u16string text = lpszText ? lpszText : u"";
     size_t pos = 0;
     int nHour = ReadField(text, pos, 2);
-    if (nHour < 0 || pos >= text.size() || text[pos++] != u':') return FALSE;
+    if (nHour < 0 || pos >= text.size() || text[pos] != u':') return FALSE;
+    ++pos;
     size_t start = pos;
     int nMinute = ReadField(text, pos, 2);
-    if (nMinute < 0 || pos - start != 2 || pos >= text.size() || text[pos++] != u':') return FALSE;
+    if (nMinute < 0 || pos - start != 2 || pos >= text.size() || text[pos] != u':') return FALSE;
+    ++pos;
     start = pos;
     int nSecond = ReadField(text, pos, 2);
     if (nSecond < 0 || pos - start != 2 || pos != text.size()) return FALSE;

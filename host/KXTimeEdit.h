@@ -14,7 +14,12 @@
 // the field at the caret (within the day).
 
 #include "host/KXVideoStandard.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CString.h"
 #include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 #define KXTIMEEDIT_CHANGED 0x0869
 

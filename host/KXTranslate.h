@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 enum KX_LANGUAGE : int {
     KXLANGUAGE_CHINESE = 0,

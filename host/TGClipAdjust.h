@@ -9,10 +9,14 @@
 // Window text (when created): "<name> pos=<p> in=<i> out=<o> len=<l>".
 
 #include <functional>
+#include <utility>
 
 #include "host/KXHostCall.h"
 #include "host/KXNleClip.h"
+#include "platform/CObject.h"
 #include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 class HOST_API CTGClipAdjust : public CWnd {
     DECLARE_DYNAMIC(CTGClipAdjust)

@@ -14,6 +14,10 @@
 #include "host/KXNleClip.h"
 #include "host/TGClipAdjust.h"
 #include "logkeeper/LogData.h"
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
 
 // Dialog template and controls of the page.
 #define IDD_LOGKEEPER_DLG 6002

@@ -16,6 +16,8 @@
 
 #include "host/KXVideoStandard.h"
 #include "logkeeper/LogData.h"
+#include "platform/CArray.h"
+#include "platform/CString.h"
 
 // The log attribute key on a clip's resource item.
 #define KXLOG_ATTRIBUTE_KEY u"9F3EABF9-D67A-4B89-9678-416DE39BF8D3"

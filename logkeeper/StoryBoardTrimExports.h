@@ -31,6 +31,7 @@
 // static folder library (whole-archive or an object library) to keep them.
 
 #include "host/KXStoryBoardTrim.h"
+#include "platform/Export.h"
 
 extern "C" {
 

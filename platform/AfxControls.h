@@ -19,7 +19,10 @@
 //           with the scroll code and the control's window, and the end of
 //           the key press or drag sends TB_ENDTRACK.
 
+#include "platform/CObject.h"
 #include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 class PLATFORM_API CButton : public CWnd {
     DECLARE_DYNAMIC(CButton)

@@ -24,6 +24,8 @@
 
 #include "platform/CObject.h"
 #include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
 struct SDLGTEMPLATE;

@@ -16,9 +16,11 @@
 // that the macros list; the others are given as &Class::Member.
 
 #include "platform/CRect.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
-#include <type_traits>
+#include <type_traits>  // IWYU pragma: keep, the message-map macros use it
 
 class CCmdTarget;
 class CWnd;
@@ -169,7 +171,7 @@ protected:                                             \
     }
 
 #define AFX_ENTRY_(msg, code, id, lastId, sig, stub, type, fxn) \
-    {(UINT)(msg), (UINT)(code), (UINT)(id), (UINT)(lastId), sig, &stub<AfxHandler<type>(fxn)>},
+    {(UINT)(msg), (UINT)(code), (UINT)(id), (UINT)(lastId), sig, &stub<AfxHandler<type>(fxn)>},  // NOLINT(bugprone-macro-parentheses): template arguments
 
 // Window messages with their fixed handlers.
 #define ON_WM_CREATE() AFX_ENTRY_(WM_CREATE, 0, 0, 0, AfxSig_is, AfxStub_is, int(LPCREATESTRUCT), &ThisClass::OnCreate)

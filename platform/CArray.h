@@ -6,12 +6,14 @@
 // layout point at arrays of this kind.
 
 #include <cassert>
+#include <cstddef>
 #include <new>
 #include <type_traits>
 #include <utility>
 
 #include "platform/CObject.h"
 #include "platform/CString.h"
+#include "platform/WinTypes.h"
 
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray : public CObject {

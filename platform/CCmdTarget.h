@@ -5,6 +5,9 @@
 
 #include "platform/AfxMsgMap.h"
 #include "platform/CObject.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 // What a WM_NOTIFY handler is called with through OnCmdMsg.
 struct AFX_NOTIFY {

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "platform/CFont.h"
+#include "platform/CObject.h"
 #include "platform/CRect.h"
 #include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 class CWnd;
 

@@ -11,7 +11,13 @@
 // to OnOK and IDCANCEL to OnCancel, which end a modal dialog with IDOK and
 // IDCANCEL (a modeless one is hidden).
 
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CString.h"
 #include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 struct SDLGTEMPLATE;
 

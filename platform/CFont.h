@@ -5,6 +5,8 @@
 // long as the font (never deleted by the caller).
 
 #include "platform/CObject.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
 class PLATFORM_API CGdiObject : public CObject {

@@ -3,7 +3,13 @@
 // A top-level frame window. The object does not delete itself when its
 // window is destroyed: its owner deletes it.
 
+#include "platform/AfxMsgMap.h"
+#include "platform/CObject.h"
+#include "platform/CRect.h"
 #include "platform/CWnd.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 class PLATFORM_API CFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CFrameWnd)

@@ -2,6 +2,7 @@
 
 // The root of the framework's class tree and its run-time class records.
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 class CObject;
@@ -30,7 +31,7 @@ public:
 
 protected:
     CObject() = default;
-    static CRuntimeClass* _GetBaseClass();
+    static CRuntimeClass* _GetBaseClass();  // NOLINT(bugprone-reserved-identifier): the framework's name
 };
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
@@ -48,7 +49,7 @@ public:                                             \
 
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                            \
     CRuntimeClass* class_name::_GetBaseClass() { return RUNTIME_CLASS(base_class_name); }         \
-    const CRuntimeClass class_name::class##class_name = {#class_name, sizeof(class class_name),   \
+    const CRuntimeClass class_name::class##class_name = {#class_name, sizeof(class_name),   \
                                                          0xFFFF, nullptr, &class_name::_GetBaseClass}; \
     CRuntimeClass* class_name::GetThisClass() {                                                   \
         return const_cast<CRuntimeClass*>(&class_name::class##class_name);                        \

@@ -4,9 +4,13 @@
 // Copies are independent values; the text may hold any code units,
 // including embedded line breaks and surrogate pairs.
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 class PLATFORM_API CString {

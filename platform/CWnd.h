@@ -10,9 +10,13 @@
 // Only the UI thread touches windows. PostMessage is the one operation that
 // any thread may call.
 
+#include "platform/AfxMsgMap.h"
 #include "platform/CCmdTarget.h"
+#include "platform/CObject.h"
 #include "platform/CRect.h"
 #include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
 class CFont;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/ComVariant.h"
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 using LPCLSID = CLSID*;

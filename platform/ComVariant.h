@@ -8,7 +8,9 @@
 // CComBSTR): callees read its length from the prefix, so a plain literal is
 // not a BSTR. A null BSTR is the empty string.
 
+#include <cstdint>
 #include "platform/CString.h"
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 using OLECHAR = char16_t;
@@ -119,7 +121,8 @@ public:
         vt = VT_I4;
         lVal = n;
     }
-    CComVariant(const CComVariant& other) {
+    // A VARIANT is copied by VariantCopy, which copies what it owns, never bit for bit.
+    CComVariant(const CComVariant& other) {  // NOLINT(bugprone-copy-constructor-init)
         VariantInit(this);
         VariantCopy(this, &other);
     }

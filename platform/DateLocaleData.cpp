@@ -7,11 +7,13 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,6 +95,12 @@ icu::UnicodeString DatePattern(icu::DateFormat::EStyle eStyle, const icu::Locale
     return pattern;
 }
 
+// ICU hands its names out as a first element and a count.
+std::span<const icu::UnicodeString> SymbolSpan(const icu::UnicodeString* pFirst, int32_t nCount) {
+    if (pFirst == nullptr || nCount <= 0) return {};
+    return {pFirst, static_cast<std::size_t>(nCount)};
+}
+
 void AddSymbols(SDateLocale& loc, const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::DateFormatSymbols symbols(locale, status);
@@ -101,15 +109,19 @@ void AddSymbols(SDateLocale& loc, const icu::Locale& locale) {
     for (auto eContext : {DFS::FORMAT, DFS::STANDALONE}) {
         for (auto eWidth : {DFS::WIDE, DFS::ABBREVIATED}) {
             int32_t n = 0;
-            const icu::UnicodeString* months = symbols.getMonths(n, eContext, eWidth);
-            for (int32_t i = 0; i < n && i < 12; ++i) AddWord(loc, months[i], EDateWord::month, i + 1);
-            const icu::UnicodeString* days = symbols.getWeekdays(n, eContext, eWidth);
-            for (int32_t i = 1; i < n; ++i) AddWord(loc, days[i], EDateWord::weekday);
+            const icu::UnicodeString* pMonths = symbols.getMonths(n, eContext, eWidth);
+            const auto months = SymbolSpan(pMonths, n);
+            for (std::size_t i = 0; i < months.size() && i < 12; ++i)
+                AddWord(loc, months[i], EDateWord::month, static_cast<int>(i) + 1);
+            const icu::UnicodeString* pDays = symbols.getWeekdays(n, eContext, eWidth);
+            const auto days = SymbolSpan(pDays, n);
+            for (std::size_t i = 1; i < days.size(); ++i) AddWord(loc, days[i], EDateWord::weekday);
         }
     }
     int32_t n = 0;
-    const icu::UnicodeString* ampm = symbols.getAmPmStrings(n);
-    if (n >= 2) {
+    const icu::UnicodeString* pAmPm = symbols.getAmPmStrings(n);
+    const auto ampm = SymbolSpan(pAmPm, n);
+    if (ampm.size() >= 2) {
         AddWord(loc, ampm[0], EDateWord::am);
         AddWord(loc, ampm[1], EDateWord::pm);
     }

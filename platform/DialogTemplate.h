@@ -8,7 +8,8 @@
 // the same way.
 
 #include "platform/CRect.h"
-#include "platform/WinUser.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 // One control of a template. lpszClass is the window class: u"Edit",
 // u"Static", u"Button", TRACKBAR_CLASS or any registered class. nID is the

@@ -336,13 +336,11 @@ private:
                     continue;
                 }
                 bReplace = true;
-            } else if (c >= 0xDC00 && c <= 0xDFFF) {
-                bReplace = true;
             } else if (c >= 0xE000) {
                 if (c < 0xFFFE) continue;
                 bReplace = true;
             } else {
-                bReplace = true;  // a control character
+                bReplace = true;  // a control character, or a low surrogate with no high one before it
             }
             m_out.append(text.substr(run, i - run));
             if (bReplace)
@@ -599,10 +597,8 @@ struct SDomReleaser {
 using DomPtr = std::shared_ptr<xc::DOMDocument>;
 
 DomPtr MakeDomPtr(xc::DOMDocument* pDoc) {
-    std::unique_ptr<xc::DOMDocument, SDomReleaser> guard(pDoc);
-    DomPtr sp(guard.get(), SDomReleaser());
-    guard.release();
-    return sp;
+    // A shared pointer that cannot be made releases the document with its releaser.
+    return DomPtr(pDoc, SDomReleaser());
 }
 
 // Asked of an interface pointer, gives the node object behind it (its

@@ -26,6 +26,8 @@
 
 #include "platform/Com.h"
 #include "platform/ComVariant.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 
 struct IXMLDOMElement;
 struct IXMLDOMNodeList;

@@ -5,6 +5,8 @@
 // negative and the fraction's absolute value is the time of day, so
 // 1899-12-29 06:00 is -1.25. Dates run from 0100-01-01 to 9999-12-31.
 
+#include <cstdint>
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 #define LOCALE_USER_DEFAULT ((LCID)0x0400)

@@ -3,6 +3,7 @@
 // The RPC run time's GUID text: 36 characters, 8-4-4-4-12 hexadecimal digits
 // joined by hyphens, without braces.
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 using RPC_WSTR = WCHAR*;

@@ -5,6 +5,7 @@
 // lookups search the registered tables, the most recently registered first.
 
 #include "platform/CString.h"
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 struct SStringResource {

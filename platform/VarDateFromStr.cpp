@@ -33,6 +33,20 @@ constexpr int kMaxDigits = 4;
 bool IsBlank(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
 bool IsAsciiDigit(UChar32 c) { return c >= u'0' && c <= u'9'; }
 
+// Where the word that goes on at i ends: at the first character that is no letter.
+size_t WordEnd(std::u16string_view text, size_t i) {
+    const size_t n = text.size();
+    size_t end = i;
+    while (end < n) {
+        size_t next = end;
+        UChar32 d;
+        U16_NEXT(text.data(), next, n, d);
+        if (!u_isUAlphabetic(d)) break;
+        end = next;
+    }
+    return end;
+}
+
 // Splits the text; false for a character that has no place in a date, or a
 // number too long to be a field.
 bool Tokenize(std::u16string_view text, std::vector<SToken>& tokens) {
@@ -54,14 +68,7 @@ bool Tokenize(std::u16string_view text, std::vector<SToken>& tokens) {
             }
             tokens.push_back(t);
         } else if (u_isUAlphabetic(c)) {
-            size_t end = i;
-            while (end < n) {
-                size_t next = end;
-                UChar32 d;
-                U16_NEXT(text.data(), next, n, d);
-                if (!u_isUAlphabetic(d)) break;
-                end = next;
-            }
+            const size_t end = WordEnd(text, i);
             SToken t{SToken::word};
             t.strWord = FoldWord(text.substr(start, end - start));
             tokens.push_back(std::move(t));
@@ -237,6 +244,8 @@ bool ResolveDate(const SFields& f, const SDateLocale& loc, int& y, int& mo, int&
         case 'D':
             if (n.nDigits > 2) return false;
             d = n.nValue;
+            break;
+        default:  // the orders above name only Y, M and D
             break;
         }
     }

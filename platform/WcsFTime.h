@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <ctime>
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
 
 PLATFORM_API size_t WcsFTime(WCHAR* pszBuffer, size_t nMaxSize, LPCWSTR pszFormat, const struct tm* ptm);

@@ -3,11 +3,8 @@
 // The basic types and result codes of the desktop platform, with the widths
 // that records shared with the host rely on.
 
-#include <cstddef>
 #include <cstdint>
 #include <thread>
-
-#include "platform/Export.h"
 
 using BYTE = uint8_t;
 using WORD = uint16_t;

@@ -6,14 +6,14 @@
 
 #include "platform/WinTypes.h"
 
-struct HWND__;
-struct HINSTANCE__;
-struct HFONT__;
-struct HCURSOR__;
-struct HICON__;
-struct HBRUSH__;
-struct HMENU__;
-struct HDC__;
+struct HWND__;       // NOLINT(bugprone-reserved-identifier): the platform's name
+struct HINSTANCE__;  // NOLINT(bugprone-reserved-identifier): the platform's name
+struct HFONT__;      // NOLINT(bugprone-reserved-identifier): the platform's name
+struct HCURSOR__;    // NOLINT(bugprone-reserved-identifier): the platform's name
+struct HICON__;      // NOLINT(bugprone-reserved-identifier): the platform's name
+struct HBRUSH__;     // NOLINT(bugprone-reserved-identifier): the platform's name
+struct HMENU__;      // NOLINT(bugprone-reserved-identifier): the platform's name
+struct HDC__;        // NOLINT(bugprone-reserved-identifier): the platform's name
 using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;

@@ -6,7 +6,8 @@
 // the class of CWnd::Create without a class name) and u"AfxFrameOrView"
 // (frames). Creating a window of an unknown class fails.
 
-#include "platform/CString.h"
+#include "platform/Export.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
 // Registers (once per combination) a class with these properties and

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "platform/CDC.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
 #include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 struct SCtlState {
     // edit

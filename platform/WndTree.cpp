@@ -74,7 +74,8 @@ int PaintTree(HWND hWnd) {
         AfxLookupWnd(hWnd)->bInvalid = false;
         ::SendMessage(hWnd, WM_PAINT, 0, 0);
         ++n;
-        if ((pRec = AfxReadWnd(hWnd)) == nullptr) return n;
+        pRec = AfxReadWnd(hWnd);
+        if (pRec == nullptr) return n;
     }
     for (std::size_t i = 0; i < pRec->children.size(); ++i) {
         const int nPainted = PaintTree(pRec->children[i]);
@@ -82,7 +83,8 @@ int PaintTree(HWND hWnd) {
         // A paint may have changed the children, or destroyed the window: a child missed here
         // is painted in the next round of AfxPaintInvalidWindows.
         n += nPainted;
-        if ((pRec = AfxReadWnd(hWnd)) == nullptr) return n;
+        pRec = AfxReadWnd(hWnd);
+        if (pRec == nullptr) return n;
     }
     return n;
 }
@@ -198,7 +200,8 @@ BOOL DestroyWindow(HWND hWnd) {
     pRec->bDestroying = true;
     if (tree.hFocus && AfxIsWithin(hWnd, tree.hFocus)) tree.hFocus = nullptr;
     ::SendMessage(hWnd, WM_DESTROY, 0, 0);
-    if ((pRec = AfxLookupWnd(hWnd)) == nullptr) return TRUE;
+    pRec = AfxLookupWnd(hWnd);
+    if (pRec == nullptr) return TRUE;
     std::vector<HWND> children = pRec->children;
     for (HWND h : children) ::DestroyWindow(h);
     // Owned pop-ups go with their owner.
@@ -207,7 +210,8 @@ BOOL DestroyWindow(HWND hWnd) {
         if (p->hOwner == hWnd) owned.push_back(p->hWnd);
     for (HWND h : owned) ::DestroyWindow(h);
     ::SendMessage(hWnd, WM_NCDESTROY, 0, 0);
-    if ((pRec = AfxLookupWnd(hWnd)) == nullptr) return TRUE;
+    pRec = AfxLookupWnd(hWnd);
+    if (pRec == nullptr) return TRUE;
 
     Unlink(pRec);
     CWnd* pPermanent = pRec->pPermanent;
@@ -365,7 +369,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     BOOL bWasVisible = (pRec->dwStyle & WS_VISIBLE) != 0;
     if (nCmdShow == SW_MAXIMIZE || nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_RESTORE) {
         if (!bWasVisible) ShowWindow(hWnd, SW_SHOW);
-        if ((pRec = AfxLookupWnd(hWnd)) == nullptr) return bWasVisible;
+        pRec = AfxLookupWnd(hWnd);
+        if (pRec == nullptr) return bWasVisible;
         if (nCmdShow == SW_MAXIMIZE)
             Maximize(pRec);
         else if (nCmdShow == SW_RESTORE)

@@ -4,6 +4,7 @@
 // TongGao document uses. None of these conversions fails towards its caller:
 // each failure has a defined result.
 
+#include <cstdint>
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 

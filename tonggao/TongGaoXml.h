@@ -18,6 +18,7 @@
 #include "platform/CString.h"
 #include "platform/Com.h"
 #include "platform/MsXml.h"
+#include "platform/WinTypes.h"
 #include "tonggao/TongGaoData.h"
 
 // The document text of the record into strXml. On failure (the first

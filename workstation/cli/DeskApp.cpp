@@ -7,7 +7,6 @@
 #include "workstation/media/MediaJobQueue.h"
 #include "workstation/server/DeskAddressFile.h"
 
-#include "host/KXCommonFun.h"
 #include "host/KXNleEInterface.h"
 #include "host/KXTranslate.h"
 #include "platform/MessageQueue.h"

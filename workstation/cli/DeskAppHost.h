@@ -4,12 +4,19 @@
 // clip service, the library's reasons for a failed save and the other workstations' presence.
 // UI thread only.
 
+#include "host/KXNleClip.h"
+#include "host/KXVideoStandard.h"
+#include "host/TGClipAdjust.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "workstation/cli/DeskEditModule.h"
 #include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskLibraryPresence.h"
+#include "workstation/desk/DeskStoryBoardPort.h"
 #include "workstation/library/LibraryClipStore.h"
 #include "workstation/library/LibraryStore.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 

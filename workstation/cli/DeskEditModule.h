@@ -3,8 +3,9 @@
 // loader (its entry point links it into the resource chain), its edit window constructed and
 // created as a top-level window, and the clip adjust window handed to it. UI thread only.
 
+#include "host/KXNleClip.h"
 #include "host/TGClipAdjust.h"
-#include "platform/CWnd.h"
+#include "platform/WinUser.h"
 
 #include <filesystem>
 #include <memory>

@@ -260,53 +260,52 @@ TgEditArguments Parser::Run()
     return {m_options, ""};
 }
 
-}  // namespace
-
-TgEditArguments ParseTgEditArguments(const std::vector<std::string>& args)
+// The program itself: how it serves the desk, and its commands.
+std::string ServeUsage()
 {
-    return Parser(args).Run();
+    const TgEditCommand command = TgEditCommand::serve;
+    return TgEditUsageLine(command, "", "") +
+           "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"
+           "\n"
+           "Opens the media library (created with demo clips when the file does not exist),\n"
+           "serves the TongGao desk on 127.0.0.1 and prints the address to open in a browser.\n"
+           "Runs until Ctrl-C or SIGTERM.\n"
+           "\n" +
+           TgEditOptionList(command) +
+           "\n"
+           "The port and the token are remembered for each library in " +
+           DeskAddressFolder().string() +
+           "\n"
+           "(one file of mode 0600 per library), so a page left open reconnects after a\n"
+           "restart. A damaged file, or one of another owner or mode, is replaced by a new\n"
+           "token; removing the library's file there gives a new token at the next start.\n"
+           "\n"
+           "commands:\n"
+           "  clips              list the library's clips\n"
+           "  add-clip           add a clip to the library\n"
+           "  show CLIP          print a clip's TongGao information and log\n"
+           "  lock CLIP          hold a clip's right to update, as another editor would\n"
+           "  search TEXT        find logged text: soundbites, log notes and story fields\n"
+           "  reindex            build the library's search index anew\n"
+           "  export CLIP        write a clip's log or story copy for an editor or newsroom\n"
+           "  import CLIP FILE   add the entries of an editor's marker file to a clip's log\n"
+           "  import FILE...     add a clip for each media file (also: import-media)\n"
+           "  jobs               list the proxy, thumbnail and waveform jobs of media clips\n"
+           "  history CLIP       list the saves of a clip that can be brought back\n"
+           "  restore CLIP REV   bring back a clip's attributes as revision REV left them\n"
+           "  check              check every page of the library file\n"
+           "  unlock CLIP        name who holds a clip's right to update; --force breaks it\n"
+           "  copy-library FROM TO  copy a whole library, file or PostgreSQL, and verify it\n"
+           "  mos                the library's MOS device for the newsroom system\n"
+           "\n"
+           "Only tgedit serving, or a command given --create, makes a library that does not\n"
+           "exist; the other commands refuse a missing file.\n";
 }
 
-std::string TgEditUsage(TgEditCommand command)
+// The commands that read, change or trade a clip and its log.
+std::string ClipCommandUsage(TgEditCommand command)
 {
     switch (command) {
-    case TgEditCommand::serve:
-        return TgEditUsageLine(command, "", "") +
-               "       tgedit COMMAND [--library FILE] ...   (COMMAND --help for each)\n"
-               "\n"
-               "Opens the media library (created with demo clips when the file does not exist),\n"
-               "serves the TongGao desk on 127.0.0.1 and prints the address to open in a browser.\n"
-               "Runs until Ctrl-C or SIGTERM.\n"
-               "\n" +
-               TgEditOptionList(command) +
-               "\n"
-               "The port and the token are remembered for each library in " +
-               DeskAddressFolder().string() +
-               "\n"
-               "(one file of mode 0600 per library), so a page left open reconnects after a\n"
-               "restart. A damaged file, or one of another owner or mode, is replaced by a new\n"
-               "token; removing the library's file there gives a new token at the next start.\n"
-               "\n"
-               "commands:\n"
-               "  clips              list the library's clips\n"
-               "  add-clip           add a clip to the library\n"
-               "  show CLIP          print a clip's TongGao information and log\n"
-               "  lock CLIP          hold a clip's right to update, as another editor would\n"
-               "  search TEXT        find logged text: soundbites, log notes and story fields\n"
-               "  reindex            build the library's search index anew\n"
-               "  export CLIP        write a clip's log or story copy for an editor or newsroom\n"
-               "  import CLIP FILE   add the entries of an editor's marker file to a clip's log\n"
-               "  import FILE...     add a clip for each media file (also: import-media)\n"
-               "  jobs               list the proxy, thumbnail and waveform jobs of media clips\n"
-               "  history CLIP       list the saves of a clip that can be brought back\n"
-               "  restore CLIP REV   bring back a clip's attributes as revision REV left them\n"
-               "  check              check every page of the library file\n"
-               "  unlock CLIP        name who holds a clip's right to update; --force breaks it\n"
-               "  copy-library FROM TO  copy a whole library, file or PostgreSQL, and verify it\n"
-               "  mos                the library's MOS device for the newsroom system\n"
-               "\n"
-               "Only tgedit serving, or a command given --create, makes a library that does not\n"
-               "exist; the other commands refuse a missing file.\n";
     case TgEditCommand::clips:
         return TgEditUsageLine(command, "clips", "") +
                "\n"
@@ -360,6 +359,15 @@ std::string TgEditUsage(TgEditCommand command)
                "Lists the proxy, thumbnail and waveform jobs of the library's media clips: clip,\n"
                "kind, state and progress. A desk serving the library does them in turn.\n" +
                TgEditOptionList(command);
+    default: break;
+    }
+    return {};
+}
+
+// The commands that keep the library: its history, locks, copies and its MOS device.
+std::string LibraryCommandUsage(TgEditCommand command)
+{
+    switch (command) {
     case TgEditCommand::history:
         return TgEditUsageLine(command, "history", "CLIP") +
                "\n"
@@ -409,6 +417,38 @@ std::string TgEditUsage(TgEditCommand command)
                "Checks every page of the library file and prints \"ok\" or the problems found.\n"
                "tgedit does this by itself only after a tgedit died with the library open.\n" +
                TgEditOptionList(command);
+    default: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+TgEditArguments ParseTgEditArguments(const std::vector<std::string>& args)
+{
+    return Parser(args).Run();
+}
+
+std::string TgEditUsage(TgEditCommand command)
+{
+    switch (command) {
+    case TgEditCommand::serve: return ServeUsage();
+    case TgEditCommand::clips:
+    case TgEditCommand::addClip:
+    case TgEditCommand::show:
+    case TgEditCommand::lock:
+    case TgEditCommand::search:
+    case TgEditCommand::reindex:
+    case TgEditCommand::exportLog:
+    case TgEditCommand::importLog:
+    case TgEditCommand::importMedia:
+    case TgEditCommand::jobs: return ClipCommandUsage(command);
+    case TgEditCommand::history:
+    case TgEditCommand::restore:
+    case TgEditCommand::unlock:
+    case TgEditCommand::copyLibrary:
+    case TgEditCommand::mos:
+    case TgEditCommand::check: return LibraryCommandUsage(command);
     }
     return {};
 }

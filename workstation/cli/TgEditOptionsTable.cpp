@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -160,18 +161,8 @@ std::string Indented(const std::string& text, std::size_t column)
     return result;
 }
 
-}  // namespace
-
-std::optional<std::uint32_t> ParseTgEditNumber(const std::string& text, std::uint32_t max)
-{
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
-        return std::nullopt;
-    return value;
-}
-
-std::vector<TgEditOption> TgEditOptionTable()
+// The options every command takes, and those of serve.
+std::vector<TgEditOption> ServeOptions()
 {
     using C = TgEditCommand;
     const TgEditCommandSet every = TgEditCommandSet::Every();
@@ -213,6 +204,14 @@ std::vector<TgEditOption> TgEditOptionTable()
          .help = {{{C::serve},
                    "serve the page's files from DIR instead of those built into\n"
                    "tgedit, read as they are asked for (for developing the page)"}}},
+    };
+}
+
+// The options of the commands that add, show, trade and copy clips.
+std::vector<TgEditOption> ClipOptions()
+{
+    using C = TgEditCommand;
+    return {
         // add-clip also takes the name as its argument.
         {.name = "--name",
          .argument = "NAME",
@@ -268,6 +267,14 @@ std::vector<TgEditOption> TgEditOptionTable()
          .store = Path(&TgEditOptions::output, "option --output needs a file name")},
         {.name = "--bom", .argument = "", .takenBy = {C::exportLog}, .store = Flag(&TgEditOptions::byteOrderMark)},
         {.name = "--dry-run", .argument = "", .takenBy = {C::importLog}, .store = Flag(&TgEditOptions::dryRun)},
+    };
+}
+
+// The options of the MOS device.
+std::vector<TgEditOption> MosOptions()
+{
+    using C = TgEditCommand;
+    return {
         {.name = "--mos-id",
          .argument = "ID",
          .takenBy = {C::mos},
@@ -323,18 +330,49 @@ std::vector<TgEditOption> TgEditOptionTable()
                    "this machine that reaches the NCS, 127.0.0.1 for an NCS on\n"
                    "this machine; 0.0.0.0 or :: for every network). Whatever it\n"
                    "is, only the NCS's own addresses may connect."}}},
-        // Last, so that it ends the own options of both serve and mos.
-        {.name = "--media-cache",
-         .argument = "DIR",
-         .takenBy = {C::serve, C::mos},
-         .store = Path(&TgEditOptions::mediaCache, "option --media-cache needs a folder"),
-         .help = {{{C::serve},
-                   "where the proxies, thumbnails and waveform peaks of media\n"
-                   "clips are kept (default: LIBRARY.media beside the library)"},
-                  {{C::mos},
-                   "where the proxies are, for objProxyPath (default: beside the\n"
-                   "library, as the desk keeps them)"}}},
     };
+}
+
+// Where the media files are kept.
+TgEditOption MediaCacheOption()
+{
+    using C = TgEditCommand;
+    return {.name = "--media-cache",
+            .argument = "DIR",
+            .takenBy = {C::serve, C::mos},
+            .store = Path(&TgEditOptions::mediaCache, "option --media-cache needs a folder"),
+            .help = {{{C::serve},
+                      "where the proxies, thumbnails and waveform peaks of media\n"
+                      "clips are kept (default: LIBRARY.media beside the library)"},
+                     {{C::mos},
+                      "where the proxies are, for objProxyPath (default: beside the\n"
+                      "library, as the desk keeps them)"}}};
+}
+
+void AppendOptions(std::vector<TgEditOption>& table, std::vector<TgEditOption> more)
+{
+    table.insert(table.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseTgEditNumber(const std::string& text, std::uint32_t max)
+{
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > max)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<TgEditOption> TgEditOptionTable()
+{
+    std::vector<TgEditOption> table = ServeOptions();
+    AppendOptions(table, ClipOptions());
+    AppendOptions(table, MosOptions());
+    // Last, so that it ends the own options of both serve and mos.
+    table.push_back(MediaCacheOption());
+    return table;
 }
 
 const TgEditOption* FindTgEditOption(const std::vector<TgEditOption>& table, std::string_view name,

@@ -4,8 +4,9 @@
 // for its kind (events::Click for "button", events::Tab for "tab": the event's kFor). Every
 // control event takes one path: the kind of the event's window, then that kind's take.
 
-#include "platform/CWnd.h"
+#include "platform/WinUser.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 #include "workstation/text/JsonText.h"
 
 #include <cstdint>

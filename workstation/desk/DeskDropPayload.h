@@ -4,6 +4,7 @@
 // SendMessage that hands them over.
 
 #include "host/KXDropInfo.h"
+#include "platform/WinTypes.h"
 
 namespace workstation {
 

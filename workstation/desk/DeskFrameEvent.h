@@ -3,8 +3,9 @@
 // border: size it by its sizing border, maximise, minimise and restore it. Each is offered only
 // where the window's style has that part of the frame.
 
-#include "platform/CWnd.h"
+#include "platform/WinUser.h"
 #include "workstation/desk/DeskControlKind.h"
+#include "workstation/server/DeskEvents.h"
 
 namespace workstation {
 

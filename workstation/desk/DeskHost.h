@@ -5,8 +5,10 @@
 // answers may change while the desk runs (an edit window made later).
 
 #include "host/KXNleClip.h"
+#include "host/KXVideoStandard.h"
 #include "host/TGClipAdjust.h"
-#include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
 
 #include <optional>

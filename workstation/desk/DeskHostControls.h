@@ -3,7 +3,9 @@
 // edit, described with their state and driven through their user-action entry points; and the
 // log page's entries read from its list for the page's marker strip.
 
+#include "platform/WinUser.h"
 #include "workstation/desk/WindowTreeJson.h"
+#include "workstation/text/JsonText.h"
 
 #include <string>
 

@@ -73,7 +73,8 @@ void DeskLibraryPresence::Run()
             return;
         if (!woken && !showsLocks)
             continue;
-        const LibraryChange change = woken ? *std::exchange(m_pending, std::nullopt) : LibraryChange{};
+        // A wait that timed out found nothing pending, so the recheck runs with an empty change.
+        const LibraryChange change = std::exchange(m_pending, std::nullopt).value_or(LibraryChange{});
         lock.unlock();
         bool changed = true;
         bool failed = false;

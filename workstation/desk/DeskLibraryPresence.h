@@ -13,6 +13,7 @@
 // workstation's lock is shown it is looked at again every few seconds: a lease that runs out
 // tells no one.
 
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryWatch.h"
 

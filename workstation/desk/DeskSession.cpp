@@ -8,7 +8,6 @@
 #include "host/KXVideoStandard.h"
 #include "host/TGClipAdjust.h"
 #include "logkeeper/Timecode.h"
-#include "platform/CDialog.h"
 #include "platform/CString.h"
 #include "platform/CWnd.h"
 #include "platform/MessageQueue.h"

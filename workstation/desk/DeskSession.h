@@ -22,17 +22,22 @@
 // button) is carried out by that kind (DeskControlKind), the framework's own kinds too.
 
 #include "host/KXMessageBox.h"
-#include "host/TGClipAdjust.h"
+#include "host/KXVideoStandard.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "workstation/desk/DeskControlKind.h"
 #include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskStateParts.h"
 #include "workstation/desk/WindowTreeJson.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 

@@ -38,9 +38,10 @@ std::string TimecodeText(const SSTORYBOARDCLIP& record, int frames)
 
 }  // namespace
 
+// The board's records end with it, so its frame is let go without collecting them.
 DeskStoryBoard::~DeskStoryBoard()
 {
-    CloseFrame();
+    ReleaseFrame();
 }
 
 HWND DeskStoryBoard::FrameWindow()
@@ -65,6 +66,11 @@ void DeskStoryBoard::CloseFrame()
     if (!m_pFrame)
         return;
     Collect();
+    ReleaseFrame();
+}
+
+void DeskStoryBoard::ReleaseFrame() noexcept
+{
     if (NLE_KXCOMMONFUN::g_pActivateStoryFrame == m_pFrame.get())
         NLE_KXCOMMONFUN::g_pActivateStoryFrame = nullptr;
     m_pFrame.reset();

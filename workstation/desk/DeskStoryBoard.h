@@ -4,10 +4,15 @@
 // the frame closes). The frame is the active one while it is open. UI thread only.
 
 #include "host/KXStoryBoardMainFrame.h"
-#include "workstation/desk/DeskSession.h"
+#include "platform/WinUser.h"
+#include "workstation/desk/DeskStoryBoardPort.h"
+#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <vector>
+#include <optional>
 
 namespace workstation {
 
@@ -30,6 +35,7 @@ private:
     void CloseFrame();
     // Takes the records the frame received since the last look.
     void Collect();
+    void ReleaseFrame() noexcept;
 
     std::unique_ptr<CKXStoryBoardMainFrame> m_pFrame;
     std::size_t m_nSeen = 0;

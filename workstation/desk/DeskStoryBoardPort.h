@@ -1,8 +1,9 @@
 #pragma once
 // The host's storyboard frame as the desk drives and shows it.
 
-#include "platform/CWnd.h"
+#include "platform/WinUser.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
 #include <nlohmann/json.hpp>
 

@@ -193,9 +193,10 @@ EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* 
         m_oneAwake.store(false, std::memory_order_release);
     }
     std::unique_lock lock(slot->mutex);
-    if (!slot->done.wait_for(lock, m_timeout, [&] { return slot->result.has_value(); }))
+    std::optional<EventResult>& answer = slot->result;
+    if (!slot->done.wait_for(lock, m_timeout, [&] { return answer.has_value(); }) || !answer)
         throw DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);
-    EventResult result = std::move(*slot->result);
+    EventResult result = std::move(*answer);
     const std::uint64_t answered = slot->revision;
     lock.unlock();
     if (answered && !page.empty()) {

@@ -13,14 +13,18 @@
 #include "workstation/desk/DeskSession.h"
 #include "workstation/desk/DeskUiDispatcher.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace workstation {
 

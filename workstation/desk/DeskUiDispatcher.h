@@ -4,7 +4,7 @@
 // loop the UI thread pumps at that moment: the main loop, a dialog's modal loop or a message
 // box's loop.
 
-#include "platform/CWnd.h"
+#include "platform/WinUser.h"
 
 #include <chrono>
 #include <condition_variable>

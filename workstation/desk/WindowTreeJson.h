@@ -17,15 +17,17 @@
 // members an added kind writes are the host's, changed unseen by the window layer, so they
 // are written again every time.
 
+#include "platform/CString.h"
 #include "platform/CWnd.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 #include "workstation/desk/DeskControlKind.h"
 #include "workstation/text/JsonText.h"
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>

@@ -7,9 +7,11 @@
 #include "workstation/exchange/FrameRate.h"
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,8 +113,8 @@ std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t sta
 
 SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip, const std::vector<Entry>& entries)
 {
-    const bool held =
-        library.LiveLockHolder(clip.guid) && library.LiveLockHolder(clip.guid)->ownerId == library.OwnerId();
+    const std::optional<EditLockHolder> holder = library.LiveLockHolder(clip.guid);
+    const bool held = holder && holder->ownerId == library.OwnerId();
     if (!held) {
         const LockResult lock = library.AcquireLock(clip.guid);
         if (!lock)

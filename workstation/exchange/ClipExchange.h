@@ -6,6 +6,7 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/LibraryStore.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

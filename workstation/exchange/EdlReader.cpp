@@ -130,14 +130,17 @@ bool EdlReader::ReadEvent(const std::vector<std::string_view>& words, int number
 {
     EndEvent();
     const std::size_t n = words.size();
-    std::optional<std::int64_t> times[4];
-    for (int i = 0; i < 4; ++i)
-        if (!(times[i] = Label(words[n - 4 + i], number)))
+    std::int64_t times[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<std::int64_t> time = Label(words[n - 4 + i], number);
+        if (!time)
             return false;
+        times[i] = *time;
+    }
     Event event;
-    event.sourceIn = *times[0];
-    event.sourceOut = *times[1];
-    event.recordIn = *times[2];
+    event.sourceIn = times[0];
+    event.sourceOut = times[1];
+    event.recordIn = times[2];
     m_event = event;
     m_sawHeading = true;
     return true;

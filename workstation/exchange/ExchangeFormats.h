@@ -4,7 +4,6 @@
 
 #include "workstation/exchange/ExchangeLog.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -96,7 +96,8 @@ bool MarkerRowReader::Take(const MarkerRow& row)
         return fail("in point", in);
     std::optional<std::int64_t> outFrame;
     if (!Trim(field(out)).empty()) {
-        if (!(outFrame = label(out)))
+        outFrame = label(out);
+        if (!outFrame)
             return fail("out point", out);
     } else if (!Trim(field(duration)).empty()) {
         const auto length = label(duration);

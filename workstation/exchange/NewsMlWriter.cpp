@@ -22,7 +22,7 @@ public:
     {
         if (text.empty())
             return;
-        m_text.append(indent * 2, ' ');
+        m_text.append(static_cast<std::size_t>(indent) * 2, ' ');
         m_text += "<" + name + attributes + ">" + XmlText(text, false, entry, field, m_losses) + "</" +
                   name.substr(0, name.find(' ')) + ">\n";
     }
@@ -32,13 +32,13 @@ public:
     {
         if (text.empty())
             return;
-        m_text.append(indent * 2, ' ');
+        m_text.append(static_cast<std::size_t>(indent) * 2, ' ');
         m_text += "<" + outer + attributes + "><name>" + XmlText(text, false, 0, field, m_losses) + "</name></" +
                   outer + ">\n";
     }
     void Line(int indent, const std::string& line)
     {
-        m_text.append(indent * 2, ' ');
+        m_text.append(static_cast<std::size_t>(indent) * 2, ' ');
         m_text += line + "\n";
     }
     std::string Attribute(const std::string& text, const char* field)

@@ -5,6 +5,7 @@
 #include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/FrameRate.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -6,6 +6,8 @@
 // placeholder texts under both keys; the workstation program passes a seed
 // of its own that stores real documents instead.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "workstation/library/LibraryStore.h"

@@ -17,6 +17,7 @@
 // The store borrows the library, which must outlive it. Calls may come from
 // any thread; the store serialises them.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "host/IKXClipStore.h"
+#include "platform/WinTypes.h"
 #include "workstation/library/LibraryStore.h"
 
 namespace workstation {

@@ -5,14 +5,18 @@
 // refusals are worded, and when a lock's holder counts as gone.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
 

@@ -49,7 +49,7 @@ private:
             std::optional<std::string> mark;
             try {
                 mark = m_library.ChangeMark();
-            } catch (const std::exception&) {
+            } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the reason is inside
                 // Looked at again next time.
             }
             if (first || !mark || mark != seen)

@@ -6,7 +6,6 @@
 // reuses pids; the same pid with a different start time, or under another
 // boot id, is another process.
 
-#include <sys/types.h>
 #include <cstdint>
 #include <string>
 

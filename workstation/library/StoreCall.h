@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStore.h"

@@ -50,8 +50,8 @@ StandardChoice StandardFor(const MediaFacts& facts, std::optional<std::uint32_t>
 std::uint32_t LengthFrames(const MediaFacts& facts, std::uint32_t standard)
 {
     const FrameRate rate = FrameRateOfStandard(standard);
-    if (facts.hasPicture && !facts.variableRate && StandardForFrameRate(facts.rate) &&
-        FrameRateOfStandard(*StandardForFrameRate(facts.rate)) == rate)
+    const std::optional<std::uint32_t> own = StandardForFrameRate(facts.rate);
+    if (facts.hasPicture && !facts.variableRate && own && FrameRateOfStandard(*own) == rate)
         return facts.pictureFrames;
     return static_cast<std::uint32_t>(std::llround(facts.durationSeconds * rate.num / rate.den));
 }

@@ -116,7 +116,7 @@ void MediaJobQueue::Run()
                 return;
             try {
                 job = m_library.TakeNextMediaJob();
-            } catch (const LibraryError&) {
+            } catch (const LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
                 // The library is busy or gone for a moment; try again at the next poll.
             }
             if (!job) {
@@ -152,7 +152,7 @@ void MediaJobQueue::RunJob(const MediaJob& job)
             m_library.UpdateMediaJob(job.id, MediaJobState::cancelled, 0, "cancelled");
         else  // stopped with the program: the next start does it again
             m_library.UpdateMediaJob(job.id, MediaJobState::queued, 0, "");
-    } catch (const LibraryError&) {
+    } catch (const LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // Left running in the library, so the next start queues it again.
     }
 }
@@ -167,7 +167,8 @@ void MediaJobQueue::ReportProgress(const MediaJob& job, double percent)
     m_lastWritten = now;
     try {
         m_library.UpdateMediaJob(job.id, MediaJobState::running, percent, "");
-    } catch (const LibraryError&) {
+    } catch (const LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
+        // A progress figure that missed the library is replaced by the next one.
     }
 }
 

@@ -6,6 +6,7 @@
 // left, from Jobs().
 
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/MediaJob.h"
 #include "workstation/media/MediaCache.h"
 
 #include <atomic>

@@ -129,7 +129,7 @@ std::vector<std::string> PeakArgs(const Source& source)
 class PeakCollector {
 public:
     PeakCollector(std::uint32_t channels, std::uint32_t samplesPerBlock)
-        : m_channels(channels), m_perBlock(samplesPerBlock), m_block(channels * 2u)
+        : m_channels(channels), m_perBlock(samplesPerBlock), m_block(std::size_t{channels} * 2)
     {
         Reset();
     }
@@ -142,8 +142,8 @@ public:
             m_have = 0;
             const auto value = static_cast<std::int16_t>(m_sample[0] | (m_sample[1] << 8));
             const auto scaled = static_cast<std::int8_t>(value / 258);  // 32767 / 127
-            auto& min = m_block[m_channel * 2];
-            auto& max = m_block[m_channel * 2 + 1];
+            auto& min = m_block[std::size_t{m_channel} * 2];
+            auto& max = m_block[std::size_t{m_channel} * 2 + 1];
             min = std::min(min, scaled);
             max = std::max(max, scaled);
             if (++m_channel == m_channels) {
@@ -166,8 +166,8 @@ private:
     void Reset()
     {
         for (std::uint32_t c = 0; c < m_channels; ++c) {
-            m_block[c * 2] = std::numeric_limits<std::int8_t>::max();
-            m_block[c * 2 + 1] = std::numeric_limits<std::int8_t>::min();
+            m_block[std::size_t{c} * 2] = std::numeric_limits<std::int8_t>::max();
+            m_block[std::size_t{c} * 2 + 1] = std::numeric_limits<std::int8_t>::min();
         }
         m_inBlock = 0;
     }
@@ -201,7 +201,7 @@ bool WritePeaks(const std::filesystem::path& file, std::uint32_t channels, const
     out.write("TGPK", 4);
     PutNumber(out, channels);
     PutNumber(out, kPeakBlocksPerSecond);
-    PutNumber(out, static_cast<std::uint32_t>(peaks.size() / (channels * 2u)));
+    PutNumber(out, static_cast<std::uint32_t>(peaks.size() / (std::size_t{channels} * 2)));
     out.write(reinterpret_cast<const char*>(peaks.data()), static_cast<std::streamsize>(peaks.size()));
     out.close();
     return static_cast<bool>(out);

@@ -12,6 +12,7 @@
 //   then for each block, for each channel, min and max.
 
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/MediaJob.h"
 #include "workstation/media/MediaCache.h"
 
 #include <atomic>

@@ -169,7 +169,7 @@ SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
     }
     try {
         CatchUpPgSearchTables(*m_db);
-    } catch (const PgError&) {
+    } catch (const PgError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // The clips it could not index stay marked, and are read as they stand below.
     }
     // What is still marked is being saved now, or indexed by another workstation: its texts and

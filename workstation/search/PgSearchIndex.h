@@ -6,9 +6,11 @@
 
 #include "workstation/search/SearchIndex.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace workstation {
 

@@ -8,7 +8,7 @@
 
 #include "workstation/search/SearchQuery.h"
 
-#include <compare>
+#include <compare>  // IWYU pragma: keep, the defaulted <=> needs it
 #include <string>
 #include <string_view>
 #include <vector>

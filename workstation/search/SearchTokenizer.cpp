@@ -173,7 +173,7 @@ void VisitSearchTokens(std::string_view utf8, const SearchTokenVisitor& visit)
             continue;
         }
         UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
+        U8_NEXT(bytes, offset, length, c);  // NOLINT(bugprone-inc-dec-in-conditions): ICU's own macro
         if (c < 0) {
             // A byte that is not UTF-8 separates like a space.
             flush(start);
@@ -259,7 +259,7 @@ fts5_api* Fts5Api(sqlite3* db)
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
         throw SqliteError(sqlite3_extended_errcode(db), std::string("this SQLite has no FTS5: ") + sqlite3_errmsg(db));
-    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
     sqlite3_step(statement);
     sqlite3_finalize(statement);
     if (!api)

@@ -4,6 +4,8 @@
 // the process may open the file): searches and rebuilds take their turn with the library's
 // other calls, from any thread.
 
+#include <cstddef>
+#include <string_view>
 #include "workstation/search/SearchIndex.h"
 
 namespace workstation {

@@ -1,6 +1,5 @@
 #include "workstation/search/SqliteSearchIndexer.h"
 
-#include "workstation/library/ClipDocuments.h"
 #include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryRules.h"

@@ -7,6 +7,7 @@
 #include "workstation/library/LibraryStore.h"
 #include "workstation/server/DeskBackend.h"
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 
 #include <memory>

@@ -12,8 +12,8 @@
 namespace workstation {
 
 struct DeskConnectionLimits {
-    std::size_t headBytes = 16 * 1024;  // request line, header lines and the empty line
-    std::size_t headLines = 100;        // header lines, the request line not counted
+    std::size_t headBytes = std::size_t{16} * 1024;  // request line, header lines and the empty line
+    std::size_t headLines = 100;                     // header lines, the request line not counted
     std::size_t maxConnections = 2048;
     // From accepting a connection, or from the end of its last answer, to the end of the next
     // request's head.

@@ -4,7 +4,7 @@
 // bad event changes nothing; what passes becomes the typed event of DeskEvents.h.
 // The page protocol (events, state, answers): docs/desk-protocol.md.
 
-#include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskEvents.h"
 
 #include <nlohmann/json.hpp>
 

@@ -14,6 +14,7 @@
 #include "workstation/server/DeskRouteTable.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace workstation {
 

@@ -34,6 +34,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,12 +52,23 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 // What a source or a streamed body moves at a time.
-constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
 // After a refusal whose body is still coming, so much of it is read and dropped before the
 // connection closes: a client that sends its whole body before it reads gets the answer
 // instead of a reset.
-constexpr std::size_t kLingerBytes = 8 * 1024 * 1024;
+constexpr std::size_t kLingerBytes = std::size_t{8} * 1024 * 1024;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
+
+// The parts a session or the server makes as it goes (a parser, the acceptor, the workers)
+// are used only by the steps after the one that made them: one found missing is a fault in
+// those steps, not in what the client sent.
+template <class T>
+T& Made(std::optional<T>& part)
+{
+    if (!part)
+        throw std::logic_error("the desk's HTTP server used a part before making it");
+    return *part;
+}
 
 const char* kIncompleteBody = "incomplete request body";
 
@@ -111,7 +123,7 @@ public:
     const DeskHttpConfig& Config() const { return m_config; }
     const DeskConnectionLimits& Limits() const { return m_config.limits; }
     bool Stopping() const { return m_stopping; }
-    net::thread_pool& Workers() { return *m_workers; }
+    net::thread_pool& Workers() { return Made(m_workers); }
 
     // A session leaves the table as it ends.
     void Forget(std::uint64_t serial);
@@ -164,6 +176,7 @@ public:
         // Answers are written at once where the socket takes them (see Answer); the stream's
         // asynchronous operations work the same on a socket in this mode.
         beast::error_code ignored;
+        // NOLINTNEXTLINE(bugprone-unused-return-value): the error lands in ignored
         m_stream.socket().non_blocking(true, ignored);
         net::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->ReadHead(); });
     }
@@ -272,13 +285,13 @@ void DeskHttpSession::OnHead(beast::error_code ec, std::size_t headBytes)
 // True when the request goes on to its body and its route; false when it was answered.
 bool DeskHttpSession::Decide(std::size_t headBytes)
 {
-    const auto& header = m_head->get();
+    const auto& header = Made(m_head).get();
     std::vector<std::pair<std::string_view, std::string_view>> fields;
     for (const auto& field : header)
         fields.emplace_back(field.name_string(), field.value());
     m_request = DeskRequest(header.method_string(), header.target(), std::move(fields));
-    m_keepAlive = m_head->keep_alive() && header.version() == 11;
-    const bool hasBody = !m_head->is_done();
+    m_keepAlive = Made(m_head).keep_alive() && header.version() == 11;
+    const bool hasBody = !Made(m_head).is_done();
     if (auto refusal = CheckHeadRules(m_request, headBytes, m_limits)) {
         Refuse(refusal->status, refusal->error, hasBody);
         return false;
@@ -325,7 +338,7 @@ void DeskHttpSession::ReadBody()
         return;
     }
     if (m_route->streamsBody) {
-        m_pieces.emplace(std::move(*m_head));
+        m_pieces.emplace(std::move(Made(m_head)));
         m_pieces->body_limit(m_route->bodyLimit);
         m_request.SetBodyReader([this](const DeskRequest::BodySink& sink) { return ReadPieces(sink); });
         ServeOnWorker();
@@ -335,7 +348,7 @@ void DeskHttpSession::ReadBody()
         Serve();
         return;
     }
-    m_body.emplace(std::move(*m_head));
+    m_body.emplace(std::move(Made(m_head)));
     m_body->body_limit(m_route->bodyLimit);
     m_body->eager(true);
     // The body of a small request came with its head: it is parsed here and now, without a
@@ -380,7 +393,7 @@ void DeskHttpSession::OnBody(beast::error_code ec)
         return;
     }
     m_bodyLeft = false;
-    m_request.SetBody(std::move(m_body->get().body()));
+    m_request.SetBody(std::move(Made(m_body).get().body()));
     Serve();
 }
 
@@ -554,7 +567,7 @@ void DeskHttpSession::Answer(DeskResponse response)
 void DeskHttpSession::WriteNext()
 {
     if (const auto& source = m_response.BodySource()) {
-        auto& body = m_answer->body();
+        auto& body = Made(m_answer).body();
         const auto length = m_response.SourceLength();
         std::size_t want = kPieceBytes;
         if (length)
@@ -578,7 +591,7 @@ void DeskHttpSession::WriteNext()
         body.more = length ? m_offset < *length : *got > 0;
     }
     m_stream.expires_after(m_limits.writeTimeout);
-    http::async_write(m_stream, *m_serializer,
+    http::async_write(m_stream, Made(m_serializer),
                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWritten(ec); });
 }
 
@@ -617,6 +630,7 @@ void DeskHttpSession::OnWritten(beast::error_code ec)
 void DeskHttpSession::Linger()
 {
     beast::error_code ignored;
+    // NOLINTNEXTLINE(bugprone-unused-return-value): the error lands in ignored
     m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
     m_piece.resize(kPieceBytes);
     m_drained = 0;
@@ -640,6 +654,7 @@ void DeskHttpSession::CloseNow()
 {
     m_waitingSince = kBusy;
     beast::error_code ignored;
+    // NOLINTNEXTLINE(bugprone-unused-return-value): the error lands in ignored
     m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     m_stream.close();
 }
@@ -676,8 +691,9 @@ void DeskHttpServer::Impl::Stop()
     for (const auto& session : open)
         session->Close(false);
     open.clear();
-    net::post(m_acceptor->get_executor(), [this] {
+    net::post(Made(m_acceptor).get_executor(), [this] {
         beast::error_code ignored;
+        // NOLINTNEXTLINE(bugprone-unused-return-value): the error lands in ignored
         m_acceptor->close(ignored);
         m_retry->cancel();
     });
@@ -686,7 +702,7 @@ void DeskHttpServer::Impl::Stop()
     for (std::thread& thread : m_threads)
         thread.join();
     m_threads.clear();
-    m_workers->join();
+    Made(m_workers).join();
 }
 
 void DeskHttpServer::Impl::Forget(std::uint64_t serial)
@@ -699,7 +715,7 @@ void DeskHttpServer::Impl::Accept()
 {
     // Each connection goes to the next I/O thread in turn.
     net::io_context& context = *m_contexts[m_nextContext++ % m_contexts.size()];
-    m_acceptor->async_accept(context, [this, &context](beast::error_code ec, tcp::socket socket) {
+    Made(m_acceptor).async_accept(context, [this, &context](beast::error_code ec, tcp::socket socket) {
         OnAccept(ec, std::move(socket), context);
     });
 }
@@ -721,8 +737,8 @@ void DeskHttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket, ne
         }
         if (evicted)
             evicted->Close(true);
-        m_retry->expires_after(evicted ? std::chrono::milliseconds(1) : kAcceptRetry);
-        m_retry->async_wait([this](beast::error_code waited) {
+        Made(m_retry).expires_after(evicted ? std::chrono::milliseconds(1) : kAcceptRetry);
+        Made(m_retry).async_wait([this](beast::error_code waited) {
             if (!waited && !m_stopping)
                 Accept();
         });
@@ -730,6 +746,7 @@ void DeskHttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket, ne
     }
     beast::error_code ignored;
     // Small answers go out at once instead of waiting for the client's delayed acknowledgement.
+    // NOLINTNEXTLINE(bugprone-unused-return-value): the error lands in ignored
     socket.set_option(tcp::no_delay(true), ignored);
     const std::uint64_t serial = m_nextSerial++;
     auto session = std::make_shared<DeskHttpSession>(*this, context, std::move(socket), serial);

@@ -12,6 +12,8 @@
 // is answered 400, one that passes the route's bound as it comes 413.
 
 #include "workstation/server/DeskConnectionLimits.h"
+#include "workstation/server/DeskRequest.h"
+#include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
 
 #include <exception>
@@ -19,8 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace workstation {
 

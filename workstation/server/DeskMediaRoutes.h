@@ -11,6 +11,8 @@
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaJobQueue.h"
+#include "workstation/server/DeskRequest.h"
+#include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
 
 #include <nlohmann/json.hpp>

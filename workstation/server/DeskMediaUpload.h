@@ -17,13 +17,14 @@
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaJobQueue.h"
+#include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskRouteTable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
 
 namespace workstation {
 

@@ -4,6 +4,7 @@
 // the route runs. A route that streams its body (an upload) reads it with ReadBody, a piece at
 // a time as it comes; every other route finds it whole in Body().
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>

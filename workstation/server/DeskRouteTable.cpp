@@ -54,7 +54,7 @@ DeskRouteTable::Found DeskRouteTable::Find(std::string_view method, const std::s
     }
     std::smatch groups;
     for (const DeskRoute& route : m_patterns) {
-        if (route.method != routed || !std::regex_match(path, groups, *route.pattern))
+        if (route.method != routed || !route.pattern || !std::regex_match(path, groups, *route.pattern))
             continue;
         found.route = &route;
         for (const auto& group : groups)

@@ -3,20 +3,19 @@
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEventSchema.h"
 #include "workstation/server/DeskEvents.h"
-#include "workstation/server/DeskExchangeRoutes.h"
+#include "workstation/server/DeskExchangeRoutes.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskHttpServer.h"
-#include "workstation/server/DeskMediaRoutes.h"
-#include "workstation/server/DeskMediaUpload.h"
+#include "workstation/server/DeskMediaRoutes.h"  // IWYU pragma: keep, completes the type for Register
+#include "workstation/server/DeskMediaUpload.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskRequestGuard.h"
 #include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
-#include "workstation/server/DeskSearchRoutes.h"
+#include "workstation/server/DeskSearchRoutes.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskServerProof.h"
 #include "workstation/server/DeskStaticFiles.h"
 #include "workstation/server/DeskToken.h"
 
-#include <arpa/inet.h>
 #include <asm-generic/socket.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -96,7 +95,8 @@ EventAnswer ErrorAnswer(std::exception_ptr thrown)
         return {503, DeskBackend::Dump(json{{"error", e.what()}})};
     } catch (const std::exception& e) {
         what = e.what();
-    } catch (...) {
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the reason is inside
+        // Neither a standard exception nor a busy desk: answered as an unknown error.
     }
     return {500, DeskBackend::Dump(json{{"error", "internal error: " + what}})};
 }
@@ -234,6 +234,8 @@ DeskHttpConfig DeskServer::Impl::Config()
 // its sender dawdles.
 std::optional<Refusal> DeskServer::Impl::Admit(const DeskRequest& head, bool hasBody) const
 {
+    if (!m_guard)
+        return Refusal{503, "the desk is not serving"};
     if (auto refusal = m_guard->Check(FactsOf(head)))
         return refusal;
     if (hasBody && !DeskRequestGuard::NeedsToken(head.Path()))
@@ -332,7 +334,7 @@ void DeskServer::Impl::HandleClips(const DeskRequest& req, DeskResponse& res)
     DeskClipsQuery query;
     query.offset = CountParam(req, "offset", bad).value_or(0);
     if (auto limit = CountParam(req, "limit", bad))
-        query.limit = *limit;
+        query.limit = limit;
     if (bad) {
         SendError(res, 400, "offset and limit must be whole numbers");
         return;

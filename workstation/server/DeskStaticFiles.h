@@ -3,7 +3,9 @@
 // files, and a request is looked up in it by exact path: nothing outside the table is ever
 // opened, whatever the request's dots, slashes or escapes.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>

@@ -11,9 +11,11 @@
 // with U+FFFD in place of each unit or byte that starts no character, so one bad string never
 // spoils a whole answer.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace workstation::text {
 

@@ -63,7 +63,7 @@ void PgLibraryListener::Run()
             connection.ExecConstant((std::string("LISTEN ") + kPgLibraryChannel).c_str());
             pause = m_pauses.first;
             Listen(connection);
-        } catch (const std::exception&) {
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the reason is inside
             // The server is away or the connection was cut: try again after the pause.
         }
         m_serverPid = 0;

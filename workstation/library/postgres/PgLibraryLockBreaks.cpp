@@ -4,12 +4,11 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-#include "workstation/library/ClipGuid.h"
 #include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
-#include "workstation/library/postgres/PgStoreCall.h"
+#include "workstation/library/postgres/PgStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "workstation/library/ClipGuid.h"
 #include "workstation/library/ClipWriteObserver.h"
 #include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryRules.h"
@@ -24,7 +23,7 @@
 #include "workstation/library/StoryDocument.h"
 #include "workstation/library/postgres/PgLibraryListener.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
-#include "workstation/library/postgres/PgStoreCall.h"
+#include "workstation/library/postgres/PgStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {
@@ -115,7 +114,7 @@ PgLibraryStore::~PgLibraryStore()
     try {
         if (m_db && m_db->IsOk())
             m_db->Query("DELETE FROM clip_lock WHERE owner_id = $1", PgParams().Add(m_ownerId));
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // Left behind, the leases run out.
     }
 }

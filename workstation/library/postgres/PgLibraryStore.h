@@ -19,12 +19,22 @@
 // with the connection answers failed (a save that fails while committing
 // says that its outcome is unknown).
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/LibraryWatch.h"
+#include "workstation/library/MediaJob.h"
+#include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
 
@@ -73,7 +83,7 @@ public:
     // Media jobs (PgLibraryStoreMedia.cpp). A running job names the process that took it;
     // another workstation's running job is queued again only once it has not moved for
     // kMediaJobStaleMs, as that workstation cannot be asked.
-    static constexpr std::int64_t kMediaJobStaleMs = 10 * 60 * 1000;
+    static constexpr std::int64_t kMediaJobStaleMs = std::int64_t{10} * 60 * 1000;
     std::vector<MediaJob> ListMediaJobs() override;
     std::optional<MediaJob> TakeNextMediaJob() override;
     int RequeueRunningMediaJobs() override;

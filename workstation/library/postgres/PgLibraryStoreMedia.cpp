@@ -12,7 +12,7 @@
 #include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
-#include "workstation/library/postgres/PgStoreCall.h"
+#include "workstation/library/postgres/PgStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/postgres/Postgres.h"
 
 namespace workstation {

@@ -290,7 +290,7 @@ SqliteDeferredSync::~SqliteDeferredSync()
     try {
         // A number that SQLite itself gave.
         m_db.ExecConstant(("PRAGMA synchronous = " + std::to_string(*m_level)).c_str());
-    } catch (const SqliteError&) {
+    } catch (const SqliteError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // The pragma touches no file; SQLite refuses it only inside a transaction, and the
         // guard is made and ended outside one.
     }
@@ -307,7 +307,7 @@ SqliteTransaction::~SqliteTransaction()
         return;
     try {
         m_db.ExecConstant("ROLLBACK");
-    } catch (const SqliteError&) {
+    } catch (const SqliteError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // A failed statement may already have rolled the transaction back.
     }
 }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -37,7 +35,7 @@
 #include "workstation/library/StoryDocument.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibrarySchema.h"
-#include "workstation/library/sqlite/SqliteStoreCall.h"
+#include "workstation/library/sqlite/SqliteStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/sqlite/WalCheckpointer.h"
 
 namespace workstation {
@@ -148,7 +146,7 @@ SqliteLibraryStore::~SqliteLibraryStore()
         SqliteStatement close(*m_db, "DELETE FROM library_session WHERE owner_id = ?1");
         close.Bind(1, m_ownerId).Run();
         transaction.Commit();
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // Left behind, the locks become stale with this process and the
         // next open checks the pages.
     }

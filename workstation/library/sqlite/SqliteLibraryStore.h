@@ -43,7 +43,6 @@
 // historyDepth versions of each attribute, so that an earlier revision of
 // a clip can be read and restored.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -51,13 +50,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/LibraryWatch.h"
 #include "workstation/library/MediaJob.h"
+#include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "workstation/library/sqlite/Sqlite.h"
-#include "workstation/library/sqlite/SqliteStoreCall.h"
+#include "workstation/library/sqlite/SqliteStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 
 namespace workstation {
 

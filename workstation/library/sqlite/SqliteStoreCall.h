@@ -2,11 +2,13 @@
 
 // The frame of every call of the SQLite store (see StoreCall.h), for its own sources only.
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "workstation/library/ClipGuid.h"
+#include "workstation/library/LibraryRules.h"
 #include "workstation/library/StoreCall.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
