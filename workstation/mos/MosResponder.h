@@ -4,15 +4,14 @@
 // and the status, or a NACK that says why (malformed, a document type, unknown IDs, an unknown
 // object, not supported).
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/mos/MosMessage.h"
 #include "workstation/mos/MosObjects.h"
+#include "workstation/mos/MosXml.h"
 
 namespace workstation::mos {
 

@@ -17,6 +17,7 @@
 #include "workstation/library/LibraryStore.h"
 #include "workstation/mos/MosResponder.h"
 #include "workstation/mos/MosRundowns.h"
+#include "workstation/mos/MosXml.h"
 
 namespace workstation::mos {
 

@@ -5,6 +5,7 @@
 // has no DTD of its own, and entities are the way to a billion laughs and to files outside the
 // message); no external entity is ever fetched. Names are local names, texts UTF-8.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
