@@ -10,7 +10,6 @@
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
-#ifdef TG_HAVE_EDIT_MODULE
 #include "basicinfo/BasicInfoDlg.h"
 #include "editwnd/TGEditWindow.h"
 #include "logkeeper/LogKeeperDlg.h"
@@ -18,11 +17,8 @@
 #include "platform/DialogTemplate.h"
 
 #include <algorithm>
-#endif
 
 namespace workstation {
-
-#ifdef TG_HAVE_EDIT_MODULE
 
 namespace {
 
@@ -107,20 +103,5 @@ std::unique_ptr<DeskEditModule> DeskEditModule::Load(const std::filesystem::path
     }
     return std::make_unique<LoadedEditModule>(hModule, std::move(pWindow));
 }
-
-#else
-
-bool DeskEditModule::Available()
-{
-    return false;
-}
-
-std::unique_ptr<DeskEditModule> DeskEditModule::Load(const std::filesystem::path&, std::string& error)
-{
-    error = "this tgedit was built without the edit module";
-    return nullptr;
-}
-
-#endif
 
 }  // namespace workstation

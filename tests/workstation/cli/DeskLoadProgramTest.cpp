@@ -16,8 +16,6 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-#ifdef TG_HAVE_EDIT_MODULE
-
 namespace {
 
 constexpr int kThreads = 8;
@@ -140,12 +138,3 @@ TEST_F(DeskLoadProgramTest, ThousandsOfMixedRequestsOnARunningTgedit)
     EXPECT_EQ(tgedit.Output().find("runtime error"), std::string::npos) << tgedit.Output();
     EXPECT_EQ(tgedit.Output().find("Sanitizer"), std::string::npos) << tgedit.Output();
 }
-
-#else
-
-TEST(DeskLoadProgramTest, NeedsTheEditModule)
-{
-    GTEST_SKIP() << "this build has no edit module";
-}
-
-#endif

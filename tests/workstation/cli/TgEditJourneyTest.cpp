@@ -28,8 +28,6 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-#ifdef TG_HAVE_EDIT_MODULE
-
 namespace {
 
 const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
@@ -308,12 +306,3 @@ TEST_F(TgEditJourneyTest, AClipWhoseStoredDocumentCannotBeReadIsNamedBeforeASave
     EXPECT_TRUE(desk.Post({{"type", "drop"}, {"clip", other}})["libraryNotice"].is_null());
     EXPECT_EQ(desk.Stop(), 0);
 }
-
-#else
-
-TEST(TgEditJourneyTest, NeedsTheEditModule)
-{
-    GTEST_SKIP() << "this build has no edit module";
-}
-
-#endif

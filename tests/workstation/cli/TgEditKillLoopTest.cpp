@@ -22,8 +22,6 @@
 
 using nlohmann::json;
 
-#ifdef TG_HAVE_EDIT_MODULE
-
 namespace {
 
 const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
@@ -180,12 +178,3 @@ TEST(TgEditKillLoop, EveryAcknowledgedSaveSurvivesAndNoPairIsTorn)
     EXPECT_EQ(check.Wait(), 0) << check.Output();
     EXPECT_NE(check.Output().find(": ok"), std::string::npos) << check.Output();
 }
-
-#else
-
-TEST(TgEditKillLoop, NeedsTheEditModule)
-{
-    GTEST_SKIP() << "this build has no edit module";
-}
-
-#endif
