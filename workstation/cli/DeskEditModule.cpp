@@ -1,22 +1,22 @@
 #include "workstation/cli/DeskEditModule.h"
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
-#include "platform/CRect.h"
-#include "platform/CString.h"
-#include "platform/CWnd.h"
-#include "platform/WinTypes.h"
-#include "platform/WinUser.h"
 
 #include "basicinfo/BasicInfoDlg.h"
 #include "editwnd/TGEditWindow.h"
 #include "logkeeper/LogKeeperDlg.h"
 #include "platform/AfxExtension.h"
+#include "platform/CRect.h"
+#include "platform/CString.h"
+#include "platform/CWnd.h"
 #include "platform/DialogTemplate.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 

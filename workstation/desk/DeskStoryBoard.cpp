@@ -1,9 +1,4 @@
 #include "workstation/desk/DeskStoryBoard.h"
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
-#include <utility>
 
 #include "host/KXCommonFun.h"
 #include "host/KXNleClip.h"
@@ -16,6 +11,12 @@
 #include "tonggao/DateTimeText.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEvents.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace workstation {
 

@@ -1,13 +1,14 @@
 #include "workstation/desk/DeskUiDispatcher.h"
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <utility>
 
 #include "platform/CWnd.h"
 #include "platform/MessageQueue.h"
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace workstation {
 

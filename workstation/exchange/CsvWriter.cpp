@@ -1,4 +1,5 @@
 #include "workstation/exchange/ExchangeLog.h"
+
 #include "workstation/exchange/ExchangeWriters.h"
 #include "workstation/exchange/MarkerTable.h"
 

@@ -1,4 +1,5 @@
 #include "workstation/exchange/ExchangeLog.h"
+
 #include "workstation/exchange/ExchangeReaders.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/FrameRate.h"

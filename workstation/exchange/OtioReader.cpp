@@ -1,12 +1,12 @@
 #include "workstation/exchange/ExchangeLog.h"
+
 #include "workstation/exchange/ExchangeReaders.h"
 #include "workstation/exchange/ExchangeText.h"
 #include "workstation/exchange/FrameRate.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>

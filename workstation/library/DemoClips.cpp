@@ -1,7 +1,9 @@
 #include "workstation/library/DemoClips.h"
+
+#include "workstation/library/LibraryStore.h"
+
 #include <cstdint>
 #include <vector>
-#include "workstation/library/LibraryStore.h"
 
 namespace workstation {
 

@@ -1,7 +1,9 @@
 #include "workstation/library/EditLock.h"
+
+#include "workstation/library/ProcessIdentity.h"
+
 #include <chrono>
 #include <cstdint>
-#include "workstation/library/ProcessIdentity.h"
 
 namespace workstation {
 

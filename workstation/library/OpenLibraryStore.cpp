@@ -1,12 +1,13 @@
 #include "workstation/library/OpenLibraryStore.h"
-#include <memory>
-#include <string>
-#include <utility>
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
+
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace workstation {
 

@@ -1,4 +1,5 @@
 #include "workstation/mos/MosFraming.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>

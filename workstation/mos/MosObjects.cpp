@@ -1,10 +1,4 @@
 #include "workstation/mos/MosObjects.h"
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <optional>
-#include <string>
-#include <utility>
 
 #include "host/IKXClipStore.h"
 #include "workstation/exchange/FrameRate.h"
@@ -13,6 +7,13 @@
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/mos/MosMessage.h"
 #include "workstation/mos/MosXml.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace workstation::mos {
 

@@ -1,4 +1,5 @@
 #include "workstation/search/SearchIndex.h"
+
 #include <string>
 #include <string_view>
 #include <utility>

@@ -1,6 +1,8 @@
 #include "workstation/search/SearchResultsJson.h"
-#include <cstddef>
+
 #include "workstation/search/SearchIndex.h"
+
+#include <cstddef>
 
 namespace workstation {
 

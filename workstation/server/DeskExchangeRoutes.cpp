@@ -1,8 +1,4 @@
 #include "workstation/server/DeskExchangeRoutes.h"
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "workstation/exchange/ClipExchange.h"
 #include "workstation/exchange/ExchangeFormats.h"
@@ -12,6 +8,11 @@
 #include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace workstation {
 
