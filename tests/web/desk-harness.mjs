@@ -103,6 +103,34 @@ export async function deskWithMedia(t, files) {
   return { desk, library, guids };
 }
 
+// The frame number the viewer's picture shows, read from the test media's blocks (bit 0 on the
+// left).
+export const pictureNumber = (page) => page.evaluate(() => {
+  const v = document.getElementById('viewerVideo');
+  const canvas = document.createElement('canvas');
+  canvas.width = v.videoWidth;
+  canvas.height = v.videoHeight;
+  const g = canvas.getContext('2d', { willReadFrequently: true });
+  g.drawImage(v, 0, 0);
+  let n = 0;
+  for (let bit = 0; bit < 16; bit++) {
+    const x = Math.floor(((bit + 0.5) * canvas.width) / 16);
+    const [r] = g.getImageData(x, Math.floor(canvas.height / 4), 1, 1).data;
+    if (r > 128) n |= 1 << bit;
+  }
+  return n;
+});
+
+const shownFrame = (page) => page.locator('#viewer').getAttribute('data-shown-frame');
+
+// Waits for the viewer to stand on the frame (the state its seek must produce), then reads it.
+export async function expectFrame(page, frame, what) {
+  await page.waitForFunction((f) => document.getElementById('viewer').dataset.shownFrame === String(f) &&
+    !document.getElementById('viewerVideo').seeking, frame, { timeout: 15000 })
+    .catch(async () => assert.fail(`${what}: the viewer shows frame ${await shownFrame(page)}, want ${frame}`));
+  assert.equal(await pictureNumber(page), frame, `${what}: the picture's own number`);
+}
+
 // A throwaway PostgreSQL server in a folder of its own (scripts/throwaway-postgres), stopped
 // and removed when the test ends; the connection string of its database, or null with the test
 // skipped when the server programs are not installed.

@@ -13,33 +13,8 @@ import {
   tgeditPath, launchBrowser, openDesk, eventually, answered, control,
   expectValue, expectText, expectCount, expectRow, listRows, messageBox, answerMessageBox, dropClip,
   chooseTab, adjustKeys, screenshot,
-  deskWithMedia,
+  deskWithMedia, expectFrame,
 } from './desk-harness.mjs';
-
-// The frame number the picture shows, read from its blocks (bit 0 on the left).
-const pictureNumber = (page) => page.evaluate(() => {
-  const v = document.getElementById('viewerVideo');
-  const canvas = document.createElement('canvas');
-  canvas.width = v.videoWidth;
-  canvas.height = v.videoHeight;
-  const g = canvas.getContext('2d', { willReadFrequently: true });
-  g.drawImage(v, 0, 0);
-  let n = 0;
-  for (let bit = 0; bit < 16; bit++) {
-    const x = Math.floor(((bit + 0.5) * canvas.width) / 16);
-    const [r] = g.getImageData(x, Math.floor(canvas.height / 4), 1, 1).data;
-    if (r > 128) n |= 1 << bit;
-  }
-  return n;
-});
-
-// Waits for the viewer to stand on the frame, then reads the picture's own number.
-async function expectPicture(page, frame, what) {
-  await page.waitForFunction((f) => document.getElementById('viewer').dataset.shownFrame === String(f) &&
-    !document.getElementById('viewerVideo').seeking, frame, { timeout: 15000 })
-    .catch(async () => assert.fail(`${what}: the viewer shows frame ${await page.locator('#viewer').getAttribute('data-shown-frame')}, want ${frame}`));
-  assert.equal(await pictureNumber(page), frame, `${what}: the picture's own number`);
-}
 
 // What each export writes of the first entry: a pattern's first group, or a value of the JSON.
 const event = String.raw`\n\d{3}\s+\S+\s+\S+\s+\S+\s+`;
@@ -146,7 +121,7 @@ test('each clip is logged, stored and exported in its own standard, and leaving 
       const a = (await desk.state()).clipAdjust;
       return { ok: a.position === c.in, value: a.position };
     });
-    await expectPicture(page, c.in, `${c.file} at ${c.goTo}`);
+    await expectFrame(page, c.in, `${c.file} at ${c.goTo}`);
     const marked = (await adjustKeys(page, 'i', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'o')).clipAdjust;
     assert.deepEqual([marked.in, marked.out, marked.inText, marked.outText], [c.in, c.in + 3, c.inText, c.outText],
       `${c.file}: the marks`);

@@ -5,40 +5,13 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, openDesk, screenshot, eventually, answered, deskWithMedia,
+  launchBrowser, openDesk, screenshot, eventually, answered, deskWithMedia, expectFrame,
 } from './desk-harness.mjs';
 
 async function showClip(page, guid) {
   await answered(page, 'view', () => page.locator(`#clips tbody tr[data-clip="${guid}"]`).dblclick(), 'clip shown');
   await page.locator('#viewer[data-ready="1"]').waitFor({ timeout: 15000 });
   await page.waitForFunction(() => document.getElementById('viewerVideo').readyState >= 2, null, { timeout: 15000 });
-}
-
-// The frame number the picture shows, read from its blocks (bit 0 on the left).
-const pictureNumber = (page) => page.evaluate(() => {
-  const v = document.getElementById('viewerVideo');
-  const canvas = document.createElement('canvas');
-  canvas.width = v.videoWidth;
-  canvas.height = v.videoHeight;
-  const g = canvas.getContext('2d', { willReadFrequently: true });
-  g.drawImage(v, 0, 0);
-  let n = 0;
-  for (let bit = 0; bit < 16; bit++) {
-    const x = Math.floor(((bit + 0.5) * canvas.width) / 16);
-    const [r] = g.getImageData(x, Math.floor(canvas.height / 4), 1, 1).data;
-    if (r > 128) n |= 1 << bit;
-  }
-  return n;
-});
-
-const shownFrame = (page) => page.locator('#viewer').getAttribute('data-shown-frame');
-
-// Waits for the viewer to stand on the frame (the state its seek must produce), then reads it.
-async function expectFrame(page, frame, what) {
-  await page.waitForFunction((f) => document.getElementById('viewer').dataset.shownFrame === String(f) &&
-    !document.getElementById('viewerVideo').seeking, frame, { timeout: 15000 })
-    .catch(async () => assert.fail(`${what}: the viewer shows frame ${await shownFrame(page)}, want ${frame}`));
-  assert.equal(await pictureNumber(page), frame, `${what}: the picture's own number`);
 }
 
 test('a timecode typed into the viewer shows exactly that frame', async (t) => {
