@@ -47,6 +47,20 @@ public:
 
 namespace {
 
+// Names the connection a Change runs on, for the reads and writes of its work, until the
+// Change ends, however it ends.
+template <class Connection>
+class ConnectionInUse {
+public:
+    ConnectionInUse(Connection*& slot, Connection& connection) : m_slot(slot) { m_slot = &connection; }
+    ~ConnectionInUse() { m_slot = nullptr; }
+    ConnectionInUse(const ConnectionInUse&) = delete;
+    ConnectionInUse& operator=(const ConnectionInUse&) = delete;
+
+private:
+    Connection*& m_slot;
+};
+
 using Rows = std::vector<std::vector<std::optional<std::string>>>;
 
 std::optional<std::int64_t> Number(const std::optional<std::string>& text)
@@ -100,16 +114,10 @@ public:
     void Change(const std::function<void()>& work) override
     {
         m_library.UseConnection([&](SqliteDb& db) {
-            m_db = &db;
+            const ConnectionInUse<SqliteDb> inUse(m_db, db);
             SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
-            try {
-                work();
-            } catch (...) {
-                m_db = nullptr;
-                throw;
-            }
+            work();
             transaction.Commit();
-            m_db = nullptr;
         });
     }
 
@@ -235,16 +243,10 @@ public:
     void Change(const std::function<void()>& work) override
     {
         m_library.UseConnection([&](PgConnection& db) {
-            m_db = &db;
+            const ConnectionInUse<PgConnection> inUse(m_db, db);
             PgTransaction transaction(db);
-            try {
-                work();
-            } catch (...) {
-                m_db = nullptr;
-                throw;
-            }
+            work();
             transaction.Commit();
-            m_db = nullptr;
         });
     }
 
