@@ -18,6 +18,7 @@
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
 #include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryWatch.h"
 #include "workstation/search/OpenSearchIndex.h"
 #include "workstation/server/DeskBackend.h"
@@ -47,6 +48,10 @@ using NLE_KXIMPORTCLASS::g_KXNleEInterface;
 
 namespace {
 
+constexpr const char* kNoMediaCacheUpload =
+    "this desk takes no media files: a PostgreSQL library keeps none beside it; start tgedit with "
+    "--media-cache DIR, a folder every workstation of the library reaches";
+
 // The host clip service answers from the library while the desk runs.
 class ClipServiceScope {
 public:
@@ -57,6 +62,20 @@ public:
         g_KXNleEInterface.ReleaseClipObjects();
     }
 };
+
+// A window's handler that the library failed ends that message only: the desk goes on until
+// it is told to stop.
+void RunDeskLoop(std::ostream& err)
+{
+    for (;;) {
+        try {
+            AfxRunMessageLoop();
+            return;
+        } catch (const LibraryError& error) {
+            err << "tgedit: the media library failed: " << error.what() << std::endl;
+        }
+    }
+}
 
 // A port given on the command line is served or refused. Without one, the port of the last run
 // comes first, so that a page left open finds the desk again; when something else has taken it
@@ -140,6 +159,8 @@ DeskServerOptions DeskApp::ServerOptions(std::optional<MediaJobQueue>& mediaJobs
         mediaJobs->Start();
         options.media = std::make_shared<DeskMediaRoutes>(m_library, *mediaJobs);
         options.upload = std::make_shared<DeskMediaUpload>(m_library, *mediaJobs);
+    } else {
+        options.noUpload = kNoMediaCacheUpload;
     }
     options.exchange = std::make_shared<DeskExchangeRoutes>(m_library);
     return options;
@@ -160,6 +181,8 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     KXSetLanguage(m_options.language == "en" ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE);
 
     DeskUiDispatcher dispatcher;
+    dispatcher.SetFailureLog(
+        [&err](const std::string& what) { err << "tgedit: the desk's work failed: " << what << std::endl; });
     CTGClipAdjust clipAdjust;
     DeskStoryBoard storyBoard;
     storyBoard.Act(events::StoryBoard::Action::OpenFrame);
@@ -209,7 +232,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
         server->Stop();
         PostQuitMessage(0);
     });
-    AfxRunMessageLoop();
+    RunDeskLoop(err);
     stopper.join();
     return 0;
 }

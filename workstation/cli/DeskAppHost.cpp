@@ -54,10 +54,19 @@ HWND DeskAppHost::EditWindow()
 
 CKXNleClip* DeskAppHost::FetchClip(const GUID& guid)
 {
+    m_store.TakeReadFailure();
     CKXNleClip* pClip = nullptr;
-    if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK)
+    if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK) {
+        if (auto failure = m_store.TakeReadFailure())
+            throw *failure;
         return nullptr;
+    }
     return pClip;
+}
+
+std::optional<LibraryError> DeskAppHost::TakeLibraryFailure()
+{
+    return m_store.TakeReadFailure();
 }
 
 // Asked of the library's clip list: a drop need not read the clip's documents to learn it.

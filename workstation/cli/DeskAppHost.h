@@ -37,6 +37,7 @@ public:
     DeskStoryBoardPort* StoryBoard() override { return &m_storyBoard; }
     NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid) override;
     std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid) override;
+    std::optional<LibraryError> TakeLibraryFailure() override;
     const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() override;
     DeskMessageDetail MessageDetail() override;
     std::string UnreadableDocument() override;

@@ -10,6 +10,7 @@
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <optional>
 #include <string>
@@ -35,11 +36,15 @@ public:
     virtual CTGClipAdjust* ClipAdjust() = 0;
     // The storyboard; null when there is none.
     virtual DeskStoryBoardPort* StoryBoard() = 0;
-    // The object of a library clip from the host clip service, or null.
+    // The object of a library clip from the host clip service, or null when the library holds
+    // no such clip. Throws LibraryError when the library failed to read it.
     virtual NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid) = 0;
     // The clip's video standard when the library holds the clip, without reading its documents;
-    // by default the fetched clip's.
+    // by default the fetched clip's. Throws LibraryError.
     virtual std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid);
+    // Why the library could not give the last clip asked of it (FetchClip, or the edit module's
+    // own fetch), once; none when it gave it or holds no such clip.
+    virtual std::optional<LibraryError> TakeLibraryFailure() { return std::nullopt; }
     // The clip the edit window works on, or null.
     virtual const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() = 0;
 

@@ -22,9 +22,11 @@
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
 #include "workstation/desk/WindowTreeJson.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEvents.h"
+#include "workstation/server/DeskLibraryFailure.h"
 #include "workstation/text/JsonText.h"
 
 #include <algorithm>
@@ -332,7 +334,14 @@ std::string DeskSession::Answer(std::uint64_t since, int pages)
 
 DeskSession::Verdict DeskSession::Check(const DeskEvent& event)
 {
-    Verdict verdict = std::visit([&](const auto& input) { return On(input, event); }, event.input);
+    Verdict verdict;
+    try {
+        verdict = std::visit([&](const auto& input) { return On(input, event); }, event.input);
+    } catch (const LibraryError& error) {
+        // Checking asked the library (the clip of a drop or a view), which failed: the page
+        // hears why, and the desk is as it was.
+        return LibraryFailureAnswer(error);
+    }
     if (std::holds_alternative<Action>(verdict))
         ++m_serial;
     return verdict;
@@ -536,15 +545,24 @@ DeskSession::Verdict DeskSession::On(const events::Drop& drop, const DeskEvent& 
     const std::optional<KX_VIDEO_STANDARD> standard = m_host.ClipStandard(guid);
     if (!standard)
         return EventResult::Error(404, "no clip " + drop.clip + " in the library");
-    return Action([hEditWnd, guid, standard = *standard] {
+    DeskHost* pHost = &m_host;
+    return Action([hEditWnd, guid, standard = *standard, pHost] {
         // As an editor opening a clip, the host works in the clip's standard from now on: the
         // module reads the stored log and writes every point it marks under the current one,
         // and the clip's labels count its own frames. A clip of no known standard leaves the
         // current one, which at least keeps the labels the module can read.
+        const KX_VIDEO_STANDARD before = NLE_KXCOMMONFUN::g_enumVideoStandard;
         if (IsVideoStandard(standard))
             NLE_KXCOMMONFUN::g_enumVideoStandard = standard;
+        pHost->TakeLibraryFailure();
         DeskDropPayload payload(guid, KXDROPITEM_CLIP);
         ::SendMessage(hEditWnd, WM_CLIP_ITEM_DROP_TO_CURSOR, 0, payload.Param());
+        // The module loads nothing from a clip the library could not read, and says nothing:
+        // the desk says why, in the module's standard of before.
+        if (auto failure = pHost->TakeLibraryFailure()) {
+            NLE_KXCOMMONFUN::g_enumVideoStandard = before;
+            throw LibraryError(*failure);
+        }
     });
 }
 

@@ -81,6 +81,12 @@ LibraryClipStore::Failure LibraryClipStore::TakeLastFailure()
     return std::exchange(m_lastFailure, {});
 }
 
+std::optional<LibraryError> LibraryClipStore::TakeReadFailure()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_readFailure, std::nullopt);
+}
+
 void LibraryClipStore::SetFailureLog(std::function<void(const std::string&)> log)
 {
     std::lock_guard lock(m_mutex);
@@ -131,8 +137,10 @@ HRESULT LibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info)
             read.mapAttributes[CString::FromUtf8(key)] = CString(value);
         info = std::move(read);
         m_readRevisions[guid] = clip->info.revision;
+        m_readFailure.reset();
         return S_OK;
     } catch (const LibraryError& error) {
+        m_readFailure = error;
         return Fail(E_FAIL, error.what());
     }
 }

@@ -48,6 +48,10 @@ public:
         std::string staleClip;  // the clip, when it was refused as saved elsewhere since read
     };
     Failure TakeLastFailure();
+    // The library's own error of the last read (GetClip) it failed, once: what a drop or a
+    // view that found no clip answers, since a clip the library could not read may well be
+    // there.
+    std::optional<LibraryError> TakeReadFailure();
     // Called with the message of every refused or failed call, under the
     // store's lock (keep it short: a log line).
     void SetFailureLog(std::function<void(const std::string&)> log);
@@ -69,6 +73,7 @@ private:
     mutable std::mutex m_mutex;
     std::string m_lastMessage;
     Failure m_lastFailure;
+    std::optional<LibraryError> m_readFailure;
     std::function<void(const std::string&)> m_failureLog;
     std::map<std::string, std::int64_t> m_readRevisions;  // by clip GUID
 };

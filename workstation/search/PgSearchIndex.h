@@ -26,6 +26,8 @@ public:
     std::size_t Rebuild() override;
 
 private:
+    SearchResults SearchNow(std::string_view typed, std::size_t limit);
+
     std::mutex m_mutex;
     std::unique_ptr<PgConnection> m_db;
 };

@@ -1,5 +1,6 @@
 #include "workstation/search/SqliteSearchIndex.h"
 
+#include "workstation/library/StoreCall.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/search/SearchIndex.h"
@@ -73,9 +74,13 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
     if (query.IsEmpty() || limit == 0)
         return {};
     std::vector<PlacedHit> indexed, waiting;
-    m_library.UseConnection([&](SqliteDb& db) {
-        indexed = FindRows(db, kIndexedHits, SearchMatchExpression(query), limit + 1);
-        waiting = FindRows(db, kWaitingHits, typed, limit + 1);
+    // A library that cannot be read fails the search as it fails every other read of it.
+    RunStoreCall<SqliteError>("searching the library failed", [&] {
+        m_library.UseConnection([&](SqliteDb& db) {
+            indexed = FindRows(db, kIndexedHits, SearchMatchExpression(query), limit + 1);
+            waiting = FindRows(db, kWaitingHits, typed, limit + 1);
+        });
+        return 0;
     });
     return FirstHitsInLibraryOrder(std::move(indexed), std::move(waiting), limit, query);
 }

@@ -1,10 +1,12 @@
 #include "workstation/server/DeskServer.h"
 
+#include "workstation/library/LibraryStore.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEventSchema.h"
 #include "workstation/server/DeskEvents.h"
 #include "workstation/server/DeskExchangeRoutes.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskHttpServer.h"
+#include "workstation/server/DeskLibraryFailure.h"
 #include "workstation/server/DeskMediaRoutes.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskMediaUpload.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskRequest.h"
@@ -93,6 +95,10 @@ EventAnswer ErrorAnswer(std::exception_ptr thrown)
         std::rethrow_exception(thrown);
     } catch (const DeskBusyError& e) {
         return {503, DeskBackend::Dump(json{{"error", e.what()}})};
+    } catch (const LibraryError& e) {
+        // Any route that asks the library (clips, search, export, import, media) answers its
+        // failure as the library's own.
+        return {LibraryFailureStatus(e), DeskBackend::Dump(LibraryFailureBody(e))};
     } catch (const std::exception& e) {
         what = e.what();
     } catch (...) {  // NOLINT(bugprone-empty-catch): the reason is inside
@@ -270,6 +276,8 @@ DeskRouteTable DeskServer::Impl::Routes()
         m_options.media->Register(routes, m_token);
     if (m_options.upload)
         m_options.upload->Register(routes);
+    else if (!m_options.noUpload.empty())
+        RegisterNoUploadRoute(routes, m_options.noUpload);
     const auto noEndpoint = [](const DeskRequest&, DeskResponse& res) { SendError(res, 404, "no such endpoint"); };
     routes.GetMatching("/api(/.*)?", noEndpoint, onIoThread);
     routes.PostMatching("/api(/.*)?", noEndpoint, onIoThread);
