@@ -138,8 +138,11 @@ SqliteLibraryStore::~SqliteLibraryStore()
 {
     if (!m_db || m_bReadOnly)
         return;
+    if (UnchangeableJournalFile(m_path)) {
+        m_db->SkipCheckpointOnClose();
+        return;
+    }
     try {
-        CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE owner_id = ?1");
         release.Bind(1, m_ownerId).Run();
