@@ -125,7 +125,8 @@
     console.info(`tgedit refused an event (${err.status}): ${err.message}`);
     // A refusal of a stale event comes with tgedit's own words for the user.
     const stale = err.data && err.data.stale;
-    showPassing(stale ? err.message : window.DeskTexts.refusal(err.status, err.message, lang));
+    showPassing(stale ? err.message
+      : window.DeskTexts.failure(err.data, lang) || window.DeskTexts.refusal(err.status, err.message, lang));
   }
 
   // ---- talking to tgedit -----------------------------------------------------------------

@@ -36,7 +36,9 @@
     await window.DeskProof.page.ensure();
     const res = await fetch(path, { ...options, headers: { ...(options.headers || {}), 'X-TG-Token': token }, cache: 'no-store' });
     const data = await res.json().catch(() => null);
-    if (!res.ok) throw new Error((data && data.error) || res.statusText);
+    if (!res.ok) {
+      throw new Error(window.DeskTexts.failure(data, document.documentElement.lang) || (data && data.error) || res.statusText);
+    }
     return data;
   }
 

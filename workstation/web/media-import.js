@@ -109,7 +109,9 @@
       if (answer.body.conformed) line.dataset.conformed = answer.body.conformed.text;
       if (window.tgDesk && window.tgDesk.loadClips) await window.tgDesk.loadClips();
     } else {
-      const why = answer.body && answer.body.error ? answer.body.error : `${file.name}: ${tr('lost')}`;
+      const failed = window.DeskTexts.failure(answer.body, document.documentElement.lang);
+      const why = failed ? `${file.name}: ${failed}`
+        : answer.body && answer.body.error ? answer.body.error : `${file.name}: ${tr('lost')}`;
       const hint = answer.body && answer.body.chooseStandard ? `; ${tr('chooseStandard')}` : '';
       show('failed', `${tr('failed')} ${why}${hint}`);
     }
