@@ -111,6 +111,9 @@ struct LibraryOptions {
     bool createIfMissing = true;  // false: a missing library is an error
     bool allowReadOnly = false;   // a library that cannot be written opens read-only
     int historyDepth = 20;        // replaced values kept per clip attribute
+    // The wall clock a store on this machine reads (ms since 1970); none: the system's. For
+    // tests of a clock that was stepped; the PostgreSQL store times leases by the server's.
+    std::function<std::int64_t()> wallClock;
     // Keeps derived data (the search index) in step with every write; none by default.
     std::shared_ptr<ClipWriteObserver> writeObserver;
 };

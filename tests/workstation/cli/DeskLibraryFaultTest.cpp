@@ -175,14 +175,22 @@ TEST_P(DeskLibraryFaultTest, EveryRequestAnswersTheLibrarysFailureAndTheDeskStay
         const char* kind;
         std::function<Answer()> request;
     } cases[] = {
-        {"drop", [&] { return desk.Event({{"type", "drop"}, {"clip", other}}); }},
+        {"drop",
+         [&] {
+             return desk.Event({{"type", "drop"}, {"clip", other}});
+         }},
         {"load", [&] { return desk.Get("/api/documents?clip=" + loaded); }},
-        {"view", [&] { return desk.Event({{"type", "view"}, {"clip", loaded}}); }},
+        {"view",
+         [&] {
+             return desk.Event({{"type", "view"}, {"clip", loaded}});
+         }},
         {"search", [&] { return desk.Get("/api/search?q=%E9%98%B2%E6%B1%9B"); }},
         {"export", [&] { return desk.Get(exportPath); }},
         {"import", [&] { return desk.Post(readPath, kSrt, "text/plain"); }},
         {"import into the log",
-         [&] { return desk.Post("/api/exchange/add", json{{"clip", loaded}, {"entries", entries}}.dump()); }},
+         [&] {
+             return desk.Post("/api/exchange/add", json{{"clip", loaded}, {"entries", entries}}.dump());
+         }},
         {"upload", [&] { return desk.Post("/api/media/upload?name=p30.mov", media, "application/octet-stream"); }},
     };
     for (const auto& test : cases) {
@@ -209,12 +217,15 @@ TEST_P(DeskLibraryFaultTest, ADropOfAClipWithAnOddLengthValueSaysWhy)
 {
     ServingDesk desk(ServeArgs());
     const std::string guid = desk.Get("/api/clips").body["clips"][0]["guid"];
-    const std::string odd = "UPDATE attribute_value SET value = x'414243' WHERE id ="
-                            " (SELECT min(value_id) FROM clip_attribute WHERE clip_guid = '" + guid + "')";
+    const std::string odd =
+        "UPDATE attribute_value SET value = x'414243' WHERE id ="
+        " (SELECT min(value_id) FROM clip_attribute WHERE clip_guid = '" +
+        guid + "')";
     if (OnPostgres())
         workstation::PgConnection(m_location)
             .ExecConstant(("UPDATE clip_attribute SET value = '\\x414243'::bytea WHERE id ="
-                           " (SELECT min(id) FROM clip_attribute WHERE clip_guid = '" + guid + "')")
+                           " (SELECT min(id) FROM clip_attribute WHERE clip_guid = '" +
+                           guid + "')")
                               .c_str());
     else
         workstation::SqliteDb(m_location, workstation::SqliteDb::Mode::openExisting).ExecConstant(odd.c_str());

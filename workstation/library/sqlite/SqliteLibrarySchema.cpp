@@ -249,6 +249,13 @@ CREATE INDEX mos_item_by_clip ON mos_item (clip_guid);
 )sql");
 }
 
+// The boot clock of each lock's last heartbeat, so that holders on this machine are timed by a
+// clock that no step of the wall clock moves; none for a lock taken before.
+void CreateVersion7(SqliteDb& db)
+{
+    db.ExecConstant("ALTER TABLE clip_lock ADD COLUMN heartbeat_boot_ms INTEGER;");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
@@ -256,6 +263,7 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{4, "fencing tokens of edit locks, broken locks", CreateVersion4},
     LibrarySchemaStep{5, "attribute values referenced by the attributes and their history", CreateVersion5},
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
+    LibrarySchemaStep{7, "edit lock heartbeats on the boot clock", CreateVersion7},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)

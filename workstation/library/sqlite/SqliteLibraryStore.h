@@ -207,6 +207,8 @@ private:
     bool ClipExists(const std::string& guid) const;
     void QueueMissingMediaJobs();
     std::string DescribeHolder(const EditLockHolder& holder) const;
+    std::int64_t WallNow() const;
+    LeaseNow LeaseTime() const;
 
     std::filesystem::path m_path;
     LibraryOptions m_options;
