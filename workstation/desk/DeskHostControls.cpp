@@ -22,7 +22,7 @@
 #include <functional>
 #include <string>
 
-namespace workstation {
+namespace workstation::desk {
 
 using nlohmann::json;
 using ns_KXExWndCtrl::CKXDateCodeEdit;
@@ -62,10 +62,11 @@ DeskControlKind TabKind()
             out.BeginObject().Key("text").String(TextView(pTab->GetItemText(i))).EndObject();
         out.EndArray().Key("sel").Number(pTab->GetCurSel()).EndObject();
     };
-    kind.take = Taking<events::Tab>([](HWND hWnd, const events::Tab& tab) -> DeskVerdict {
+    kind.take = Taking<server::events::Tab>([](HWND hWnd, const server::events::Tab& tab) -> DeskVerdict {
         const int count = As<CKXTabCtrlWnd>(hWnd)->GetItemCount();
         if (tab.index >= count)
-            return EventResult::Error(409, "tab strip " + Handle(hWnd) + " has " + std::to_string(count) + " tabs");
+            return server::EventResult::Error(409,
+                                              "tab strip " + Handle(hWnd) + " has " + std::to_string(count) + " tabs");
         return [hWnd, index = tab.index] {
             if (CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd))
                 pTab->UserClickTab(index);
@@ -99,12 +100,12 @@ DeskControlKind ListKind()
         out.EndArray().Key("sel").Number(pList->GetCurSel()).EndObject();
     };
     kind.contentRevision = [](HWND hWnd) -> std::uint64_t { return As<CKXListCtrl>(hWnd)->GetContentRevision(); };
-    kind.take = Taking<events::Row>([](HWND hWnd, const events::Row& event) -> DeskVerdict {
+    kind.take = Taking<server::events::Row>([](HWND hWnd, const server::events::Row& event) -> DeskVerdict {
         const int count = As<CKXListCtrl>(hWnd)->GetItemCount();
         const int row = event.row;
         if (row < 0 || row >= count)
-            return EventResult::Error(409, "list " + Handle(hWnd) + " has no row " + std::to_string(row) + " (" +
-                                               std::to_string(count) + " rows)");
+            return server::EventResult::Error(409, "list " + Handle(hWnd) + " has no row " + std::to_string(row) +
+                                                       " (" + std::to_string(count) + " rows)");
         return [hWnd, row] {
             if (CKXListCtrl* pList = As<CKXListCtrl>(hWnd))
                 pList->UserSelectRow(row);
@@ -126,7 +127,7 @@ DeskControlKind TimeKind()
             .String(TextView(pTime->GetCurrentTimeText()))
             .EndObject();
     };
-    kind.take = Taking<events::Time>([](HWND hWnd, const events::Time& time) -> DeskVerdict {
+    kind.take = Taking<server::events::Time>([](HWND hWnd, const server::events::Time& time) -> DeskVerdict {
         return [hWnd, seconds = time.seconds] {
             if (CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd))
                 pTime->UserSetTime(seconds);
@@ -151,7 +152,7 @@ DeskControlKind DateKind()
             .Number(st.wDay)
             .EndObject();
     };
-    kind.take = Taking<events::Date>([](HWND hWnd, const events::Date& date) -> DeskVerdict {
+    kind.take = Taking<server::events::Date>([](HWND hWnd, const server::events::Date& date) -> DeskVerdict {
         return [hWnd, date] {
             if (CKXDateCodeEdit* pDate = As<CKXDateCodeEdit>(hWnd))
                 pDate->UserSetDate(date.year, date.month, date.day);
@@ -220,4 +221,4 @@ void WriteLogEntries(HWND hEditWnd, JsonText& out)
     out.EndArray();
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace workstation {
+namespace workstation::desk {
 
 void AddHostControlKinds(WindowTreeJson& tree);
 
@@ -19,4 +19,4 @@ void WriteLogEntries(HWND hEditWnd, JsonText& out);
 // Differs from the last key whenever what WriteLogEntries writes may have changed.
 std::string LogEntriesKey(HWND hEditWnd);
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -9,7 +9,7 @@
 #include <vector>
 #include "workstation/text/JsonText.h"
 
-namespace workstation {
+namespace workstation::desk {
 
 namespace {
 
@@ -182,4 +182,4 @@ void DeskStateParts::Write(JsonText& out, std::uint64_t since) const
         out.EndObject();
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

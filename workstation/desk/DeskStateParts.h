@@ -22,7 +22,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskStateParts {
 public:
@@ -77,4 +77,4 @@ private:
     std::uint64_t m_round = 0;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

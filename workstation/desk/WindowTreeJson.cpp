@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::desk {
 
 using nlohmann::json;
 
@@ -327,4 +327,4 @@ bool WindowTreeJson::SameShape(const std::vector<DeskWindowText>& a, const std::
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

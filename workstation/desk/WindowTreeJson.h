@@ -34,7 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace workstation {
+namespace workstation::desk {
 
 inline std::u16string_view TextView(const CString& text)
 {
@@ -120,4 +120,4 @@ private:
     std::uint64_t m_listing = 0;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk
