@@ -32,10 +32,10 @@ struct DeskControlKind {
     std::string kind;  // "tab", "list", ...
     // Empty for the framework's own kinds, which the tree knows by their window class.
     std::function<bool(HWND)> matches;
-    std::function<void(HWND, JsonText&)> describe;  // writes the kind's own members
+    std::function<void(HWND, text::JsonText&)> describe;  // writes the kind's own members
     // The content kept out of the tree, as one JSON value, and its revision: the content is
     // read again only when the revision differs. Both empty: no content of its own.
-    std::function<void(HWND, JsonText&)> content;
+    std::function<void(HWND, text::JsonText&)> content;
     std::function<std::uint64_t(HWND)> contentRevision;
     // Takes a checked event on a reachable window of the kind: refuses one the control could
     // not take now (a tab or row that is not there), else gives the action. Empty: the kind

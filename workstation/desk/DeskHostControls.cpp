@@ -55,7 +55,7 @@ std::string Handle(HWND hWnd)
 DeskControlKind TabKind()
 {
     DeskControlKind kind{"tab", IsA<CKXTabCtrlWnd>(), {}, {}, {}, {}};
-    kind.describe = [](HWND hWnd, JsonText& out) {
+    kind.describe = [](HWND hWnd, text::JsonText& out) {
         const CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd);
         out.Key("tab").BeginObject().Key("items").BeginArray();
         for (int i = 0; i < pTab->GetItemCount(); ++i)
@@ -79,7 +79,7 @@ DeskControlKind ListKind()
 {
     DeskControlKind kind{"list", IsA<CKXListCtrl>(), {}, {}, {}, {}};
     // The rows are the list's content: a part of their own, read again only when they changed.
-    kind.content = [](HWND hWnd, JsonText& out) {
+    kind.content = [](HWND hWnd, text::JsonText& out) {
         const CKXListCtrl* pList = As<CKXListCtrl>(hWnd);
         const int nColumns = pList->GetColumnCount();
         out.BeginObject().Key("columns").BeginArray();
@@ -117,7 +117,7 @@ DeskControlKind ListKind()
 DeskControlKind TimeKind()
 {
     DeskControlKind kind{"timeedit", IsA<CKXTimeEdit>(), {}, {}, {}, {}};
-    kind.describe = [](HWND hWnd, JsonText& out) {
+    kind.describe = [](HWND hWnd, text::JsonText& out) {
         const CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd);
         out.Key("time")
             .BeginObject()
@@ -139,7 +139,7 @@ DeskControlKind TimeKind()
 DeskControlKind DateKind()
 {
     DeskControlKind kind{"dateedit", IsA<CKXDateCodeEdit>(), {}, {}, {}, {}};
-    kind.describe = [](HWND hWnd, JsonText& out) {
+    kind.describe = [](HWND hWnd, text::JsonText& out) {
         SYSTEMTIME st{};
         As<CKXDateCodeEdit>(hWnd)->GetDate(st);
         out.Key("date")
@@ -203,7 +203,7 @@ std::string LogEntriesKey(HWND hEditWnd)
     return key;
 }
 
-void WriteLogEntries(HWND hEditWnd, JsonText& out)
+void WriteLogEntries(HWND hEditWnd, text::JsonText& out)
 {
     out.BeginArray();
     if (const CKXListCtrl* pList = LogList(hEditWnd)) {

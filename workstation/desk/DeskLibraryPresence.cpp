@@ -155,7 +155,7 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
 {
     std::lock_guard lock(m_mutex);
     m_loaded = loadedClip;
-    JsonText out;
+    text::JsonText out;
     out.BeginObject().Key("changes").Number(static_cast<std::int64_t>(m_changes)).Key("holders").BeginObject();
     for (const auto& [guid, holder] : m_holders)
         out.Key(guid)

@@ -150,7 +150,7 @@ int DeskSession::ShowMessageBox(const SKXMessageBox& box)
 
 std::string DeskSession::ModalText() const
 {
-    JsonText out;
+    text::JsonText out;
     if (!m_openBoxes.empty()) {
         const SKXMessageBox& box = m_openBoxes.back().box;
         const DeskMessageDetail& detail = m_openBoxes.back().detail;
@@ -202,7 +202,7 @@ DeskSession::ClipAdjustInputs DeskSession::ClipAdjustNow() const
 
 std::string DeskSession::ClipAdjustText(const ClipAdjustInputs& now)
 {
-    JsonText text;
+    text::JsonText text;
     text.BeginObject().Key("clip");
     if (now.pClip)
         text.String(TextView(GuidToText(now.guid)));
@@ -246,13 +246,13 @@ void DeskSession::OfferParts()
         m_tree.ListTopLevelWindows(hStoryFrame, quiet, windows, m_contentWindows);
         const bool shapeChanged = !WindowTreeJson::SameShape(windows, m_windows);
         m_windows = std::move(windows);
-        m_parts.OfferCover(shapeChanged, [this](JsonText& out) { WindowTreeJson::WriteTree(out, m_windows); });
+        m_parts.OfferCover(shapeChanged, [this](text::JsonText& out) { WindowTreeJson::WriteTree(out, m_windows); });
         for (const DeskWindowText& window : m_windows)
             m_parts.OfferDetail(reinterpret_cast<std::uintptr_t>(window.hWnd), *window.self, !window.changed);
         for (HWND hWnd : m_contentWindows) {
             const DeskControlKind* kind = m_tree.FindKind(hWnd);
             m_parts.Offer("lists:" + HandleText(hWnd), std::to_string(kind->contentRevision(hWnd)),
-                          [&](JsonText& out) { kind->content(hWnd, out); });
+                          [&](text::JsonText& out) { kind->content(hWnd, out); });
         }
     }
     m_parts.Offer("modal", ModalText());
@@ -264,7 +264,7 @@ void DeskSession::OfferParts()
     }
     {
         const std::string unreadable = m_host.UnreadableDocument();
-        JsonText notice;
+        text::JsonText notice;
         if (unreadable.empty())
             notice.Null();
         else
@@ -273,15 +273,15 @@ void DeskSession::OfferParts()
     }
     m_parts.Offer("library", m_host.LibraryPart().value_or("null"));
     const HWND hLogWnd = m_host.LogWindow();
-    m_parts.Offer("log", LogEntriesKey(hLogWnd), [&](JsonText& out) { WriteLogEntries(hLogWnd, out); });
+    m_parts.Offer("log", LogEntriesKey(hLogWnd), [&](text::JsonText& out) { WriteLogEntries(hLogWnd, out); });
     if (pStoryBoard) {
-        m_parts.Offer("storyboard", std::to_string(pStoryBoard->Revision()), [&](JsonText& out) {
+        m_parts.Offer("storyboard", std::to_string(pStoryBoard->Revision()), [&](text::JsonText& out) {
             out.Raw(pStoryBoard->State().dump(-1, ' ', false, json::error_handler_t::replace));
         });
     } else {
         m_parts.Offer("storyboard", R"({"frame":false,"board":false,"records":[]})");
     }
-    m_parts.Offer("messages", std::to_string(KXGetMessageBoxHistoryRevision()), [](JsonText& out) {
+    m_parts.Offer("messages", std::to_string(KXGetMessageBoxHistoryRevision()), [](text::JsonText& out) {
         out.BeginArray();
         for (const SKXMessageBox& box : KXGetMessageBoxHistory())
             out.BeginObject()
@@ -300,7 +300,7 @@ void DeskSession::OfferParts()
 std::string DeskSession::Answer(std::uint64_t since, int pages)
 {
     OfferParts();
-    JsonText out;
+    text::JsonText out;
     out.BeginObject();
     out.Key("desk").String(m_deskId);
     out.Key("serial").Number(static_cast<std::int64_t>(m_serial));

@@ -266,7 +266,7 @@ server::EventResult DeskUiBackend::Handle(const server::DeskEvent& event)
         if (auto* refusal = std::get_if<server::EventResult>(&verdict)) {
             // A stale event comes back with the state to redraw from.
             if (refusal->body.value("stale", false)) {
-                JsonText text;
+                text::JsonText text;
                 text.BeginObject()
                     .Key("error")
                     .String(refusal->body.value("error", ""))

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::string_view kListStart = R"({"clips":[)";
 
-void WriteClip(JsonText& out, const library::ClipInfo& clip)
+void WriteClip(text::JsonText& out, const library::ClipInfo& clip)
 {
     out.BeginObject()
         .Key("guid")
@@ -78,7 +78,7 @@ std::shared_ptr<const DeskClipList::Cache> DeskClipList::Current()
     cache->mark = mark.value_or("");
     cache->rowsStart = kListStart.size();
     // The text continues the opened array, so the writer's commas go between the clips.
-    JsonText rows;
+    text::JsonText rows;
     std::string text(kListStart);
     for (const library::ClipInfo& clip : m_library.ListClips()) {
         WriteClip(rows, clip);
