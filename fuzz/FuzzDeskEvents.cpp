@@ -54,9 +54,9 @@
 namespace {
 
 using nlohmann::json;
-using workstation::DeskEvent;
-using workstation::DeskSession;
-using workstation::EventResult;
+using workstation::desk::DeskSession;
+using workstation::server::DeskEvent;
+using workstation::server::EventResult;
 
 void Check(bool ok, const char* what, const std::string& detail)
 {
@@ -119,13 +119,13 @@ std::string Dump(const json& value)
 // The whole desk state, as a page that knows nothing yet would receive it. The text is compared
 // as it stands: the session writes the same state as the same text.
 // The frame as the edit window; no library, no clip adjust window, no storyboard.
-class FuzzDeskHost : public workstation::DeskHost {
+class FuzzDeskHost : public workstation::desk::DeskHost {
 public:
     explicit FuzzDeskHost(HWND hEditWnd) : m_hEditWnd(hEditWnd) {}
     HWND EditWindow() override { return m_hEditWnd; }
     HWND LogWindow() override { return nullptr; }
     CTGClipAdjust* ClipAdjust() override { return nullptr; }
-    workstation::DeskStoryBoardPort* StoryBoard() override { return nullptr; }
+    workstation::desk::DeskStoryBoardPort* StoryBoard() override { return nullptr; }
     NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID&) override { return nullptr; }
     const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() override { return nullptr; }
 
@@ -143,13 +143,15 @@ public:
         if (!mkdtemp(folder.data()))
             tgfuzz::Fail("no folder for the library", CString());
         m_path = std::filesystem::path(folder) / "lib.db";
-        m_store = std::make_unique<workstation::SqliteLibraryStore>(m_path, workstation::PlaceholderDemoClips);
-        m_raw = std::make_unique<workstation::SqliteDb>(m_path, workstation::SqliteDb::Mode::openExisting);
-        for (const workstation::ClipInfo& clip : m_store->ListClips())
+        m_store = std::make_unique<workstation::library::SqliteLibraryStore>(
+            m_path, workstation::library::PlaceholderDemoClips);
+        m_raw = std::make_unique<workstation::library::SqliteDb>(m_path,
+                                                                 workstation::library::SqliteDb::Mode::openExisting);
+        for (const workstation::library::ClipInfo& clip : m_store->ListClips())
             m_guids.push_back(clip.guid);
     }
 
-    workstation::LibraryStore& Store() { return *m_store; }
+    workstation::library::LibraryStore& Store() { return *m_store; }
     bool Failing() const { return m_bFailing; }
 
     void Fail(bool on)
@@ -169,8 +171,8 @@ public:
 
 private:
     std::filesystem::path m_path;
-    std::unique_ptr<workstation::SqliteLibraryStore> m_store;
-    std::unique_ptr<workstation::SqliteDb> m_raw;
+    std::unique_ptr<workstation::library::SqliteLibraryStore> m_store;
+    std::unique_ptr<workstation::library::SqliteDb> m_raw;
     std::vector<std::string> m_guids;
     bool m_bFailing = false;
 };
@@ -187,7 +189,7 @@ public:
     using FuzzDeskHost::FuzzDeskHost;
     std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid) override
     {
-        const auto clip = Library().Store().GetClip(workstation::LibraryClipStore::GuidText(guid));
+        const auto clip = Library().Store().GetClip(workstation::library::LibraryClipStore::GuidText(guid));
         if (!clip)
             return std::nullopt;
         return static_cast<KX_VIDEO_STANDARD>(clip->videoStandard);
@@ -226,7 +228,7 @@ void CheckLibraryRefusal(const json& body, const EventResult& refusal)
 
 void CheckNoActionWhileFailing(const json& body, const DeskEvent& event)
 {
-    if (Library().Failing() && std::holds_alternative<workstation::events::Drop>(event.input))
+    if (Library().Failing() && std::holds_alternative<workstation::server::events::Drop>(event.input))
         Check(false, "a drop went ahead while the library could not be read", Dump(body));
 }
 #else
@@ -264,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         FuzzHost deskHost(frame.m_hWnd);
         DeskSession session(deskHost);
-        workstation::AddHostControlKinds(session.Tree());
+        workstation::desk::AddHostControlKinds(session.Tree());
         const std::string input(reinterpret_cast<const char*>(data), size);
         std::size_t start = 0;
         for (int events = 0; start < input.size() && events < 32; ++events) {
@@ -282,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (!handles.empty())
                     body["hwnd"] = handles[body["hwnd"].get<std::size_t>() % handles.size()];
             }
-            const auto checked = workstation::ValidateDeskEvent(body);
+            const auto checked = workstation::server::ValidateDeskEvent(body);
             const auto* event = std::get_if<DeskEvent>(&checked);
             if (!event)
                 continue;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::desk {
 
 // What the host knows beyond a message box's own text.
 struct DeskMessageDetail {
@@ -44,7 +44,7 @@ public:
     virtual std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid);
     // Why the library could not give the last clip asked of it (FetchClip, or the edit module's
     // own fetch), once; none when it gave it or holds no such clip.
-    virtual std::optional<LibraryError> TakeLibraryFailure() { return std::nullopt; }
+    virtual std::optional<library::LibraryError> TakeLibraryFailure() { return std::nullopt; }
     // The clip the edit window works on, or null.
     virtual const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() = 0;
 
@@ -71,4 +71,4 @@ inline std::optional<KX_VIDEO_STANDARD> DeskHost::ClipStandard(const GUID& guid)
     return std::nullopt;
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

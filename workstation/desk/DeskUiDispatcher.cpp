@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::desk {
 
 namespace {
 constexpr UINT kRunWorkMessage = WM_APP + 0x544;  // one queued piece of work per message
@@ -84,4 +84,4 @@ void DeskUiDispatcher::RunOne()
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskUiDispatcher {
 public:
@@ -80,4 +80,4 @@ std::optional<Result> DeskUiDispatcher::Call(std::function<Result()> work, std::
     return std::move(slot->value);
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

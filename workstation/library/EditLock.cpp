@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace workstation {
+namespace workstation::library {
 
 bool HeartbeatExpired(const EditLockHolder& holder, const ProcessIdentity& self, const LeaseNow& now,
                       std::chrono::milliseconds lease)
@@ -52,4 +52,4 @@ std::int64_t BootClockMs()
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

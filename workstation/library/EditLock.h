@@ -24,7 +24,7 @@
 
 #include "workstation/library/ProcessIdentity.h"
 
-namespace workstation {
+namespace workstation::library {
 
 struct EditLockHolder {
     std::string clipGuid;
@@ -61,4 +61,4 @@ std::int64_t WallClockMs();
 // CLOCK_BOOTTIME in ms: time since this machine booted, suspended time included.
 std::int64_t BootClockMs();
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -132,11 +132,11 @@ Answer DeskExchangeRoutes::Add(const std::string& request)
     }
     if (entries.empty())
         return Error(400, "no entries to add");
-    const SaveResult saved = AppendToClipLog(m_library, *info, entries);
-    if (saved.outcome == Outcome::failed)
-        return {503, LibraryFailureBody(LibraryError(LibraryError::Kind::storage, saved.message))};
+    const library::SaveResult saved = AppendToClipLog(m_library, *info, entries);
+    if (saved.outcome == library::Outcome::failed)
+        return {503, LibraryFailureBody(library::LibraryError(library::LibraryError::Kind::storage, saved.message))};
     if (!saved)
-        return Error(saved.outcome == Outcome::notFound ? 404 : 409, saved.message);
+        return Error(saved.outcome == library::Outcome::notFound ? 404 : 409, saved.message);
     return {200, {{"added", entries.size()}, {"revision", saved.revision}}};
 }
 
@@ -152,4 +152,4 @@ void DeskExchangeRoutes::Register(DeskRouteTable& routes)
     routes.Post("/api/exchange/add", [this](const DeskRequest& req, DeskResponse& res) { Send(res, Add(req.Body())); });
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -5,12 +5,12 @@
 
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
-int LibraryFailureStatus(const LibraryError& error)
+int LibraryFailureStatus(const library::LibraryError& error)
 {
     // What the library holds cannot be read: trying again does not help.
-    using Kind = LibraryError::Kind;
+    using Kind = library::LibraryError::Kind;
     const Kind kind = error.GetKind();
     if (kind == Kind::damaged || kind == Kind::notADatabase || kind == Kind::notALibrary ||
         kind == Kind::unsupportedVersion)
@@ -18,15 +18,15 @@ int LibraryFailureStatus(const LibraryError& error)
     return 503;
 }
 
-nlohmann::json LibraryFailureBody(const LibraryError& error)
+nlohmann::json LibraryFailureBody(const library::LibraryError& error)
 {
     const std::string reason = error.what();
     return {{"error", "the media library failed: " + reason}, {"libraryFailure", reason}};
 }
 
-EventResult LibraryFailureAnswer(const LibraryError& error)
+EventResult LibraryFailureAnswer(const library::LibraryError& error)
 {
     return {LibraryFailureStatus(error), LibraryFailureBody(error), {}};
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

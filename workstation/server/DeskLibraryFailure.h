@@ -10,10 +10,10 @@
 
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
-int LibraryFailureStatus(const LibraryError& error);
-nlohmann::json LibraryFailureBody(const LibraryError& error);
-EventResult LibraryFailureAnswer(const LibraryError& error);
+int LibraryFailureStatus(const library::LibraryError& error);
+nlohmann::json LibraryFailureBody(const library::LibraryError& error);
+EventResult LibraryFailureAnswer(const library::LibraryError& error);
 
-}  // namespace workstation
+}  // namespace workstation::server

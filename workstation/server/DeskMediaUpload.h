@@ -28,7 +28,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskMediaUpload {
 public:
@@ -36,7 +36,8 @@ public:
     static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{64} << 30;
 
     // Borrows the library and the queue, which must outlive the route.
-    DeskMediaUpload(LibraryStore& library, MediaJobQueue& jobs, std::uint64_t maxBytes = kDefaultMaxBytes);
+    DeskMediaUpload(library::LibraryStore& library, media::MediaJobQueue& jobs,
+                    std::uint64_t maxBytes = kDefaultMaxBytes);
 
     // The route reads its body itself, as it comes, to its own bound.
     void Register(DeskRouteTable& routes);
@@ -51,8 +52,8 @@ private:
     // Reads the body into the sink; false when the body was cut off.
     static bool ReadBody(const DeskRequest& req, const Sink& sink);
 
-    LibraryStore& m_library;
-    MediaJobQueue& m_jobs;
+    library::LibraryStore& m_library;
+    media::MediaJobQueue& m_jobs;
     std::uint64_t m_maxBytes;
 };
 
@@ -60,4 +61,4 @@ private:
 // its head with the reason (503), whatever its size, so the page can say why.
 void RegisterNoUploadRoute(DeskRouteTable& routes, std::string reason);
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -34,7 +34,7 @@
 #include <utility>
 #include <variant>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -95,7 +95,7 @@ EventAnswer ErrorAnswer(std::exception_ptr thrown)
         std::rethrow_exception(thrown);
     } catch (const DeskBusyError& e) {
         return {503, DeskBackend::Dump(json{{"error", e.what()}})};
-    } catch (const LibraryError& e) {
+    } catch (const library::LibraryError& e) {
         // Any route that asks the library (clips, search, export, import, media) answers its
         // failure as the library's own.
         return {LibraryFailureStatus(e), DeskBackend::Dump(LibraryFailureBody(e))};
@@ -395,4 +395,4 @@ std::string DeskServer::Address() const
     return "http://127.0.0.1:" + std::to_string(Port()) + "/?token=" + Token();
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -222,13 +222,14 @@ TEST_P(DeskLibraryFaultTest, ADropOfAClipWithAnOddLengthValueSaysWhy)
         " (SELECT min(value_id) FROM clip_attribute WHERE clip_guid = '" +
         guid + "')";
     if (OnPostgres())
-        workstation::PgConnection(m_location)
+        workstation::library::PgConnection(m_location)
             .ExecConstant(("UPDATE clip_attribute SET value = '\\x414243'::bytea WHERE id ="
                            " (SELECT min(id) FROM clip_attribute WHERE clip_guid = '" +
                            guid + "')")
                               .c_str());
     else
-        workstation::SqliteDb(m_location, workstation::SqliteDb::Mode::openExisting).ExecConstant(odd.c_str());
+        workstation::library::SqliteDb(m_location, workstation::library::SqliteDb::Mode::openExisting)
+            .ExecConstant(odd.c_str());
     const Answer dropped = desk.Event({{"type", "drop"}, {"clip", guid}});
     EXPECT_EQ(dropped.status, 500) << dropped.body;
     EXPECT_NE(dropped.body.value("libraryFailure", "").find("odd number of bytes"), std::string::npos) << dropped.body;

@@ -87,13 +87,14 @@ TEST(TgEditUnlock, ADeskWhoseClockRunsAheadCannotTakeALiveLock)
     test::TgeditChild holder({"lock", guid, "--library", library});
     ASSERT_FALSE(holder.WaitFor(std::regex("holding the right to update")).empty()) << holder.Output();
 
-    workstation::LibraryOptions ahead;
-    ahead.wallClock = [] { return workstation::WallClockMs() + 120000; };
-    workstation::SqliteLibraryStore desk(library, {}, ahead);
+    workstation::library::LibraryOptions ahead;
+    ahead.wallClock = [] { return workstation::library::WallClockMs() + 120000; };
+    workstation::library::SqliteLibraryStore desk(library, {}, ahead);
     const auto refused = desk.AcquireLock(guid);
-    EXPECT_EQ(workstation::Outcome::refused, refused.outcome) << refused.message;
-    EXPECT_EQ(workstation::Outcome::refused,
-              desk.SaveAttributes(guid, {{workstation::kBasicInfoAttributeKey, u"written over the holder"}}).outcome);
+    EXPECT_EQ(workstation::library::Outcome::refused, refused.outcome) << refused.message;
+    EXPECT_EQ(workstation::library::Outcome::refused,
+              desk.SaveAttributes(guid, {{workstation::library::kBasicInfoAttributeKey, u"written over the holder"}})
+                  .outcome);
     const auto named = desk.LiveLockHolder(guid);
     ASSERT_TRUE(named);
     EXPECT_EQ(holder.Pid(), named->process.pid);
