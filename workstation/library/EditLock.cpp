@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace workstation::library {
 
@@ -48,7 +49,7 @@ std::int64_t WallClockMs()
 std::int64_t BootClockMs()
 {
     timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
+    clock_gettime(CLOCK_BOOTTIME, &now);  // NOLINT(misc-include-cleaner): <time.h> gives it
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 

@@ -8,7 +8,7 @@
 #include "workstation/library/LibraryStore.h"
 #include "workstation/server/DeskBackend.h"
 
-#include <string>
+#include <nlohmann/json.hpp>
 
 namespace workstation::server {
 

@@ -648,14 +648,15 @@ LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<
             result.staleCopy = true;
             return result;
         }
-        const LeaseNow at = LeaseTime();
+        const std::int64_t boot = BootClockMs();
+        const LeaseNow at{WallNow(), boot};
         const auto now = at.wallMs;
         const auto current = ReadLockRow(canonical);
         std::int64_t token = 0;
         if (current && current->ownerId == m_ownerId) {
             SqliteStatement renew(
                 *m_db, "UPDATE clip_lock SET heartbeat_ms = ?2, heartbeat_boot_ms = ?3 WHERE clip_guid = ?1", kKept);
-            renew.Bind(1, canonical).Bind(2, now).Bind(3, *at.bootMs).Run();
+            renew.Bind(1, canonical).Bind(2, now).Bind(3, boot).Run();
             token = current->token;
         } else {
             if (current) {
@@ -679,7 +680,7 @@ LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<
                                  kKept);
             take.Bind(1, canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
             take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user);
-            take.Bind(10, *at.bootMs).Run();
+            take.Bind(10, boot).Run();
         }
         transaction.Commit();
         m_tokens[canonical] = token;
@@ -716,10 +717,11 @@ int SqliteLibraryStore::RefreshLocks()
     try {
         return Guarded("renewing the edit locks failed", [&] {
             const SqliteDeferredSync deferred(*m_db);
-            const LeaseNow at = LeaseTime();
+            const std::int64_t boot = BootClockMs();
+            const LeaseNow at{WallNow(), boot};
             SqliteStatement renew(
                 *m_db, "UPDATE clip_lock SET heartbeat_ms = ?2, heartbeat_boot_ms = ?3 WHERE owner_id = ?1", kKept);
-            renew.Bind(1, m_ownerId).Bind(2, at.wallMs).Bind(3, *at.bootMs).Run();
+            renew.Bind(1, m_ownerId).Bind(2, at.wallMs).Bind(3, boot).Run();
             return m_db->Changes();
         });
     } catch (const std::exception&) {
@@ -909,7 +911,8 @@ SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<S
                                       ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
                                       : "this workstation does not hold the right to update clip " + guid);
     }
-    const LeaseNow at = LeaseTime();
+    const std::int64_t boot = BootClockMs();
+    const LeaseNow at{WallNow(), boot};
     const auto now = at.wallMs;
     if (HeartbeatExpired(*holder, m_self, at, m_options.lockLease))
         return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
@@ -957,7 +960,7 @@ SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<S
     count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
     SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2, heartbeat_boot_ms = ?3 WHERE clip_guid = ?1",
                           kKept);
-    renew.Bind(1, guid).Bind(2, now).Bind(3, *at.bootMs).Run();
+    renew.Bind(1, guid).Bind(2, now).Bind(3, boot).Run();
     // Told even of a save that changed nothing: the observer follows the revision too.
     if (m_options.writeObserver) {
         const ClipWrite write{guid, next, clip->videoStandard, changed,
