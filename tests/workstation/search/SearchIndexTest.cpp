@@ -426,6 +426,38 @@ TEST_P(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
     EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
 }
 
+TEST_P(SearchIndexTest, AClipRemovedElsewhereLeavesTheIndexOnTheNextOpen)
+{
+    const std::string guid = Guid("街采");
+    m_index.reset();
+    m_library.reset();
+    // Removed by another program, straight from the table, as no tgedit command does.
+    const std::string remove = "DELETE FROM clip_attribute WHERE clip_guid = '" + guid +
+                               "'; DELETE FROM clip_lock WHERE clip_guid = '" + guid +
+                               "'; DELETE FROM clip WHERE guid = '" + guid + "'";
+    const std::string count = "SELECT count(*) FROM search_entry WHERE clip_guid = '" + guid + "'";
+    std::int64_t rows = -1;
+    if (OnPostgres()) {
+        workstation::library::PgConnection db(m_location);
+        db.ExecConstant(remove.c_str());
+        const auto reopenedLibrary = Open({}, Indexed());
+        EXPECT_EQ(Hits{}, Found(*OpenIndex(*reopenedLibrary), "踏实"));
+        rows = db.Query(count).Int(0, 0);
+    } else {
+        {
+            workstation::library::SqliteDb db(m_location, workstation::library::SqliteDb::Mode::openExisting);
+            db.ExecConstant(remove.c_str());
+        }
+        const auto reopenedLibrary = Open({}, Indexed());
+        EXPECT_EQ(Hits{}, Found(*OpenIndex(*reopenedLibrary), "踏实"));
+        workstation::library::SqliteDb db(m_location, workstation::library::SqliteDb::Mode::openExisting);
+        workstation::library::SqliteStatement read(db, count);
+        ASSERT_TRUE(read.Step());
+        rows = read.ColumnInt(0);
+    }
+    EXPECT_EQ(0, rows);
+}
+
 TEST_P(SearchIndexTest, RebuildIndexesEveryClipAgain)
 {
     EXPECT_EQ(2u, m_index->Rebuild());
