@@ -63,16 +63,22 @@ std::filesystem::path LibraryOf(std::int64_t clips)
     if (const auto it = made.find(clips); it != made.end())
         return it->second;
     const std::filesystem::path path = Folder() / ("lib-" + std::to_string(clips) + ".db");
-    { SqliteLibraryStore create(path, {}, AsTgEditOpensIt()); }
+    {
+        SqliteLibraryStore create(path, {}, AsTgEditOpensIt());
+    }
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    Exec(db, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(clips) +
+    Exec(db, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string(clips) +
                  ") INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
                  " revision, created_ms, modified_ms) SELECT printf('%08X-0000-4000-8000-%012X', i, i),"
                  " 'clip ' || i, 250, 1, 2, 3, 0, 0, 0 FROM n; COMMIT;");
     sqlite3_close(db);
     // The first open takes every new clip into the index, as after an import.
-    { SqliteLibraryStore index(path, {}, AsTgEditOpensIt()); SqliteSearchIndex search(index); }
+    {
+        SqliteLibraryStore index(path, {}, AsTgEditOpensIt());
+        SqliteSearchIndex search(index);
+    }
     made.emplace(clips, path);
     return path;
 }
@@ -83,8 +89,9 @@ void SavedElsewhere(const std::filesystem::path& path)
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
-    Exec(db, "UPDATE clip SET revision = revision + 1 WHERE rowid IN (SELECT abs(random()) % (SELECT max(rowid) FROM clip)"
-             " + 1 FROM clip LIMIT 5)");
+    Exec(db,
+         "UPDATE clip SET revision = revision + 1 WHERE rowid IN (SELECT abs(random()) % (SELECT max(rowid) FROM clip)"
+         " + 1 FROM clip LIMIT 5)");
     sqlite3_close(db);
 }
 

@@ -22,10 +22,12 @@ namespace workstation::search {
 
 namespace {
 
-constexpr int kSearchTablesVersion = 4;
+constexpr int kSearchTablesVersion = 5;
 
 // search_entry is the index's own copy of the texts, one row per log entry (soundbite and
-// note) or story field; search_fts indexes it as external content.
+// note) or story field; search_fts indexes it as external content. A row's id is its clip's
+// rowid times kIdsPerClip plus a number of its own within the clip, so that search_fts hands
+// out its hits in library order and a search can stop at the end of its page.
 //
 // search_stale names the clips whose rows the index has not checked since the clip changed:
 // triggers on the library's clip table add every clip made, saved or removed, by any program
@@ -41,7 +43,7 @@ constexpr int kSearchTablesVersion = 4;
 // FeedFullTextIndex brings search_fts up to date once enough rows wait.
 constexpr const char* kCreateSql = R"sql(
 CREATE TABLE search_version (version INTEGER NOT NULL);
-INSERT INTO search_version (version) VALUES (4);
+INSERT INTO search_version (version) VALUES (5);
 CREATE TABLE search_stale (clip_guid TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;
 CREATE TRIGGER search_clip_added AFTER INSERT ON clip BEGIN
     INSERT OR IGNORE INTO search_stale (clip_guid) VALUES (new.guid);
@@ -103,11 +105,14 @@ DROP TABLE IF EXISTS search_clip;  -- the revisions an older index kept in place
 DROP TABLE IF EXISTS search_version;
 )sql";
 
+// Ids a clip's rows take in turn; when a clip has used them all, its rows are numbered again.
+constexpr std::int64_t kIdsPerClip = std::int64_t{1} << 20;
+
 // Rows search_fts takes in with each feed, at least: fewer would cost a save more pages, more
 // would cost a search more rows looked through one by one.
 constexpr std::int64_t kFeedAt = 256;
 
-static_assert(kSearchTablesVersion == 4, "the table text carries this version");
+static_assert(kSearchTablesVersion == 5, "the table text carries this version");
 
 int StoredVersion(library::SqliteDb& db)
 {
@@ -304,21 +309,42 @@ void RemoveRows(library::SqliteDb& db, std::span<const std::int64_t> ids)
     }
 }
 
-void AddRows(library::SqliteDb& db, const std::string& guid, std::span<const SearchRow* const> rows)
+// The first id of the clip's rows, and the id the next added row takes.
+struct ClipIds {
+    std::int64_t first = 0, next = 0;
+};
+
+ClipIds IdsOfClip(library::SqliteDb& db, const std::string& guid)
+{
+    library::SqliteStatement clip(db, "SELECT rowid FROM clip WHERE guid = ?1", library::SqliteStatement::Kept::kept);
+    clip.Bind(1, guid);
+    ClipIds ids;
+    ids.first = clip.Step() ? clip.ColumnInt(0) * kIdsPerClip : 0;
+    // Any row in the clip's range counts, also one left by a clip removed elsewhere.
+    library::SqliteStatement last(db, "SELECT max(id) FROM search_entry WHERE id BETWEEN ?1 AND ?2",
+                                  library::SqliteStatement::Kept::kept);
+    last.Bind(1, ids.first).Bind(2, ids.first + kIdsPerClip - 1);
+    ids.next = last.Step() && !last.ColumnIsNull(0) ? last.ColumnInt(0) + 1 : ids.first;
+    return ids;
+}
+
+void AddRows(library::SqliteDb& db, const std::string& guid, std::span<const SearchRow* const> rows,
+             std::int64_t firstId)
 {
     for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
         const auto chunk = rows.subspan(start, std::min(kRowsPerStatement, rows.size() - start));
         library::SqliteStatement insert(
             db,
-            "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
+            "INSERT INTO search_entry (clip_guid, id, entry, field, in_frames, out_frames, in_text,"
             " out_text, primary_text, secondary_text) VALUES " +
-                RowPlaceholders(chunk.size(), kRowWidth, true),
+                RowPlaceholders(chunk.size(), kRowWidth + 1, true),
             library::SqliteStatement::Kept::kept);
         insert.Bind(1, guid);
         int next = 2;
         for (const SearchRow* row : chunk) {
-            BindRow(insert, next, *row);
-            next += kRowWidth;
+            insert.Bind(next, firstId++);
+            BindRow(insert, next + 1, *row);
+            next += kRowWidth + 1;
         }
         insert.Run();
     }
@@ -340,7 +366,21 @@ void SyncRows(library::SqliteDb& db, const std::string& guid, const std::vector<
     RewriteRows(db, rewrites.timesOnly, false);
     RewriteRows(db, rewrites.withTexts, true);
     RemoveRows(db, rewrites.removed);
-    AddRows(db, guid, rewrites.added);
+    const ClipIds ids = IdsOfClip(db, guid);
+    if (ids.next + static_cast<std::int64_t>(rewrites.added.size()) <= ids.first + kIdsPerClip) {
+        AddRows(db, guid, rewrites.added, ids.next);
+        return;
+    }
+    // The clip's ids are used up: all its rows, those of a document that did not change too, go
+    // in again from its first id.
+    const std::vector<SearchRow> kept = StoredRows(db, guid);
+    std::vector<const SearchRow*> all;
+    for (const SearchRow& row : kept)
+        all.push_back(&row);
+    all.insert(all.end(), rewrites.added.begin(), rewrites.added.end());
+    library::SqliteStatement clear(db, "DELETE FROM search_entry WHERE id BETWEEN ?1 AND ?2");
+    clear.Bind(1, ids.first).Bind(2, ids.first + kIdsPerClip - 1).Run();
+    AddRows(db, guid, all, ids.first);
 }
 
 std::span<const std::string> BothDocuments()
