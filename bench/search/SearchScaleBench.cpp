@@ -45,9 +45,9 @@ using workstation::testing::LoggedEntry;
 
 constexpr char16_t kFirstHan = 0x4E00;
 constexpr int kHanCount = 0x9FA5 - 0x4E00 + 1;
-constexpr const char16_t* kEnglish[] = {u"police", u"flood", u"mayor", u"river", u"school", u"market", u"storm",
-                                        u"bridge", u"hospital", u"council", u"election", u"traffic", u"weather",
-                                        u"festival", u"harbour", u"station"};
+constexpr const char16_t* kEnglish[] = {u"police",  u"flood",    u"mayor",    u"river",   u"school",   u"market",
+                                        u"storm",   u"bridge",   u"hospital", u"council", u"election", u"traffic",
+                                        u"weather", u"festival", u"harbour",  u"station"};
 
 // Characters by a Zipf law over their rank; the rank-to-character map is shuffled once, so that
 // the common characters are spread over the block.
@@ -157,22 +157,24 @@ std::filesystem::path MadeLibrary(int clips)
 {
     const std::filesystem::path path = Folder() / ("lib-" + std::to_string(clips) + ".db");
     if (clips <= 100000) {
-        SqliteLibraryStore made(path, [clips] { return LongTailClips(clips); }, AsTgEditOpensIt());
+        SqliteLibraryStore made(
+            path, [clips] { return LongTailClips(clips); }, AsTgEditOpensIt());
         return path;
     }
     std::filesystem::copy_file(Folder() / "lib-100000.db", path);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     // Copies under GUIDs that differ in their first eight digits; the documents' values are shared.
-    Exec(db, "BEGIN; CREATE TEMP TABLE copy (n INTEGER); WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k"
-             " WHERE n < 9) INSERT INTO copy SELECT n FROM k;"
-             " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
-             " created_ms, modified_ms) SELECT printf('%08X', n) || substr(guid, 9), name || ' #' || n, length_frames,"
-             " video_standard, audio_channels, media_classes, 0, created_ms, modified_ms FROM copy, clip ORDER BY n,"
-             " clip.rowid;"
-             " INSERT INTO clip_attribute (clip_guid, key, value_id) SELECT printf('%08X', n) || substr(a.clip_guid, 9),"
-             " a.key, a.value_id FROM copy, clip_attribute a;"
-             " DELETE FROM search_version; COMMIT;");
+    Exec(db,
+         "BEGIN; CREATE TEMP TABLE copy (n INTEGER); WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k"
+         " WHERE n < 9) INSERT INTO copy SELECT n FROM k;"
+         " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
+         " created_ms, modified_ms) SELECT printf('%08X', n) || substr(guid, 9), name || ' #' || n, length_frames,"
+         " video_standard, audio_channels, media_classes, 0, created_ms, modified_ms FROM copy, clip ORDER BY n,"
+         " clip.rowid;"
+         " INSERT INTO clip_attribute (clip_guid, key, value_id) SELECT printf('%08X', n) || substr(a.clip_guid, 9),"
+         " a.key, a.value_id FROM copy, clip_attribute a;"
+         " DELETE FROM search_version; COMMIT;");
     sqlite3_close(db);
     // An index of another version is built again, in one pass, on the next open.
     SqliteLibraryStore reindexed(path, {}, AsTgEditOpensIt());
@@ -226,9 +228,10 @@ int CodePoints(const std::string& text)
 std::int64_t PeerRows(sqlite3* db, const std::string& query)
 {
     const bool trigram = CodePoints(query) >= 3;
-    const char* sql = trigram ? "SELECT rowid FROM trigrams WHERE trigrams MATCH ?1 ORDER BY rowid LIMIT 201"
-                              : "SELECT id FROM texts WHERE instr(primary_text, ?1) > 0 OR instr(secondary_text, ?1) > 0"
-                                " ORDER BY id LIMIT 201";
+    const char* sql = trigram
+                          ? "SELECT rowid FROM trigrams WHERE trigrams MATCH ?1 ORDER BY rowid LIMIT 201"
+                          : "SELECT id FROM texts WHERE instr(primary_text, ?1) > 0 OR instr(secondary_text, ?1) > 0"
+                            " ORDER BY id LIMIT 201";
     const std::string bound = trigram ? "\"" + query + "\"" : query;
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
@@ -275,9 +278,12 @@ void Register()
 {
     const LongTailText& text = Text();
     const std::pair<const char*, std::string> queries[] = {
-        {"common_character", text.ByRank({0})},    {"common_pair", text.ByRank({0, 1})},
-        {"rare_pair", text.ByRank({2000, 3000})},  {"english_word", "police"},
-        {"three_characters", text.ByRank({3, 4, 5})}, {"common_three", text.ByRank({0, 0, 0})},
+        {"common_character", text.ByRank({0})},
+        {"common_pair", text.ByRank({0, 1})},
+        {"rare_pair", text.ByRank({2000, 3000})},
+        {"english_word", "police"},
+        {"three_characters", text.ByRank({3, 4, 5})},
+        {"common_three", text.ByRank({0, 0, 0})},
         {"no_hit", "qzxjv"},
     };
     for (const auto& [name, query] : queries)

@@ -9,10 +9,15 @@
 #include "workstation/search/SqliteSearchIndexer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -90,6 +95,29 @@ SqliteSearchIndex::SqliteSearchIndex(const library::SqliteLibraryStore& library)
         else
             PrepareSearchTables(db);
     });
+    if (!m_library.IsReadOnly())
+        m_catchUp = std::jthread([this](const std::stop_token& stop) { CatchUpInTheBackground(stop); });
+}
+
+void SqliteSearchIndex::CatchUpNow()
+{
+    if (!m_library.IsReadOnly())
+        m_library.UseConnection([](library::SqliteDb& db) { CatchUpSearchTables(db); });
+}
+
+// A look at the marks costs a few microseconds under the library's lock; a clip marked is
+// taken in within this time of its commit, mostly before anyone searches for it.
+void SqliteSearchIndex::CatchUpInTheBackground(const std::stop_token& stop)
+{
+    constexpr auto kLookEvery = std::chrono::milliseconds(100);
+    while (!stop.stop_requested()) {
+        try {
+            CatchUpNow();
+        } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the next look, or search, tries again
+        }
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, stop, kLookEvery, [] { return false; });
+    }
 }
 
 SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limit)
@@ -97,6 +125,7 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)
         return {};
+    CatchUpNow();
     std::vector<PlacedHit> indexed, waiting;
     m_library.UseConnection([&](library::SqliteDb& db) {
         indexed = FindIndexedRows(db, SearchMatchExpression(query), limit + 1);

@@ -491,11 +491,17 @@ void IndexClip(library::SqliteDb& db, std::string_view guid, std::span<const std
     FeedWhenDue(db);
 }
 
-void IndexWrittenClip(library::SqliteDb& db, const library::ClipWrite& write)
+std::size_t CatchUpSearchTables(library::SqliteDb& db)
 {
-    SyncClip(db, write);
-    NoteChecked(db, std::string(write.guid));
-    FeedWhenDue(db);
+    if (ClipsOutOfStep(db).empty())
+        return 0;
+    library::SqliteTransaction transaction(db, library::SqliteTransaction::Kind::immediate);
+    // Looked at again under the write lock: another program may have done it meanwhile.
+    const std::vector<std::string> guids = ClipsOutOfStep(db);
+    for (const std::string& guid : guids)
+        IndexClip(db, guid);
+    transaction.Commit();
+    return guids.size();
 }
 
 void FeedFullTextIndex(library::SqliteDb& db)

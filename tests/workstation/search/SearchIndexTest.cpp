@@ -458,6 +458,19 @@ TEST_P(SearchIndexTest, AClipRemovedElsewhereLeavesTheIndexOnTheNextOpen)
     EXPECT_EQ(0, rows);
 }
 
+TEST_P(SearchIndexTest, ASaveIsFoundAfterTheProgramStoppedBeforeItsIndexCaughtUp)
+{
+    // The library written with the indexer attached but no search index open, as when tgedit
+    // stops right after a commit, before the index has taken the save in.
+    m_index.reset();
+    SaveLog("街采", {{0, 1, u"水位", u"堤坝加固"}});
+    m_library.reset();
+    const auto reopenedLibrary = Open({}, Indexed());
+    const auto reopened = OpenIndex(*reopenedLibrary);
+    EXPECT_EQ((Hits{"街采#1:logNote"}), Found(*reopened, "加固"));
+    EXPECT_EQ(Hits{}, Found(*reopened, "踏实"));
+}
+
 TEST_P(SearchIndexTest, RebuildIndexesEveryClipAgain)
 {
     EXPECT_EQ(2u, m_index->Rebuild());
