@@ -2,8 +2,8 @@
 // libraries of 10,000, 100,000 and 1,000,000 clips, opened as tgedit opens them (search
 // indexer attached, history kept), beside a bare peer on a file of its own holding the same
 // texts in the same order: an FTS5 trigram table for queries of three characters or more, a
-// plain instr scan in id order with LIMIT 201 for shorter ones. The two run by turns in one
-// loop; each reports its median and 95th percentile.
+// plain instr scan in id order with LIMIT 201 for shorter ones, each reading its hits' texts. The two run by turns in
+// one loop; each reports its median and 95th percentile.
 //
 // The texts are long-tailed: characters drawn from the whole CJK block (U+4E00-U+9FA5) by a
 // Zipf law, with English words among them. The libraries of 10,000 and 100,000 clips hold

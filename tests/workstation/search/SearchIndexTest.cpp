@@ -180,6 +180,7 @@ void ExpectTheFixedQueries(SearchIndex& index)
         {"练演", {}},
         {"锋我", {}},  // 锋 before 我 shares a bucket with 锋 before 舟 in the PostgreSQL index
         {"冲锋舟", {"防汛演练#2:logNote"}},
+        {"冲，锋舟", {"防汛演练#2:logNote"}},  // punctuation separates nothing within a phrase
         {"汛期 用得", {"防汛演练#1:soundBite"}},
         {"演练 街采", {"街采#1:soundBite", "街采#1:logNote"}},
         {"汛 没有的词", {}},
