@@ -4,6 +4,7 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/server/DeskClipList.h"
 
@@ -89,7 +90,15 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
         << "  length    " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << " (" << clip.lengthFrames
         << " frames)\n"
         << "  standard  " << VideoStandardName(clip.videoStandard) << "\n"
-        << "  channels  " << clip.audioChannels << "\n\n";
+        << "  channels  " << clip.audioChannels << "\n";
+    if (clip.startTimecode.empty()) {
+        out << "  timecode  from the clip's first frame (the file records no start timecode)\n";
+    } else {
+        const std::string mismatch = SourceStartMismatch(clip);
+        out << "  timecode  " << clip.startTimecode << " at " << clip.timecodeRate << " frames a second"
+            << (mismatch.empty() ? "" : " (kept, not applied: " + mismatch + ")") << "\n";
+    }
+    out << "  reel      " << (clip.reelName.empty() ? "none named" : clip.reelName) << "\n\n";
 
     out << "TongGao information";
     if (!documents.hasTongGao)

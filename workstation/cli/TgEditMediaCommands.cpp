@@ -24,6 +24,7 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
     // Every file is read before any clip is added, so one bad file leaves the library as it was.
     std::vector<ClipRecord> clips;
     std::vector<std::string> conformed;
+    std::vector<std::string> timecodes;
     bool failed = false;
     for (const auto& file : options.files) {
         MediaImportPlan plan = PlanMediaImport(file, standard);
@@ -33,6 +34,7 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
         } else {
             clips.push_back(std::move(*plan.clip));
             conformed.push_back(plan.conformed);
+            timecodes.push_back(plan.timecode);
         }
     }
     if (failed) {
@@ -49,6 +51,8 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
             if (i < conformed.size() && !conformed[i].empty())
                 out << "  (" << conformed[i] << ")";
             out << "\n";
+            if (i < timecodes.size() && !timecodes[i].empty())
+                err << clip.name << ": " << timecodes[i] << "\n";
         }
     } catch (const LibraryError& e) {
         err << "tgedit: cannot add the clips: " << e.what() << "\nnothing was imported\n";

@@ -3,6 +3,7 @@
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/MediaJob.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/media/MediaJobQueue.h"
 #include "workstation/media/MediaJobWork.h"
 #include "workstation/media/MediaProbe.h"
@@ -134,6 +135,11 @@ std::optional<nlohmann::json> DeskMediaRoutes::MediaOf(const std::string& clip) 
         {"clip", info->guid},           {"hasMedia", !info->mediaFile.empty()},      {"frames", info->lengthFrames},
         {"rate", {rate.num, rate.den}}, {"picture", (info->mediaClasses & 1u) != 0}, {"channels", info->audioChannels},
         {"thumbnailCount", kThumbnails}};
+    // The viewer labels frame n of the clip start + n when the file's start timecode applies.
+    const auto start = SourceStartFrames(*info);
+    json["sourceStart"] = start ? nlohmann::json(*start) : nlohmann::json(nullptr);
+    json["startTimecode"] = info->startTimecode;
+    json["reel"] = info->reelName;
     for (MediaJobKind kind : {MediaJobKind::proxy, MediaJobKind::thumbnails, MediaJobKind::peaks}) {
         struct stat file {};
         const bool present =

@@ -260,6 +260,7 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
                     answer["conformed"] = {{"text", plan.conformed},
                                            {"rate", FrameRateText(FrameRateOfStandard(clip.videoStandard))},
                                            {"frames", clip.lengthFrames}};
+                answer["timecode"] = plan.timecode;
                 Send(res, 200, answer);
             } catch (const LibraryError& e) {
                 std::filesystem::remove(lasting, ec);
