@@ -127,7 +127,8 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
-        " DROP FUNCTION tgedit_notify_item; UPDATE tgedit_library SET schema_version = 2");
+        " DROP FUNCTION tgedit_notify_item;"
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
@@ -143,7 +144,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
-        " UPDATE tgedit_library SET schema_version = 3");
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");
