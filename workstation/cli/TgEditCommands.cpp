@@ -37,8 +37,16 @@ std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string&
     return found;
 }
 
-int RunClipsCommand(const LibraryStore& library, std::ostream& out)
+int RunClipsCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out)
 {
+    if (options.json) {
+        nlohmann::json clips = nlohmann::json::array();
+        for (const ClipInfo& clip : library.ListClips())
+            clips.push_back(DeskClipList::ClipJson(clip));
+        out << nlohmann::json{{"clips", std::move(clips)}}.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << "\n";
+        return 0;
+    }
     for (const ClipInfo& clip : library.ListClips())
         out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << "  "
             << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels

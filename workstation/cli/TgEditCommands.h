@@ -17,7 +17,7 @@ namespace workstation {
 // when there is none or the name is not unique.
 std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string& clip, std::ostream& err);
 
-int RunClipsCommand(const LibraryStore& library, std::ostream& out);
+int RunClipsCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out);
 int RunAddClipCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
 int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
 

@@ -28,8 +28,8 @@ std::string MarkerText(std::string_view text, int entry, const char* field, std:
     return line;
 }
 
-void AppendEvent(std::string& text, int number, const std::string& reel, const std::string& sourceIn, const std::string& sourceOut,
-                 const std::string& recordIn, const std::string& recordOut)
+void AppendEvent(std::string& text, int number, const std::string& reel, const std::string& sourceIn,
+                 const std::string& sourceOut, const std::string& recordIn, const std::string& recordOut)
 {
     char line[192];
     std::snprintf(line, sizeof(line), "%03d  %-8s V     C        %s %s %s %s\n", number, reel.c_str(), sourceIn.c_str(),
@@ -85,8 +85,8 @@ Exported WriteEdl(const ClipLog& clip, EdlDialect dialect)
         const std::string recordIn = RecordLabel(clip.standard, record);
         record += out - entry.in;
         text += '\n';
-        AppendEvent(text, number, reel, RecordLabel(clip.standard, start + entry.in), RecordLabel(clip.standard, start + out), recordIn,
-                    RecordLabel(clip.standard, record));
+        AppendEvent(text, number, reel, RecordLabel(clip.standard, start + entry.in),
+                    RecordLabel(clip.standard, start + out), recordIn, RecordLabel(clip.standard, record));
         text += "* FROM CLIP NAME: " + name + "\n";
         const bool soundBite = !entry.soundBite.empty();
         if (dialect == EdlDialect::locator) {

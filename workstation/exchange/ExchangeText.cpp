@@ -264,8 +264,8 @@ void SourceToClipFrames(const ClipLog& clip, std::vector<FoundEntry>& found, std
         ++number;
         if (entry.in < start)
             losses.push_back({LossKind::beforeSourceStart, number,
-                              entry.where + ": " + FrameLabel(clip.standard, static_cast<int>(std::max<std::int64_t>(
-                                                                                 entry.in, 0))) +
+                              entry.where + ": " +
+                                  FrameLabel(clip.standard, static_cast<int>(std::max<std::int64_t>(entry.in, 0))) +
                                   " lies before the clip's start timecode " + label});
         entry.in -= start;
         entry.out -= start;

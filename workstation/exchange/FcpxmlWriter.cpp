@@ -52,8 +52,8 @@ Exported WriteFcpxml(const ClipLog& clip)
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n<fcpxml version=\"1.10\">\n";
     x += "    <resources>\n";
     x += "        <format id=\"r1\" frameDuration=\"" + FrameDuration(rate) + "\"/>\n";
-    x += "        <asset id=\"r2\" name=\"" + name + "\" uid=\"" + clip.guid + "\" start=\"" + start + "\" duration=\"" + length +
-         "\" hasVideo=\"1\" format=\"r1\">\n";
+    x += "        <asset id=\"r2\" name=\"" + name + "\" uid=\"" + clip.guid + "\" start=\"" + start +
+         "\" duration=\"" + length + "\" hasVideo=\"1\" format=\"r1\">\n";
     x += "            <media-rep kind=\"original-media\" src=\"tgedit:clip/" + clip.guid + "\"/>\n";
     x += "        </asset>\n    </resources>\n    <library>\n";
     x += "        <event name=\"" + name + "\">\n";
@@ -73,8 +73,8 @@ Exported WriteFcpxml(const ClipLog& clip)
         const std::string span = Time(rate, duration);
         const std::string value = XmlText(entry.soundBite, true, number, "soundbite", losses);
         const std::string note = XmlText(entry.logNote, true, number, "log note", losses);
-        x += "                <marker start=\"" + at + "\" duration=\"" + span + "\" value=\"" + value +
-             "\" note=\"" + note + "\"/>\n";
+        x += "                <marker start=\"" + at + "\" duration=\"" + span + "\" value=\"" + value + "\" note=\"" +
+             note + "\"/>\n";
         x += "                <keyword start=\"" + at + "\" duration=\"" + span + "\" value=\"" +
              (value.empty() ? "场记" : value) + "\" note=\"" + note + "\"/>\n";
     }

@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -120,10 +120,10 @@ void OtioReader::ReadMarker(const json& marker)
 
 std::optional<std::int64_t> OtioReader::MediaOrigin(const json& document)
 {
-    const std::string key = document.contains("active_media_reference_key") &&
-                                    document.at("active_media_reference_key").is_string()
-                                ? document.at("active_media_reference_key").get<std::string>()
-                                : "DEFAULT_MEDIA";
+    const std::string key =
+        document.contains("active_media_reference_key") && document.at("active_media_reference_key").is_string()
+            ? document.at("active_media_reference_key").get<std::string>()
+            : "DEFAULT_MEDIA";
     const json* reference = nullptr;
     if (document.contains("media_references") && document.at("media_references").is_object() &&
         document.at("media_references").contains(key))
@@ -148,8 +148,8 @@ void OtioReader::ToClipFrames(const json& document)
     for (FoundEntry& entry : m_found) {
         ++number;
         if (entry.in < *origin)
-            m_losses.push_back({LossKind::beforeSourceStart, number,
-                                entry.where + ": it starts before the media's available range"});
+            m_losses.push_back(
+                {LossKind::beforeSourceStart, number, entry.where + ": it starts before the media's available range"});
         entry.in -= *origin;
         entry.out -= *origin;
     }

@@ -4,9 +4,9 @@
 #include "workstation/library/VideoStandardText.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>

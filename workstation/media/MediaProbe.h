@@ -17,11 +17,11 @@ struct FrameRate {
 
 // The timecode a file gives its picture's first frame, as read; nothing is judged yet.
 struct TimecodeReading {
-    std::string label;   // "10:00:00:00", "01:00:00;00" as the file writes it; empty: none found
-    FrameRate rate;      // the rate the timecode counts at; 0/1 when the file does not say
-    std::string source;  // where it was found: "the timecode track", "the MPEG-2 GOP header" ...
-    std::string reel;    // the reel or tape name; empty when the file names none
-    std::string problem; // why the file's timecode cannot be trusted: it jumps, it is damaged
+    std::string label;    // "10:00:00:00", "01:00:00;00" as the file writes it; empty: none found
+    FrameRate rate;       // the rate the timecode counts at; 0/1 when the file does not say
+    std::string source;   // where it was found: "the timecode track", "the MPEG-2 GOP header" ...
+    std::string reel;     // the reel or tape name; empty when the file names none
+    std::string problem;  // why the file's timecode cannot be trusted: it jumps, it is damaged
 };
 
 struct MediaFacts {

@@ -81,7 +81,13 @@ constexpr int kGopPackets = 64;
 std::vector<GopStamp> ReadGopStamps(AVFormatContext& input, int videoIndex)
 {
     std::vector<GopStamp> stamps;
-    av_seek_frame(&input, videoIndex, 0, AVSEEK_FLAG_BACKWARD);
+    // MPEG program and transport streams time only some pictures, not always the first: a
+    // seek by time can land past the first GOP, one to the first byte cannot.
+    const std::string format = input.iformat && input.iformat->name ? input.iformat->name : "";
+    if (format == "mpeg" || format == "mpegts" || format == "mpegvideo")
+        av_seek_frame(&input, videoIndex, 0, AVSEEK_FLAG_BYTE);
+    else
+        av_seek_frame(&input, videoIndex, 0, AVSEEK_FLAG_BACKWARD);
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     std::size_t pictures = 0;
     for (int read = 0; pictures < kGopPackets && read < 1000; ++read) {
@@ -162,12 +168,17 @@ TimecodeReading ReadStartTimecode(AVFormatContext& input, int videoIndex, FrameR
     if (picture && reading.reel.empty())
         reading.reel = ReelOf(picture->metadata);
     if (picture && IsMpegVideo(*picture)) {
+        // GOP headers count at the sequence's own rate, whatever the timestamps average.
+        const FrameRate nominal = picture->r_frame_rate.num > 0 && picture->r_frame_rate.den > 0
+                                      ? FrameRate{picture->r_frame_rate.num, picture->r_frame_rate.den}
+                                      : pictureRate;
         const std::vector<GopStamp> stamps = ReadGopStamps(input, videoIndex);
         if (reading.label.empty() && !stamps.empty()) {
             reading.label = stamps.front().label;
             reading.source = "the MPEG-2 GOP header";
+            reading.rate = nominal;
         }
-        reading.problem = GopJump(stamps, pictureRate);
+        reading.problem = GopJump(stamps, nominal);
     }
     if (reading.label.empty())
         reading.source.clear();

@@ -61,7 +61,8 @@ LabelCheck CheckLabel(const std::string& text, FrameRate rate)
         return {"", "the timecode is damaged (\"" + (text::IsValidUtf8(text) ? text : std::string("?")) +
                         "\" is no HH:MM:SS:FF label)"};
     const int fps = rate.num > 0 ? static_cast<int>(std::lround(static_cast<double>(rate.num) / rate.den)) : 0;
-    if (Number(text.substr(3, 2)) > 59 || Number(text.substr(6, 2)) > 59 || (fps > 0 && Number(text.substr(9, 2)) >= fps))
+    if (Number(text.substr(3, 2)) > 59 || Number(text.substr(6, 2)) > 59 ||
+        (fps > 0 && Number(text.substr(9, 2)) >= fps))
         return {"", "the timecode " + text + " is damaged: it names no frame"};
     if (Number(text.substr(0, 2)) >= 24)
         return {"", "the timecode " + text + " lies past 24 hours"};
@@ -125,8 +126,8 @@ StartTimecodePlan PlanStartTimecode(const TimecodeReading& reading, std::uint32_
     clip.timecodeRate = plan.rate;
     const std::string mismatch = SourceStartMismatch(clip);
     plan.applied = mismatch.empty();
-    plan.report = "start timecode " + plan.start + " from " + reading.source +
-                  (plan.reel.empty() ? "" : ", reel " + plan.reel);
+    plan.report =
+        "start timecode " + plan.start + " from " + reading.source + (plan.reel.empty() ? "" : ", reel " + plan.reel);
     if (!plan.applied)
         plan.report += ", kept but not applied: " + mismatch;
     return plan;

@@ -193,7 +193,8 @@ std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std:
         info.modifiedMs =
             db.Query(
                   "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
-                  " created_ms, modified_ms, media_file, start_timecode, timecode_rate, reel_name) VALUES ($1, $2, $3, $4,"
+                  " created_ms, modified_ms, media_file, start_timecode, timecode_rate, reel_name) VALUES ($1, $2, $3, "
+                  "$4,"
                   " $5, $6, (extract(epoch FROM now()) * 1000)::bigint, (extract(epoch FROM now()) * 1000)::bigint,"
                   " $7, $8, $9, $10)"
                   " RETURNING modified_ms",

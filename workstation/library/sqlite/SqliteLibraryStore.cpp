@@ -360,10 +360,11 @@ void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vec
     info.revision = 0;
     info.modifiedMs = now;
     try {
-        SqliteStatement insert(db,
-                               "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels,"
-                               " media_classes, revision, created_ms, modified_ms, media_file, start_timecode,"
-                               " timecode_rate, reel_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?7, ?8, ?9, ?10, ?11)");
+        SqliteStatement insert(
+            db,
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels,"
+            " media_classes, revision, created_ms, modified_ms, media_file, start_timecode,"
+            " timecode_rate, reel_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?7, ?8, ?9, ?10, ?11)");
         insert.Bind(1, info.guid).Bind(2, info.name).Bind(3, info.lengthFrames).Bind(4, info.videoStandard);
         insert.Bind(5, info.audioChannels).Bind(6, info.mediaClasses).Bind(7, now).Bind(8, info.mediaFile);
         insert.Bind(9, info.startTimecode).Bind(10, info.timecodeRate).Bind(11, info.reelName).Run();
