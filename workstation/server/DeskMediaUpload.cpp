@@ -1,6 +1,7 @@
 #include "workstation/server/DeskMediaUpload.h"
 
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/media/MediaImport.h"
 #include "workstation/media/MediaJobQueue.h"
@@ -156,7 +157,10 @@ json ClipJson(const ClipInfo& clip)
             {"lengthText", FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
             {"standard", clip.videoStandard},
             {"standardName", VideoStandardName(clip.videoStandard)},
-            {"channels", clip.audioChannels}};
+            {"channels", clip.audioChannels},
+            {"startTimecode", clip.startTimecode},
+            {"timecodeApplied", SourceStartFrames(clip).has_value()},
+            {"reel", clip.reelName}};
 }
 
 }  // namespace

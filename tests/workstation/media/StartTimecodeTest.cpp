@@ -54,8 +54,8 @@ struct Sample {
 };
 
 const Sample kSamples[] = {
-    {"tc25.mov", KX_VIDEOSTANDARD_PAL_25_1, "A001"},        {"tcdf2997.mov", KX_VIDEOSTANDARD_NTSC_2997DF_1, ""},
-    {"tcdf5994.mov", KX_VIDEOSTANDARD_NTSC_5994DF_1, ""},   {"tc25.mxf", KX_VIDEOSTANDARD_PAL_25_1, ""},
+    {"tc25.mov", KX_VIDEOSTANDARD_PAL_25_1, "A001"},      {"tcdf2997.mov", KX_VIDEOSTANDARD_NTSC_2997DF_1, ""},
+    {"tcdf5994.mov", KX_VIDEOSTANDARD_NTSC_5994DF_1, ""}, {"tc25.mxf", KX_VIDEOSTANDARD_PAL_25_1, ""},
     {"tcdf2997.mxf", KX_VIDEOSTANDARD_NTSC_2997DF_1, ""}, {"tcdf5994.mxf", KX_VIDEOSTANDARD_NTSC_5994DF_1, ""},
 };
 
@@ -204,22 +204,40 @@ TEST(StartTimecode, ARateOrCountingOtherThanTheStandardsIsKeptNotApplied)
     };
     const Case cases[] = {
         {{"10:00:00:00", {25, 1}, "the timecode track", "", ""}, KX_VIDEOSTANDARD_PAL_25_1, "10:00:00:00", true, ""},
-        {{"10:00:00:00", {30, 1}, "the timecode track", "", ""}, KX_VIDEOSTANDARD_PAL_25_1, "10:00:00:00", false,
+        {{"10:00:00:00", {30, 1}, "the timecode track", "", ""},
+         KX_VIDEOSTANDARD_PAL_25_1,
+         "10:00:00:00",
+         false,
          "kept but not applied: it counts at 30"},
-        {{"01:00:00:00", {30000, 1001}, "the timecode track", "", ""}, KX_VIDEOSTANDARD_NTSC_2997DF_1, "01:00:00:00",
-         false, "non-drop-frame"},
-        {{"01:00:00.00", {30000, 1001}, "the picture stream", "", ""}, KX_VIDEOSTANDARD_NTSC_2997DF_1, "01:00:00;00",
-         true, ""},
-        {{"01:00:00;01", {30000, 1001}, "the picture stream", "", ""}, KX_VIDEOSTANDARD_NTSC_2997DF_1, "01:00:00;01",
-         true, ""},
+        {{"01:00:00:00", {30000, 1001}, "the timecode track", "", ""},
+         KX_VIDEOSTANDARD_NTSC_2997DF_1,
+         "01:00:00:00",
+         false,
+         "non-drop-frame"},
+        {{"01:00:00.00", {30000, 1001}, "the picture stream", "", ""},
+         KX_VIDEOSTANDARD_NTSC_2997DF_1,
+         "01:00:00;00",
+         true,
+         ""},
+        {{"01:00:00;01", {30000, 1001}, "the picture stream", "", ""},
+         KX_VIDEOSTANDARD_NTSC_2997DF_1,
+         "01:00:00;01",
+         true,
+         ""},
         {{"10:61:00:00", {25, 1}, "the timecode track", "", ""}, KX_VIDEOSTANDARD_PAL_25_1, "", false, "damaged"},
         {{"10:00:00:25", {25, 1}, "the timecode track", "", ""}, KX_VIDEOSTANDARD_PAL_25_1, "", false, "damaged"},
         {{"garbage", {25, 1}, "the timecode track", "", ""}, KX_VIDEOSTANDARD_PAL_25_1, "", false, "damaged"},
         {{"24:00:00:00", {25, 1}, "the timecode track", "", ""}, KX_VIDEOSTANDARD_PAL_25_1, "", false, "24 hours"},
-        {{"10:00:00:00", {25, 1}, "the timecode track", "", "it jumps"}, KX_VIDEOSTANDARD_PAL_25_1, "", false,
+        {{"10:00:00:00", {25, 1}, "the timecode track", "", "it jumps"},
+         KX_VIDEOSTANDARD_PAL_25_1,
+         "",
+         false,
          "it jumps"},
-        {{"10:00:00:00", {25, 1}, "the timecode track", "TAPE\x01 7 ", ""}, KX_VIDEOSTANDARD_PAL_25_1, "10:00:00:00",
-         true, "reel TAPE 7"},
+        {{"10:00:00:00", {25, 1}, "the timecode track", "TAPE\x01 7 ", ""},
+         KX_VIDEOSTANDARD_PAL_25_1,
+         "10:00:00:00",
+         true,
+         "reel TAPE 7"},
     };
     for (const Case& c : cases) {
         const StartTimecodePlan plan = PlanStartTimecode(c.reading, c.standard);
@@ -227,4 +245,35 @@ TEST(StartTimecode, ARateOrCountingOtherThanTheStandardsIsKeptNotApplied)
         EXPECT_EQ(plan.applied, c.applied) << c.reading.label;
         EXPECT_NE(plan.report.find(c.said), std::string::npos) << c.reading.label << ": " << plan.report;
     }
+}
+
+// The reel field holds what an EDL allows, and an event of another reel is said; subtitles keep
+// the clip's own media time.
+TEST(StartTimecode, ReelsAreFittedAndComparedAndSubtitlesStayMediaTime)
+{
+    ex::ClipLog log = LogOf(Imported("tc25.mov"), {25});
+    log.reel = "Card 7/Überfall";
+    const ex::Exported edl = ex::WriteEdl(log, ex::EdlDialect::marker);
+    EXPECT_NE(edl.text.find("001  Card_7__ V"), std::string::npos) << edl.text;
+    ASSERT_FALSE(edl.losses.empty());
+    EXPECT_EQ(edl.losses[0].kind, ex::LossKind::reelShortened);
+    const ex::Imported back = ex::ReadEdl(log, edl.text);
+    ASSERT_TRUE(back.Ok()) << back.error;
+    ASSERT_EQ(back.entries.size(), 1u);
+    EXPECT_EQ(back.entries[0].in, 25);
+    EXPECT_TRUE(back.losses.empty()) << back.losses[0].message;
+
+    std::string other = edl.text;
+    other.replace(other.find("Card_7__"), 8, "B099    ");
+    const ex::Imported otherReel = ex::ReadEdl(log, other);
+    ASSERT_TRUE(otherReel.Ok()) << otherReel.error;
+    ASSERT_EQ(otherReel.losses.size(), 1u);
+    EXPECT_EQ(otherReel.losses[0].kind, ex::LossKind::reelDiffers);
+    EXPECT_EQ(otherReel.entries[0].in, 25);
+
+    // Frame 25 at 25 frames a second is one second into the clip, whatever the camera's clock.
+    EXPECT_NE(ex::WriteSrt(log).text.find("00:00:01,000 --> 00:00:01,040"), std::string::npos)
+        << ex::WriteSrt(log).text;
+    EXPECT_NE(ex::WriteVtt(log).text.find("00:00:01.000 --> 00:00:01.040"), std::string::npos)
+        << ex::WriteVtt(log).text;
 }
