@@ -6,8 +6,8 @@
 #include "workstation/text/Utf8.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
