@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string SourceTimecodeOf(const ClipInfo& clip, std::uint32_t frame)
     return FramesToTimecodeText(clip.videoStandard, *start + frame);
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::library {
 
 // The frames per second a standard's labels count at, as rates are written ("25",
 // "30000/1001"); empty for a value that is no standard.
@@ -31,4 +31,4 @@ std::string SourceStartMismatch(const ClipInfo& clip);
 // The source timecode of a clip frame; empty when the start does not apply.
 std::string SourceTimecodeOf(const ClipInfo& clip, std::uint32_t frame);
 
-}  // namespace workstation
+}  // namespace workstation::library

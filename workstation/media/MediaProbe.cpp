@@ -28,7 +28,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -348,4 +348,4 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path)
     return {facts, ""};
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

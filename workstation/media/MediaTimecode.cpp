@@ -22,7 +22,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -112,8 +112,8 @@ std::string GopJump(const std::vector<GopStamp>& stamps, FrameRate rate)
     if (!standard)
         return "";
     for (std::size_t k = 1; k < stamps.size(); ++k) {
-        const auto before = ParseLength(stamps[k - 1].label, *standard);
-        const auto after = ParseLength(stamps[k].label, *standard);
+        const auto before = library::ParseLength(stamps[k - 1].label, *standard);
+        const auto after = library::ParseLength(stamps[k].label, *standard);
         if (!before || !after)
             return "";
         const std::int64_t counted = std::int64_t{*after} - std::int64_t{*before};
@@ -187,4 +187,4 @@ TimecodeReading ReadStartTimecode(AVFormatContext& input, int videoIndex, FrameR
     return reading;
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -8,8 +8,8 @@
 
 struct AVFormatContext;
 
-namespace workstation {
+namespace workstation::media {
 
 TimecodeReading ReadStartTimecode(AVFormatContext& input, int videoIndex, FrameRate pictureRate);
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -120,11 +120,11 @@ StartTimecodePlan PlanStartTimecode(const TimecodeReading& reading, std::uint32_
     plan.start = check.label;
     plan.rate = RateText(reading.rate);
     plan.reel = CleanReel(reading.reel);
-    ClipInfo clip;
+    library::ClipInfo clip;
     clip.videoStandard = standard;
     clip.startTimecode = plan.start;
     clip.timecodeRate = plan.rate;
-    const std::string mismatch = SourceStartMismatch(clip);
+    const std::string mismatch = library::SourceStartMismatch(clip);
     plan.applied = mismatch.empty();
     plan.report =
         "start timecode " + plan.start + " from " + reading.source + (plan.reel.empty() ? "" : ", reel " + plan.reel);
@@ -133,4 +133,4 @@ StartTimecodePlan PlanStartTimecode(const TimecodeReading& reading, std::uint32_
     return plan;
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace workstation {
+namespace workstation::media {
 
 struct StartTimecodePlan {
     std::string start;  // the label kept; empty: none
@@ -21,4 +21,4 @@ struct StartTimecodePlan {
 
 StartTimecodePlan PlanStartTimecode(const TimecodeReading& reading, std::uint32_t standard);
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -22,7 +22,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::media;
 namespace ex = workstation::exchange;
 
 namespace {
