@@ -310,7 +310,8 @@ std::string ClipCommandUsage(TgEditCommand command)
         return TgEditUsageLine(command, "clips", "") +
                "\n"
                "Lists the library's clips: GUID, name, length as timecode, video standard and\n"
-               "audio channels.\n" +
+               "audio channels. --json prints one JSON object instead, with each clip's start\n"
+               "timecode and reel as its media file recorded them.\n" +
                TgEditOptionList(command);
     case TgEditCommand::addClip:
         return TgEditUsageLine(command, "add-clip", "") +

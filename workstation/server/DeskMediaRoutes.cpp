@@ -3,6 +3,7 @@
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/MediaJob.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/media/MediaJobQueue.h"
 #include "workstation/media/MediaJobWork.h"
 #include "workstation/media/MediaProbe.h"
@@ -141,6 +142,11 @@ std::optional<nlohmann::json> DeskMediaRoutes::MediaOf(const std::string& clip) 
                         {"picture", (info->mediaClasses & 1u) != 0},
                         {"channels", info->audioChannels},
                         {"thumbnailCount", media::kThumbnails}};
+    // The viewer labels frame n of the clip start + n when the file's start timecode applies.
+    const auto start = library::SourceStartFrames(*info);
+    json["sourceStart"] = start ? nlohmann::json(*start) : nlohmann::json(nullptr);
+    json["startTimecode"] = info->startTimecode;
+    json["reel"] = info->reelName;
     for (library::MediaJobKind kind :
          {library::MediaJobKind::proxy, library::MediaJobKind::thumbnails, library::MediaJobKind::peaks}) {
         struct stat file {};
