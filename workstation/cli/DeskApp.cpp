@@ -28,7 +28,6 @@
 #include "workstation/server/DeskMediaUpload.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServer.h"
-#include "workstation/server/DeskToken.h"
 
 #include <malloc.h>
 
@@ -60,15 +59,16 @@ public:
 
 // A port given on the command line is served or refused. Without one, the port of the last run
 // comes first, so that a page left open finds the desk again; when something else has taken it
-// meanwhile, any free port. The remembered token goes only with the remembered port: whoever
-// holds that port now could otherwise be shown it by the page that is still open.
+// meanwhile, any free port. The token and the desk key are new at every start, so nothing seen
+// while tgedit was away opens anything; the last run's key goes only with the remembered port,
+// where the page left open renews its session.
 std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, DeskServerOptions options,
                                             const std::optional<DeskAddress>& remembered, std::ostream& err)
 {
     if (remembered && (options.port == 0 || options.port == remembered->port)) {
         DeskServerOptions again = options;
         again.port = remembered->port;
-        again.token = remembered->token;
+        again.previousKey = remembered->key;
         auto server = std::make_unique<DeskServer>(backend, again);
         try {
             server->Start();
@@ -80,7 +80,6 @@ std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, DeskServerOpti
                 << "); serving on another, so an open page needs the new address\n";
         }
     }
-    options.token = MakeDeskToken();
     auto server = std::make_unique<DeskServer>(backend, options);
     server->Start();
     return server;
@@ -132,6 +131,7 @@ DeskServerOptions DeskApp::ServerOptions(std::optional<MediaJobQueue>& mediaJobs
 {
     DeskServerOptions options;
     options.port = m_options.port;
+    options.token = m_options.token;
     options.webRoot = m_options.webRoot;
     options.pageFiles = BuiltInPageFiles();
     options.search = std::make_shared<DeskSearchRoutes>(m_library, OpenSearchIndex(m_library));
@@ -195,7 +195,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     }
     if (addressFile) {
         std::string why;
-        if (!addressFile->Write({server->Port(), server->Token()}, why))
+        if (!addressFile->Write({server->Port(), server->Key()}, why))
             err << "tgedit: cannot remember the address in " << addressFile->Path() << ": " << why
                 << "; after a restart open the address printed then\n";
     }

@@ -9,7 +9,6 @@
 'use strict';
 
 (() => {
-  const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
   const desk = () => window.tgDesk;
 
@@ -85,7 +84,8 @@
   const frameSeconds = () => rate()[1] / rate()[0];
   const lastFrame = () => Math.max(0, (media ? media.frames : adjust.length || 1) - 1);
   const video = () => $('viewerVideo');
-  const mediaUrl = (kind) => `/media/${mediaClip}/${kind}?token=${encodeURIComponent(token)}&v=${media[kind]}`;
+  // Each file's address carries a capability for that file alone, which lives minutes.
+  const mediaUrl = (kind) => media.urls[kind];
 
   function build() {
     const viewer = document.createElement('div');
@@ -117,6 +117,7 @@
     v.addEventListener('loadeddata', () => { $('viewerNote').hidden = true; seekToHost(true); });
     v.addEventListener('pause', () => { if (shuttle > 0) stop(true); });
     v.addEventListener('ended', () => stop(true));
+    v.addEventListener('error', renewProxy);
     const timeline = $('viewerTimeline');
     timeline.addEventListener('wheel', zoom, { passive: false });
     timeline.addEventListener('pointerdown', (e) => {
@@ -375,9 +376,24 @@
   // ---- loading a clip's media ------------------------------------------------------------------
 
   async function getJson(path) {
-    await window.DeskProof.page.ensure();
-    const res = await fetch(path, { headers: { 'X-TG-Token': token }, cache: 'no-store' });
+    const res = await window.DeskProof.page.fetch(path);
     return res.ok ? res.json() : null;
+  }
+
+  // The proxy's capability ran out (or tgedit restarted with another key) while the video was
+  // open: it gets a fresh address and stays where it was. Once a half minute at most, so a file
+  // that is truly gone is not asked for in a loop.
+  let proxyRenewed = 0;
+  async function renewProxy() {
+    if (!media || !mediaClip || Date.now() - proxyRenewed < 30000) return;
+    proxyRenewed = Date.now();
+    const clip = mediaClip;
+    const info = await getJson(`/api/media?clip=${encodeURIComponent(clip)}`).catch(() => null);
+    if (!info || !info.urls || !info.urls.proxy || mediaClip !== clip) return;
+    const at = video().currentTime;
+    media = info;
+    video().src = mediaUrl('proxy');
+    video().currentTime = at;
   }
 
   let loading = null;
@@ -459,8 +475,7 @@
         const cancel = document.createElement('button');
         cancel.textContent = tr('cancel');
         cancel.addEventListener('click', async () => {
-          await window.DeskProof.page.ensure();
-          await fetch(`/api/media/jobs/${job.id}/cancel`, { method: 'POST', headers: { 'X-TG-Token': token } });
+          await window.DeskProof.page.fetch(`/api/media/jobs/${job.id}/cancel`, { method: 'POST' });
           jobsKey = '';
         });
         row.append(cancel);
