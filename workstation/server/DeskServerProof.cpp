@@ -38,7 +38,7 @@ void AnswerProof(const DeskSessionKeys& keys, const DeskRequest& req, DeskRespon
     const std::string session = req.Param("session");
     const DeskSessionKeys::Run run = keys.RunOf(session);
     if (run == DeskSessionKeys::Run::unknown) {
-        Send(res, 404, {{"error", "no such session: open the address tgedit printed"}, {"session", "unknown"}});
+        Send(res, 401, {{"error", "no such session: open the address tgedit printed"}, {"session", "unknown"}});
         return;
     }
     Send(res, 200,
@@ -64,7 +64,15 @@ bool IsDeskProofNonce(std::string_view nonce)
 void RegisterDeskProofRoutes(DeskRouteTable& routes, std::shared_ptr<DeskSessionKeys> keys)
 {
     routes.Get(kDeskProofPath, [keys](const DeskRequest& req, DeskResponse& res) { AnswerProof(*keys, req, res); });
-    routes.Post(kDeskSessionPath, [keys](const DeskRequest&, DeskResponse& res) {
+    routes.Post(kDeskSessionPath, [keys](const DeskRequest& req, DeskResponse& res) {
+        // A session of the last run is renewed once: two renewals racing get one session.
+        const std::string auth = req.Header("X-TG-Auth");
+        const std::string id = auth.substr(0, auth.find('.'));
+        if (req.HeaderCount("X-TG-Token") == 0 && keys->RunOf(id) != DeskSessionKeys::Run::current &&
+            !keys->Retire(id)) {
+            Send(res, 401, {{"error", "the session was renewed already"}});
+            return;
+        }
         const SessionGrant session = keys->NewSession();
         Send(res, 200, {{"session", session.id}, {"key", session.key}});
     });

@@ -24,11 +24,13 @@ std::string DeskTokenProof(std::string_view secret, std::string_view nonce, std:
 bool IsDeskProofNonce(std::string_view nonce);
 
 // GET /api/proof?nonce=HEX answers {"proof": HEX} under the token; with &session=ID, under that
-// session's key, and "renew": true when the session is of the previous run. The one API path
-// that needs no credential.
+// session's key, and "renew": true when the session is of the previous run (401 with
+// "session": "unknown" for a session this run does not know). The one API path that needs no
+// credential.
 inline constexpr const char* kDeskProofPath = "/api/proof";
 // POST /api/session answers a new session {"session": ID, "key": HEX}: for the token, for a
-// session of this run, or (the one route that takes them) for a session of the previous run.
+// session of this run, or (the one route that takes them) for a session of the previous run,
+// once: the renewed session is unknown from then on.
 inline constexpr const char* kDeskSessionPath = "/api/session";
 void RegisterDeskProofRoutes(DeskRouteTable& routes, std::shared_ptr<DeskSessionKeys> keys);
 

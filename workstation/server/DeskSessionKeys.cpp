@@ -9,7 +9,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,9 +138,18 @@ DeskSessionKeys::Run DeskSessionKeys::RunOf(std::string_view sessionId) const
     const std::string_view keyId = sessionId.substr(0, kKeyIdDigits);
     if (TokensEqual(m_keyId, keyId))
         return Run::current;
-    if (!m_previousKeyId.empty() && TokensEqual(m_previousKeyId, keyId))
-        return Run::previous;
-    return Run::unknown;
+    if (m_previousKeyId.empty() || !TokensEqual(m_previousKeyId, keyId))
+        return Run::unknown;
+    const std::lock_guard lock(m_mutex);
+    return m_retired.contains(sessionId) ? Run::unknown : Run::previous;
+}
+
+bool DeskSessionKeys::Retire(std::string_view sessionId)
+{
+    if (RunOf(sessionId) != Run::previous)
+        return false;
+    const std::lock_guard lock(m_mutex);
+    return m_retired.emplace(sessionId).second;
 }
 
 std::string DeskSessionKeys::SessionKey(std::string_view sessionId) const

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -57,8 +59,11 @@ public:
 
     SessionGrant NewSession() const;
 
+    // A session of the previous run is renewed once and is unknown from then on.
     enum class Run { current, previous, unknown };
     Run RunOf(std::string_view sessionId) const;
+    // Marks a session of the previous run renewed; false when it is not one (any more).
+    bool Retire(std::string_view sessionId);
     // The session's key as raw bytes, of whichever run made it; empty for an unknown one.
     std::string SessionKey(std::string_view sessionId) const;
     // The key of a session of this run made from a desk key, as raw bytes (for a test that
@@ -95,8 +100,9 @@ private:
     std::string m_previousKey;
     std::string m_keyId;
     std::string m_previousKeyId;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<std::string, std::chrono::steady_clock::time_point> m_nonces;  // nonce -> forgotten at
+    std::set<std::string, std::less<>> m_retired;                          // renewed sessions of the last run
 };
 
 }  // namespace workstation

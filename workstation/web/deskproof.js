@@ -71,7 +71,7 @@ window.DeskProof = (() => {
     const res = await fetch(`/api/proof?nonce=${nonce}${query}`, { cache: 'no-store' });
     let answer = null;
     try { answer = await res.json(); } catch { answer = null; }
-    if (sessionId && res.status === 404 && answer && answer.session === 'unknown') return { unknown: true };
+    if (sessionId && res.status === 401 && answer && answer.session === 'unknown') return { unknown: true };
     const proof = answer && typeof answer.proof === 'string' ? answer.proof : '';
     if (!res.ok || proof !== await sign(secret, `${nonce}\n${location.host}`)) {
       throw new NotProven('the server cannot prove the token');

@@ -140,6 +140,9 @@ TEST_F(DeskSessionTest, TheNextRunRenewsTheLastRunsSessionsAndTakesNothingElseOf
 
     const PageSession renewed = Trade(client, renewal);
     EXPECT_EQ(client.Post("/api/session", renewal, "", "application/json")->status, 401) << "a renewal is taken once";
+    EXPECT_EQ(client.Post("/api/session", Signed(session, "POST", port, "/api/session"), "", "application/json")->status,
+              401)
+        << "a session of the last run is renewed once";
     EXPECT_EQ(client.Get("/api/state", Signed(renewed, "GET", port, "/api/state"))->status, 200);
 
     // The proofs: the renewed session's key for this run, the last run's key with "renew".
@@ -151,12 +154,15 @@ TEST_F(DeskSessionTest, TheNextRunRenewsTheLastRunsSessionsAndTakesNothingElseOf
     };
     EXPECT_EQ(proofOf(renewed.id),
               std::make_pair(200, json{{"proof", DeskTokenProof(renewed.key, nonce, host)}, {"renew", false}}));
-    EXPECT_EQ(proofOf(session.id),
-              std::make_pair(200, json{{"proof", DeskTokenProof(session.key, nonce, host)}, {"renew", true}}));
-    const auto unknown = proofOf(workstation::test::SessionUnder(DeskSessionKeys::MakeKey()).id);
-    EXPECT_EQ(unknown.first, 404);
-    EXPECT_EQ(unknown.second["session"], "unknown");
-    EXPECT_EQ(unknown.second.count("proof"), 0u);
+    const PageSession waiting = workstation::test::SessionUnder(firstKey);  // another page of the last run
+    EXPECT_EQ(proofOf(waiting.id),
+              std::make_pair(200, json{{"proof", DeskTokenProof(waiting.key, nonce, host)}, {"renew", true}}));
+    for (const std::string& id : {session.id, workstation::test::SessionUnder(DeskSessionKeys::MakeKey()).id}) {
+        const auto unknown = proofOf(id);
+        EXPECT_EQ(unknown.first, 401) << "renewed or of another run";
+        EXPECT_EQ(unknown.second["session"], "unknown");
+        EXPECT_EQ(unknown.second.count("proof"), 0u);
+    }
 
     // Two runs on, the first run's sessions are nobody's.
     DeskServer third(m_backend, DeskServerOptions{.previousKey = second.Key()});
