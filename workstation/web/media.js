@@ -380,20 +380,33 @@
     return res.ok ? res.json() : null;
   }
 
-  // The proxy's capability ran out (or tgedit restarted with another key) while the video was
-  // open: it gets a fresh address and stays where it was. Once a half minute at most, so a file
-  // that is truly gone is not asked for in a loop.
+  // The proxy's capability ran out, or tgedit restarted with another key, while the video was
+  // open: it gets a fresh address and stays where it was. While tgedit cannot be reached it
+  // asks again every few seconds; once it got an address, not again for half a minute, so a
+  // file that is truly broken is not asked for in a loop.
   let proxyRenewed = 0;
+  let renewing = false;
   async function renewProxy() {
-    if (!media || !mediaClip || Date.now() - proxyRenewed < 30000) return;
-    proxyRenewed = Date.now();
-    const clip = mediaClip;
-    const info = await getJson(`/api/media?clip=${encodeURIComponent(clip)}`).catch(() => null);
-    if (!info || !info.urls || !info.urls.proxy || mediaClip !== clip) return;
-    const at = video().currentTime;
-    media = info;
-    video().src = mediaUrl('proxy');
-    video().currentTime = at;
+    if (!media || renewing || Date.now() - proxyRenewed < 30000) return;
+    renewing = true;
+    try {
+      for (let tries = 0; media && tries < 100; tries++) {
+        const clip = mediaClip;
+        const info = await getJson(`/api/media?clip=${encodeURIComponent(clip)}`).catch(() => null);
+        if (mediaClip !== clip) return;
+        if (info && info.urls && info.urls.proxy) {
+          proxyRenewed = Date.now();
+          const at = video().currentTime;
+          media = info;
+          video().src = mediaUrl('proxy');
+          video().currentTime = at;
+          return;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+      }
+    } finally {
+      renewing = false;
+    }
   }
 
   let loading = null;
