@@ -17,7 +17,7 @@
 namespace workstation {
 
 struct DeskAddress {
-    int port = 0;       // 1 to 65535
+    int port = 0;     // 1 to 65535
     std::string key;  // 64 lower-case hex digits
 };
 

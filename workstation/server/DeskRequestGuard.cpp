@@ -14,7 +14,8 @@
 
 namespace workstation {
 
-DeskRequestGuard::DeskRequestGuard(int port, std::shared_ptr<DeskSessionKeys> keys) : m_port(port), m_keys(std::move(keys))
+DeskRequestGuard::DeskRequestGuard(int port, std::shared_ptr<DeskSessionKeys> keys)
+    : m_port(port), m_keys(std::move(keys))
 {
 }
 

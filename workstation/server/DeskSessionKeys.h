@@ -14,8 +14,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -102,7 +102,7 @@ private:
     std::string m_previousKeyId;
     mutable std::mutex m_mutex;
     std::map<std::string, std::chrono::steady_clock::time_point> m_nonces;  // nonce -> forgotten at
-    std::set<std::string, std::less<>> m_retired;                          // renewed sessions of the last run
+    std::set<std::string, std::less<>> m_retired;                           // renewed sessions of the last run
 };
 
 }  // namespace workstation

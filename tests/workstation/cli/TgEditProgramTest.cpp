@@ -418,9 +418,10 @@ TEST_F(TgEditProgramTest, RestartKeepsThePortWithANewTokenAndRenewsTheLastRunsSe
     // last run is on the other port.
     const int given = FreePort();
     const std::string before = RememberedKey(m_dir / "run" / "tgedit");
-    const Served onGiven = Serve({"--port", std::to_string(given)}, [&before](httplib::Client& client, const Served& now) {
-        EXPECT_EQ(RenewStatus(client, now.port, before), 401);
-    });
+    const Served onGiven =
+        Serve({"--port", std::to_string(given)}, [&before](httplib::Client& client, const Served& now) {
+            EXPECT_EQ(RenewStatus(client, now.port, before), 401);
+        });
     EXPECT_EQ(onGiven.port, given);
 
     // The remembered port taken by another program: any free one, renewing nothing.
@@ -487,9 +488,8 @@ TEST_F(TgEditProgramTest, RememberedAddressOfWrongModeOrContentIsNotTrusted)
     fs::remove(file);
     std::ofstream(file, std::ios::binary) << good;
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-    Serve({}, [&](httplib::Client& client, const Served& now) {
-        EXPECT_EQ(RenewStatus(client, now.port, planted), 200);
-    });
+    Serve({},
+          [&](httplib::Client& client, const Served& now) { EXPECT_EQ(RenewStatus(client, now.port, planted), 200); });
 }
 
 // The page comes from the files built into tgedit, byte for byte the page's sources, so nothing

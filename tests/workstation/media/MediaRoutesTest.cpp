@@ -182,8 +182,8 @@ TEST_F(MediaRoutesTest, ACapabilityOpensOneFileForMinutesOnOneRun)
         {"/media/" + m_bare + "/proxy" + query, {}, 401},       // another clip
         {WithCapability(m_clip, "proxy", now - 5), {}, 401},    // expired
         {WithCapability(m_clip, "proxy", now + 2 * DeskSessionKeys::kCapabilityLifetime.count()), {}, 401},
-        {"/media/" + m_clip + "/proxy?exp=" + std::to_string(now + 60) + "&cap=" +
-             otherRun.Capability(m_clip, "proxy", now + 60),
+        {"/media/" + m_clip + "/proxy?exp=" + std::to_string(now + 60) +
+             "&cap=" + otherRun.Capability(m_clip, "proxy", now + 60),
          {},
          401},  // made by another run of tgedit
         {given + "&cap=00", {}, 401},

@@ -17,7 +17,8 @@ using workstation::DeskTokenProof;
 TEST(DeskServerProof, IsHmacSha256OfTheNonceAndTheHostUnderTheToken)
 {
     const std::string token = "0123456789abcdef0123456789abcdef", nonce = "00112233445566778899aabbccddeeff";
-    EXPECT_EQ(DeskTokenProof(token, nonce, "127.0.0.1:40123"), "91e12063d50ee91c475d19ffe4c6a0f6acc8c6c78d5cc6e757dd9e226077685e");
+    EXPECT_EQ(DeskTokenProof(token, nonce, "127.0.0.1:40123"),
+              "91e12063d50ee91c475d19ffe4c6a0f6acc8c6c78d5cc6e757dd9e226077685e");
     EXPECT_NE(DeskTokenProof("0123456789abcdef0123456789abcdee", nonce, "127.0.0.1:40123"),
               DeskTokenProof(token, nonce, "127.0.0.1:40123"));
     // A program relaying to tgedit on another port is given the proof for that port.

@@ -90,8 +90,8 @@ TEST_F(DeskSessionTest, ASignedRequestIsTakenOnceWithinAMinuteForThisHost)
         {"another host", AuthField(session, "GET", "127.0.0.1:" + std::to_string(port + 1), "/api/state")},
         {"another key", AuthField(otherKey, "GET", host, "/api/state")},
         {"another session", AuthField(otherId, "GET", host, "/api/state")},
-        {"a run that is not this one", AuthField(workstation::test::SessionUnder(DeskSessionKeys::MakeKey()), "GET",
-                                                 host, "/api/state")},
+        {"a run that is not this one",
+         AuthField(workstation::test::SessionUnder(DeskSessionKeys::MakeKey()), "GET", host, "/api/state")},
         {"two minutes old", AuthField(session, "GET", host, "/api/state", now - 120000)},
         {"two minutes ahead", AuthField(session, "GET", host, "/api/state", now + 120000)},
         {"a short nonce", AuthField(session, "GET", host, "/api/state", now, "abcd")},
@@ -140,8 +140,8 @@ TEST_F(DeskSessionTest, TheNextRunRenewsTheLastRunsSessionsAndTakesNothingElseOf
 
     const PageSession renewed = Trade(client, renewal);
     EXPECT_EQ(client.Post("/api/session", renewal, "", "application/json")->status, 401) << "a renewal is taken once";
-    EXPECT_EQ(client.Post("/api/session", Signed(session, "POST", port, "/api/session"), "", "application/json")->status,
-              401)
+    EXPECT_EQ(
+        client.Post("/api/session", Signed(session, "POST", port, "/api/session"), "", "application/json")->status, 401)
         << "a session of the last run is renewed once";
     EXPECT_EQ(client.Get("/api/state", Signed(renewed, "GET", port, "/api/state"))->status, 200);
 
@@ -169,9 +169,10 @@ TEST_F(DeskSessionTest, TheNextRunRenewsTheLastRunsSessionsAndTakesNothingElseOf
     third.Start();
     httplib::Client thirdClient("127.0.0.1", third.Port());
     const auto stale = workstation::test::SessionUnder(firstKey);
-    EXPECT_EQ(thirdClient.Post("/api/session", Signed(stale, "POST", third.Port(), "/api/session"), "", "application/json")
-                  ->status,
-              401);
+    EXPECT_EQ(
+        thirdClient.Post("/api/session", Signed(stale, "POST", third.Port(), "/api/session"), "", "application/json")
+            ->status,
+        401);
 }
 
 TEST_F(DeskSessionTest, TheDeskIsNeitherFramedNorTakenOverByAServiceWorker)
@@ -179,10 +180,12 @@ TEST_F(DeskSessionTest, TheDeskIsNeitherFramedNorTakenOverByAServiceWorker)
     const auto server = Start();
     httplib::Client client("127.0.0.1", server->Port());
     const httplib::Headers token = {{"X-TG-Token", server->Token()}};
-    for (const std::string& path : {std::string("/"), std::string("/api/state"), "/api/proof?nonce=" + std::string(32, 'a'), std::string("/nothing")}) {
+    for (const std::string& path : {std::string("/"), std::string("/api/state"),
+                                    "/api/proof?nonce=" + std::string(32, 'a'), std::string("/nothing")}) {
         const auto res = client.Get(path, token);
         ASSERT_TRUE(res) << path;
-        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'; worker-src 'none'") << path;
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), "frame-ancestors 'none'; worker-src 'none'")
+            << path;
         EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY") << path;
     }
     for (const char* path : {"/desk.js", "/", "/api/state"}) {
