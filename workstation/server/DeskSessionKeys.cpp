@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -27,8 +27,6 @@ constexpr std::size_t kKeyDigits = 64;
 constexpr std::size_t kKeyIdDigits = 16;
 constexpr std::size_t kSessionRandomDigits = 32;
 constexpr std::size_t kNonceDigits = 32;
-// Nonces a burst of signed requests may leave behind before the old ones are swept.
-constexpr std::size_t kNoncesBeforeSweep = 4096;
 
 bool IsLowerHex(std::string_view text)
 {
@@ -209,8 +207,11 @@ bool DeskSessionKeys::Verify(const SignedRequest& request, bool previousRun)
 bool DeskSessionKeys::TakeNonce(const std::string& nonce, std::chrono::steady_clock::time_point now)
 {
     const std::lock_guard lock(m_mutex);
-    if (m_nonces.size() >= kNoncesBeforeSweep)
+    if (m_nonces.size() >= m_sweepAt) {
         std::erase_if(m_nonces, [now](const auto& entry) { return entry.second <= now; });
+        // Swept again only once as many have come again, so a burst costs no sweep a request.
+        m_sweepAt = std::max(kNoncesBeforeSweep, 2 * m_nonces.size());
+    }
     return m_nonces.emplace(nonce, now + 2 * kSignatureWindow).second;
 }
 

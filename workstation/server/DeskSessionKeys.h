@@ -13,6 +13,7 @@
 // of the previous run gets one of this run, so an open page reconnects by itself.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -101,8 +102,11 @@ private:
     std::string m_keyId;
     std::string m_previousKeyId;
     mutable std::mutex m_mutex;
+    // Nonces a burst of signed requests may leave behind before the old ones are swept.
+    static constexpr std::size_t kNoncesBeforeSweep = 4096;
     std::map<std::string, std::chrono::steady_clock::time_point> m_nonces;  // nonce -> forgotten at
-    std::set<std::string, std::less<>> m_retired;                           // renewed sessions of the last run
+    std::size_t m_sweepAt = kNoncesBeforeSweep;
+    std::set<std::string, std::less<>> m_retired;  // renewed sessions of the last run
 };
 
 }  // namespace workstation
