@@ -12,6 +12,9 @@
 
 namespace workstation::test {
 
+using server::DeskSessionKeys;
+using server::MakeDeskToken;
+
 // A session as the page holds it: its id and its raw key.
 struct PageSession {
     std::string id;

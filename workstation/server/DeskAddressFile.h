@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 struct DeskAddress {
     int port = 0;     // 1 to 65535
@@ -44,4 +44,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

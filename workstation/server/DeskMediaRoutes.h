@@ -25,12 +25,12 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskMediaRoutes {
 public:
     // Borrows the library and the queue, which must outlive the routes.
-    DeskMediaRoutes(const LibraryStore& library, MediaJobQueue& jobs);
+    DeskMediaRoutes(const library::LibraryStore& library, media::MediaJobQueue& jobs);
 
     // keys: the server's, which make and check the files' capabilities.
     void Register(DeskRouteTable& routes, std::shared_ptr<DeskSessionKeys> keys);
@@ -41,12 +41,12 @@ public:
 private:
     void ServeFile(const DeskRequest& req, DeskResponse& res) const;
 
-    const LibraryStore& m_library;
-    MediaJobQueue& m_jobs;
-    std::string FileAddress(const std::string& guid, MediaJobKind kind, const std::string& version) const;
+    std::string FileAddress(const std::string& guid, library::MediaJobKind kind, const std::string& version) const;
     bool MayServe(const DeskRequest& req, const std::string& guid, const std::string& kind) const;
 
+    const library::LibraryStore& m_library;
+    media::MediaJobQueue& m_jobs;
     std::shared_ptr<DeskSessionKeys> m_keys;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 DeskRequestGuard::DeskRequestGuard(int port, std::shared_ptr<DeskSessionKeys> keys)
     : m_port(port), m_keys(std::move(keys))
@@ -76,4 +76,4 @@ std::optional<Refusal> DeskRequestGuard::Check(const RequestFacts& request) cons
     return std::nullopt;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 // What the guard needs from one request; a header that is absent is std::nullopt.
 struct RequestFacts {
@@ -47,4 +47,4 @@ private:
     std::shared_ptr<DeskSessionKeys> m_keys;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

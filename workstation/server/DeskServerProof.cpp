@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -77,4 +77,4 @@ void RegisterDeskProofRoutes(DeskRouteTable& routes, std::shared_ptr<DeskSession
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

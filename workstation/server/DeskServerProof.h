@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 // Lower-case hex of HMAC-SHA256 with the secret as key over "nonce\nhost".
 std::string DeskTokenProof(std::string_view secret, std::string_view nonce, std::string_view host);
@@ -34,4 +34,4 @@ inline constexpr const char* kDeskProofPath = "/api/proof";
 inline constexpr const char* kDeskSessionPath = "/api/session";
 void RegisterDeskProofRoutes(DeskRouteTable& routes, std::shared_ptr<DeskSessionKeys> keys);
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -237,4 +237,4 @@ std::int64_t DeskSessionKeys::CapabilityExpiry()
     return NowSeconds() + kCapabilityLifetime.count();
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

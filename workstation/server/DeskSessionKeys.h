@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 // A session as the page gets it: its id and its key, both lower-case hex.
 struct SessionGrant {
@@ -109,4 +109,4 @@ private:
     std::set<std::string, std::less<>> m_retired;  // renewed sessions of the last run
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -10,12 +10,13 @@
 #include <gtest/gtest.h>
 
 using nlohmann::json;
-using workstation::DeskServer;
-using workstation::DeskServerOptions;
-using workstation::DeskTokenProof;
+using workstation::server::DeskServer;
+using workstation::server::DeskServerOptions;
+using workstation::server::DeskTokenProof;
 
 TEST(DeskServerProof, IsHmacSha256OfTheNonceAndTheHostUnderTheToken)
 {
+    using workstation::server::DeskTokenProof;
     const std::string token = "0123456789abcdef0123456789abcdef", nonce = "00112233445566778899aabbccddeeff";
     EXPECT_EQ(DeskTokenProof(token, nonce, "127.0.0.1:40123"),
               "91e12063d50ee91c475d19ffe4c6a0f6acc8c6c78d5cc6e757dd9e226077685e");
@@ -28,7 +29,7 @@ TEST(DeskServerProof, IsHmacSha256OfTheNonceAndTheHostUnderTheToken)
 TEST(DeskServerProof, TheServerAnswersAFreshNonceWithoutTheTokenAndNothingElse)
 {
     workstation::test::RecordingDeskBackend backend;
-    DeskServer server(backend, DeskServerOptions{});
+    workstation::server::DeskServer server(backend, DeskServerOptions{});
     server.Start();
     httplib::Client client("127.0.0.1", server.Port());
     const std::string nonce(64, 'a');
@@ -37,7 +38,8 @@ TEST(DeskServerProof, TheServerAnswersAFreshNonceWithoutTheTokenAndNothingElse)
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(json::parse(res->body),
-              (json{{"proof", DeskTokenProof(server.Token(), nonce, "127.0.0.1:" + std::to_string(server.Port()))}}));
+              (json{{"proof", workstation::server::DeskTokenProof(server.Token(), nonce,
+                                                                  "127.0.0.1:" + std::to_string(server.Port()))}}));
 
     struct Case {
         std::string query;

@@ -20,6 +20,7 @@
 
 using nlohmann::json;
 using namespace workstation;
+using namespace workstation::server;
 using workstation::test::AuthField;
 using workstation::test::PageSession;
 using workstation::test::Signed;
