@@ -8,7 +8,6 @@
 'use strict';
 
 (() => {
-  const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
 
   const TEXTS = {
@@ -61,11 +60,13 @@
   }
 
   // One upload; resolves with tgedit's answer ({status, body}), progress as it goes.
-  function send(file, standard, progress) {
+  async function send(file, standard, progress) {
+    const path = `/api/media/upload?name=${encodeURIComponent(file.name)}&standard=${encodeURIComponent(standard)}`;
+    const auth = await window.DeskProof.page.headers('POST', path);
     return new Promise((resolve) => {
       const xhr = new XMLHttpRequest();
-      xhr.open('POST', `/api/media/upload?name=${encodeURIComponent(file.name)}&standard=${encodeURIComponent(standard)}`);
-      xhr.setRequestHeader('X-TG-Token', token);
+      xhr.open('POST', path);
+      for (const [name, value] of Object.entries(auth)) xhr.setRequestHeader(name, value);
       xhr.setRequestHeader('Content-Type', 'application/octet-stream');
       xhr.upload.onprogress = (e) => { if (e.lengthComputable) progress(e.loaded / e.total); };
       xhr.upload.onload = () => progress(1);
@@ -91,17 +92,17 @@
     const line = note(file);
     const show = (state, text) => { line.dataset.state = state; line.textContent = text; };
     show('sending', `${tr('sending')} ${file.name}`);
-    // The token goes only to a server that has shown it holds it.
+    // Signed only for a server that has shown it holds the session's key.
+    let answer;
     try {
-      await window.DeskProof.page.ensure();
+      answer = await send(file, standard, (part) => {
+        show(part < 1 ? 'sending' : 'reading',
+          part < 1 ? `${tr('sending')} ${file.name} ${Math.floor(part * 100)}%` : `${tr('reading')} ${file.name}…`);
+      });
     } catch {
       show('failed', `${tr('failed')} ${file.name}: ${tr('lost')}`);
       return;
     }
-    const answer = await send(file, standard, (part) => {
-      show(part < 1 ? 'sending' : 'reading',
-        part < 1 ? `${tr('sending')} ${file.name} ${Math.floor(part * 100)}%` : `${tr('reading')} ${file.name}…`);
-    });
     if (answer.status === 200 && answer.body && answer.body.clip) {
       const c = answer.body.clip;
       const conformed = answer.body.conformed

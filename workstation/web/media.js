@@ -9,7 +9,6 @@
 'use strict';
 
 (() => {
-  const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
   const desk = () => window.tgDesk;
 
@@ -110,7 +109,8 @@
   const frameSeconds = () => rate()[1] / rate()[0];
   const lastFrame = () => Math.max(0, (media ? media.frames : adjust.length || 1) - 1);
   const video = () => $('viewerVideo');
-  const mediaUrl = (kind) => `/media/${mediaClip}/${kind}?token=${encodeURIComponent(token)}&v=${media[kind]}`;
+  // Each file's address carries a capability for that file alone, which lives minutes.
+  const mediaUrl = (kind) => media.urls[kind];
 
   function build() {
     const viewer = document.createElement('div');
@@ -144,6 +144,7 @@
     v.addEventListener('loadeddata', () => { $('viewerNote').hidden = true; seekToHost(true); });
     v.addEventListener('pause', () => { if (shuttle > 0) stop(true); });
     v.addEventListener('ended', () => stop(true));
+    v.addEventListener('error', renewProxy);
     const timeline = $('viewerTimeline');
     timeline.addEventListener('wheel', zoom, { passive: false });
     timeline.addEventListener('pointerdown', (e) => {
@@ -410,9 +411,37 @@
   // ---- loading a clip's media ------------------------------------------------------------------
 
   async function getJson(path) {
-    await window.DeskProof.page.ensure();
-    const res = await fetch(path, { headers: { 'X-TG-Token': token }, cache: 'no-store' });
+    const res = await window.DeskProof.page.fetch(path);
     return res.ok ? res.json() : null;
+  }
+
+  // The proxy's capability ran out, or tgedit restarted with another key, while the video was
+  // open: it gets a fresh address and stays where it was. While tgedit cannot be reached it
+  // asks again every few seconds; once it got an address, not again for half a minute, so a
+  // file that is truly broken is not asked for in a loop.
+  let proxyRenewed = 0;
+  let renewing = false;
+  async function renewProxy() {
+    if (!media || renewing || Date.now() - proxyRenewed < 30000) return;
+    renewing = true;
+    try {
+      for (let tries = 0; media && tries < 100; tries++) {
+        const clip = mediaClip;
+        const info = await getJson(`/api/media?clip=${encodeURIComponent(clip)}`).catch(() => null);
+        if (mediaClip !== clip) return;
+        if (info && info.urls && info.urls.proxy) {
+          proxyRenewed = Date.now();
+          const at = video().currentTime;
+          media = info;
+          video().src = mediaUrl('proxy');
+          video().currentTime = at;
+          return;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+      }
+    } finally {
+      renewing = false;
+    }
   }
 
   let loading = null;
@@ -494,8 +523,7 @@
         const cancel = document.createElement('button');
         cancel.textContent = tr('cancel');
         cancel.addEventListener('click', async () => {
-          await window.DeskProof.page.ensure();
-          await fetch(`/api/media/jobs/${job.id}/cancel`, { method: 'POST', headers: { 'X-TG-Token': token } });
+          await window.DeskProof.page.fetch(`/api/media/jobs/${job.id}/cancel`, { method: 'POST' });
           jobsKey = '';
         });
         row.append(cancel);
