@@ -2,7 +2,9 @@
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/VideoStandardText.h"
+#include "workstation/mos/MosRundownStore.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskClipNotes.h"
 #include "workstation/text/JsonText.h"
 
 #include <algorithm>
@@ -20,7 +22,7 @@ namespace {
 
 constexpr std::string_view kListStart = R"({"clips":[)";
 
-void WriteClip(JsonText& out, const ClipInfo& clip)
+void WriteClip(JsonText& out, const ClipInfo& clip, const mos::ClipRundownNotes* notes)
 {
     out.BeginObject()
         .Key("guid")
@@ -36,8 +38,10 @@ void WriteClip(JsonText& out, const ClipInfo& clip)
         .Key("channels")
         .Number(clip.audioChannels)
         .Key("classes")
-        .Number(clip.mediaClasses)
-        .EndObject();
+        .Number(clip.mediaClasses);
+    if (notes)
+        WriteClipNotes(out, clip, *notes);
+    out.EndObject();
 }
 
 std::string ListEnd(std::size_t total, std::size_t offset)
@@ -80,8 +84,11 @@ std::shared_ptr<const DeskClipList::Cache> DeskClipList::Current()
     // The text continues the opened array, so the writer's commas go between the clips.
     JsonText rows;
     std::string text(kListStart);
+    // The running orders first: a change between the two reads shows at the next one.
+    const auto notes = mos::MosRundownStore::ReadNotes(m_library);
     for (const ClipInfo& clip : m_library.ListClips()) {
-        WriteClip(rows, clip);
+        const auto note = notes.find(clip.guid);
+        WriteClip(rows, clip, note == notes.end() ? nullptr : &note->second);
         cache->rowEnds.push_back(text.size() + rows.Text().size());
     }
     text += rows.Text();

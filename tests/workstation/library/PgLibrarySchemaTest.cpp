@@ -126,7 +126,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     });
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
+        "DROP TABLE media_job, mos_story_kept, mos_item, mos_story, mos_running_order;"
         " DROP FUNCTION tgedit_notify_item; UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
@@ -142,7 +142,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     PreparePgLibrarySchema(db);
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
+        "DROP TABLE mos_story_kept, mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
         " UPDATE tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
@@ -156,6 +156,27 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     const auto notes = db.TakeNotifications();
     ASSERT_EQ(1u, notes.size());
     EXPECT_NE(std::string::npos, notes[0].payload.find("00000000-0000-0000-0000-000000000001"));
+}
+
+// A library from before the kept story fields gains their table, and a change of one tells the
+// workstations of its clip.
+TEST(PgLibrarySchema, ALibraryOfVersion4GainsTheKeptStoryFields)
+{
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    PreparePgLibrarySchema(db);
+    const auto current = SchemaPicture(db);
+    db.ExecConstant("DROP TABLE mos_story_kept; UPDATE tgedit_library SET schema_version = 4");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    db.ExecConstant("LISTEN tgedit_library");
+    db.ExecConstant(
+        "INSERT INTO mos_story_kept VALUES ('00000000-0000-0000-0000-000000000002', 'RO1', 'S1', 'title',"
+        " '18点新闻', '城市防汛', '旧标题', '城市防汛', 0)");
+    db.WaitForInput(2000);
+    const auto notes = db.TakeNotifications();
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_NE(std::string::npos, notes[0].payload.find("00000000-0000-0000-0000-000000000002"));
 }
 
 TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary)
