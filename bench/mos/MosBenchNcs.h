@@ -74,7 +74,8 @@ inline bool SendAll(int fd, const std::string& bytes)
     return true;
 }
 
-inline std::string Between(const std::string& text, const std::string& open, const std::string& close, std::size_t from = 0)
+inline std::string Between(const std::string& text, const std::string& open, const std::string& close,
+                           std::size_t from = 0)
 {
     const auto start = text.find(open, from);
     if (start == std::string::npos)

@@ -2,7 +2,7 @@
 // "kept"): the library row and the edit window's title say which running orders and stories use
 // the clip ("用于：18点新闻 / 城市防汛"), the clip adjust window marks each item's passage of the
 // clip it shows, and a line under the edit window's title says which story fields a story sent
-// found already filled and kept, with the story's text beside the clip's.
+// found already filled and kept, with the story's text beside the clip's (the row is tagged).
 'use strict';
 
 window.DeskUses = (() => {
@@ -15,6 +15,7 @@ window.DeskUses = (() => {
       kept: (ro, story) => `串联单「${ro} / ${story}」发来的稿件与这条素材已填的不同，保留了素材的：`,
       keptField: (name, clip, sent) => `${name}「${clip}」（稿件为「${sent}」）`,
       rangesLabel: '串联单使用的段落',
+      keptTag: '稿件不同', keptTagTitle: '新闻系统发来的稿件与这条素材已填的字段不同；载入编辑窗口可看到差别',
     },
     en: {
       uses: (list) => `Used in: ${list}`,
@@ -24,8 +25,10 @@ window.DeskUses = (() => {
       kept: (ro, story) => `The story sent by the running order “${ro} / ${story}” differs from what this clip already has; the clip keeps its `,
       keptField: (name, clip, sent) => `${name} “${clip}” (the story has “${sent}”)`,
       rangesLabel: 'Passages the running orders use',
+      keptTag: 'story differs', keptTagTitle: 'A story the newsroom system sent differs from fields this clip already has; load it in the edit window to see how',
     },
   };
+  const FIELDS = ['title', 'what', 'column'];
   const MOST_ORDERS = 3;   // running orders named in a row before "and N more"
   const QUOTED = 40;       // characters of a kept text quoted on the line
   const same = (a, b) => !!a && !!b && String(a).replace(/[{}]/g, '').toUpperCase() === String(b).replace(/[{}]/g, '').toUpperCase();
@@ -51,17 +54,22 @@ window.DeskUses = (() => {
   // Every use on a line of its own, with its passage.
   const usesTitle = (uses, t) => [t.usesTitle, ...uses.map((u) => `${u.ro} / ${u.story}${u.range ? `  ${u.range}` : ''}`)].join('\n');
 
-  function tagRow(row, clip, t) {
-    let tag = row.querySelector('.clipTag.uses');
-    const uses = (clip && clip.uses) || [];
-    if (!uses.length) { if (tag) tag.remove(); return; }
-    if (!tag) {
-      tag = document.createElement('span');
-      tag.className = 'clipTag uses';
-      row.cells[0].append(tag);
+  function tag(row, kind, text, title) {
+    let el = row.querySelector(`.clipTag.${kind}`);
+    if (!text) { if (el) el.remove(); return; }
+    if (!el) {
+      el = document.createElement('span');
+      el.className = `clipTag ${kind}`;
+      row.cells[0].append(el);
     }
-    tag.textContent = usesText(uses, t);
-    tag.title = usesTitle(uses, t);
+    el.textContent = text;
+    el.title = title;
+  }
+
+  function tagRow(row, clip, t) {
+    const uses = (clip && clip.uses) || [];
+    tag(row, 'uses', uses.length ? usesText(uses, t) : '', uses.length ? usesTitle(uses, t) : '');
+    tag(row, 'kept', clip && clip.kept && clip.kept.length ? t.keptTag : '', t.keptTagTitle);
   }
 
   function drawTitle(edited, t) {
@@ -84,6 +92,9 @@ window.DeskUses = (() => {
       stories.get(key).fields.push(k);
     }
     const name = (field) => t.field[field] || field;
+    // The fields in the order of the story copy's page.
+    const order = (field) => { const i = FIELDS.indexOf(field); return i < 0 ? FIELDS.length : i; };
+    for (const s of stories.values()) s.fields.sort((a, b) => order(a.field) - order(b.field));
     line.textContent = [...stories.values()].map((s) =>
       t.kept(s.ro, s.story) + s.fields.map((k) => t.keptField(name(k.field), quote(k.clip), quote(k.sent))).join(t.apart),
     ).join('\n');

@@ -59,13 +59,14 @@ TEST(DeskClipList, ARowNamesTheRunningOrdersThatUseItsClipAndTheirPassages)
     // The device is another process on the same file.
     SqliteLibraryStore device(folder / "library.db");
     mos::MosRundownStore store(device, "TGEDIT.MOS");
-    ASSERT_NE(std::string::npos,
-              Apply(store, "<roCreate><roID>RO</roID><roSlug>18点新闻</roSlug><story><storyID>S1</storyID>"
-                           "<storySlug>城市防汛</storySlug>" +
-                               Item("I1", clip, "<itemEdStart>250</itemEdStart><itemEdDur>500</itemEdDur>") +
-                               Item("I2", clip, "<itemEdStart>1000</itemEdStart>") + Item("I3", clip, "") +
-                               "</story></roCreate>")
-                  .find("<roStatus>OK</roStatus>"));
+    ASSERT_NE(
+        std::string::npos,
+        Apply(store,
+              "<roCreate><roID>RO</roID><roSlug>18点新闻</roSlug><story><storyID>S1</storyID>"
+              "<storySlug>城市防汛</storySlug>" +
+                  Item("I1", clip, "<itemEdStart>250</itemEdStart><itemEdDur>500</itemEdDur>") +
+                  Item("I2", clip, "<itemEdStart>1000</itemEdStart>") + Item("I3", clip, "") + "</story></roCreate>")
+            .find("<roStatus>OK</roStatus>"));
     const nlohmann::json uses = Row(list, clip)["uses"];
     ASSERT_EQ(3u, uses.size());
     struct Case {
@@ -74,7 +75,7 @@ TEST(DeskClipList, ARowNamesTheRunningOrdersThatUseItsClipAndTheirPassages)
     const Case cases[] = {
         {250, 500, "00:00:10:00-00:00:30:00"},
         {1000, nullptr, "00:00:40:00-00:01:00:00"},  // to the clip's end
-        {nullptr, nullptr, nullptr},                  // no passage
+        {nullptr, nullptr, nullptr},                 // no passage
     };
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ("18点新闻", uses[i]["ro"]);
