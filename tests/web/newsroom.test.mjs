@@ -1,14 +1,16 @@
-// The newsroom's running orders on the desk, from a real NCS (npm's @mos-connection/connector,
-// isNCS) through a real `tgedit mos` on the desk's library file: a running order that uses the
-// clip in the edit window shows in its library row, beside the edit window's title and as the
-// item's passage in the clip adjust window; a story sent fills a clip's empty fields and the
-// desk says which filled fields it kept.
+// The newsroom system beside the desk: a real NCS (npm's @mos-connection/connector, isNCS) and a
+// real `tgedit mos` on the desk's library file. A save on the desk reaches the NCS as the next
+// revision and a refused one sends nothing; a running order that uses the clip in the edit
+// window shows in its library row, beside the edit window's title and as the item's passage in
+// the clip adjust window; a story sent fills a clip's empty fields and the desk says which
+// filled fields it kept.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startTgedit, launchBrowser, openDesk, screenshot, control, expectValue, expectText, dropClip,
+  startTgedit, launchBrowser, openDesk, screenshot, control, expectValue, expectText, dropClip, holdLock, messageBox,
+  answerMessageBox,
 } from './desk-harness.mjs';
-import { scratch, startNcs, startDevice, connect, text, MOS_ID } from '../mos/mos-harness.mjs';
+import { scratch, startNcs, startDevice, connect, tgedit, text, MOS_ID } from '../mos/mos-harness.mjs';
 
 // The device (which makes the library) and the desk on one library file, the NCS connected.
 async function newsroom(t) {
@@ -21,8 +23,41 @@ async function newsroom(t) {
   const named = (name) => clips.find((c) => c.name === name);
   const browser = await launchBrowser(t);
   const page = await openDesk(browser, desk);
-  return { link, page, news: named('城市防汛演练'), street: named('Street ambience (sound only)'), other: named('Harbour interview') };
+  return { library, ncs, link, page, news: named('城市防汛演练'), street: named('Street ambience (sound only)') };
 }
+
+const tagOf = (message, name) => (new RegExp(`<${name}>([^<]*)</${name}>`).exec(message) || [])[1];
+const objectOf = (clip) => (m) => m.includes('<mosObj>') && m.includes(`<objID>${clip.guid}</objID>`);
+
+test('a save on the desk reaches the NCS as the next revision; a refused save sends nothing', async (t) => {
+  const { library, ncs, page, news } = await newsroom(t);
+  const { revision } = JSON.parse(tgedit(['show', news.guid, '--json', '--library', library]).out);
+  await dropClip(page, news);
+  const since = Date.now();
+  await control(page, 6001).fill('城市防汛演练（更新）');
+  await control(page, 6018).click();
+  assert.equal(await messageBox(page), '保存成功');
+  await answerMessageBox(page);
+  const sent = await ncs.waitForRaw((m) => objectOf(news)(m) && tagOf(m, 'objRev') === String(revision + 1), 10000, since);
+  assert.equal(tagOf(sent, 'objSlug'), '城市防汛演练（更新）');
+  assert.equal(tagOf(sent, 'status'), 'UPDATED');
+
+  // Another editor holds the clip: the save is refused. Once the right is back the same text is
+  // saved as the revision after; nothing of the clip came between with that text.
+  const holder = await holdLock(t, library, news.guid);
+  const refusedAt = Date.now();
+  await control(page, 6001).fill('被拒绝的标题');
+  await control(page, 6018).click();
+  assert.notEqual(await messageBox(page), '保存成功');
+  await answerMessageBox(page);
+  await holder.stop();
+  await control(page, 6018).click();
+  assert.equal(await messageBox(page), '保存成功');
+  await answerMessageBox(page);
+  await ncs.waitForRaw((m) => objectOf(news)(m) && tagOf(m, 'objRev') === String(revision + 2), 10000, refusedAt);
+  const between = ncs.raw.filter((r) => r.at >= refusedAt && objectOf(news)(r.message) && r.message.includes('被拒绝的标题'));
+  assert.deepEqual(between.map((r) => tagOf(r.message, 'objRev')), [String(revision + 2)]);
+});
 
 const row = (page, clip) => page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`);
 
