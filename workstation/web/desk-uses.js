@@ -12,7 +12,7 @@ window.DeskUses = (() => {
       between: '、', apart: '；', more: (n) => `等 ${n} 个串联单`,
       usesTitle: '新闻系统的串联单里播出这条素材的条目',
       field: { title: '标题', what: '事件', column: '栏目' },
-      kept: (ro, story) => `串联单「${ro} / ${story}」发来的稿件与这条素材已填的不同，保留了素材的：`,
+      kept: (story) => `串联单「${story}」发来的稿件与这条素材已填的不同，保留了素材的：`,
       keptField: (name, clip, sent) => `${name}「${clip}」（稿件为「${sent}」）`,
       rangesLabel: '串联单使用的段落',
       keptTag: '稿件不同', keptTagTitle: '新闻系统发来的稿件与这条素材已填的字段不同；载入编辑窗口可看到差别',
@@ -22,7 +22,7 @@ window.DeskUses = (() => {
       between: ', ', apart: '; ', more: (n) => `and ${n} more running orders`,
       usesTitle: 'The items of the newsroom system\'s running orders that play this clip',
       field: { title: 'title', what: 'what happened', column: 'column' },
-      kept: (ro, story) => `The story sent by the running order “${ro} / ${story}” differs from what this clip already has; the clip keeps its `,
+      kept: (story) => `The story sent by the running order “${story}” differs from what this clip already has; the clip keeps its `,
       keptField: (name, clip, sent) => `${name} “${clip}” (the story has “${sent}”)`,
       rangesLabel: 'Passages the running orders use',
       keptTag: 'story differs', keptTagTitle: 'A story the newsroom system sent differs from fields this clip already has; load it in the edit window to see how',
@@ -96,7 +96,7 @@ window.DeskUses = (() => {
     const order = (field) => { const i = FIELDS.indexOf(field); return i < 0 ? FIELDS.length : i; };
     for (const s of stories.values()) s.fields.sort((a, b) => order(a.field) - order(b.field));
     line.textContent = [...stories.values()].map((s) =>
-      t.kept(s.ro, s.story) + s.fields.map((k) => t.keptField(name(k.field), quote(k.clip), quote(k.sent))).join(t.apart),
+      t.kept(s.ro ? `${s.ro} / ${s.story}` : s.story) + s.fields.map((k) => t.keptField(name(k.field), quote(k.clip), quote(k.sent))).join(t.apart),
     ).join('\n');
     line.title = kept.map((k) => t.keptField(name(k.field), k.clip, k.sent)).join('\n');
   }
