@@ -112,17 +112,21 @@ public:
     BarePgWatcher& operator=(const BarePgWatcher&) = delete;
 
 private:
+    // Notifications that come while a query runs wait in libpq's queue, not on the socket: the
+    // queue is emptied before the socket is waited on again.
     void Run()
     {
         while (!m_bStop) {
-            pollfd wait{PQsocket(m_db), POLLIN, 0};
-            if (poll(&wait, 1, 50) <= 0)
-                continue;
-            PQconsumeInput(m_db);
             std::set<std::string> clips;
             while (PGnotify* notify = PQnotifies(m_db)) {
                 clips.insert(NotifiedClip(notify->extra));
                 PQfreemem(notify);
+            }
+            if (clips.empty()) {
+                pollfd wait{PQsocket(m_db), POLLIN, 0};
+                if (poll(&wait, 1, 50) > 0)
+                    PQconsumeInput(m_db);
+                continue;
             }
             for (const std::string& guid : clips)
                 if (!guid.empty())

@@ -6,19 +6,23 @@
 // filled fields it kept.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import {
   startTgedit, launchBrowser, openDesk, screenshot, control, expectValue, expectText, dropClip, holdLock, messageBox,
-  answerMessageBox,
+  answerMessageBox, throwawayPostgres,
 } from './desk-harness.mjs';
 import { scratch, startNcs, startDevice, connect, tgedit, text, MOS_ID } from '../mos/mos-harness.mjs';
 
-// The device (which makes the library) and the desk on one library file, the NCS connected.
-async function newsroom(t) {
-  const { library } = scratch(t);
+// The device (which makes the library) and the desk on one library, a file or a database of a
+// throwaway PostgreSQL server, the NCS connected; null when PostgreSQL is not installed.
+async function newsroom(t, store = 'sqlite') {
+  const { dir, library: file } = scratch(t);
+  const library = store === 'postgresql' ? await throwawayPostgres(t) : file;
+  if (!library) return null;
   const ncs = await startNcs(t);
   const device = await startDevice(t, library, ncs.ports);
   const link = await connect(t, ncs, device.ports);
-  const desk = await startTgedit(t, library);
+  const desk = await startTgedit(t, library, { runtime: path.join(dir, 'run') });
   const clips = await desk.clips();
   const named = (name) => clips.find((c) => c.name === name);
   const browser = await launchBrowser(t);
@@ -61,44 +65,48 @@ test('a save on the desk reaches the NCS as the next revision; a refused save se
 
 const row = (page, clip) => page.locator(`#clips tbody tr[data-clip="${clip.guid}"]`);
 
-test('a running order on the clip shows in its row, beside the title and as its passage', async (t) => {
-  const { link, page, news } = await newsroom(t);
-  await dropClip(page, news);
-  const ack = await link.device.sendCreateRunningOrder({
-    ID: 'RO-1800', Slug: '18点新闻',
-    Stories: [
-      { ID: 'S-1', Slug: '城市防汛', Number: '1', Items: [
-        { ID: 'I-1', Slug: '防汛演练', ObjectID: news.guid, MOSID: MOS_ID, EditorialStart: 250, EditorialDuration: 500 },
-      ] },
-      { ID: 'S-2', Slug: '天气', Number: '2', Items: [] },
-    ],
+for (const store of ['sqlite', 'postgresql']) {
+  test(`a running order on the clip shows in its row, beside the title and as its passage (${store})`, async (t) => {
+    const room = await newsroom(t, store);
+    if (!room) return;
+    const { link, page, news } = room;
+    await dropClip(page, news);
+    const ack = await link.device.sendCreateRunningOrder({
+      ID: 'RO-1800', Slug: '18点新闻',
+      Stories: [
+        { ID: 'S-1', Slug: '城市防汛', Number: '1', Items: [
+          { ID: 'I-1', Slug: '防汛演练', ObjectID: news.guid, MOSID: MOS_ID, EditorialStart: 250, EditorialDuration: 500 },
+        ] },
+        { ID: 'S-2', Slug: '天气', Number: '2', Items: [] },
+      ],
+    });
+    assert.equal(text(ack.Status), 'OK');
+
+    await expectText(row(page, news).locator('.clipTag.uses'), '用于：18点新闻 / 城市防汛', 'the library row names the use');
+    await expectText(page.locator('#editedUses'), '用于：18点新闻 / 城市防汛', 'the edit window\'s title names the use');
+    const band = page.locator('#useRanges .useRange');
+    await expectText(band, '00:00:10:00-00:00:30:00', 'the clip adjust window marks the passage');
+    assert.equal(await band.getAttribute('data-start'), '250');
+    assert.equal(await band.getAttribute('data-duration'), '500');
+    // On the scale of the clip's 4,512 frames.
+    const [strip, mark] = [await page.locator('#useRanges').boundingBox(), await band.boundingBox()];
+    assert.ok(Math.abs((mark.x - strip.x) / strip.width - 250 / 4512) < 0.01, 'the passage starts at frame 250');
+    assert.ok(Math.abs(mark.width / strip.width - 500 / 4512) < 0.01, 'the passage lasts 500 frames');
+    // The module's own caption is as the module gives it.
+    await expectText(page.locator('#screen .win.top[data-class="CTGEditWindow"] > .caption .captionText'), /^[^用]*$/,
+      'the edit window\'s caption carries no use');
+    await screenshot(page, `newsroom-uses-${store}`, { trim: true });
+
+    // A second story on the clip joins the first under its running order; a deleted running order goes.
+    assert.equal(text((await link.device.sendROInsertStories({ RunningOrderID: 'RO-1800', StoryID: '' }, [
+      { ID: 'S-3', Slug: '晚间回顾', Number: '3', Items: [{ ID: 'I-3', Slug: '', ObjectID: news.guid, MOSID: MOS_ID }] },
+    ])).Status), 'OK');
+    await expectText(page.locator('#editedUses'), '用于：18点新闻 / 城市防汛、晚间回顾', 'the title names both stories');
+    assert.equal(text((await link.device.sendDeleteRunningOrder('RO-1800')).Status), 'OK');
+    await expectText(page.locator('#editedUses'), '', 'the title names no use once the running order is gone');
+    await expectText(page.locator('#useRanges'), '', 'and the passage is gone');
   });
-  assert.equal(text(ack.Status), 'OK');
-
-  await expectText(row(page, news).locator('.clipTag.uses'), '用于：18点新闻 / 城市防汛', 'the library row names the use');
-  await expectText(page.locator('#editedUses'), '用于：18点新闻 / 城市防汛', 'the edit window\'s title names the use');
-  const band = page.locator('#useRanges .useRange');
-  await expectText(band, '00:00:10:00-00:00:30:00', 'the clip adjust window marks the passage');
-  assert.equal(await band.getAttribute('data-start'), '250');
-  assert.equal(await band.getAttribute('data-duration'), '500');
-  // On the scale of the clip's 4,512 frames.
-  const [strip, mark] = [await page.locator('#useRanges').boundingBox(), await band.boundingBox()];
-  assert.ok(Math.abs((mark.x - strip.x) / strip.width - 250 / 4512) < 0.01, 'the passage starts at frame 250');
-  assert.ok(Math.abs(mark.width / strip.width - 500 / 4512) < 0.01, 'the passage lasts 500 frames');
-  // The module's own caption is as the module gives it.
-  await expectText(page.locator('#screen .win.top[data-class="CTGEditWindow"] > .caption .captionText'), /^[^用]*$/,
-    'the edit window\'s caption carries no use');
-  await screenshot(page, 'rundown-uses', { trim: true });
-
-  // A second story on the clip joins the first under its running order; a deleted running order goes.
-  assert.equal(text((await link.device.sendROInsertStories({ RunningOrderID: 'RO-1800', StoryID: '' }, [
-    { ID: 'S-3', Slug: '晚间回顾', Number: '3', Items: [{ ID: 'I-3', Slug: '', ObjectID: news.guid, MOSID: MOS_ID }] },
-  ])).Status), 'OK');
-  await expectText(page.locator('#editedUses'), '用于：18点新闻 / 城市防汛、晚间回顾', 'the title names both stories');
-  assert.equal(text((await link.device.sendDeleteRunningOrder('RO-1800')).Status), 'OK');
-  await expectText(page.locator('#editedUses'), '', 'the title names no use once the running order is gone');
-  await expectText(page.locator('#useRanges'), '', 'and the passage is gone');
-});
+}
 
 test('a story sent fills the empty fields, and the desk says which filled ones it kept', async (t) => {
   const { link, page, news, street } = await newsroom(t);
@@ -134,5 +142,5 @@ test('a story sent fills the empty fields, and the desk says which filled ones i
     '标题「城市防汛演练在滨江公园举行」（稿件为「城市防汛」）；事件「[^」]+」（稿件为「今天上午，市防汛指挥部在滨江公园组织演练。」）；' +
     '栏目「城市新闻」（稿件为「18点新闻」）$'), 'the page says which fields were kept');
   assert.equal(await kept.isVisible(), true);
-  await screenshot(page, 'rundown-kept', { trim: true });
+  await screenshot(page, 'newsroom-kept', { trim: true });
 });
