@@ -39,8 +39,8 @@
 
 using namespace std::chrono_literals;
 using namespace workstation::bench;
-using workstation::ClipAttribute;
-using workstation::ClipRecord;
+using workstation::library::ClipAttribute;
+using workstation::library::ClipRecord;
 
 namespace {
 
@@ -48,9 +48,9 @@ constexpr int kChangingClips = 1000;
 
 void MakeLibrary(const std::string& conninfo, int clips)
 {
-    workstation::LibraryOptions options;
-    options.writeObserver = workstation::MakePgSearchIndexer();
-    workstation::PgLibraryStore library(conninfo, {}, std::move(options));
+    workstation::library::LibraryOptions options;
+    options.writeObserver = workstation::search::MakePgSearchIndexer();
+    workstation::library::PgLibraryStore library(conninfo, {}, std::move(options));
     const std::u16string log = LogText(5, 0);
     std::vector<ClipRecord> records;
     for (int i = 0; i < clips; ++i) {
@@ -60,7 +60,7 @@ void MakeLibrary(const std::string& conninfo, int clips)
         clip.info.videoStandard = 1;
         clip.info.audioChannels = 2;
         clip.info.mediaClasses = 1;
-        clip.attributes.push_back({workstation::kLogAttributeKey, log});
+        clip.attributes.push_back({workstation::library::kLogAttributeKey, log});
         records.push_back(std::move(clip));
     }
     library.AddClips(records);
@@ -137,7 +137,7 @@ private:
     // The clip's mosObj when its revision is new to this peer.
     void Send(const std::string& guid)
     {
-        const char* values[] = {guid.c_str(), workstation::kLogAttributeKey};
+        const char* values[] = {guid.c_str(), workstation::library::kLogAttributeKey};
         PGresult* row = PQexecPrepared(m_db, "clip", 2, values, nullptr, nullptr, 1);
         if (PQresultStatus(row) == PGRES_TUPLES_OK && PQntuples(row) == 1) {
             const std::int64_t revision = BigEndian64(PQgetvalue(row, 0, 4));
@@ -234,10 +234,10 @@ private:
 };
 
 // Saves every clip once; the commit time and the new revision of each, in the clips' order.
-bool SaveAll(workstation::PgLibraryStore& library, std::vector<workstation::ClipInfo>& clips, int variant,
-             std::vector<std::pair<Clock::time_point, int>>& commits, std::string& error)
+bool SaveAll(workstation::library::PgLibraryStore& library, std::vector<workstation::library::ClipInfo>& clips,
+             int variant, std::vector<std::pair<Clock::time_point, int>>& commits, std::string& error)
 {
-    const std::vector<ClipAttribute> log{{workstation::kLogAttributeKey, LogText(5, variant)}};
+    const std::vector<ClipAttribute> log{{workstation::library::kLogAttributeKey, LogText(5, variant)}};
     for (auto& clip : clips) {
         const auto saved = library.SaveAttributes(clip.guid, log, clip.revision);
         if (!saved) {
@@ -253,10 +253,10 @@ void PgSaveToMosObj(benchmark::State& state)
 {
     BenchServer server;
     PgDeviceRig rig(server, kChangingClips);
-    workstation::LibraryOptions options;
-    options.writeObserver = workstation::MakePgSearchIndexer();
-    workstation::PgLibraryStore workstation(rig.Conninfo(), {}, std::move(options));
-    std::vector<workstation::ClipInfo> clips = workstation.ListClips();
+    workstation::library::LibraryOptions options;
+    options.writeObserver = workstation::search::MakePgSearchIndexer();
+    workstation::library::PgLibraryStore workstation(rig.Conninfo(), {}, std::move(options));
+    std::vector<workstation::library::ClipInfo> clips = workstation.ListClips();
     for (const auto& clip : clips)
         if (!workstation.AcquireLock(clip.guid)) {
             state.SkipWithError("no right to update a clip");

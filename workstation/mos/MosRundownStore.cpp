@@ -137,13 +137,13 @@ KeptStoryField KeptOfRow(const std::vector<std::optional<std::string>>& row)
 
 class SqliteTables final : public MosRundownStore::Tables {
 public:
-    explicit SqliteTables(const SqliteLibraryStore& library) : m_library(library) {}
+    explicit SqliteTables(const library::SqliteLibraryStore& library) : m_library(library) {}
 
     void Change(const std::function<void()>& work) override
     {
-        m_library.UseConnection([&](SqliteDb& db) {
-            const ConnectionInUse<SqliteDb> inUse(m_db, db);
-            SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
+        m_library.UseConnection([&](library::SqliteDb& db) {
+            const ConnectionInUse<library::SqliteDb> inUse(m_db, db);
+            library::SqliteTransaction transaction(db, library::SqliteTransaction::Kind::immediate);
             work();
             transaction.Commit();
         });
@@ -152,7 +152,7 @@ public:
     std::optional<Rundown> Read(const std::string& roId) override
     {
         std::optional<Rundown> read;
-        Use([&](SqliteDb& db) {
+        Use([&](library::SqliteDb& db) {
             const Rows order = Select(db, kReadOrder, roId, 2);
             if (order.empty())
                 return;
@@ -163,19 +163,19 @@ public:
 
     void Write(const Rundown& rundown) override
     {
-        Use([&](SqliteDb& db) {
+        Use([&](library::SqliteDb& db) {
             RemoveRows(db, rundown.id);
-            SqliteStatement order(
+            library::SqliteStatement order(
                 db, "INSERT INTO mos_running_order (ro_id, ro_slug, ro_air, updated_ms) VALUES (?1, ?2, ?3, ?4)");
             order.Bind(1, rundown.id).Bind(2, rundown.slug).Bind(3, rundown.air).Bind(4, NowMs()).Run();
-            SqliteStatement story(db,
-                                  "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num)"
-                                  " VALUES (?1, ?2, ?3, ?4, ?5)",
-                                  SqliteStatement::Kept::kept);
-            SqliteStatement item(db,
-                                 "INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id,"
-                                 " item_slug, ed_start, ed_dur) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                                 SqliteStatement::Kept::kept);
+            library::SqliteStatement story(db,
+                                           "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num)"
+                                           " VALUES (?1, ?2, ?3, ?4, ?5)",
+                                           library::SqliteStatement::Kept::kept);
+            library::SqliteStatement item(db,
+                                          "INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id,"
+                                          " item_slug, ed_start, ed_dur) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                                          library::SqliteStatement::Kept::kept);
             std::int64_t storyPosition = 0;
             std::int64_t itemPosition = 0;
             for (const RundownStory& s : rundown.stories) {
@@ -202,15 +202,15 @@ public:
     bool Remove(const std::string& roId) override
     {
         bool removed = false;
-        Use([&](SqliteDb& db) { removed = RemoveRows(db, roId); });
+        Use([&](library::SqliteDb& db) { removed = RemoveRows(db, roId); });
         return removed;
     }
 
     std::vector<std::pair<std::string, std::string>> List() override
     {
         std::vector<std::pair<std::string, std::string>> list;
-        Use([&](SqliteDb& db) {
-            SqliteStatement select(db, "SELECT ro_id, ro_slug FROM mos_running_order ORDER BY ro_id");
+        Use([&](library::SqliteDb& db) {
+            library::SqliteStatement select(db, "SELECT ro_id, ro_slug FROM mos_running_order ORDER BY ro_id");
             while (select.Step())
                 list.emplace_back(select.ColumnText(0), select.ColumnText(1));
         });
@@ -220,7 +220,7 @@ public:
     std::vector<ClipUse> UsesOf(const std::string& clipGuid) override
     {
         std::vector<ClipUse> uses;
-        Use([&](SqliteDb& db) {
+        Use([&](library::SqliteDb& db) {
             for (const auto& row : Select(db, kUses, clipGuid, 7))
                 uses.push_back({*row[0], row[1].value_or(""), *row[2], row[3].value_or(""), *row[4], Number(row[5]),
                                 Number(row[6])});
@@ -231,7 +231,7 @@ public:
     std::vector<std::pair<std::string, ClipUse>> AllUses() override
     {
         std::vector<std::pair<std::string, ClipUse>> uses;
-        Use([&](SqliteDb& db) {
+        Use([&](library::SqliteDb& db) {
             for (const auto& row : SelectAll(db, kAllUses, 8))
                 uses.emplace_back(row[0].value_or(""), UseOfRow(row));
         });
@@ -241,7 +241,7 @@ public:
     std::vector<std::pair<std::string, KeptStoryField>> AllKept() override
     {
         std::vector<std::pair<std::string, KeptStoryField>> kept;
-        Use([&](SqliteDb& db) {
+        Use([&](library::SqliteDb& db) {
             for (const auto& row : SelectAll(db, kAllKept, 9))
                 kept.emplace_back(row[0].value_or(""), KeptOfRow(row));
         });
@@ -251,16 +251,18 @@ public:
     void WriteKept(const std::string& clipGuid, const std::string& roId, const std::string& storyId,
                    const std::vector<KeptStoryField>& kept) override
     {
-        Use([&](SqliteDb& db) {
-            SqliteStatement(db, "DELETE FROM mos_story_kept WHERE clip_guid = ?1 AND ro_id = ?2 AND story_id = ?3")
+        Use([&](library::SqliteDb& db) {
+            library::SqliteStatement(db,
+                                     "DELETE FROM mos_story_kept WHERE clip_guid = ?1 AND ro_id = ?2 AND story_id = ?3")
                 .Bind(1, clipGuid)
                 .Bind(2, roId)
                 .Bind(3, storyId)
                 .Run();
-            SqliteStatement insert(db,
-                                   "INSERT INTO mos_story_kept (clip_guid, ro_id, story_id, field, ro_slug, story_slug,"
-                                   " clip_text, story_text, sent_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                                   SqliteStatement::Kept::kept);
+            library::SqliteStatement insert(
+                db,
+                "INSERT INTO mos_story_kept (clip_guid, ro_id, story_id, field, ro_slug, story_slug,"
+                " clip_text, story_text, sent_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                library::SqliteStatement::Kept::kept);
             for (const KeptStoryField& field : kept) {
                 insert.Reset();
                 insert.Bind(1, clipGuid).Bind(2, roId).Bind(3, storyId).Bind(4, field.field).Bind(5, field.roSlug);
@@ -272,14 +274,14 @@ public:
 
     void RemoveKept(const std::string& roId) override
     {
-        Use([&](SqliteDb& db) {
-            SqliteStatement(db, "DELETE FROM mos_story_kept WHERE ro_id = ?1").Bind(1, roId).Run();
+        Use([&](library::SqliteDb& db) {
+            library::SqliteStatement(db, "DELETE FROM mos_story_kept WHERE ro_id = ?1").Bind(1, roId).Run();
         });
     }
 
 private:
     // Inside Change on its connection; outside, on the library's connection on its own.
-    void Use(const std::function<void(SqliteDb&)>& work)
+    void Use(const std::function<void(library::SqliteDb&)>& work)
     {
         if (m_db)
             work(*m_db);
@@ -287,20 +289,20 @@ private:
             m_library.UseConnection(work);
     }
 
-    static Rows Select(SqliteDb& db, const char* sql, const std::string& key, int columns)
+    static Rows Select(library::SqliteDb& db, const char* sql, const std::string& key, int columns)
     {
-        SqliteStatement select(db, sql);
+        library::SqliteStatement select(db, sql);
         select.Bind(1, key);
         return Read(select, columns);
     }
 
-    static Rows SelectAll(SqliteDb& db, const char* sql, int columns)
+    static Rows SelectAll(library::SqliteDb& db, const char* sql, int columns)
     {
-        SqliteStatement select(db, sql);
+        library::SqliteStatement select(db, sql);
         return Read(select, columns);
     }
 
-    static Rows Read(SqliteStatement& select, int columns)
+    static Rows Read(library::SqliteStatement& select, int columns)
     {
         Rows rows;
         while (select.Step()) {
@@ -311,28 +313,28 @@ private:
         return rows;
     }
 
-    static bool RemoveRows(SqliteDb& db, const std::string& roId)
+    static bool RemoveRows(library::SqliteDb& db, const std::string& roId)
     {
-        SqliteStatement(db, "DELETE FROM mos_item WHERE ro_id = ?1").Bind(1, roId).Run();
-        SqliteStatement(db, "DELETE FROM mos_story WHERE ro_id = ?1").Bind(1, roId).Run();
-        SqliteStatement order(db, "DELETE FROM mos_running_order WHERE ro_id = ?1");
+        library::SqliteStatement(db, "DELETE FROM mos_item WHERE ro_id = ?1").Bind(1, roId).Run();
+        library::SqliteStatement(db, "DELETE FROM mos_story WHERE ro_id = ?1").Bind(1, roId).Run();
+        library::SqliteStatement order(db, "DELETE FROM mos_running_order WHERE ro_id = ?1");
         order.Bind(1, roId).Run();
         return db.Changes() > 0;
     }
 
-    const SqliteLibraryStore& m_library;
-    SqliteDb* m_db = nullptr;
+    const library::SqliteLibraryStore& m_library;
+    library::SqliteDb* m_db = nullptr;
 };
 
 class PgTables final : public MosRundownStore::Tables {
 public:
-    explicit PgTables(const PgLibraryStore& library) : m_library(library) {}
+    explicit PgTables(const library::PgLibraryStore& library) : m_library(library) {}
 
     void Change(const std::function<void()>& work) override
     {
-        m_library.UseConnection([&](PgConnection& db) {
-            const ConnectionInUse<PgConnection> inUse(m_db, db);
-            PgTransaction transaction(db);
+        m_library.UseConnection([&](library::PgConnection& db) {
+            const ConnectionInUse<library::PgConnection> inUse(m_db, db);
+            library::PgTransaction transaction(db);
             work();
             transaction.Commit();
         });
@@ -341,7 +343,7 @@ public:
     std::optional<Rundown> Read(const std::string& roId) override
     {
         std::optional<Rundown> read;
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             const Rows order = Select(db, kReadOrder, roId);
             if (order.empty())
                 return;
@@ -352,19 +354,19 @@ public:
 
     void Write(const Rundown& rundown) override
     {
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             RemoveRows(db, rundown.id);
             db.Query("INSERT INTO mos_running_order (ro_id, ro_slug, ro_air, updated_ms) VALUES ($1, $2, $3, $4)",
-                     PgParams().Add(rundown.id).Add(rundown.slug).Add(rundown.air).Add(NowMs()));
+                     library::PgParams().Add(rundown.id).Add(rundown.slug).Add(rundown.air).Add(NowMs()));
             std::int64_t storyPosition = 0;
             std::int64_t itemPosition = 0;
             for (const RundownStory& s : rundown.stories) {
                 db.Query(
                     "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num) VALUES ($1, $2, $3, $4, "
                     "$5)",
-                    PgParams().Add(rundown.id).Add(s.id).Add(storyPosition++).Add(s.slug).Add(s.num));
+                    library::PgParams().Add(rundown.id).Add(s.id).Add(storyPosition++).Add(s.slug).Add(s.num));
                 for (const RundownItem& i : s.items) {
-                    PgParams params;
+                    library::PgParams params;
                     params.Add(rundown.id)
                         .Add(s.id)
                         .Add(i.id)
@@ -392,14 +394,14 @@ public:
     bool Remove(const std::string& roId) override
     {
         bool removed = false;
-        Use([&](PgConnection& db) { removed = RemoveRows(db, roId); });
+        Use([&](library::PgConnection& db) { removed = RemoveRows(db, roId); });
         return removed;
     }
 
     std::vector<std::pair<std::string, std::string>> List() override
     {
         std::vector<std::pair<std::string, std::string>> list;
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             const auto rows = db.Query("SELECT ro_id, ro_slug FROM mos_running_order ORDER BY ro_id");
             for (int r = 0; r < rows.Rows(); ++r)
                 list.emplace_back(rows.Text(r, 0), rows.Text(r, 1));
@@ -410,7 +412,7 @@ public:
     std::vector<ClipUse> UsesOf(const std::string& clipGuid) override
     {
         std::vector<ClipUse> uses;
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             for (const auto& row : Select(db, kUses, clipGuid))
                 uses.push_back({*row[0], row[1].value_or(""), *row[2], row[3].value_or(""), *row[4], Number(row[5]),
                                 Number(row[6])});
@@ -421,7 +423,7 @@ public:
     std::vector<std::pair<std::string, ClipUse>> AllUses() override
     {
         std::vector<std::pair<std::string, ClipUse>> uses;
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             for (const auto& row : Select(db, kAllUses, std::nullopt))
                 uses.emplace_back(row[0].value_or(""), UseOfRow(row));
         });
@@ -431,7 +433,7 @@ public:
     std::vector<std::pair<std::string, KeptStoryField>> AllKept() override
     {
         std::vector<std::pair<std::string, KeptStoryField>> kept;
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             const auto rows = db.Query(kAllKept);
             for (int r = 0; r < rows.Rows(); ++r) {
                 std::vector<std::optional<std::string>> row;
@@ -447,14 +449,14 @@ public:
     void WriteKept(const std::string& clipGuid, const std::string& roId, const std::string& storyId,
                    const std::vector<KeptStoryField>& kept) override
     {
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             db.Query("DELETE FROM mos_story_kept WHERE clip_guid = $1 AND ro_id = $2 AND story_id = $3",
-                     PgParams().Add(clipGuid).Add(roId).Add(storyId));
+                     library::PgParams().Add(clipGuid).Add(roId).Add(storyId));
             for (const KeptStoryField& field : kept)
                 db.Query(
                     "INSERT INTO mos_story_kept (clip_guid, ro_id, story_id, field, ro_slug, story_slug, clip_text,"
                     " story_text, sent_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-                    PgParams()
+                    library::PgParams()
                         .Add(clipGuid)
                         .Add(roId)
                         .Add(storyId)
@@ -469,11 +471,13 @@ public:
 
     void RemoveKept(const std::string& roId) override
     {
-        Use([&](PgConnection& db) { db.Query("DELETE FROM mos_story_kept WHERE ro_id = $1", PgParams().Add(roId)); });
+        Use([&](library::PgConnection& db) {
+            db.Query("DELETE FROM mos_story_kept WHERE ro_id = $1", library::PgParams().Add(roId));
+        });
     }
 
 private:
-    void Use(const std::function<void(PgConnection&)>& work)
+    void Use(const std::function<void(library::PgConnection&)>& work)
     {
         if (m_db)
             work(*m_db);
@@ -482,9 +486,9 @@ private:
     }
 
     // Every column as text; bigint columns come back as numbers and are written out here.
-    static Rows Select(PgConnection& db, const char* sql, const std::optional<std::string>& key)
+    static Rows Select(library::PgConnection& db, const char* sql, const std::optional<std::string>& key)
     {
-        PgParams params;
+        library::PgParams params;
         if (key)
             params.Add(*key);
         const auto result = db.Query(sql, params);
@@ -503,15 +507,15 @@ private:
         return rows;
     }
 
-    static bool RemoveRows(PgConnection& db, const std::string& roId)
+    static bool RemoveRows(library::PgConnection& db, const std::string& roId)
     {
-        db.Query("DELETE FROM mos_item WHERE ro_id = $1", PgParams().Add(roId));
-        db.Query("DELETE FROM mos_story WHERE ro_id = $1", PgParams().Add(roId));
-        return db.Query("DELETE FROM mos_running_order WHERE ro_id = $1", PgParams().Add(roId)).Changed() > 0;
+        db.Query("DELETE FROM mos_item WHERE ro_id = $1", library::PgParams().Add(roId));
+        db.Query("DELETE FROM mos_story WHERE ro_id = $1", library::PgParams().Add(roId));
+        return db.Query("DELETE FROM mos_running_order WHERE ro_id = $1", library::PgParams().Add(roId)).Changed() > 0;
     }
 
-    const PgLibraryStore& m_library;
-    PgConnection* m_db = nullptr;
+    const library::PgLibraryStore& m_library;
+    library::PgConnection* m_db = nullptr;
 };
 
 std::string Ok(const std::string& roId)
@@ -523,14 +527,14 @@ std::string Refused(const std::string& roId, const std::string& why)
     return RoAckBody(roId, "NACK: " + why);
 }
 
-std::unique_ptr<MosRundownStore::Tables> OpenTables(const LibraryStore& library)
+std::unique_ptr<MosRundownStore::Tables> OpenTables(const library::LibraryStore& library)
 {
     struct Opener {
-        std::unique_ptr<MosRundownStore::Tables> operator()(const SqliteLibraryStore* file) const
+        std::unique_ptr<MosRundownStore::Tables> operator()(const library::SqliteLibraryStore* file) const
         {
             return std::make_unique<SqliteTables>(*file);
         }
-        std::unique_ptr<MosRundownStore::Tables> operator()(const PgLibraryStore* server) const
+        std::unique_ptr<MosRundownStore::Tables> operator()(const library::PgLibraryStore* server) const
         {
             return std::make_unique<PgTables>(*server);
         }
@@ -540,18 +544,18 @@ std::unique_ptr<MosRundownStore::Tables> OpenTables(const LibraryStore& library)
 
 }  // namespace
 
-MosRundownStore::MosRundownStore(LibraryStore& library, std::string mosId)
+MosRundownStore::MosRundownStore(library::LibraryStore& library, std::string mosId)
     : m_library(library), m_mosId(std::move(mosId)), m_tables(OpenTables(library))
 {
 }
 
-std::map<std::string, ClipRundownNotes> MosRundownStore::ReadNotes(const LibraryStore& library)
+std::map<std::string, ClipRundownNotes> MosRundownStore::ReadNotes(const library::LibraryStore& library)
 {
     const std::unique_ptr<Tables> tables = OpenTables(library);
     std::map<std::string, ClipRundownNotes> notes;
     // The newsroom system writes an object's ID as it likes; the library's clips go by canonical GUIDs.
     for (auto& [clip, use] : tables->AllUses())
-        if (const auto guid = NormalizeClipGuid(clip))
+        if (const auto guid = library::NormalizeClipGuid(clip))
             notes[*guid].uses.push_back(std::move(use));
     for (auto& [clip, field] : tables->AllKept())
         notes[clip].kept.push_back(std::move(field));
@@ -671,13 +675,13 @@ struct StoryField {
 // Fills the clip's empty story fields in one save under its right to update; what was filled,
 // what was kept, or why nothing was. The fields kept, each with both texts, go to kept unless
 // nothing could be filled at all.
-std::string FillClip(LibraryStore& library, const std::string& guid, std::vector<StoryField> fields,
+std::string FillClip(library::LibraryStore& library, const std::string& guid, std::vector<StoryField> fields,
                      std::vector<KeptStoryField>& keptFields)
 {
     const auto holder = library.LiveLockHolder(guid);
     const bool held = holder && holder->ownerId == library.OwnerId();
     if (!held) {
-        const LockResult lock = library.AcquireLock(guid);
+        const library::LockResult lock = library.AcquireLock(guid);
         if (!lock)
             return "not filled: " + lock.message;
     }
@@ -689,8 +693,8 @@ std::string FillClip(LibraryStore& library, const std::string& guid, std::vector
         TongGaoData data;
         bool readable = true;
         bool stored = false;
-        for (const ClipAttribute& attribute : clip->attributes)
-            if (attribute.key == kBasicInfoAttributeKey) {
+        for (const library::ClipAttribute& attribute : clip->attributes)
+            if (attribute.key == library::kBasicInfoAttributeKey) {
                 stored = true;
                 readable = ParseTongGaoXml(data, CString(attribute.value)) == S_OK;
             }
@@ -698,7 +702,7 @@ std::string FillClip(LibraryStore& library, const std::string& guid, std::vector
             report = "not filled: the clip's stored story copy cannot be read, and a save would replace it";
         } else {
             if (!stored)
-                data.guidID = GuidFromText(CString::FromUtf8(NewClipGuid()));
+                data.guidID = GuidFromText(CString::FromUtf8(library::NewClipGuid()));
             std::vector<std::string> filled;
             std::vector<std::string> kept;
             for (const StoryField& field : fields) {
@@ -718,8 +722,8 @@ std::string FillClip(LibraryStore& library, const std::string& guid, std::vector
             if (!filled.empty() && BuildTongGaoXml(data, xml) != S_OK) {
                 report = "not filled: the story copy could not be written";
             } else if (!filled.empty()) {
-                const SaveResult saved =
-                    library.SaveAttributes(guid, {{kBasicInfoAttributeKey, xml.Str()}}, clip->info.revision);
+                const library::SaveResult saved =
+                    library.SaveAttributes(guid, {{library::kBasicInfoAttributeKey, xml.Str()}}, clip->info.revision);
                 report = saved ? "filled" : "not filled: " + saved.message;
                 if (saved)
                     for (std::size_t i = 0; i < filled.size(); ++i)
@@ -770,7 +774,7 @@ std::string MosRundownStore::StorySend(const MosElement& message)
     auto add = [&](const std::string& objId, const std::string& mosId) {
         if (objId.empty() || (!mosId.empty() && mosId != m_mosId))
             return;
-        const auto guid = NormalizeClipGuid(objId);
+        const auto guid = library::NormalizeClipGuid(objId);
         if (guid && std::find(clips.begin(), clips.end(), *guid) == clips.end())
             clips.push_back(*guid);
     };

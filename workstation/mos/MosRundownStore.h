@@ -55,7 +55,7 @@ struct ClipRundownNotes {
 class MosRundownStore final : public MosRundownWork {
 public:
     // mosId: this device's; items of other devices name no clip of this library.
-    MosRundownStore(LibraryStore& library, std::string mosId);
+    MosRundownStore(library::LibraryStore& library, std::string mosId);
     ~MosRundownStore() override;
 
     std::string Apply(const MosElement& message) override;
@@ -66,7 +66,7 @@ public:
 
     // Every clip's uses and kept story fields, by canonical GUID, read at once; clips that no
     // running order names are left out. Only reads, so a desk may call it on its library.
-    static std::map<std::string, ClipRundownNotes> ReadNotes(const LibraryStore& library);
+    static std::map<std::string, ClipRundownNotes> ReadNotes(const library::LibraryStore& library);
 
     class Tables;
 
@@ -75,7 +75,7 @@ private:
     void RememberKept(const std::string& guid, const std::string& roId, const std::string& roSlug,
                       const std::string& storyId, const std::string& storySlug, std::vector<KeptStoryField> kept);
 
-    LibraryStore& m_library;
+    library::LibraryStore& m_library;
     std::string m_mosId;
     std::unique_ptr<Tables> m_tables;
 };

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
 constexpr std::string_view kListStart = R"({"clips":[)";
 
-void WriteClip(JsonText& out, const ClipInfo& clip, const mos::ClipRundownNotes* notes)
+void WriteClip(text::JsonText& out, const library::ClipInfo& clip, const mos::ClipRundownNotes* notes)
 {
     out.BeginObject()
         .Key("guid")
@@ -32,7 +32,7 @@ void WriteClip(JsonText& out, const ClipInfo& clip, const mos::ClipRundownNotes*
         .Key("length")
         .Number(clip.lengthFrames)
         .Key("lengthText")
-        .String(FramesToTimecodeText(clip.videoStandard, clip.lengthFrames))
+        .String(library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames))
         .Key("standard")
         .Number(clip.videoStandard)
         .Key("channels")
@@ -51,14 +51,14 @@ std::string ListEnd(std::size_t total, std::size_t offset)
 
 }  // namespace
 
-DeskClipList::DeskClipList(const LibraryStore& library) : m_library(library) {}
+DeskClipList::DeskClipList(const library::LibraryStore& library) : m_library(library) {}
 
-nlohmann::json DeskClipList::ClipJson(const ClipInfo& clip)
+nlohmann::json DeskClipList::ClipJson(const library::ClipInfo& clip)
 {
     return {{"guid", clip.guid},
             {"name", clip.name},
             {"length", clip.lengthFrames},
-            {"lengthText", FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
+            {"lengthText", library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
             {"standard", clip.videoStandard},
             {"channels", clip.audioChannels},
             {"classes", clip.mediaClasses}};
@@ -67,7 +67,7 @@ nlohmann::json DeskClipList::ClipJson(const ClipInfo& clip)
 nlohmann::json DeskClipList::Clips()
 {
     nlohmann::json clips = nlohmann::json::array();
-    for (const ClipInfo& clip : m_library.ListClips())
+    for (const library::ClipInfo& clip : m_library.ListClips())
         clips.push_back(ClipJson(clip));
     return {{"clips", std::move(clips)}};
 }
@@ -82,11 +82,11 @@ std::shared_ptr<const DeskClipList::Cache> DeskClipList::Current()
     cache->mark = mark.value_or("");
     cache->rowsStart = kListStart.size();
     // The text continues the opened array, so the writer's commas go between the clips.
-    JsonText rows;
+    text::JsonText rows;
     std::string text(kListStart);
     // The running orders first: a change between the two reads shows at the next one.
     const auto notes = mos::MosRundownStore::ReadNotes(m_library);
-    for (const ClipInfo& clip : m_library.ListClips()) {
+    for (const library::ClipInfo& clip : m_library.ListClips()) {
         const auto note = notes.find(clip.guid);
         WriteClip(rows, clip, note == notes.end() ? nullptr : &note->second);
         cache->rowEnds.push_back(text.size() + rows.Text().size());
@@ -116,4 +116,4 @@ std::shared_ptr<const std::string> DeskClipList::Text(const DeskClipsQuery& quer
     return std::make_shared<const std::string>(std::move(page));
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskClipList {
 public:
     // Borrows the library, which must outlive the list.
-    explicit DeskClipList(const LibraryStore& library);
+    explicit DeskClipList(const library::LibraryStore& library);
 
     // {"clips":[{"guid","name","length","lengthText","standard","channels","classes"}]}, without the
     // running orders' notes
@@ -29,7 +29,7 @@ public:
     // each with what the running orders say of it (DeskClipNotes.h).
     std::shared_ptr<const std::string> Text(const DeskClipsQuery& query);
 
-    static nlohmann::json ClipJson(const ClipInfo& clip);
+    static nlohmann::json ClipJson(const library::ClipInfo& clip);
 
 private:
     struct Cache {
@@ -40,9 +40,9 @@ private:
     };
     std::shared_ptr<const Cache> Current();
 
-    const LibraryStore& m_library;
+    const library::LibraryStore& m_library;
     std::mutex m_mutex;
     std::shared_ptr<const Cache> m_cache;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

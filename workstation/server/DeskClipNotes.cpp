@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -19,7 +19,7 @@ std::uint32_t ClipFrames(std::int64_t frames)
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(frames, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
-void WriteUse(JsonText& out, const ClipInfo& clip, const mos::ClipUse& use)
+void WriteUse(text::JsonText& out, const library::ClipInfo& clip, const mos::ClipUse& use)
 {
     out.BeginObject().Key("ro").String(use.roSlug).Key("story").String(use.storySlug).Key("start");
     if (use.edStart)
@@ -34,15 +34,15 @@ void WriteUse(JsonText& out, const ClipInfo& clip, const mos::ClipUse& use)
     out.Key("range");
     if (use.edStart) {
         const std::int64_t end = use.edDur ? *use.edStart + *use.edDur : clip.lengthFrames;
-        out.String(FramesToTimecodeText(clip.videoStandard, ClipFrames(*use.edStart)) + "-" +
-                   FramesToTimecodeText(clip.videoStandard, ClipFrames(end)));
+        out.String(library::FramesToTimecodeText(clip.videoStandard, ClipFrames(*use.edStart)) + "-" +
+                   library::FramesToTimecodeText(clip.videoStandard, ClipFrames(end)));
     } else {
         out.Null();
     }
     out.EndObject();
 }
 
-void WriteKept(JsonText& out, const mos::KeptStoryField& kept)
+void WriteKept(text::JsonText& out, const mos::KeptStoryField& kept)
 {
     out.BeginObject()
         .Key("ro")
@@ -60,7 +60,7 @@ void WriteKept(JsonText& out, const mos::KeptStoryField& kept)
 
 }  // namespace
 
-void WriteClipNotes(JsonText& out, const ClipInfo& clip, const mos::ClipRundownNotes& notes)
+void WriteClipNotes(text::JsonText& out, const library::ClipInfo& clip, const mos::ClipRundownNotes& notes)
 {
     if (!notes.uses.empty()) {
         out.Key("uses").BeginArray();
@@ -76,4 +76,4 @@ void WriteClipNotes(JsonText& out, const ClipInfo& clip, const mos::ClipRundownN
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

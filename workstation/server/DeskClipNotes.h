@@ -12,8 +12,8 @@
 #include "workstation/mos/MosRundownStore.h"
 #include "workstation/text/JsonText.h"
 
-namespace workstation {
+namespace workstation::server {
 
-void WriteClipNotes(JsonText& out, const ClipInfo& clip, const mos::ClipRundownNotes& notes);
+void WriteClipNotes(text::JsonText& out, const library::ClipInfo& clip, const mos::ClipRundownNotes& notes);
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -16,7 +16,10 @@
 #include "workstation/server/DeskClipList.h"
 #include "workstation/text/Utf16.h"
 
-using namespace workstation;
+using namespace workstation::library;
+using workstation::server::DeskClipList;
+namespace mos = workstation::mos;
+namespace text = workstation::text;
 
 namespace {
 
