@@ -126,10 +126,10 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)
         return {};
-    CatchUpNow();
     std::vector<PlacedHit> indexed, waiting;
     // A library that cannot be read fails the search as it fails every other read of it.
     library::RunStoreCall<library::SqliteError>("searching the library failed", [&] {
+        CatchUpNow();
         m_library.UseConnection([&](library::SqliteDb& db) {
             indexed = FindIndexedRows(db, SearchMatchExpression(query), limit + 1);
             waiting = FindWaitingRows(db, typed, limit + 1);
