@@ -31,7 +31,7 @@ test('the media library lists every clip with its length, standard and channels'
     '--channels', '4', '--library', library], { encoding: 'utf8' }).match(/[0-9A-F-]{36}/i)[0];
   const added = page.locator(`#clips tbody tr[data-clip="${guid.toUpperCase()}"]`);
   await added.waitFor({ timeout: 20000 });
-  assert.deepEqual(await added.locator('td').allTextContents(), ['新增的素材', '00:00:20:00', '25 帧/秒 · 第 1 种', '4']);
+  assert.deepEqual(await added.locator('td').allTextContents(), ['新增的素材', '00:00:20:00', '25 帧/秒', '4']);
   assert.deepEqual(page.errors, [], 'no script errors');
   await screenshot(page, 'media-library');
 });
