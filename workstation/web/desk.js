@@ -82,10 +82,22 @@
 
   // ---- status line -----------------------------------------------------------------------
 
-  const LOST = '连接已断开，正在重新连接… · Connection to tgedit lost, reconnecting…';
-  const BACK = '已重新连接 · Reconnected';
-  const BAD_TOKEN = '令牌无效：请打开 tgedit 启动时打印的地址 · The token is not accepted: open the address tgedit printed';
-  const NOT_PROVEN = '令牌无效：此端口上的服务器无法证明它持有此令牌，令牌未发给它；请打开 tgedit 启动时打印的地址 · The token is not accepted: the server on this port cannot prove it holds it, so it was not sent; open the address tgedit printed';
+  // The connection's lines, in the page's language once tgedit has said which; both before.
+  const CONNECTION = {
+    lost: { zh: '连接已断开，正在重新连接…', en: 'Connection to tgedit lost, reconnecting…' },
+    back: { zh: '已重新连接', en: 'Reconnected' },
+    badToken: { zh: '令牌无效：请打开 tgedit 启动时打印的地址', en: 'The token is not accepted: open the address tgedit printed' },
+    notProven: {
+      zh: '令牌无效：此端口上的服务器无法证明它持有此令牌，令牌未发给它；请打开 tgedit 启动时打印的地址',
+      en: 'The token is not accepted: the server on this port cannot prove it holds it, so it was not sent; open the address tgedit printed',
+    },
+  };
+  let languageKnown = false;
+  const said = (key) => (languageKnown ? CONNECTION[key][lang] : `${CONNECTION[key].zh} · ${CONNECTION[key].en}`);
+  const LOST = 'lost';
+  const BACK = 'back';
+  const BAD_TOKEN = 'badToken';
+  const NOT_PROVEN = 'notProven';
   let connection = 'unknown'; // 'up' | 'lost' | 'token'
   let statusTimer = 0;
 
@@ -113,7 +125,7 @@
   function connectionLost() {
     if (connection === 'lost') return;
     connection = 'lost';
-    showStatus('lost', LOST);
+    showStatus('lost', said(LOST));
     schedulePoll(1000);
   }
   function connectionUp() {
@@ -122,7 +134,7 @@
     connection = 'up';
     if (wasDown) {
       // The next answer names its desk: a restarted tgedit is a new one (desk-restart.js).
-      showStatus('back', BACK);
+      showStatus('back', said(BACK));
       statusTimer = setTimeout(() => hideStatus('back'), 3000);
       loadClips();
     }
@@ -156,7 +168,7 @@
     } catch (e) {
       if (e instanceof window.DeskProof.NotProven) {
         connection = 'token';
-        showStatus('token', NOT_PROVEN);
+        showStatus('token', said(NOT_PROVEN));
         schedulePoll(3000);
         // Typing waits, as when tgedit is away.
         throw new Offline(e.message);
@@ -169,7 +181,7 @@
     try { data = await res.json(); } catch { data = null; }
     if (res.status === 401) {
       connection = 'token';
-      showStatus('token', BAD_TOKEN);
+      showStatus('token', said(BAD_TOKEN));
       schedulePoll(3000);
     } else {
       connectionUp();
@@ -312,6 +324,7 @@
     const before = state;
     state = sync.merge(state, next);
     restart.seen(before, state);
+    if (next.language && TEXTS[next.language]) languageKnown = true;
     if (next.language && TEXTS[next.language] && next.language !== lang) {
       lang = next.language;
       translatePage();
@@ -1333,7 +1346,7 @@
   window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });
   document.addEventListener('keydown', deskKey);
   translatePage();
-  if (!token) showStatus('token', BAD_TOKEN);
+  if (!token) showStatus('token', said(BAD_TOKEN));
   loadClips();
   poll();
 })();
