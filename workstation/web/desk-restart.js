@@ -37,6 +37,7 @@
       again: '再次提交',
       close: '关闭',
       field: '输入框',
+      colon: '：',
     },
     en: {
       restarted: 'tgedit was restarted: the unsaved changes are still on this page; load the clip again to submit them.',
@@ -53,6 +54,7 @@
       again: 'Submit again',
       close: 'Close',
       field: 'Box',
+      colon: ': ',
     },
   };
 
@@ -180,11 +182,11 @@
       notice('restart', (el) => {
         const clean = offer.edits.length === 0;
         el.append(para(t(clean ? 'restartedClean' : 'restarted')));
-        el.append(para(`${t('restartedClip')}：${offer.name || offer.clip}`, 'muted'));
+        el.append(para(`${t('restartedClip')}${t('colon')}${offer.name || offer.clip}`, 'muted'));
         const list = document.createElement('ul');
         for (const edit of offer.edits) {
           const li = document.createElement('li');
-          li.textContent = `${edit.label || t('field')}：${edit.text}`;
+          li.textContent = `${edit.label || t('field')}${t('colon')}${edit.text}`;
           list.append(li);
         }
         el.append(list);

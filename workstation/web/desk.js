@@ -626,11 +626,13 @@
     if (container.children[index] !== n.el) container.insertBefore(n.el, container.children[index] || null);
     n.w = w;
     if (top) updateTopWindow(n, w); else { updateWindow(n, w); nameControl(n, w, parent); }
+    // A tab strip comes after its window's other children in the page, so that the Tab key
+    // reaches the fields of a window before the strip that chooses its page; it is drawn in
+    // place all the same.
     let i = 0;
-    for (const child of w.children || []) {
-      if (!child.visible) continue;
+    const shown = (w.children || []).filter((child) => child.visible);
+    for (const child of [...shown.filter((c) => c.kind !== 'tab'), ...shown.filter((c) => c.kind === 'tab')])
       syncWindow(child, n.kids, i++, false, w);
-    }
     return n;
   }
 
@@ -722,6 +724,8 @@
       case 'tab':
         ctl = document.createElement('div');
         ctl.setAttribute('role', 'tablist');
+        // One Tab stop, the chosen page's; the arrows choose the page beside it.
+        ctl.addEventListener('keydown', (e) => tabKey(e, hwnd));
         break;
       case 'list':
         ctl = document.createElement('div');
@@ -850,7 +854,23 @@
       if (b.textContent !== item.text) b.textContent = item.text;
       b.classList.toggle('selected', i === sel);
       b.setAttribute('aria-selected', String(i === sel));
+      b.tabIndex = i === sel || (sel < 0 && i === 0) ? 0 : -1;
     });
+    if (n.wantFocus !== undefined && ctl.children[n.wantFocus] && sel === n.wantFocus) {
+      ctl.children[n.wantFocus].focus();
+      n.wantFocus = undefined;
+    }
+  }
+  function tabKey(e, hwnd) {
+    const n = nodes.get(hwnd);
+    const w = n && n.w;
+    if (!w || !w.tab || (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight')) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const count = w.tab.items.length;
+    const index = (w.tab.sel + (e.key === 'ArrowRight' ? 1 : -1) + count) % count;
+    n.wantFocus = index;
+    dispatch({ type: 'tab', hwnd, index });
   }
 
   function updateList(n, w) {

@@ -154,6 +154,7 @@
       const frame = frameOfTime(time);
       $('viewer').dataset.shownFrame = String(frame);
       $('viewerTc').textContent = timecode(frame, rate());
+      if (shuttle !== 0) $('posText').textContent = $('viewerTc').textContent;
       drawTimeline();
     };
     if (v.requestVideoFrameCallback && media && media.picture) {
