@@ -39,7 +39,7 @@
       invalidEntry: '入点不在出点之前：请重新标记这一条', dateIncomplete: '请按 年-月-日 输入日期，例如 2026-03-15；年份在 100 到 9999 之间',
       timeFormat: '时间格式应为 时:分:秒，例如 10:20:30', noSuchDay: '{year}年{month}月没有{day}日',
       programName: '通稿编辑台', closeWindow: '关闭窗口', timeBox: '时间', dateBox: '日期',
-      timeSlider: '时间滑块', logList: '场记条目', textBox: '输入框',
+      timeSlider: '时间滑块', logList: '场记条目', textBox: '输入框', scrubber: '素材时间轴', logMarkers: '场记标记',
       standardAsk: '编辑窗口里的素材“{clip}”是 {clipStandard}。改为 {standard} 后，场记的入点和出点会按 {standard} 读写，标出的帧与素材不符。\n要改吗？',
       standardGo: '仍然改制式', standardStay: '保持素材的制式',
     },
@@ -62,7 +62,7 @@
       timeFormat: 'A time reads hours:minutes:seconds, for example 10:20:30',
       noSuchDay: '{monthName} {year} has no day {day}', programName: 'TongGao desk',
       closeWindow: 'Close window', timeBox: 'Time', dateBox: 'Date', timeSlider: 'Time slider',
-      logList: 'Log entries', textBox: 'Text box',
+      logList: 'Log entries', textBox: 'Text box', scrubber: 'Clip timeline', logMarkers: 'Log markers',
       standardAsk: 'The clip in the edit window, "{clip}", is {clipStandard}. Under {standard} the log\'s in and out points are read and written as {standard}, so the frames marked no longer match the clip.\nChange it?',
       standardGo: 'Change the standard', standardStay: 'Keep the clip\'s standard',
     },
@@ -73,6 +73,8 @@
   function translatePage() {
     document.documentElement.lang = lang;
     for (const el of document.querySelectorAll('[data-t]')) el.textContent = tr(el.dataset.t);
+    for (const [id, key] of [['adjust', 'adjust'], ['scrubber', 'scrubber'], ['markers', 'logMarkers']])
+      $(id).setAttribute('aria-label', tr(key));
     fillStandards();
     window.DeskPanels.translate();
     if (restart) restart.translate();
