@@ -61,8 +61,7 @@ test('the page says when tgedit is gone, and asks for the new address after a re
     'no status line while all is well');
 
   await desk.stop();
-  await expectText(page.locator('#status'), /连接已断开，正在重新连接…/, 'lost connection line');
-  await expectText(page.locator('#status'), /reconnecting/, 'in English too');
+  await expectText(page.locator('#status'), /^连接已断开，正在重新连接…$/, 'lost connection line, in the page\'s language');
   await screenshot(page, 'connection-lost');
 
   // Back on the same port, but with a token of its own (what it remembered of the last run is

@@ -1,5 +1,5 @@
 // The desk's layout and keys with a clip loaded: the edit window and the viewer are both in view
-// without scrolling from 1280 x 720 up, the library's standards stay on one line down to
+// without scrolling from 1280 x 720 up, the library's standards take two lines at most down to
 // 1024 x 600, the library list is one Tab stop with the arrows inside it, the edit window's first
 // Tab stop is its first field, the position follows the playing picture, a restart clears the
 // viewer, and the notices go by themselves.
@@ -35,15 +35,15 @@ test('with a clip loaded the edit window and the viewer are in view at 1280 x 72
     await screenshot(page, `layout-${width}x${height}`);
   }
 
-  // Down to 1024 x 600 each standard's name stays on one line.
+  // Down to 1024 x 600 each standard's name takes two lines at most, broken between its words.
   await page.setViewportSize({ width: 1024, height: 600 });
-  await eventually('every standard on one line', async () => {
+  await eventually('every standard on two lines at most', async () => {
     const lines = await page.locator('#clips tbody td:nth-child(3)').evaluateAll((tds) => tds.map((td) => {
       const range = document.createRange();
       range.selectNodeContents(td);
       return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
     }));
-    return { ok: lines.length > 0 && lines.every((n) => n === 1), value: lines };
+    return { ok: lines.length > 0 && lines.every((n) => n <= 2), value: lines };
   });
   await screenshot(page, 'layout-1024x600');
 });

@@ -564,6 +564,10 @@
       right = Math.max(right, w.rect[0] - minLeft + 8 + n.el.offsetWidth);
       bottom = Math.max(bottom, w.rect[1] - minTop + 8 + n.el.offsetHeight);
     }
+    const WS_MINIMIZE = 0x20000000;
+    const WS_MAXIMIZE = 0x01000000;
+    $('center').classList.toggle('editMaximized',
+      shown.some((w) => ((w.style >>> 0) & WS_MAXIMIZE) && !((w.style >>> 0) & WS_MINIMIZE)));
     // Windows are placed absolutely; the area grows to hold them.
     screen.style.minWidth = `${right + 8}px`;
     screen.style.height = `${Math.max(420, bottom + 8)}px`;
@@ -603,7 +607,10 @@
     // The area's own width: the screen inside it may be held wider by the windows it shows.
     const area = $('editarea');
     const style = getComputedStyle(area);
-    const width = area.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    // Beside the viewer the edit area is as wide as its window; a maximised window takes the
+    // whole centre (the viewer goes under it).
+    const outer = getComputedStyle($('center')).display === 'grid' ? $('center').clientWidth : area.offsetWidth;
+    const width = outer - (area.offsetWidth - area.clientWidth) - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     const top = $('screen').getBoundingClientRect().top;
     return { width: width - 16, height: Math.max(300, window.innerHeight - Math.max(0, top) - 16) };
   }
