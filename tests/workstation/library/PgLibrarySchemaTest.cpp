@@ -21,7 +21,7 @@ std::string SchemaPicture(PgConnection& db)
         db.Query(
               "SELECT coalesce(string_agg(c.relname || ':' || c.relkind::text || ':' ||"
               " coalesce((SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_attribute a"
-              " WHERE a.attrelid = c.oid AND a.attnum > 0), ''), ';' ORDER BY c.relname), '')"
+              " WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped), ''), ';' ORDER BY c.relname), '')"
               " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")
             .Text(0, 0);
     if (db.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0))
@@ -128,10 +128,29 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
-        " DROP FUNCTION tgedit_notify_item; UPDATE tgedit_library SET schema_version = 2");
+        " DROP FUNCTION tgedit_notify_item; ALTER TABLE clip_attribute_history DROP COLUMN saved_by;"
+        " UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
+}
+
+// A library from before the history named who saved gains the column; its saves name nobody.
+TEST(PgLibrarySchema, ALibraryOfVersion4GainsWhoSavedEachRevision)
+{
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    PreparePgLibrarySchema(db);
+    const auto current = SchemaPicture(db);
+    db.ExecConstant(
+        "ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 4;"
+        " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, created_ms,"
+        " modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0);"
+        " INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
+        " VALUES ('00000000-0000-0000-0000-000000000001', 'k', 1, NULL, 0)");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    EXPECT_EQ("", db.Query("SELECT saved_by FROM clip_attribute_history").Text(0, 0));
 }
 
 // A library from before the newsroom system's running orders gains their tables, and a change
@@ -144,7 +163,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
-        " UPDATE tgedit_library SET schema_version = 3");
+        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");

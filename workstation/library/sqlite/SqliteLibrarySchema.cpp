@@ -249,6 +249,12 @@ CREATE INDEX mos_item_by_clip ON mos_item (clip_guid);
 )sql");
 }
 
+// Who saved each revision: the saves of older libraries name nobody.
+void CreateVersion7(SqliteDb& db)
+{
+    db.ExecConstant("ALTER TABLE clip_attribute_history ADD COLUMN saved_by TEXT NOT NULL DEFAULT ''");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
@@ -256,6 +262,7 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{4, "fencing tokens of edit locks, broken locks", CreateVersion4},
     LibrarySchemaStep{5, "attribute values referenced by the attributes and their history", CreateVersion5},
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
+    LibrarySchemaStep{7, "who saved each revision", CreateVersion7},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)
