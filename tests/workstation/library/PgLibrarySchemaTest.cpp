@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "workstation/PgTestServer.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
@@ -128,22 +130,23 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
-        " DROP FUNCTION tgedit_notify_item; ALTER TABLE clip_attribute_history DROP COLUMN saved_by;"
-        " UPDATE tgedit_library SET schema_version = 2");
+        " DROP FUNCTION tgedit_notify_item;"
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
+        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
 }
 
 // A library from before the history named who saved gains the column; its saves name nobody.
-TEST(PgLibrarySchema, ALibraryOfVersion4GainsWhoSavedEachRevision)
+TEST(PgLibrarySchema, ALibraryOfVersion5GainsWhoSavedEachRevision)
 {
     TG_REQUIRE_POSTGRES();
     PgConnection db(PgTestServer::Shared().NewDatabase());
     PreparePgLibrarySchema(db);
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 4;"
+        "ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 5;"
         " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, created_ms,"
         " modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0);"
         " INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
@@ -163,6 +166,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
         " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
@@ -200,4 +204,38 @@ TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary)
         opener.join();
     EXPECT_EQ(1, created.load());
     EXPECT_EQ(0, failed.load());
+}
+
+// A library from before start timecodes gains their columns; its clips count from their first
+// frame and new clips keep their camera's timecode and reel.
+TEST(PgLibrarySchema, ALibraryOfVersion4GainsStartTimecodes)
+{
+    TG_REQUIRE_POSTGRES();
+    const std::string conninfo = PgTestServer::Shared().NewDatabase();
+    {
+        PgConnection db(conninfo);
+        PreparePgLibrarySchema(db);
+        db.ExecConstant(
+            "ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
+            " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 4;"
+            " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+            " created_ms, modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0)");
+    }
+    PgLibraryStore library(conninfo, nullptr, {});
+    const auto old = library.GetClip("00000000-0000-0000-0000-000000000001");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->startTimecode, "");
+    ClipRecord camera;
+    camera.info.name = "camera";
+    camera.info.lengthFrames = 60;
+    camera.info.videoStandard = 1;
+    camera.info.startTimecode = "01:00:00;00";
+    camera.info.timecodeRate = "30000/1001";
+    camera.info.reelName = "B002";
+    const ClipInfo added = library.AddClip(camera);
+    const auto read = library.GetClip(added.guid);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->startTimecode, "01:00:00;00");
+    EXPECT_EQ(read->timecodeRate, "30000/1001");
+    EXPECT_EQ(read->reelName, "B002");
 }
