@@ -24,10 +24,11 @@ window.DeskKeys = (() => {
     const all = [...rows()];
     const stop = all.find((row) => row.dataset.clip === chosen) || all[0];
     for (const row of all) {
-      if (lost && row.dataset.clip === chosen) row.focus({ preventScroll: true });
-      // -1 keeps a row focusable by the arrows and the pointer, out of the Tab order.
+      // -1 keeps a row focusable by the arrows and the pointer, out of the Tab order; a row
+      // drawn anew takes it before it can take the focus back.
       const index = row === stop ? '0' : '-1';
       if (row.getAttribute('tabindex') !== index) row.setAttribute('tabindex', index);
+      if (lost && row.dataset.clip === chosen) row.focus({ preventScroll: true });
       row.classList.toggle('chosen', row.dataset.clip === chosen);
       row.setAttribute('aria-selected', String(row.dataset.clip === chosen));
     }
