@@ -197,6 +197,7 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
     DeskRouteOptions options;
     options.bodyLimit = m_maxBytes;
     options.streamsBody = true;
+    options.bodyPace = kPace;
     options.headCheck = [this](const DeskRequest& head) { return RefusalOf(head); };
     routes.Post(
         kPath,
