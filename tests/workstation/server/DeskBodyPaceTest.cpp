@@ -20,14 +20,9 @@ TEST(DeskBodyPace, ABodyEarnsTimeByWhatCameUpToItsDeadline)
         std::chrono::milliseconds allowed;
     };
     const Case cases[] = {
-        {0, 10s},
-        {1, 10001ms},  // a byte a second earns a millisecond a byte: it falls behind at once
-        {999, 10999ms},
-        {1000, 11s},
-        {50000, 60s},
-        {49999, 59999ms},
-        {1000000, 60s},
-        {std::numeric_limits<std::uint64_t>::max(), 60s},
+        {0, 10s},         {1, 10001ms},  // a byte a second earns a millisecond a byte: it falls behind at once
+        {999, 10999ms},   {1000, 11s},    {50000, 60s},
+        {49999, 59999ms}, {1000000, 60s}, {std::numeric_limits<std::uint64_t>::max(), 60s},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pace.Until(start, c.received) - start, c.allowed) << c.received;
