@@ -9,8 +9,8 @@
 namespace workstation {
 
 enum class BeneathWalk {
-    kernel,      // openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, walking where it is missing
-    component,   // openat with O_NOFOLLOW at each step
+    kernel,     // openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, walking where it is missing
+    component,  // openat with O_NOFOLLOW at each step
 };
 
 // A descriptor open for reading, or -1 with errno set (ELOOP or ENOTDIR for a link on the way,
