@@ -54,9 +54,9 @@ std::optional<SqliteFileWrites::FileState> ReadFileState(const std::filesystem::
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return std::nullopt;
-    return SqliteFileWrites::FileState{static_cast<std::uint64_t>(info.st_size),
-                                       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                                           info.st_mtim.tv_nsec};
+    return SqliteFileWrites::FileState{
+        static_cast<std::uint64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 }  // namespace
