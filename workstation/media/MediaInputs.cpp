@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 std::string MediaInputUrl(const std::string& file)
 {
@@ -15,4 +15,4 @@ std::vector<std::string> FfmpegInputArgs(const std::string& file)
     return {"-protocol_whitelist", kMediaProtocols, "-format_whitelist", kMediaFormats, "-i", MediaInputUrl(file)};
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 inline constexpr const char* kMediaProtocols = "file";
 inline constexpr const char* kMediaFormats =
@@ -25,4 +25,4 @@ std::string MediaInputUrl(const std::string& file);
 // ffmpeg's arguments that open the file as its input, the lists applied ("-i" and the URL last).
 std::vector<std::string> FfmpegInputArgs(const std::string& file);
 
-}  // namespace workstation
+}  // namespace workstation::media

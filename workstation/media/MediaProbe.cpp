@@ -30,7 +30,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -387,4 +387,4 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path)
     return {facts, ""};
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace workstation {
+namespace workstation::server {
 
 DeskBodyPace::Clock::time_point DeskBodyPace::Until(Clock::time_point start, std::uint64_t received) const
 {
@@ -17,4 +17,4 @@ DeskBodyPace::Clock::time_point DeskBodyPace::Until(Clock::time_point start, std
     return start + std::chrono::milliseconds(allowed);
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

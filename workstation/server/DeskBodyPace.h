@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace workstation {
+namespace workstation::server {
 
 struct DeskBodyPace {
     using Clock = std::chrono::steady_clock;
@@ -20,4 +20,4 @@ struct DeskBodyPace {
     Clock::time_point Until(Clock::time_point start, std::uint64_t received) const;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

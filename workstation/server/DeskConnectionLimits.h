@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstddef>
 
-namespace workstation {
+namespace workstation::server {
 
 struct DeskConnectionLimits {
     std::size_t headBytes = std::size_t{16} * 1024;  // request line, header lines and the empty line
@@ -33,4 +33,4 @@ struct DeskConnectionLimits {
     std::size_t bodyWorkers = 16;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

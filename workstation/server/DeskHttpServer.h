@@ -27,7 +27,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskHttpSession;
 
@@ -65,4 +65,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace fs = std::filesystem;
 
@@ -140,4 +140,4 @@ DeskStaticFiles& DeskStaticFiles::operator=(DeskStaticFiles&& other) noexcept
     return *this;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 // A page file built into the program: its URL path ("/desk.js") and its bytes.
 struct DeskPageFile {
@@ -55,4 +55,4 @@ private:
     int m_root = -1;  // the web root, held open from the start
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -91,4 +91,4 @@ int OpenFileBeneath(int folder, const std::string& relative, BeneathWalk walk)
     return fd;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 enum class BeneathWalk {
     kernel,     // openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, walking where it is missing
@@ -18,4 +18,4 @@ enum class BeneathWalk {
 // `relative` names folders and the file by plain names joined with '/'.
 int OpenFileBeneath(int folder, const std::string& relative, BeneathWalk walk = BeneathWalk::kernel);
 
-}  // namespace workstation
+}  // namespace workstation::server

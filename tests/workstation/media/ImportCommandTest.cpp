@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <limits>
 
 using namespace std::chrono_literals;
-using workstation::DeskBodyPace;
+using workstation::server::DeskBodyPace;
 
 TEST(DeskBodyPace, ABodyEarnsTimeByWhatCameUpToItsDeadline)
 {

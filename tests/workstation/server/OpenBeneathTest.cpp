@@ -16,8 +16,8 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using workstation::BeneathWalk;
-using workstation::OpenFileBeneath;
+using workstation::server::BeneathWalk;
+using workstation::server::OpenFileBeneath;
 
 namespace {
 

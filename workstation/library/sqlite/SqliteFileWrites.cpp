@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -76,4 +76,4 @@ bool SqliteFileWrites::WrittenBehindTheLog(const std::filesystem::path& path, co
     return false;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

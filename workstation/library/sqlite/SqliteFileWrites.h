@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace workstation {
+namespace workstation::library {
 
 class SqliteDb;
 
@@ -45,4 +45,4 @@ private:
     std::optional<AtRest> m_atRest;
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

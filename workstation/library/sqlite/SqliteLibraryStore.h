@@ -61,7 +61,7 @@
 #include "workstation/library/ProcessIdentity.h"
 #include "workstation/library/sqlite/SqliteFileWrites.h"
 
-namespace workstation {
+namespace workstation::library {
 
 class SqliteDb;
 class WalCheckpointer;
@@ -226,4 +226,4 @@ private:
     bool m_bCheckedOnOpen = false;
 };
 
-}  // namespace workstation
+}  // namespace workstation::library
