@@ -382,10 +382,10 @@ void DeskHttpSession::ReadBody()
 void DeskHttpSession::ReadBodyPiece()
 {
     m_stream.expires_at(m_route->bodyPace.Until(m_bodyStart, m_bodyRead));
-    http::async_read_some(m_stream, m_buffer, *m_body,
+    http::async_read_some(m_stream, m_buffer, Made(m_body),
                           [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
                               self->m_bodyRead += bytes;
-                              if (ec || self->m_body->is_done())
+                              if (ec || Made(self->m_body).is_done())
                                   self->OnBody(ec);
                               else
                                   self->ReadBodyPiece();

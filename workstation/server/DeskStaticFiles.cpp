@@ -3,12 +3,14 @@
 #include "workstation/server/OpenBeneath.h"
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>

@@ -37,8 +37,8 @@ std::uint32_t Word(const volatile unsigned char* at)
 std::optional<SqliteFileWrites::LogMark> ReadLogMark(const SqliteDb& db)
 {
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db.Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+    if (sqlite3_file_control(db.Handle(), "main", SQLITE_FCNTL_FILE_POINTER, static_cast<void*>(&file)) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
         return std::nullopt;
     void volatile* region = nullptr;
     if (file->pMethods->xShmMap(file, 0, kIndexRegion, 0, &region) != SQLITE_OK || !region)
