@@ -281,9 +281,15 @@ CREATE TABLE mos_story_kept (
 )sql");
 }
 
+// Who saved each revision: the saves of older libraries name nobody.
+void CreateVersion9(SqliteDb& db)
+{
+    db.ExecConstant("ALTER TABLE clip_attribute_history ADD COLUMN saved_by TEXT NOT NULL DEFAULT ''");
+}
+
 // The boot clock of each lock's last heartbeat, so that holders on this machine are timed by a
 // clock that no step of the wall clock moves; none for a lock taken before.
-void CreateVersion9(SqliteDb& db)
+void CreateVersion10(SqliteDb& db)
 {
     db.ExecConstant("ALTER TABLE clip_lock ADD COLUMN heartbeat_boot_ms INTEGER;");
 }
@@ -297,7 +303,8 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
     LibrarySchemaStep{7, "start timecodes and reel names of media files", CreateVersion7},
     LibrarySchemaStep{8, "story fields a story of the newsroom system found filled and kept", CreateVersion8},
-    LibrarySchemaStep{9, "edit lock heartbeats on the boot clock", CreateVersion9},
+    LibrarySchemaStep{9, "who saved each revision", CreateVersion9},
+    LibrarySchemaStep{10, "edit lock heartbeats on the boot clock", CreateVersion10},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)
