@@ -15,6 +15,21 @@
 
 namespace workstation {
 
+// The words a user reads for a failure of the server: a connection that failed, or a server that
+// is shutting down, crashed or is a standby now, is a library out of reach.
+inline FailureReason StoreFailureReason(const PgError& error)
+{
+    const auto& code = error.SqlState();
+    if (error.Is(PgSqlState::connection) || error.Is(PgSqlState::readOnlyTransaction) || code.starts_with("08") ||
+        code.starts_with("57P"))
+        return FailureReason::connectionLost;
+    if (error.Is(PgSqlState::diskFull))
+        return FailureReason::diskFull;
+    if (error.Is(PgSqlState::lockNotAvailable))
+        return FailureReason::busy;
+    return FailureReason::storage;
+}
+
 template <class Failed, class Body>
 auto PgLibraryStore::Guarded(const Failed& failed, Body&& body) const
 {
