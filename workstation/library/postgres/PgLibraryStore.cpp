@@ -141,6 +141,12 @@ std::unique_ptr<PgConnection> PgLibraryStore::Connect() const
     return connection;
 }
 
+// At the start of a call only: a connection is never changed inside one.
+void PgLibraryStore::NoticeClosedConnection() const
+{
+    m_db->PeerStillThere();
+}
+
 PgConnection& PgLibraryStore::Db() const
 {
     if (!m_db->IsOk()) {
@@ -302,6 +308,7 @@ int PgLibraryStore::ServerProcessId() const
 void PgLibraryStore::UseConnection(const std::function<void(PgConnection&)>& work) const
 {
     std::lock_guard lock(m_mutex);
+    NoticeClosedConnection();
     // Work on the whole library may keep the server busy for long.
     constexpr int kWholeLibraryAnswerWaitMs = 10 * 60 * 1000;
     auto& db = Db();

@@ -145,6 +145,9 @@ private:
     enum class Written { yes, no, unknown, overtaken };
 
     std::unique_ptr<PgConnection> Connect() const;
+    // A server that was killed or ended the session has closed the connection: noticed without
+    // a round trip, so the call runs on a new connection rather than failing.
+    void NoticeClosedConnection() const;
     PgConnection& Db() const;
     // On a new connection: renews the held leases and looks up the saves whose answer was lost.
     void CarryOn() const;

@@ -34,6 +34,7 @@ template <class Failed, class Body>
 auto PgLibraryStore::Guarded(const Failed& failed, Body&& body) const
 {
     std::lock_guard lock(m_mutex);
+    NoticeClosedConnection();
     return RunStoreCall<PgError>(failed, std::forward<Body>(body));
 }
 

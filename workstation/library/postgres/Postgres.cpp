@@ -571,6 +571,19 @@ bool PgConnection::WaitForInput(int timeoutMs)
     return poll(&wanted, 1, timeoutMs) > 0;
 }
 
+bool PgConnection::PeerStillThere()
+{
+    if (!IsOk())
+        return false;
+    pollfd wanted{Socket(), POLLIN, 0};
+    if (poll(&wanted, 1, 0) > 0 && (!PQconsumeInput(m_conn.get()) || !IsOk())) {
+        m_conn.reset();
+        m_statements.clear();
+        return false;
+    }
+    return true;
+}
+
 int PgConnection::Socket() const
 {
     return PQsocket(m_conn.get());

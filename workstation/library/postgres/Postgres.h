@@ -170,6 +170,9 @@ public:
     bool WaitForInput(int timeoutMs);
     int Socket() const;
     bool IsOk() const;
+    // Reads what the server sent unasked, without waiting: false, and the connection closed,
+    // once the server has closed it (a server that was killed or ended the session).
+    bool PeerStillThere();
     int ServerProcessId() const;
     std::string Describe() const;  // user@host/database
 
