@@ -141,9 +141,9 @@ private:
 };
 
 // Skips the test when PostgreSQL is not installed, fails it when the pair would not start.
-#define TG_REQUIRE_PG_PAIR(pair)                                 \
-    do {                                                         \
-        if (!(pair).IsInstalled())                               \
-            GTEST_SKIP() << (pair).Problem();                    \
-        ASSERT_TRUE((pair).IsRunning()) << (pair).Problem();     \
+#define TG_REQUIRE_PG_PAIR(pair)                             \
+    do {                                                     \
+        if (!(pair).IsInstalled())                           \
+            GTEST_SKIP() << (pair).Problem();                \
+        ASSERT_TRUE((pair).IsRunning()) << (pair).Problem(); \
     } while (false)

@@ -88,8 +88,9 @@ TEST_P(PgUnansweredCommit, IsLookedUpAfterTheReconnectAndNeverSentAgain)
     const auto before = store.GetClip(clip)->revision;
 
     ASSERT_TRUE(pair.StopStandby());
-    auto saving = std::async(std::launch::async,
-                             [&] { return store.SaveAttributes(clip, {{kBasicInfoAttributeKey, u"unanswered"}}, before); });
+    auto saving = std::async(std::launch::async, [&] {
+        return store.SaveAttributes(clip, {{kBasicInfoAttributeKey, u"unanswered"}}, before);
+    });
     const int backend = CommitWaitingForStandby(pair.Primary());
     ASSERT_NE(0, backend) << "the commit never waited for the standby";
 
