@@ -13,11 +13,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
-#include <future>
-#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
