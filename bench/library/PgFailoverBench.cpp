@@ -35,7 +35,9 @@
 #include "workstation/search/PgSearchIndexer.h"
 
 using namespace workstation;
+using namespace workstation::library;
 using workstation::bench::SavedPair;
+using workstation::search::MakePgSearchIndexer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -177,10 +179,6 @@ void PgSaveOnLonePrimary(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(PgFailoverToFirstSave)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PgFailoverToFirstSave)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PgSaveOnSyncPair)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(PgSaveOnLonePrimary)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);

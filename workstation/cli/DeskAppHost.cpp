@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 using NLE_KXIMPORTCLASS::CKXNleClip;
 using NLE_KXIMPORTCLASS::g_KXNleEInterface;
@@ -34,16 +34,17 @@ namespace {
 bool HoldsUnreadableTongGao(const CKXNleClip& clip)
 {
     CString stored;
-    if (clip.m_pResItem->GetAttriReservedString(CString::FromUtf8(kBasicInfoAttributeKey), stored) != 0)
+    if (clip.m_pResItem->GetAttriReservedString(CString::FromUtf8(library::kBasicInfoAttributeKey), stored) != 0)
         return false;
-    const ClipDocuments documents = ReadClipDocuments({{kBasicInfoAttributeKey, stored.Str()}}, 0);
+    const library::ClipDocuments documents =
+        library::ReadClipDocuments({{library::kBasicInfoAttributeKey, stored.Str()}}, 0);
     return documents.hasTongGao && !documents.tongGaoReadable;
 }
 
 }  // namespace
 
-DeskAppHost::DeskAppHost(LibraryStore& library, LibraryClipStore& store, CTGClipAdjust& clipAdjust,
-                         DeskStoryBoardPort& storyBoard, DeskEditModule* module)
+DeskAppHost::DeskAppHost(library::LibraryStore& library, library::LibraryClipStore& store, CTGClipAdjust& clipAdjust,
+                         desk::DeskStoryBoardPort& storyBoard, DeskEditModule* module)
     : m_library(library), m_store(store), m_clipAdjust(clipAdjust), m_storyBoard(storyBoard), m_pModule(module)
 {
 }
@@ -64,7 +65,7 @@ CKXNleClip* DeskAppHost::FetchClip(const GUID& guid)
 // Asked of the library's clip list: a drop need not read the clip's documents to learn it.
 std::optional<KX_VIDEO_STANDARD> DeskAppHost::ClipStandard(const GUID& guid)
 {
-    const auto clip = m_library.GetClip(LibraryClipStore::GuidText(guid));
+    const auto clip = m_library.GetClip(library::LibraryClipStore::GuidText(guid));
     if (!clip)
         return std::nullopt;
     return static_cast<KX_VIDEO_STANDARD>(clip->videoStandard);
@@ -77,11 +78,11 @@ const CKXNleClip* DeskAppHost::CurrentClip()
 
 // The module shows its own fixed text for a refused or failed save; the reason goes beside that
 // text on the page, in the page's words (the library's own text is in the log).
-DeskMessageDetail DeskAppHost::MessageDetail()
+desk::DeskMessageDetail DeskAppHost::MessageDetail()
 {
     auto failure = m_store.TakeLastFailure();
-    return DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip),
-                             std::string(FailureReasonName(failure.reason))};
+    return desk::DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip),
+                                   std::string(library::FailureReasonName(failure.reason))};
 }
 
 // A clip whose stored TongGao document cannot be read shows empty boxes, and a save replaces
@@ -104,7 +105,7 @@ std::optional<std::string> DeskAppHost::LibraryPart()
     if (!m_pPresence)
         return std::nullopt;
     const CKXNleClip* pClip = CurrentClip();
-    const std::string guid = pClip ? LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
+    const std::string guid = pClip ? library::LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
     return m_pPresence->PartText(guid, guid.empty() ? std::nullopt : m_store.RevisionRead(guid));
 }
 
@@ -128,4 +129,4 @@ void DeskAppHost::Shown(HWND hWnd)
         m_pModule->GiveClipAdjust(&m_clipAdjust);
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

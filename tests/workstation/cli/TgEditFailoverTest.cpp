@@ -126,15 +126,15 @@ std::optional<std::chrono::milliseconds> SaveWithin(Desk& desk, const std::strin
 // Every title the clip's revisions kept, in any of their attributes, on that server.
 std::vector<std::u16string> StoredRevisions(const std::string& server, const std::string& clip)
 {
-    workstation::LibraryOptions options;
+    workstation::library::LibraryOptions options;
     options.createIfMissing = false;
-    workstation::PgLibraryStore store(server, {}, options);
+    workstation::library::PgLibraryStore store(server, {}, options);
     const auto history = store.ReadHistory(clip);
     std::vector<std::u16string> revisions;
     for (auto revision = history->oldestRestorable; revision <= history->revision; ++revision) {
         std::u16string all;
         const auto attributes = store.AttributesAt(clip, revision);
-        for (const auto& [key, value] : attributes.value_or(workstation::ClipAttributes{}))
+        for (const auto& [key, value] : attributes.value_or(workstation::library::ClipAttributes{}))
             all += value;
         revisions.push_back(std::move(all));
     }
@@ -239,7 +239,7 @@ TEST(TgEditFailover, ASaveWhoseCommitIsUnansweredWhenThePrimaryDiesIsNeverReport
     ASSERT_TRUE(pair.StopStandby());
     auto saving = std::async(std::launch::async, [&] { return deskA.SaveTitle(Title('A', 2)); });
     {
-        workstation::PgConnection admin(pair.Primary());
+        workstation::library::PgConnection admin(pair.Primary());
         bool bWaiting = false;
         for (const auto until = Clock::now() + 15s; !bWaiting && Clock::now() < until;) {
             bWaiting = admin.Query("SELECT 1 FROM pg_stat_activity WHERE wait_event = 'SyncRep'").Rows() > 0;

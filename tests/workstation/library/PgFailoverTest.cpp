@@ -15,7 +15,7 @@
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 
-using namespace workstation;
+using namespace workstation::library;
 using namespace std::chrono_literals;
 
 namespace {

@@ -15,7 +15,7 @@
 #include "workstation/library/postgres/PgLibrarySchema.h"
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -124,4 +124,4 @@ void PgLibraryListener::Check(PgConnection& connection)
     connection.ExecConstant("SELECT 1");
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

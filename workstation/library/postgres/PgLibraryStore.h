@@ -47,7 +47,7 @@
 #include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
 
-namespace workstation {
+namespace workstation::library {
 
 class PgConnection;
 
@@ -187,4 +187,4 @@ private:
     bool m_bCreated = false;
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

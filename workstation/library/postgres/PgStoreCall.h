@@ -13,7 +13,7 @@
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 // The words a user reads for a failure of the server: a connection that failed, or a server that
 // is shutting down, crashed or is a standby now, is a library out of reach.
@@ -48,4 +48,4 @@ auto PgLibraryStore::GuardedClip(std::string_view guid, std::string_view doing, 
     return Guarded([&] { return StorageFailure(doing, *canonical); }, [&]() -> Result { return body(*canonical); });
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -21,7 +21,7 @@
 #include <postgres_ext.h>
 #include <sys/poll.h>
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -663,4 +663,4 @@ bool IsPostgresConnectionText(std::string_view text)
     return kKeywords.contains(keyword);
 }
 
-}  // namespace workstation
+}  // namespace workstation::library
