@@ -31,6 +31,7 @@
 // save's own.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>

@@ -9,6 +9,7 @@
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/StoreCall.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
