@@ -157,7 +157,18 @@ PgConnection& PgLibraryStore::Db() const
                 PgSqlState::connection,
                 std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
         }
-        CarryOn();
+        m_bCarryOnPending = true;
+    }
+    // Only the first use of a call opens a connection, before any transaction: a carrying on
+    // that fails is tried again by the next call.
+    if (m_bCarryOnPending) {
+        m_bCarryOnPending = false;
+        try {
+            CarryOn();
+        } catch (...) {
+            m_bCarryOnPending = true;
+            throw;
+        }
     }
     return *m_db;
 }

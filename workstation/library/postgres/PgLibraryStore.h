@@ -185,6 +185,7 @@ private:
     mutable std::map<std::string, EditLockHolder> m_lostLocks;     // by clip GUID
     mutable std::map<std::string, UnansweredSave> m_unanswered;    // by clip GUID, not yet looked up
     mutable std::map<std::string, UnansweredSave> m_foundWritten;  // by clip GUID
+    mutable bool m_bCarryOnPending = false;  // a new connection whose leases and saves are not yet looked at
     bool m_bCreated = false;
 };
 

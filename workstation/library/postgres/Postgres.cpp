@@ -575,13 +575,14 @@ bool PgConnection::PeerStillThere()
 {
     if (!IsOk())
         return false;
+    // A server sends an idle session nothing unasked but the reason it ends it (its end
+    // following a moment later), so any input at all means the session is over.
     pollfd wanted{Socket(), POLLIN, 0};
-    if (poll(&wanted, 1, 0) > 0 && (!PQconsumeInput(m_conn.get()) || !IsOk())) {
-        m_conn.reset();
-        m_statements.clear();
-        return false;
-    }
-    return true;
+    if (poll(&wanted, 1, 0) == 0)
+        return true;
+    m_conn.reset();
+    m_statements.clear();
+    return false;
 }
 
 int PgConnection::Socket() const

@@ -170,8 +170,9 @@ public:
     bool WaitForInput(int timeoutMs);
     int Socket() const;
     bool IsOk() const;
-    // Reads what the server sent unasked, without waiting: false, and the connection closed,
-    // once the server has closed it (a server that was killed or ended the session).
+    // For a connection that is not listening, between calls: false, and the connection closed,
+    // once the server has sent anything unasked (it ends the session: a server killed or shut
+    // down, a session terminated), without waiting.
     bool PeerStillThere();
     int ServerProcessId() const;
     std::string Describe() const;  // user@host/database
