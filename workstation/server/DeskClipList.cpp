@@ -1,6 +1,7 @@
 #include "workstation/server/DeskClipList.h"
 
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/text/JsonText.h"
@@ -37,6 +38,14 @@ void WriteClip(text::JsonText& out, const library::ClipInfo& clip)
         .Number(clip.audioChannels)
         .Key("classes")
         .Number(clip.mediaClasses)
+        .Key("startTimecode")
+        .String(clip.startTimecode)
+        .Key("timecodeRate")
+        .String(clip.timecodeRate)
+        .Key("timecodeApplied")
+        .Bool(library::SourceStartFrames(clip).has_value())
+        .Key("reel")
+        .String(clip.reelName)
         .EndObject();
 }
 
@@ -57,7 +66,11 @@ nlohmann::json DeskClipList::ClipJson(const library::ClipInfo& clip)
             {"lengthText", library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
             {"standard", clip.videoStandard},
             {"channels", clip.audioChannels},
-            {"classes", clip.mediaClasses}};
+            {"classes", clip.mediaClasses},
+            {"startTimecode", clip.startTimecode},
+            {"timecodeRate", clip.timecodeRate},
+            {"timecodeApplied", library::SourceStartFrames(clip).has_value()},
+            {"reel", clip.reelName}};
 }
 
 nlohmann::json DeskClipList::Clips()

@@ -254,7 +254,7 @@ TEST(SqliteLibraryStore, BadFilesGiveAClearErrorAndStayAsTheyWere)
     {
         const auto path = folder / "version.db";
         std::filesystem::copy_file(good, path);
-        SqliteDb(path, SqliteDb::Mode::openExisting).ExecConstant("PRAGMA user_version = 7");
+        SqliteDb(path, SqliteDb::Mode::openExisting).ExecConstant("PRAGMA user_version = 8");
     }
     oldVersion = ReadBytes(folder / "version.db");
 

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "workstation/PgTestServer.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
@@ -21,7 +23,7 @@ std::string SchemaPicture(PgConnection& db)
         db.Query(
               "SELECT coalesce(string_agg(c.relname || ':' || c.relkind::text || ':' ||"
               " coalesce((SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_attribute a"
-              " WHERE a.attrelid = c.oid AND a.attnum > 0), ''), ';' ORDER BY c.relname), '')"
+              " WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped), ''), ';' ORDER BY c.relname), '')"
               " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")
             .Text(0, 0);
     if (db.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0))
@@ -128,7 +130,9 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
-        " DROP FUNCTION tgedit_notify_item; UPDATE tgedit_library SET schema_version = 2");
+        " DROP FUNCTION tgedit_notify_item;"
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
+        "tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
@@ -144,7 +148,8 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
-        " UPDATE tgedit_library SET schema_version = 3");
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
+        "tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");
@@ -181,4 +186,38 @@ TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary)
         opener.join();
     EXPECT_EQ(1, created.load());
     EXPECT_EQ(0, failed.load());
+}
+
+// A library from before start timecodes gains their columns; its clips count from their first
+// frame and new clips keep their camera's timecode and reel.
+TEST(PgLibrarySchema, ALibraryOfVersion4GainsStartTimecodes)
+{
+    TG_REQUIRE_POSTGRES();
+    const std::string conninfo = PgTestServer::Shared().NewDatabase();
+    {
+        PgConnection db(conninfo);
+        PreparePgLibrarySchema(db);
+        db.ExecConstant(
+            "ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
+            " UPDATE tgedit_library SET schema_version = 4;"
+            " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+            " created_ms, modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0)");
+    }
+    PgLibraryStore library(conninfo, nullptr, {});
+    const auto old = library.GetClip("00000000-0000-0000-0000-000000000001");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->startTimecode, "");
+    ClipRecord camera;
+    camera.info.name = "camera";
+    camera.info.lengthFrames = 60;
+    camera.info.videoStandard = 1;
+    camera.info.startTimecode = "01:00:00;00";
+    camera.info.timecodeRate = "30000/1001";
+    camera.info.reelName = "B002";
+    const ClipInfo added = library.AddClip(camera);
+    const auto read = library.GetClip(added.guid);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->startTimecode, "01:00:00;00");
+    EXPECT_EQ(read->timecodeRate, "30000/1001");
+    EXPECT_EQ(read->reelName, "B002");
 }

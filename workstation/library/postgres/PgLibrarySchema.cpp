@@ -177,8 +177,16 @@ CREATE TRIGGER mos_item_notify AFTER INSERT OR DELETE OR UPDATE ON mos_item
     FOR EACH ROW EXECUTE FUNCTION tgedit_notify_item();
 )sql";
 
+// The start timecode the camera recorded in a clip's media file, the rate it counts at and the
+// reel or tape name, as in the file library.
+constexpr const char* kVersion5 = R"sql(
+ALTER TABLE clip ADD COLUMN start_timecode text NOT NULL DEFAULT '';
+ALTER TABLE clip ADD COLUMN timecode_rate text NOT NULL DEFAULT '';
+ALTER TABLE clip ADD COLUMN reel_name text NOT NULL DEFAULT '';
+)sql";
+
 // Index i brings a library from version i + 1 to version i + 2.
-constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4};
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4, kVersion5};
 
 constexpr const char* kLibraryTables[] = {"tgedit_library", "clip",       "clip_attribute", "clip_attribute_history",
                                           "clip_lock",      "lock_break", "media_job",      "mos_running_order",

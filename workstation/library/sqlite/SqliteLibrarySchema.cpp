@@ -249,6 +249,17 @@ CREATE INDEX mos_item_by_clip ON mos_item (clip_guid);
 )sql");
 }
 
+// The start timecode the camera recorded in a clip's media file, the rate it counts at and the
+// reel or tape name; empty for the clips of older libraries, which count from their first frame.
+void CreateVersion7(SqliteDb& db)
+{
+    db.ExecConstant(R"sql(
+ALTER TABLE clip ADD COLUMN start_timecode TEXT NOT NULL DEFAULT '';
+ALTER TABLE clip ADD COLUMN timecode_rate TEXT NOT NULL DEFAULT '';
+ALTER TABLE clip ADD COLUMN reel_name TEXT NOT NULL DEFAULT '';
+)sql");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
@@ -256,6 +267,7 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{4, "fencing tokens of edit locks, broken locks", CreateVersion4},
     LibrarySchemaStep{5, "attribute values referenced by the attributes and their history", CreateVersion5},
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
+    LibrarySchemaStep{7, "start timecodes and reel names of media files", CreateVersion7},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)
