@@ -412,6 +412,7 @@
     drawClipRows();
     // The rows' marks, focus and keys, also on rows just drawn anew by a late clip list.
     if (state) window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
+    if (state) window.DeskUses.render({ state, clips, lang });
     window.DeskKeys.rowsDrawn();
   }
 

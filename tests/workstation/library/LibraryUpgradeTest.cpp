@@ -376,7 +376,7 @@ TEST(LibraryUpgrade, AVersion5LibraryGainsTheRunningOrders)
         SqliteLibraryStore library(path);
         EXPECT_EQ(1u, library.ListClips().size());
         library.UseConnection([](SqliteDb& db) {
-            for (const char* table : {"mos_running_order", "mos_story", "mos_item"}) {
+            for (const char* table : {"mos_running_order", "mos_story", "mos_item", "mos_story_kept"}) {
                 SqliteStatement count(db, std::string("SELECT count(*) FROM ") + table);
                 ASSERT_TRUE(count.Step());
                 EXPECT_EQ(0, count.ColumnInt(0)) << table;

@@ -129,7 +129,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     });
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
+        "DROP TABLE media_job, mos_story_kept, mos_item, mos_story, mos_running_order;"
         " DROP FUNCTION tgedit_notify_item;"
         " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
         "tgedit_library SET schema_version = 2");
@@ -147,7 +147,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     PreparePgLibrarySchema(db);
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
+        "DROP TABLE mos_story_kept, mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
         " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
         "tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
@@ -162,6 +162,27 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     const auto notes = db.TakeNotifications();
     ASSERT_EQ(1u, notes.size());
     EXPECT_NE(std::string::npos, notes[0].payload.find("00000000-0000-0000-0000-000000000001"));
+}
+
+// A library from before the kept story fields gains their table, and a change of one tells the
+// workstations of its clip.
+TEST(PgLibrarySchema, ALibraryOfVersion5GainsTheKeptStoryFields)
+{
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    PreparePgLibrarySchema(db);
+    const auto current = SchemaPicture(db);
+    db.ExecConstant("DROP TABLE mos_story_kept; UPDATE tgedit_library SET schema_version = 5");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    db.ExecConstant("LISTEN tgedit_library");
+    db.ExecConstant(
+        "INSERT INTO mos_story_kept VALUES ('00000000-0000-0000-0000-000000000002', 'RO1', 'S1', 'title',"
+        " '18点新闻', '城市防汛', '旧标题', '城市防汛', 0)");
+    db.WaitForInput(2000);
+    const auto notes = db.TakeNotifications();
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_NE(std::string::npos, notes[0].payload.find("00000000-0000-0000-0000-000000000002"));
 }
 
 TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary)
@@ -199,7 +220,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion4GainsStartTimecodes)
         PreparePgLibrarySchema(db);
         db.ExecConstant(
             "ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
-            " UPDATE tgedit_library SET schema_version = 4;"
+            " DROP TABLE mos_story_kept; UPDATE tgedit_library SET schema_version = 4;"
             " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
             " created_ms, modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0)");
     }

@@ -260,6 +260,27 @@ ALTER TABLE clip ADD COLUMN reel_name TEXT NOT NULL DEFAULT '';
 )sql");
 }
 
+// What a story sent by the newsroom system found already filled in a clip and kept: one row per
+// field, the clip's text beside the story's, for the desk to show. A later story send of the
+// same story to the clip replaces its rows.
+void CreateVersion8(SqliteDb& db)
+{
+    db.ExecConstant(R"sql(
+CREATE TABLE mos_story_kept (
+    clip_guid  TEXT NOT NULL,
+    ro_id      TEXT NOT NULL,
+    story_id   TEXT NOT NULL,
+    field      TEXT NOT NULL,
+    ro_slug    TEXT NOT NULL,
+    story_slug TEXT NOT NULL,
+    clip_text  TEXT NOT NULL,
+    story_text TEXT NOT NULL,
+    sent_ms    INTEGER NOT NULL,
+    PRIMARY KEY (clip_guid, ro_id, story_id, field)
+) WITHOUT ROWID;
+)sql");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
@@ -268,6 +289,7 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{5, "attribute values referenced by the attributes and their history", CreateVersion5},
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
     LibrarySchemaStep{7, "start timecodes and reel names of media files", CreateVersion7},
+    LibrarySchemaStep{8, "story fields a story of the newsroom system found filled and kept", CreateVersion8},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)

@@ -246,6 +246,7 @@ void SqliteLibraryStore::OpenConnection()
         return;
     m_checkpointer = std::make_unique<WalCheckpointer>(m_path, *m_db);
     RegisterSession();
+    m_fileWrites.WrittenBehindTheLog(m_path, *m_db);  // the file as it is now, at rest
 }
 
 void SqliteLibraryStore::CloseConnection()
@@ -300,6 +301,12 @@ void SqliteLibraryStore::CheckStillAtPath() const
         throw LibraryError(Kind::storage, "the media library " + m_path.string() +
                                               " was deleted or replaced since tgedit opened it; restart tgedit"
                                               " to work on the file now at that path");
+    // The same file, but its pages written behind SQLite (a copy over it, or emptied): what the
+    // connection holds of it is no longer what it holds, and a save would mix the two.
+    if (m_fileWrites.WrittenBehindTheLog(m_path, *m_db))
+        throw LibraryError(Kind::storage, "the media library " + m_path.string() +
+                                              " was overwritten in place since tgedit opened it; restart tgedit"
+                                              " to work on what the file holds now");
 }
 
 void SqliteLibraryStore::CheckJournalFiles() const
