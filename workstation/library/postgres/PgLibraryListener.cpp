@@ -119,9 +119,11 @@ void PgLibraryListener::Listen(PgConnection& connection)
     }
 }
 
+// Listening again on the channel it listens on changes nothing and is as short a question as
+// any; the session keeps showing the server (pg_stat_activity) that it listens.
 void PgLibraryListener::Check(PgConnection& connection)
 {
-    connection.ExecConstant("SELECT 1");
+    connection.ExecConstant((std::string("LISTEN ") + kPgLibraryChannel).c_str());
 }
 
 }  // namespace workstation::library
