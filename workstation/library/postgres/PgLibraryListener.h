@@ -38,8 +38,8 @@ struct PgListenPauses {
     std::chrono::milliseconds longest{4000};
     // How long the connection may be quiet before the server is asked, and how long its
     // answer may take.
-    std::chrono::milliseconds quiet{3000};
-    std::chrono::milliseconds answer{3000};
+    std::chrono::milliseconds quiet{4000};
+    std::chrono::milliseconds answer{5000};
 };
 
 class PgLibraryListener final : public LibraryWatch {
