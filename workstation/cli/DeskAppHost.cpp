@@ -14,6 +14,7 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStore.h"
 
 #include <malloc.h>
@@ -84,12 +85,13 @@ const CKXNleClip* DeskAppHost::CurrentClip()
     return m_pModule ? m_pModule->CurrentClip() : nullptr;
 }
 
-// The module shows its own fixed text for a refused or failed save; the library's reason goes
-// beside that text on the page.
+// The module shows its own fixed text for a refused or failed save; the reason goes beside that
+// text on the page, in the page's words (the library's own text is in the log).
 desk::DeskMessageDetail DeskAppHost::MessageDetail()
 {
     auto failure = m_store.TakeLastFailure();
-    return desk::DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip)};
+    return desk::DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip),
+                                   std::string(library::FailureReasonName(failure.reason))};
 }
 
 // A clip whose stored TongGao document cannot be read shows empty boxes, and a save replaces

@@ -19,8 +19,11 @@ namespace workstation::desk {
 
 // What the host knows beyond a message box's own text.
 struct DeskMessageDetail {
-    std::string detail;      // the library's reason for a refused or failed save
+    std::string detail;      // the library's reason for a refused or failed save, its own text
     std::string reloadClip;  // a clip the page offers to drop again
+    // The kind of that reason, which the page words in its language: connectionLost,
+    // outcomeUnknown, diskFull, staleCopy, otherHolder, lockLost, busy, storage; empty: none.
+    std::string reason;
 };
 
 class DeskHost {

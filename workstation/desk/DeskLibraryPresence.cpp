@@ -54,8 +54,19 @@ DeskLibraryPresence::~DeskLibraryPresence()
 
 void DeskLibraryPresence::Heard(const library::LibraryChange& change)
 {
+    if (change.lost) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bReachable = false;
+            ++m_changes;
+        }
+        m_onChanged();
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
+        // Whatever the watch hears, it hears from the server.
+        m_bReachable = true;
         if (!m_pending)
             m_pending = library::LibraryChange{};
         Merge(*m_pending, change);
@@ -82,7 +93,7 @@ void DeskLibraryPresence::Run()
             if (woken)
                 Read(change);
             else
-                changed = ReadHolders();
+                changed = ReadHolders() | ReadLostLocks();
         } catch (const std::exception&) {
             failed = true;
         }
@@ -120,6 +131,25 @@ bool DeskLibraryPresence::ReadHolders()
     return changed;
 }
 
+// The locks the library lost for this desk, with the names of their clips; whether they differ
+// from those shown.
+bool DeskLibraryPresence::ReadLostLocks()
+{
+    std::map<std::string, LostLock> lost;
+    for (library::EditLockHolder& holder : m_library.LostLocks()) {
+        const std::optional<library::ClipInfo> clip = m_library.GetClip(holder.clipGuid);
+        std::string guid = holder.clipGuid;
+        lost.emplace(std::move(guid), LostLock{std::move(holder), clip ? clip->name : std::string()});
+    }
+    std::lock_guard lock(m_mutex);
+    const bool changed = lost.size() != m_lostLocks.size() ||
+                         !std::equal(lost.begin(), lost.end(), m_lostLocks.begin(), [](const auto& a, const auto& b) {
+                             return a.first == b.first && a.second.holder.token == b.second.holder.token;
+                         });
+    m_lostLocks = std::move(lost);
+    return changed;
+}
+
 void DeskLibraryPresence::Read(const library::LibraryChange& change)
 {
     std::string loaded;
@@ -129,6 +159,7 @@ void DeskLibraryPresence::Read(const library::LibraryChange& change)
     }
     if (change.everything) {
         ReadHolders();
+        ReadLostLocks();
         const std::optional<library::ClipInfo> clip = loaded.empty() ? std::nullopt : m_library.GetClip(loaded);
         std::lock_guard lock(m_mutex);
         m_stored.clear();
@@ -179,6 +210,19 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
             .Number(stored == m_stored.end() ? *readRevision : std::max(stored->second, *readRevision))
             .EndObject();
     }
+    out.Key("reachable").Bool(m_bReachable).Key("lostLocks").BeginArray();
+    for (const auto& [guid, lost] : m_lostLocks)
+        out.BeginObject()
+            .Key("clip")
+            .String(guid)
+            .Key("name")
+            .String(lost.name)
+            .Key("workstation")
+            .String(lost.holder.process.hostName)
+            .Key("user")
+            .String(lost.holder.user)
+            .EndObject();
+    out.EndArray();
     out.EndObject();
     return out.Take();
 }

@@ -6,7 +6,11 @@
 //                            workstation holds now
 //    "loaded": {"clip", "read", "stored"} or null: the edit window's clip, the revision the
 //                            window read and the library's revision as last heard (the page loads
-//                            the clip again when the library moved on and nothing is edited here)}
+//                            the clip again when the library moved on and nothing is edited here),
+//    "reachable": false while the watch has lost the library's server (true otherwise),
+//    "lostLocks": [{"clip", "name", "workstation", "user"}]: clips whose right to update this
+//                            desk held and lost while the server was away, with who holds them
+//                            now (workstation and user empty: the lock was broken)}
 //
 // Changes come from the library's watch; the reads they cause run on a thread of this object's
 // own, never on the UI thread, and the desk is told (onChanged) once they are in. While another
@@ -49,6 +53,7 @@ private:
     void Run();
     void Read(const library::LibraryChange& change);
     bool ReadHolders();
+    bool ReadLostLocks();
 
     const library::LibraryStore& m_library;
     std::function<void()> m_onChanged;
@@ -59,6 +64,12 @@ private:
     std::map<std::string, library::EditLockHolder> m_holders;  // by clip, of other workstations only
     std::map<std::string, std::int64_t> m_stored;              // clip -> revision heard
     std::string m_loaded;
+    struct LostLock {
+        library::EditLockHolder holder;  // who holds it now
+        std::string name;                // the clip's
+    };
+    std::map<std::string, LostLock> m_lostLocks;  // by clip
+    bool m_bReachable = true;
     std::uint64_t m_changes = 0;
     std::thread m_thread;
 };

@@ -169,6 +169,8 @@ std::string DeskSession::ModalText() const
             out.Key("detail").String(detail.detail);
         if (!detail.reloadClip.empty())
             out.Key("reloadClip").String(detail.reloadClip);
+        if (!detail.reason.empty())
+            out.Key("reason").String(detail.reason);
         out.EndObject();
     } else if (HWND hDlg = AfxGetModalDialog()) {
         out.BeginObject().Key("kind").String("dialog").Key("hwnd").Number(HandleNumber(hDlg)).EndObject();

@@ -148,6 +148,20 @@ private:
 
 enum class Outcome { ok, refused, notFound, failed };
 
+// Why a lock or a save was refused or failed, for the words a user reads (the message is the
+// library's own text, for the log).
+enum class FailureReason {
+    none,
+    connectionLost,  // the library's server cannot be reached; nothing was written
+    outcomeUnknown,  // the answer to a commit was lost: whether it was written is looked up later
+    diskFull,        // the library's disk (the server's) is full
+    staleCopy,       // the clip was saved elsewhere since the caller read it
+    otherHolder,     // another workstation holds the clip
+    lockLost,        // this workstation's right to update ran out or was broken or taken over
+    busy,            // another connection kept the clip busy too long
+    storage,         // any other failure of the library's storage
+};
+
 struct LockResult {
     Outcome outcome = Outcome::failed;
     std::string message;
@@ -155,6 +169,7 @@ struct LockResult {
     std::optional<EditLockHolder> holder;
     bool tookOverStale = false;
     bool staleCopy = false;  // refused: the clip was saved since the caller read it
+    FailureReason reason = FailureReason::none;
     explicit operator bool() const { return outcome == Outcome::ok; }
 };
 
@@ -172,6 +187,7 @@ struct SaveResult {
     std::string message;
     std::int64_t revision = 0;  // the clip's revision after a save
     bool staleCopy = false;     // refused: the clip was saved since the caller read it
+    FailureReason reason = FailureReason::none;
     explicit operator bool() const { return outcome == Outcome::ok; }
 };
 
@@ -227,6 +243,11 @@ public:
     virtual LockResult BreakLock(std::string_view guid) = 0;
     // The locks broken on a clip, newest first; empty for an unknown clip.
     virtual std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const = 0;
+    // The clips whose right to update this store held and lost while its server was away:
+    // another workstation took the clip over (holder: who holds it now) or its lock was broken
+    // (holder: an empty owner). A clip leaves the list once this store takes or gives up its
+    // lock again.
+    virtual std::vector<EditLockHolder> LostLocks() const { return {}; }
 
     // Adds every clip or, on failure, none.
     virtual std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) = 0;

@@ -7,12 +7,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
 #include "workstation/desk/DeskLibraryPresence.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
+#include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
@@ -129,4 +133,46 @@ TEST(DeskLibraryPresence, GivesTheLibrarysRevisionOfTheLoadedClip)
     EXPECT_GT(part["changes"].get<std::int64_t>(), changes);
     // Once this desk has read the new revision, its copy is the library's.
     EXPECT_EQ(1, nlohmann::json::parse(presence.PartText(clip, 1))["loaded"]["stored"]);
+}
+
+// While the watch has lost the server the part says so; once it is back, a lock another
+// workstation took meanwhile is named with the clip's name and who holds it now.
+TEST(DeskLibraryPresence, SaysTheServerIsGoneAndNamesALockTakenOverMeanwhile)
+{
+    TG_REQUIRE_POSTGRES();
+    const auto conninfo = PgTestServer::Shared().NewDatabase();
+    PgLibraryStore here(conninfo, PlaceholderDemoClips, WithLease(1500ms));
+    PgLibraryStore there(conninfo, {}, WithLease(1500ms));
+    const auto clip = here.ListClips().front();
+    ASSERT_TRUE(here.AcquireLock(clip.guid));
+    PartWatcher watcher;
+    DeskLibraryPresence presence(here, watcher.Handler());
+    EXPECT_TRUE(watcher.WaitFor(presence, "", std::nullopt,
+                                [](const auto& part) { return part["reachable"] == true; })["reachable"]);
+
+    presence.Heard({false, {}, true});
+    EXPECT_EQ(false, watcher.WaitFor(presence, "", std::nullopt,
+                                     [](const auto& part) { return part["reachable"] == false; })["reachable"]);
+    // Cut off past its lease, this desk's lock is taken over.
+    PgConnection(conninfo).Query("SELECT pg_terminate_backend($1::integer)",
+                                 PgParams().Add(std::int64_t{here.ServerProcessId()}));
+    std::this_thread::sleep_for(1700ms);
+    ASSERT_TRUE(there.AcquireLock(clip.guid));
+
+    presence.Heard({true, {}});
+    const auto part =
+        watcher.WaitFor(presence, "", std::nullopt, [](const auto& part) { return !part["lostLocks"].empty(); });
+    EXPECT_EQ(true, part["reachable"]);
+    ASSERT_EQ(1u, part["lostLocks"].size()) << part;
+    EXPECT_EQ(clip.guid, part["lostLocks"][0]["clip"]);
+    EXPECT_EQ(clip.name, part["lostLocks"][0]["name"]);
+    EXPECT_EQ(there.Process().hostName, part["lostLocks"][0]["workstation"]);
+    // Taken again, the clip is this desk's once more and no longer named.
+    ASSERT_TRUE(there.ReleaseLock(clip.guid));
+    ASSERT_TRUE(here.AcquireLock(clip.guid));
+    presence.Heard({true, {}});
+    EXPECT_TRUE(watcher
+                    .WaitFor(presence, "", std::nullopt,
+                             [](const auto& part) { return part["lostLocks"].empty(); })["lostLocks"]
+                    .empty());
 }
