@@ -26,7 +26,7 @@ namespace workstation {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 8;
+constexpr std::int64_t kSearchTablesVersion = 9;
 
 // Every workstation that opens the library may find the tables missing or out of step, and every
 // search may find clips to index; they take turns to write the index, taking the turn before any
@@ -37,7 +37,7 @@ const std::string kTryTurn = "SELECT pg_try_advisory_xact_lock(" + std::to_strin
 constexpr const char* kCreateSql = R"sql(
 DROP TABLE IF EXISTS search_entry, search_bucket, search_clip, search_pending, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (8);
+INSERT INTO search_version (version) VALUES (9);
 CREATE TABLE search_clip (
     clip_guid text PRIMARY KEY,
     revision  bigint NOT NULL
@@ -70,7 +70,7 @@ CREATE TABLE search_bucket (
 ALTER TABLE search_bucket ALTER COLUMN postings SET STORAGE EXTERNAL;
 )sql";
 
-static_assert(kSearchTablesVersion == 8, "the table text carries this version");
+static_assert(kSearchTablesVersion == 9, "the table text carries this version");
 
 std::int64_t StoredVersion(PgConnection& db)
 {

@@ -22,7 +22,7 @@ namespace workstation {
 
 namespace {
 
-constexpr int kSearchTablesVersion = 3;
+constexpr int kSearchTablesVersion = 4;
 
 // search_entry is the index's own copy of the texts, one row per log entry (soundbite and
 // note) or story field; search_fts indexes it as external content.
@@ -40,7 +40,7 @@ constexpr int kSearchTablesVersion = 3;
 // FeedFullTextIndex brings search_fts up to date once enough rows wait.
 constexpr const char* kCreateSql = R"sql(
 CREATE TABLE search_version (version INTEGER NOT NULL);
-INSERT INTO search_version (version) VALUES (3);
+INSERT INTO search_version (version) VALUES (4);
 CREATE TABLE search_clip (
     clip_guid TEXT PRIMARY KEY NOT NULL,
     revision  INTEGER NOT NULL
@@ -96,7 +96,7 @@ DROP TABLE IF EXISTS search_version;
 // would cost a search more rows looked through one by one.
 constexpr std::int64_t kFeedAt = 256;
 
-static_assert(kSearchTablesVersion == 3, "the table text carries this version");
+static_assert(kSearchTablesVersion == 4, "the table text carries this version");
 
 int StoredVersion(SqliteDb& db)
 {
