@@ -4,14 +4,16 @@
 //   {"changes": N,           grows with every change heard (the page reads the clip list again)
 //    "holders": {GUID: {"workstation", "user"}},   clips whose right to update another
 //                            workstation holds now
+//    "editors": {GUID: [{"workstation", "user", "since"}]}: clips other workstations announce
+//                            unsaved edits to (since: ms since 1970), earliest first
 //    "loaded": {"clip", "read", "stored"} or null: the edit window's clip, the revision the
 //                            window read and the library's revision as last heard (the page loads
 //                            the clip again when the library moved on and nothing is edited here)}
 //
 // Changes come from the library's watch; the reads they cause run on a thread of this object's
 // own, never on the UI thread, and the desk is told (onChanged) once they are in. While another
-// workstation's lock is shown it is looked at again every few seconds: a lease that runs out
-// tells no one.
+// workstation's lock or announcement is shown it is looked at again every few seconds: a lease
+// that runs out tells no one.
 
 #include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
@@ -26,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace workstation {
 
@@ -49,6 +52,7 @@ private:
     void Run();
     void Read(const LibraryChange& change);
     bool ReadHolders();
+    bool ReadEditors();
 
     const LibraryStore& m_library;
     std::function<void()> m_onChanged;
@@ -57,6 +61,7 @@ private:
     bool m_bStop = false;
     std::optional<LibraryChange> m_pending;
     std::map<std::string, EditLockHolder> m_holders;  // by clip, of other workstations only
+    std::vector<EditLockHolder> m_editors;            // by clip, of other workstations only
     std::map<std::string, std::int64_t> m_stored;     // clip -> revision heard
     std::string m_loaded;
     std::uint64_t m_changes = 0;

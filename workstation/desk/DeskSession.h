@@ -125,6 +125,7 @@ private:
     Verdict On(const events::Answer& answer, const DeskEvent& event);
     Verdict On(const events::Standard& standard, const DeskEvent& event);
     Verdict On(const events::Language& language, const DeskEvent& event);
+    Verdict On(const events::Editing& editing, const DeskEvent& event);
     Verdict On(const events::StoryBoard& storyBoard, const DeskEvent& event);
 
     DeskHost& m_host;

@@ -1226,6 +1226,7 @@
   setUpAdjust();
   setUpStoryboard();
   window.DeskGuard.install({ lang: () => lang });
+  window.DeskMerge.install({ lang: () => lang });
   window.DeskFrame.install({ dispatch, lang: () => lang, area: screenArea });
   window.DeskPanels.install({ lang: () => lang });
   window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });

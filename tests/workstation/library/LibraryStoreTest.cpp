@@ -10,6 +10,7 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStoreFixture.h"
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibrarySchema.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
@@ -253,7 +254,8 @@ TEST(SqliteLibraryStore, BadFilesGiveAClearErrorAndStayAsTheyWere)
     {
         const auto path = folder / "version.db";
         std::filesystem::copy_file(good, path);
-        SqliteDb(path, SqliteDb::Mode::openExisting).ExecConstant("PRAGMA user_version = 7");
+        SqliteDb(path, SqliteDb::Mode::openExisting)
+            .ExecConstant(("PRAGMA user_version = " + std::to_string(CurrentLibrarySchemaVersion() + 1)).c_str());
     }
     oldVersion = ReadBytes(folder / "version.db");
 

@@ -126,8 +126,9 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     });
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE media_job, mos_item, mos_story, mos_running_order;"
-        " DROP FUNCTION tgedit_notify_item; UPDATE tgedit_library SET schema_version = 2");
+        "DROP TABLE media_job, mos_item, mos_story, mos_running_order, clip_editing;"
+        " DROP FUNCTION tgedit_notify_item; DROP FUNCTION tgedit_notify_editing;"
+        " UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
@@ -142,8 +143,8 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     PreparePgLibrarySchema(db);
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
-        " UPDATE tgedit_library SET schema_version = 3");
+        "DROP TABLE mos_item, mos_story, mos_running_order, clip_editing; DROP FUNCTION tgedit_notify_item;"
+        " DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");
@@ -180,4 +181,37 @@ TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary)
         opener.join();
     EXPECT_EQ(1, created.load());
     EXPECT_EQ(0, failed.load());
+}
+
+// A library from before unsaved edits were announced gains their table, and an announcement's
+// coming and going tells the workstations of its clip.
+TEST(PgLibrarySchema, ALibraryOfVersion4GainsTheAnnouncedEdits)
+{
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    const std::string clip = "00000000-0000-0000-0000-000000000001";
+    PreparePgLibrarySchema(db, true, [&] {
+        db.Query(
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+            " created_ms, modified_ms) VALUES ($1, 'old', 1, 1, 0, 1, 0, 0)",
+            PgParams().Add(clip));
+    });
+    const auto current = SchemaPicture(db);
+    db.ExecConstant(
+        "DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 4");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    db.ExecConstant("LISTEN tgedit_library");
+    const char* announce =
+        "INSERT INTO clip_editing VALUES ('00000000-0000-0000-0000-000000000001', 'owner', 'host', 'boot', 1, 1,"
+        " 'user', now(), now())";
+    for (const char* change : {announce, "UPDATE clip_editing SET expires_at = now()", "DELETE FROM clip_editing"}) {
+        db.ExecConstant(change);
+        db.WaitForInput(change == announce ? 2000 : 300);
+    }
+    const auto notes = db.TakeNotifications();
+    ASSERT_EQ(2u, notes.size()) << "a refresh tells no one";
+    EXPECT_NE(std::string::npos, notes[0].payload.find(clip));
+    EXPECT_NE(std::string::npos, notes[0].payload.find("\"edit\""));
+    EXPECT_NE(std::string::npos, notes[1].payload.find("\"unedit\""));
 }

@@ -27,7 +27,7 @@ namespace workstation {
 class PgConnection;
 
 inline constexpr const char* kPgLibraryApplication = "TongGao media library";
-inline constexpr std::int32_t kPgLibrarySchemaVersion = 4;
+inline constexpr std::int32_t kPgLibrarySchemaVersion = 5;
 // The channel on which the library tells its workstations of each change.
 inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 

@@ -249,6 +249,29 @@ CREATE INDEX mos_item_by_clip ON mos_item (clip_guid);
 )sql");
 }
 
+// Unsaved edits a workstation announces to the others, one row per open library and clip: who
+// works on it since when, the heartbeat it refreshes, and its process, so that the row of a
+// program that died is seen to be gone on its own machine. The row is only news: the clip's
+// right to update stays with its edit lock.
+void CreateVersion7(SqliteDb& db)
+{
+    db.ExecConstant(R"sql(
+CREATE TABLE clip_editing (
+    clip_guid     TEXT NOT NULL REFERENCES clip(guid) ON DELETE CASCADE,
+    owner_id      TEXT NOT NULL,
+    host_name     TEXT NOT NULL,
+    boot_id       TEXT NOT NULL,
+    pid           INTEGER NOT NULL,
+    process_start INTEGER NOT NULL,
+    user_name     TEXT NOT NULL,
+    since_ms      INTEGER NOT NULL,
+    heartbeat_ms  INTEGER NOT NULL,
+    PRIMARY KEY (clip_guid, owner_id)
+) WITHOUT ROWID;
+CREATE INDEX clip_editing_by_owner ON clip_editing (owner_id);
+)sql");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
@@ -256,6 +279,7 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{4, "fencing tokens of edit locks, broken locks", CreateVersion4},
     LibrarySchemaStep{5, "attribute values referenced by the attributes and their history", CreateVersion5},
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
+    LibrarySchemaStep{7, "unsaved edits announced to the other workstations", CreateVersion7},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)
