@@ -89,8 +89,9 @@ window.DeskMerge = (() => {
       data = listData();
     }
     if (data && chosen >= 0) await desk().dispatch({ type: 'row', hwnd: data.hwnd, row: chosen });
-    await showTab(tabBefore === LOG_TAB ? LOG_TAB : STORY_TAB);
-    return { story, log };
+    const tab = tabBefore === LOG_TAB ? LOG_TAB : STORY_TAB;
+    await showTab(tab);
+    return { story, log, tab };
   }
 
   // The fields the versions differ in, each {label, theirs, mine, apply}.
@@ -140,7 +141,13 @@ window.DeskMerge = (() => {
   }
   const click = (id) => desk().dispatch({ type: 'click', hwnd: byId(id).hwnd });
 
-  async function apply(clip, chosen) {
+  // The merge ends on the tab the user was on.
+  async function apply(clip, chosen, tab) {
+    await applyChosen(clip, chosen);
+    await showTab(tab);
+  }
+
+  async function applyChosen(clip, chosen) {
     await desk().dispatch({ type: 'view', clip });
     await desk().dispatch({ type: 'drop', clip });
     await showTab(STORY_TAB);
@@ -276,7 +283,7 @@ window.DeskMerge = (() => {
       const picked = await show(differences(theirs, mine));
       if (!picked) return;
       try {
-        await apply(clip, picked);
+        await apply(clip, picked, mine.tab);
         note(t().merged);
       } catch {
         note(t().failed);
