@@ -7,9 +7,7 @@
 
 namespace workstation {
 
-DeskEditingAnnouncer::DeskEditingAnnouncer(LibraryStore& library) : m_library(library), m_thread([this] { Run(); })
-{
-}
+DeskEditingAnnouncer::DeskEditingAnnouncer(LibraryStore& library) : m_library(library), m_thread([this] { Run(); }) {}
 
 DeskEditingAnnouncer::~DeskEditingAnnouncer()
 {

@@ -24,21 +24,21 @@ bool PgLibraryStore::AnnounceEditing(std::string_view guid)
             PgTransaction transaction(db);
             db.Query("DELETE FROM clip_editing WHERE owner_id = $1 AND clip_guid <> $2",
                      PgParams().Add(m_ownerId).Add(canonical));
-            const auto announced =
-                db.Query("INSERT INTO clip_editing (clip_guid, owner_id, workstation, boot_id, pid, process_start,"
-                         " user_name, since, expires_at)"
-                         " SELECT guid, $2, $3, $4, $5, $6, $7, now(), now() + $8 * interval '1 millisecond'"
-                         " FROM clip WHERE guid = $1"
-                         " ON CONFLICT (clip_guid, owner_id) DO UPDATE SET expires_at = excluded.expires_at",
-                         PgParams()
-                             .Add(canonical)
-                             .Add(m_ownerId)
-                             .Add(m_self.hostName)
-                             .Add(m_self.bootId)
-                             .Add(m_self.pid)
-                             .Add(m_self.startTicks)
-                             .Add(m_user)
-                             .Add(m_options.editingExpiry.count()));
+            const auto announced = db.Query(
+                "INSERT INTO clip_editing (clip_guid, owner_id, workstation, boot_id, pid, process_start,"
+                " user_name, since, expires_at)"
+                " SELECT guid, $2, $3, $4, $5, $6, $7, now(), now() + $8 * interval '1 millisecond'"
+                " FROM clip WHERE guid = $1"
+                " ON CONFLICT (clip_guid, owner_id) DO UPDATE SET expires_at = excluded.expires_at",
+                PgParams()
+                    .Add(canonical)
+                    .Add(m_ownerId)
+                    .Add(m_self.hostName)
+                    .Add(m_self.bootId)
+                    .Add(m_self.pid)
+                    .Add(m_self.startTicks)
+                    .Add(m_user)
+                    .Add(m_options.editingExpiry.count()));
             transaction.Commit();
             return announced.Changed() > 0;
         });
@@ -63,9 +63,10 @@ bool PgLibraryStore::RefreshEditing()
 {
     try {
         return Guarded("refreshing the announced edits failed", [&] {
-            Db().Query("UPDATE clip_editing SET expires_at = now() + $2 * interval '1 millisecond'"
-                       " WHERE owner_id = $1",
-                       PgParams().Add(m_ownerId).Add(m_options.editingExpiry.count()));
+            Db().Query(
+                "UPDATE clip_editing SET expires_at = now() + $2 * interval '1 millisecond'"
+                " WHERE owner_id = $1",
+                PgParams().Add(m_ownerId).Add(m_options.editingExpiry.count()));
             return true;
         });
     } catch (const std::exception&) {
