@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "workstation/library/postgres/PgStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip

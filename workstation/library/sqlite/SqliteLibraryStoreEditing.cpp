@@ -5,9 +5,11 @@
 #include "workstation/library/EditLock.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "workstation/library/sqlite/Sqlite.h"
