@@ -35,7 +35,7 @@ public:
     // The connection text of a new, empty database.
     std::string NewDatabase(const std::string& name)
     {
-        PgConnection(m_admin).ExecConstant(("CREATE DATABASE " + name).c_str());
+        workstation::library::PgConnection(m_admin).ExecConstant(("CREATE DATABASE " + name).c_str());
         return "host=" + m_folder.string() + " port=5432 user=tgedit dbname=" + name;
     }
 

@@ -53,7 +53,7 @@ void Check(bool ok, const char* what, const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The library named in the file is the fuzzer's own path, which exists and stays.
-    static const workstation::DeskAddressFile file(Folder() / "desk", "/dev/null");
+    static const workstation::server::DeskAddressFile file(Folder() / "desk", "/dev/null");
     const std::string content(reinterpret_cast<const char*>(data), size);
     std::string why;
     {

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace workstation;
+using namespace workstation::library;
 
 void Check(bool ok, const char* what)
 {

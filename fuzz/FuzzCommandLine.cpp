@@ -21,6 +21,8 @@
 namespace {
 
 using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::cli;
 
 void Check(bool ok, const char* what, const std::string& text)
 {

@@ -18,8 +18,8 @@
 namespace {
 
 using nlohmann::json;
-using workstation::DeskEvent;
-using workstation::SchemaError;
+using workstation::server::DeskEvent;
+using workstation::server::SchemaError;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail)
 {
@@ -63,8 +63,8 @@ bool InRange(const json& value, Range range)
 
 void CheckAccepted(const json& body, const DeskEvent& event, const std::string& text)
 {
-    const json fields = workstation::DeskEventJson(event);
-    const std::string_view type = workstation::DeskEventType(event.input);
+    const json fields = workstation::server::DeskEventJson(event);
+    const std::string_view type = workstation::server::DeskEventType(event.input);
     Check(fields.is_object(), "checked fields are no object", text);
     Check(fields.value("type", json()) == type && body.at("type") == type, "the checked type is not the body's", text);
     if (fields.contains("action"))
@@ -81,9 +81,9 @@ void CheckAccepted(const json& body, const DeskEvent& event, const std::string& 
     }
     (void)fields.dump();
 
-    const auto again = workstation::ValidateDeskEvent(fields);
+    const auto again = workstation::server::ValidateDeskEvent(fields);
     const auto* same = std::get_if<DeskEvent>(&again);
-    Check(same && *same == event && workstation::DeskEventJson(*same) == fields,
+    Check(same && *same == event && workstation::server::DeskEventJson(*same) == fields,
           "checked fields posted again give another outcome", text);
 }
 
@@ -96,7 +96,7 @@ void CheckBody(const std::string& text)
         return;  // 400
     }
     Check(json::parse(body.dump()) == body, "a body does not write and read back the same", text);
-    const auto checked = workstation::ValidateDeskEvent(body);
+    const auto checked = workstation::server::ValidateDeskEvent(body);
     if (const auto* error = std::get_if<SchemaError>(&checked)) {
         Check(!error->error.empty(), "a refusal without a reason", text);
         (void)json{{"error", error->error}}.dump();

@@ -31,9 +31,9 @@
 namespace {
 
 using nlohmann::json;
-using workstation::DeskEvent;
-using workstation::DeskSession;
-using workstation::EventResult;
+using workstation::desk::DeskSession;
+using workstation::server::DeskEvent;
+using workstation::server::EventResult;
 
 void Check(bool ok, const char* what, const std::string& detail)
 {
@@ -96,13 +96,13 @@ std::string Dump(const json& value)
 // The whole desk state, as a page that knows nothing yet would receive it. The text is compared
 // as it stands: the session writes the same state as the same text.
 // The frame as the edit window; no library, no clip adjust window, no storyboard.
-class FuzzDeskHost : public workstation::DeskHost {
+class FuzzDeskHost : public workstation::desk::DeskHost {
 public:
     explicit FuzzDeskHost(HWND hEditWnd) : m_hEditWnd(hEditWnd) {}
     HWND EditWindow() override { return m_hEditWnd; }
     HWND LogWindow() override { return nullptr; }
     CTGClipAdjust* ClipAdjust() override { return nullptr; }
-    workstation::DeskStoryBoardPort* StoryBoard() override { return nullptr; }
+    workstation::desk::DeskStoryBoardPort* StoryBoard() override { return nullptr; }
     NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID&) override { return nullptr; }
     const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() override { return nullptr; }
 
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         FuzzDeskHost deskHost(frame.m_hWnd);
         DeskSession session(deskHost);
-        workstation::AddHostControlKinds(session.Tree());
+        workstation::desk::AddHostControlKinds(session.Tree());
         const std::string input(reinterpret_cast<const char*>(data), size);
         std::size_t start = 0;
         for (int events = 0; start < input.size() && events < 32; ++events) {
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (!handles.empty())
                     body["hwnd"] = handles[body["hwnd"].get<std::size_t>() % handles.size()];
             }
-            const auto checked = workstation::ValidateDeskEvent(body);
+            const auto checked = workstation::server::ValidateDeskEvent(body);
             const auto* event = std::get_if<DeskEvent>(&checked);
             if (!event)
                 continue;

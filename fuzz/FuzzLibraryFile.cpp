@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace workstation;
+using namespace workstation::library;
 
 fs::path Folder()
 {

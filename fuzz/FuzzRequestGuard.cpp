@@ -23,9 +23,9 @@
 namespace {
 
 namespace http = boost::beast::http;
-using workstation::DeskRequest;
-using workstation::DeskRequestGuard;
-using workstation::RequestFacts;
+using workstation::server::DeskRequest;
+using workstation::server::DeskRequestGuard;
+using workstation::server::RequestFacts;
 
 constexpr int kPort = 8765;
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (line != std::string::npos)
             text.insert(line + 1, std::string("X-TG-Token: ") + kToken + "\r\n");
     }
-    workstation::DeskConnectionLimits limits;
+    workstation::server::DeskConnectionLimits limits;
     limits.headBytes = 512;
     limits.headLines = 16;
     const Parsed parsed = Parse(text, limits.headBytes);
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(parsed.used <= text.size(), "a head past its text", text);
     Check(text.compare(parsed.used - 1, 1, "\n") == 0, "a head not ended by a line", text);
     const DeskRequest head = RequestOf(*parsed.parser);
-    if (auto refusal = workstation::CheckHeadRules(head, parsed.used, limits)) {
+    if (auto refusal = workstation::server::CheckHeadRules(head, parsed.used, limits)) {
         Check(refusal->status == 400 || refusal->status == 431, "an unexpected refusal", text);
         return 0;
     }

@@ -29,13 +29,13 @@ public:
     InProcessDesk()
         : m_dir(MakeFolder()), m_clips(MakeLongLogLibrary(m_dir / "library.db")), m_library(m_dir / "library.db")
     {
-        workstation::DeskAppOptions options;
+        workstation::cli::DeskAppOptions options;
         options.module = TG_EDIT_MODULE;
         options.addressFolder = m_dir / "run";
-        m_app = std::make_unique<workstation::DeskApp>(m_library, options);
+        m_app = std::make_unique<workstation::cli::DeskApp>(m_library, options);
         auto stop = m_stop.get_future().share();
         m_ui = std::thread([this, stop] { m_app->Run([stop] { stop.wait(); }, m_out, m_err); });
-        const workstation::DeskAddressFile file(options.addressFolder, m_dir / "library.db");
+        const workstation::server::DeskAddressFile file(options.addressFolder, m_dir / "library.db");
         for (int i = 0; i < 3000 && !m_address; ++i) {
             std::string why;
             m_address = file.Read(why);
@@ -77,13 +77,13 @@ private:
 
     std::filesystem::path m_dir;
     std::map<int, std::vector<std::string>> m_clips;
-    workstation::SqliteLibraryStore m_library;
-    std::unique_ptr<workstation::DeskApp> m_app;
+    workstation::library::SqliteLibraryStore m_library;
+    std::unique_ptr<workstation::cli::DeskApp> m_app;
     std::promise<void> m_stop;
     std::ostringstream m_out;  // written by the desk's thread only, read by nobody
     std::ostringstream m_err;
     std::thread m_ui;
-    std::optional<workstation::DeskAddress> m_address;
+    std::optional<workstation::server::DeskAddress> m_address;
 };
 
 }  // namespace bench

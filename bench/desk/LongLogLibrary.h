@@ -36,10 +36,10 @@ inline std::u16string LogText(int entries)
 // Makes the library at path; the GUIDs of the two long-log clips of each log size.
 inline std::map<int, std::vector<std::string>> MakeLongLogLibrary(const std::filesystem::path& path)
 {
-    workstation::SqliteLibraryStore library(path);
+    workstation::library::SqliteLibraryStore library(path);
     std::map<int, std::vector<std::string>> guids;
     for (const int entries : kLogSizes) {
-        workstation::ClipRecord clip;
+        workstation::library::ClipRecord clip;
         clip.info.lengthFrames = static_cast<std::uint32_t>(entries) * 25 + 25;
         clip.info.videoStandard = 1;
         clip.info.audioChannels = 2;
@@ -50,9 +50,9 @@ inline std::map<int, std::vector<std::string>> MakeLongLogLibrary(const std::fil
             guids[entries].push_back(library.AddClip(clip).guid);
         }
     }
-    std::vector<workstation::ClipRecord> many;
+    std::vector<workstation::library::ClipRecord> many;
     for (int i = 0; i < kListedClips; ++i) {
-        workstation::ClipRecord clip;
+        workstation::library::ClipRecord clip;
         clip.info.name = "素材 " + std::to_string(i);
         clip.info.lengthFrames = 250 + static_cast<std::uint32_t>(i);
         clip.info.videoStandard = 1;

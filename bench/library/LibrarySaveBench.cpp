@@ -25,6 +25,7 @@
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
+using namespace workstation::library;
 using workstation::bench::SavedPair;
 
 namespace {

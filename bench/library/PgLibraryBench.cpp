@@ -30,6 +30,7 @@
 #include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
+using namespace workstation::library;
 using workstation::bench::BenchServer;
 using workstation::bench::SavedPair;
 

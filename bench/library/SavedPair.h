@@ -13,7 +13,7 @@ namespace workstation::bench {
 
 constexpr int kLogEntries = 10000;
 
-inline std::vector<ClipAttribute> SavedPair(int variant)
+inline std::vector<workstation::library::ClipAttribute> SavedPair(int variant)
 {
     std::u16string log;
     log.reserve(kLogEntries * 48);
@@ -25,7 +25,7 @@ inline std::vector<ClipAttribute> SavedPair(int variant)
     std::u16string info = u"<?xml version=\"1.0\"?><TongGaoData><strTongGaoTitle>城市防汛演练";
     info += static_cast<char16_t>(u'0' + variant);
     info += u"</strTongGaoTitle><strReporter>张强</strReporter></TongGaoData>";
-    return {{kBasicInfoAttributeKey, info}, {kLogAttributeKey, log}};
+    return {{workstation::library::kBasicInfoAttributeKey, info}, {workstation::library::kLogAttributeKey, log}};
 }
 
 }  // namespace workstation::bench

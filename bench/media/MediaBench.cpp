@@ -23,6 +23,7 @@
 
 namespace fs = std::filesystem;
 using namespace workstation;
+using namespace workstation::media;
 
 namespace {
 
@@ -58,29 +59,29 @@ void BM_ProbeFfprobe(benchmark::State& state)
 }
 BENCHMARK(BM_ProbeFfprobe)->Unit(benchmark::kMillisecond);
 
-ClipInfo ClipOf(const char* name)
+workstation::library::ClipInfo ClipOf(const char* name)
 {
     MediaImportPlan plan = PlanMediaImport(Media(name), std::nullopt);
     if (!plan.clip)
         std::abort();
-    ClipInfo clip = plan.clip->info;
+    workstation::library::ClipInfo clip = plan.clip->info;
     clip.guid = "00000000-0000-0000-0000-00000000BE0C";
     return clip;
 }
 
-double ClipSeconds(const ClipInfo& clip)
+double ClipSeconds(const workstation::library::ClipInfo& clip)
 {
     return clip.lengthFrames * 1001.0 / 30000;
 }
 
 void BM_ProxyJob(benchmark::State& state)
 {
-    const ClipInfo clip = ClipOf("df2997_8ch.mov");
+    const workstation::library::ClipInfo clip = ClipOf("df2997_8ch.mov");
     const MediaCache cache(fs::temp_directory_path() / ("tg-proxy-bench-" + std::to_string(getpid())));
     const std::atomic<bool> cancel{false};
     for (auto _ : state) {
         const MediaJobResult result = DoMediaJob(
-            clip, MediaJobKind::proxy, cache, [](double) {}, cancel);
+            clip, workstation::library::MediaJobKind::proxy, cache, [](double) {}, cancel);
         if (result.kind != MediaJobResult::Kind::done)
             state.SkipWithError(result.message.c_str());
     }
@@ -92,7 +93,7 @@ BENCHMARK(BM_ProxyJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 
 void BM_ProxyBareFfmpeg(benchmark::State& state)
 {
-    const ClipInfo clip = ClipOf("df2997_8ch.mov");
+    const workstation::library::ClipInfo clip = ClipOf("df2997_8ch.mov");
     const fs::path target = fs::temp_directory_path() / ("tg-proxy-bare-" + std::to_string(getpid()) + ".mp4");
     std::vector<std::string> args{"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
     for (std::string& arg : ProxyArguments(clip, target.string()))

@@ -52,8 +52,8 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using workstation::ClipAttribute;
-using workstation::ClipRecord;
+using workstation::library::ClipAttribute;
+using workstation::library::ClipRecord;
 
 namespace {
 
@@ -356,7 +356,7 @@ public:
                              "<mosSchema>urn:tonggao:mos:shot-log:1</mosSchema><mosPayload><log>");
         sqlite3_reset(m_log);
         sqlite3_bind_text(m_log, 1, reinterpret_cast<const char*>(guid), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(m_log, 2, workstation::kLogAttributeKey, -1, SQLITE_STATIC);
+        sqlite3_bind_text(m_log, 2, workstation::library::kLogAttributeKey, -1, SQLITE_STATIC);
         if (sqlite3_step(m_log) == SQLITE_ROW) {
             const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(m_log, 0));
             const auto length = static_cast<std::size_t>(sqlite3_column_bytes(m_log, 0)) / 2;
@@ -465,9 +465,9 @@ fs::path NewFolder(const char* name)
 
 void MakeLibrary(const fs::path& path, int clips)
 {
-    workstation::LibraryOptions options;
-    options.writeObserver = workstation::MakeSqliteSearchIndexer();
-    workstation::SqliteLibraryStore library(path, {}, std::move(options));
+    workstation::library::LibraryOptions options;
+    options.writeObserver = workstation::search::MakeSqliteSearchIndexer();
+    workstation::library::SqliteLibraryStore library(path, {}, std::move(options));
     const std::u16string log = LogText(5, 0);
     std::vector<ClipRecord> records;
     for (int i = 0; i < clips; ++i) {
@@ -477,7 +477,7 @@ void MakeLibrary(const fs::path& path, int clips)
         clip.info.videoStandard = 1;
         clip.info.audioChannels = 2;
         clip.info.mediaClasses = 1;
-        clip.attributes.push_back({workstation::kLogAttributeKey, log});
+        clip.attributes.push_back({workstation::library::kLogAttributeKey, log});
         records.push_back(std::move(clip));
         if (records.size() == 10000) {
             library.AddClips(records);
@@ -555,10 +555,10 @@ double Percentile(std::vector<double> values, double p)
 void SaveToMosObj(benchmark::State& state)
 {
     DeviceRig rig("save", kChangingClips);
-    workstation::LibraryOptions options;
-    options.writeObserver = workstation::MakeSqliteSearchIndexer();
-    workstation::SqliteLibraryStore workstation(rig.Path(), {}, std::move(options));
-    std::vector<workstation::ClipInfo> clips = workstation.ListClips();
+    workstation::library::LibraryOptions options;
+    options.writeObserver = workstation::search::MakeSqliteSearchIndexer();
+    workstation::library::SqliteLibraryStore workstation(rig.Path(), {}, std::move(options));
+    std::vector<workstation::library::ClipInfo> clips = workstation.ListClips();
     for (const auto& clip : clips)
         if (!workstation.AcquireLock(clip.guid)) {
             state.SkipWithError("no right to update a clip");
@@ -570,7 +570,7 @@ void SaveToMosObj(benchmark::State& state)
     int variant = 0;
     for (auto _ : state) {
         ++variant;
-        const std::vector<ClipAttribute> log{{workstation::kLogAttributeKey, LogText(5, variant)}};
+        const std::vector<ClipAttribute> log{{workstation::library::kLogAttributeKey, LogText(5, variant)}};
         std::vector<std::pair<Clock::time_point, int>> commits;
         const auto start = Clock::now();
         for (auto& clip : clips) {

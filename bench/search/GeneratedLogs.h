@@ -100,10 +100,10 @@ inline std::vector<LoggedEntry> GeneratedLog(Generator& generator, int clip, int
     return entries;
 }
 
-inline std::vector<ClipRecord> GeneratedClips()
+inline std::vector<workstation::library::ClipRecord> GeneratedClips()
 {
     Generator generator(20240612);
-    std::vector<ClipRecord> clips;
+    std::vector<workstation::library::ClipRecord> clips;
     clips.reserve(kClips);
     for (int c = 0; c < kClips; ++c) {
         TongGaoData story;

@@ -34,6 +34,8 @@
 namespace {
 
 using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::search;
 using namespace workstation::testing;
 using namespace workstation::bench;
 

@@ -34,8 +34,10 @@ protected:
         std::promise<void> ready;
         m_ui = std::thread([this, &ready] { UiThread(ready); });
         ready.get_future().wait();
-        m_backend = std::make_unique<workstation::DeskUiBackend>(*m_dispatcher, *m_session, std::move(clips), timeout);
-        m_server = std::make_unique<workstation::DeskServer>(*m_backend, workstation::DeskServerOptions{});
+        m_backend =
+            std::make_unique<workstation::desk::DeskUiBackend>(*m_dispatcher, *m_session, std::move(clips), timeout);
+        m_server =
+            std::make_unique<workstation::server::DeskServer>(*m_backend, workstation::server::DeskServerOptions{});
         m_server->Start();
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
         m_client->set_read_timeout(20, 0);
@@ -55,7 +57,7 @@ protected:
     // Runs on the UI thread: makes the windows, gives them to the desk (m_deskHost, the
     // session's tree), calls runDesk, which turns the message loop until the fixture ends, and
     // then destroys them.
-    virtual void MakeWindows(workstation::DeskSession& session, const std::function<void()>& runDesk) = 0;
+    virtual void MakeWindows(workstation::desk::DeskSession& session, const std::function<void()>& runDesk) = 0;
 
     testhost::RecordingHost m_host;
     // The desk's host: clips from m_host, the session's clip adjust window; the rest as
@@ -63,10 +65,10 @@ protected:
     DeskTestHost m_deskHost{m_host};
     // The session's clip adjust window, for MakeWindows to hand to its windows.
     CTGClipAdjust* m_pClipAdjust = nullptr;
-    workstation::DeskUiDispatcher* m_dispatcher = nullptr;
-    workstation::DeskSession* m_session = nullptr;
-    std::unique_ptr<workstation::DeskUiBackend> m_backend;
-    std::unique_ptr<workstation::DeskServer> m_server;
+    workstation::desk::DeskUiDispatcher* m_dispatcher = nullptr;
+    workstation::desk::DeskSession* m_session = nullptr;
+    std::unique_ptr<workstation::desk::DeskUiBackend> m_backend;
+    std::unique_ptr<workstation::server::DeskServer> m_server;
     std::unique_ptr<httplib::Client> m_client;
 
 private:
@@ -74,9 +76,9 @@ private:
     {
         {
             CTGClipAdjust clipAdjust;
-            workstation::DeskUiDispatcher dispatcher;
+            workstation::desk::DeskUiDispatcher dispatcher;
             m_deskHost.clipAdjust = &clipAdjust;
-            workstation::DeskSession session(m_deskHost);
+            workstation::desk::DeskSession session(m_deskHost);
             session.Tree().Exclude(dispatcher.Window());
             m_pClipAdjust = &clipAdjust;
             MakeWindows(session, [&] {

@@ -11,13 +11,13 @@
 
 namespace test {
 
-struct DeskTestHost : workstation::DeskHost {
+struct DeskTestHost : workstation::desk::DeskHost {
     explicit DeskTestHost(testhost::RecordingHost& clips) : library(clips) {}
 
     HWND EditWindow() override { return editWindow; }
     HWND LogWindow() override { return logWindow; }
     CTGClipAdjust* ClipAdjust() override { return clipAdjust; }
-    workstation::DeskStoryBoardPort* StoryBoard() override { return storyBoard; }
+    workstation::desk::DeskStoryBoardPort* StoryBoard() override { return storyBoard; }
     NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid) override { return library.FetchClip(guid); }
     const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() override { return currentClip ? currentClip() : nullptr; }
 
@@ -25,7 +25,7 @@ struct DeskTestHost : workstation::DeskHost {
     HWND editWindow = nullptr;
     HWND logWindow = nullptr;
     CTGClipAdjust* clipAdjust = nullptr;
-    workstation::DeskStoryBoardPort* storyBoard = nullptr;
+    workstation::desk::DeskStoryBoardPort* storyBoard = nullptr;
     std::function<const NLE_KXIMPORTCLASS::CKXNleClip*()> currentClip;
 };
 

@@ -50,7 +50,7 @@ public:
     std::string NewDatabase()
     {
         const std::string name = "tgtest_" + std::to_string(++m_databases);
-        workstation::PgConnection admin(m_admin);
+        workstation::library::PgConnection admin(m_admin);
         // The name is made here from a counter, never from outside input.
         admin.ExecConstant(("CREATE DATABASE " + name).c_str());
         return ConnectionTo(name);

@@ -9,7 +9,7 @@
 
 namespace workstation::test {
 
-class RecordingDeskBackend : public DeskBackend {
+class RecordingDeskBackend : public workstation::server::DeskBackend {
 public:
     nlohmann::json State() override
     {
@@ -25,19 +25,19 @@ public:
                           {{{"guid", "6F9619FF-8B86-D011-B42D-00C04FC964FF"}, {"name", "新闻"}, {"length", 250}}})}};
     }
 
-    EventResult Handle(const DeskEvent& event) override
+    workstation::server::EventResult Handle(const workstation::server::DeskEvent& event) override
     {
         std::lock_guard lock(m_mutex);
-        const nlohmann::json fields = DeskEventJson(event);
+        const nlohmann::json fields = workstation::server::DeskEventJson(event);
         if (fields.contains("hwnd") && fields["hwnd"] == 404)
-            return EventResult::Error(404, "no window 404");
+            return workstation::server::EventResult::Error(404, "no window 404");
         if (fields.contains("hwnd") && fields["hwnd"] == 409)
-            return EventResult::Error(409, "window 409 is not a button");
+            return workstation::server::EventResult::Error(409, "window 409 is not a button");
         m_events.push_back(event);
-        return EventResult::Ok(StateLocked());
+        return workstation::server::EventResult::Ok(StateLocked());
     }
 
-    std::vector<DeskEvent> Events() const
+    std::vector<workstation::server::DeskEvent> Events() const
     {
         std::lock_guard lock(m_mutex);
         return m_events;
@@ -53,7 +53,7 @@ private:
     nlohmann::json StateLocked() const { return {{"serial", m_events.size()}, {"language", "zh"}}; }
 
     mutable std::mutex m_mutex;
-    std::vector<DeskEvent> m_events;
+    std::vector<workstation::server::DeskEvent> m_events;
     int m_stateCalls = 0;
 };
 

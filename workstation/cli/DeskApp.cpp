@@ -42,7 +42,7 @@
 #include <thread>
 #include <utility>
 
-namespace workstation {
+namespace workstation::cli {
 
 using NLE_KXIMPORTCLASS::g_KXNleEInterface;
 
@@ -51,7 +51,7 @@ namespace {
 // The host clip service answers from the library while the desk runs.
 class ClipServiceScope {
 public:
-    explicit ClipServiceScope(LibraryClipStore& store) { g_KXNleEInterface.SetClipStore(&store); }
+    explicit ClipServiceScope(library::LibraryClipStore& store) { g_KXNleEInterface.SetClipStore(&store); }
     ~ClipServiceScope()
     {
         g_KXNleEInterface.SetClipStore(nullptr);
@@ -63,33 +63,37 @@ public:
 // comes first, so that a page left open finds the desk again; when something else has taken it
 // meanwhile, any free port. The remembered token goes only with the remembered port: whoever
 // holds that port now could otherwise be shown it by the page that is still open.
-std::unique_ptr<DeskServer> StartDeskServer(DeskBackend& backend, DeskServerOptions options,
-                                            const std::optional<DeskAddress>& remembered, std::ostream& err)
+std::unique_ptr<server::DeskServer> StartDeskServer(server::DeskBackend& backend, server::DeskServerOptions options,
+                                                    const std::optional<server::DeskAddress>& remembered,
+                                                    std::ostream& err)
 {
     if (remembered && (options.port == 0 || options.port == remembered->port)) {
-        DeskServerOptions again = options;
+        server::DeskServerOptions again = options;
         again.port = remembered->port;
         again.token = remembered->token;
-        auto server = std::make_unique<DeskServer>(backend, again);
+        auto server = std::make_unique<server::DeskServer>(backend, again);
         try {
             server->Start();
             return server;
-        } catch (const DeskServerError& e) {
+        } catch (const server::DeskServerError& e) {
             if (options.port != 0)
                 throw;
             err << "tgedit: the port of the last run is not free (" << e.what()
                 << "); serving on another, so an open page needs the new address\n";
         }
     }
-    options.token = MakeDeskToken();
-    auto server = std::make_unique<DeskServer>(backend, options);
+    options.token = server::MakeDeskToken();
+    auto server = std::make_unique<server::DeskServer>(backend, options);
     server->Start();
     return server;
 }
 
 }  // namespace
 
-DeskApp::DeskApp(LibraryStore& library, DeskAppOptions options) : m_library(library), m_options(std::move(options)) {}
+DeskApp::DeskApp(library::LibraryStore& library, DeskAppOptions options)
+    : m_library(library), m_options(std::move(options))
+{
+}
 
 // The workstations of a PostgreSQL library share its media jobs, so the files the jobs make
 // must be where every workstation finds them: there is no default folder beside the library.
@@ -115,8 +119,8 @@ std::unique_ptr<DeskEditModule> DeskApp::LoadModule(std::ostream& err) const
     return module;
 }
 
-std::optional<DeskAddress> DeskApp::RememberedAddress(std::optional<DeskAddressFile>& addressFile,
-                                                      std::ostream& err) const
+std::optional<server::DeskAddress> DeskApp::RememberedAddress(std::optional<server::DeskAddressFile>& addressFile,
+                                                              std::ostream& err) const
 {
     if (m_options.addressFolder.empty())
         return std::nullopt;
@@ -129,20 +133,21 @@ std::optional<DeskAddress> DeskApp::RememberedAddress(std::optional<DeskAddressF
     return remembered;
 }
 
-DeskServerOptions DeskApp::ServerOptions(std::optional<MediaJobQueue>& mediaJobs, std::ostream& err) const
+server::DeskServerOptions DeskApp::ServerOptions(std::optional<media::MediaJobQueue>& mediaJobs,
+                                                 std::ostream& err) const
 {
-    DeskServerOptions options;
+    server::DeskServerOptions options;
     options.port = m_options.port;
     options.webRoot = m_options.webRoot;
     options.pageFiles = BuiltInPageFiles();
-    options.search = std::make_shared<DeskSearchRoutes>(m_library, OpenSearchIndex(m_library));
+    options.search = std::make_shared<server::DeskSearchRoutes>(m_library, search::OpenSearchIndex(m_library));
     if (auto cache = MediaCacheFolder(err)) {
-        mediaJobs.emplace(m_library, MediaCache(*cache));
+        mediaJobs.emplace(m_library, media::MediaCache(*cache));
         mediaJobs->Start();
-        options.media = std::make_shared<DeskMediaRoutes>(m_library, *mediaJobs);
-        options.upload = std::make_shared<DeskMediaUpload>(m_library, *mediaJobs);
+        options.media = std::make_shared<server::DeskMediaRoutes>(m_library, *mediaJobs);
+        options.upload = std::make_shared<server::DeskMediaUpload>(m_library, *mediaJobs);
     }
-    options.exchange = std::make_shared<DeskExchangeRoutes>(m_library);
+    options.exchange = std::make_shared<server::DeskExchangeRoutes>(m_library);
     return options;
 }
 
@@ -153,46 +158,47 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     // threads' arenas, which keep them: tgedit grew by half a mebibyte a drop. Above a fixed
     // threshold every such block is mapped on its own and goes back to the system when freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    LibraryClipStore store(m_library);
+    library::LibraryClipStore store(m_library);
     // The module shows its own fixed text for a refused or failed save; the library's reason
     // goes to the log and beside that text on the page.
     store.SetFailureLog([&err](const std::string& message) { err << "tgedit: " << message << std::endl; });
     ClipServiceScope clipService(store);
     KXSetLanguage(m_options.language == "en" ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE);
 
-    DeskUiDispatcher dispatcher;
+    desk::DeskUiDispatcher dispatcher;
     CTGClipAdjust clipAdjust;
-    DeskStoryBoard storyBoard;
-    storyBoard.Act(events::StoryBoard::Action::OpenFrame);
-    storyBoard.Act(events::StoryBoard::Action::CreateBoard);
+    desk::DeskStoryBoard storyBoard;
+    storyBoard.Act(server::events::StoryBoard::Action::OpenFrame);
+    storyBoard.Act(server::events::StoryBoard::Action::CreateBoard);
     const std::unique_ptr<DeskEditModule> module = LoadModule(err);
     if (module)
         module->GiveClipAdjust(&clipAdjust);
 
     DeskAppHost host(m_library, store, clipAdjust, storyBoard, module.get());
-    DeskSession session(host);
-    AddHostControlKinds(session.Tree());
+    desk::DeskSession session(host);
+    desk::AddHostControlKinds(session.Tree());
     session.Tree().Exclude(dispatcher.Window());
     session.InstallMessageBoxHook();
 
-    DeskClipList clips(m_library);
-    DeskUiBackend backend(dispatcher, session, [&clips] { return clips.Clips(); });
-    backend.SetClipsText([&clips](const DeskClipsQuery& query) { return clips.Text(query); });
+    server::DeskClipList clips(m_library);
+    desk::DeskUiBackend backend(dispatcher, session, [&clips] { return clips.Clips(); });
+    backend.SetClipsText([&clips](const server::DeskClipsQuery& query) { return clips.Text(query); });
     // Other workstations' saves and locks show on this desk soon after.
-    DeskLibraryPresence presence(m_library, [&backend] { backend.Republish(); });
+    desk::DeskLibraryPresence presence(m_library, [&backend] { backend.Republish(); });
     host.HearOthers(presence);
-    DeskEditingAnnouncer announcer(m_library);
+    desk::DeskEditingAnnouncer announcer(m_library);
     host.TellOthers(announcer);
-    const auto watch = WatchLibrary(m_library, [&presence](const LibraryChange& change) { presence.Heard(change); });
+    const auto watch =
+        WatchLibrary(m_library, [&presence](const library::LibraryChange& change) { presence.Heard(change); });
 
-    std::optional<DeskAddressFile> addressFile;
-    const std::optional<DeskAddress> remembered = RememberedAddress(addressFile, err);
-    std::optional<MediaJobQueue> mediaJobs;
-    const DeskServerOptions serverOptions = ServerOptions(mediaJobs, err);
-    std::unique_ptr<DeskServer> server;
+    std::optional<server::DeskAddressFile> addressFile;
+    const std::optional<server::DeskAddress> remembered = RememberedAddress(addressFile, err);
+    std::optional<media::MediaJobQueue> mediaJobs;
+    const server::DeskServerOptions serverOptions = ServerOptions(mediaJobs, err);
+    std::unique_ptr<server::DeskServer> server;
     try {
         server = StartDeskServer(backend, serverOptions, remembered, err);
-    } catch (const DeskServerError& e) {
+    } catch (const server::DeskServerError& e) {
         err << "tgedit: " << e.what() << "\n";
         return 1;
     }
@@ -217,4 +223,4 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     return 0;
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::cli {
 
 struct DeskAppOptions {
     int port = 0;
@@ -34,7 +34,7 @@ struct DeskAppOptions {
 
 class DeskApp {
 public:
-    DeskApp(LibraryStore& library, DeskAppOptions options);
+    DeskApp(library::LibraryStore& library, DeskAppOptions options);
 
     // Serves until waitForStop returns (it runs on a thread of its own and should block until
     // a stop is asked for). Prints the address to out, complaints to err. The exit status:
@@ -46,12 +46,13 @@ private:
     // The edit module the options name, or null (no edit window).
     std::unique_ptr<DeskEditModule> LoadModule(std::ostream& err) const;
     // The address of the last run, when there is one to remember it by (in addressFile).
-    std::optional<DeskAddress> RememberedAddress(std::optional<DeskAddressFile>& addressFile, std::ostream& err) const;
+    std::optional<server::DeskAddress> RememberedAddress(std::optional<server::DeskAddressFile>& addressFile,
+                                                         std::ostream& err) const;
     // The server's routes over the library; the media routes start mediaJobs.
-    DeskServerOptions ServerOptions(std::optional<MediaJobQueue>& mediaJobs, std::ostream& err) const;
+    server::DeskServerOptions ServerOptions(std::optional<media::MediaJobQueue>& mediaJobs, std::ostream& err) const;
 
-    LibraryStore& m_library;
+    library::LibraryStore& m_library;
     DeskAppOptions m_options;
 };
 
-}  // namespace workstation
+}  // namespace workstation::cli

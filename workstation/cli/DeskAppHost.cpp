@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 using NLE_KXIMPORTCLASS::CKXNleClip;
 using NLE_KXIMPORTCLASS::g_KXNleEInterface;
@@ -34,16 +34,17 @@ namespace {
 bool HoldsUnreadableTongGao(const CKXNleClip& clip)
 {
     CString stored;
-    if (clip.m_pResItem->GetAttriReservedString(CString::FromUtf8(kBasicInfoAttributeKey), stored) != 0)
+    if (clip.m_pResItem->GetAttriReservedString(CString::FromUtf8(library::kBasicInfoAttributeKey), stored) != 0)
         return false;
-    const ClipDocuments documents = ReadClipDocuments({{kBasicInfoAttributeKey, stored.Str()}}, 0);
+    const library::ClipDocuments documents =
+        library::ReadClipDocuments({{library::kBasicInfoAttributeKey, stored.Str()}}, 0);
     return documents.hasTongGao && !documents.tongGaoReadable;
 }
 
 }  // namespace
 
-DeskAppHost::DeskAppHost(LibraryStore& library, LibraryClipStore& store, CTGClipAdjust& clipAdjust,
-                         DeskStoryBoardPort& storyBoard, DeskEditModule* module)
+DeskAppHost::DeskAppHost(library::LibraryStore& library, library::LibraryClipStore& store, CTGClipAdjust& clipAdjust,
+                         desk::DeskStoryBoardPort& storyBoard, DeskEditModule* module)
     : m_library(library), m_store(store), m_clipAdjust(clipAdjust), m_storyBoard(storyBoard), m_pModule(module)
 {
 }
@@ -64,7 +65,7 @@ CKXNleClip* DeskAppHost::FetchClip(const GUID& guid)
 // Asked of the library's clip list: a drop need not read the clip's documents to learn it.
 std::optional<KX_VIDEO_STANDARD> DeskAppHost::ClipStandard(const GUID& guid)
 {
-    const auto clip = m_library.GetClip(LibraryClipStore::GuidText(guid));
+    const auto clip = m_library.GetClip(library::LibraryClipStore::GuidText(guid));
     if (!clip)
         return std::nullopt;
     return static_cast<KX_VIDEO_STANDARD>(clip->videoStandard);
@@ -77,10 +78,10 @@ const CKXNleClip* DeskAppHost::CurrentClip()
 
 // The module shows its own fixed text for a refused or failed save; the library's reason goes
 // beside that text on the page.
-DeskMessageDetail DeskAppHost::MessageDetail()
+desk::DeskMessageDetail DeskAppHost::MessageDetail()
 {
     auto failure = m_store.TakeLastFailure();
-    return DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip)};
+    return desk::DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip)};
 }
 
 // A clip whose stored TongGao document cannot be read shows empty boxes, and a save replaces
@@ -103,7 +104,7 @@ std::optional<std::string> DeskAppHost::LibraryPart()
     if (!m_pPresence)
         return std::nullopt;
     const CKXNleClip* pClip = CurrentClip();
-    const std::string guid = pClip ? LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
+    const std::string guid = pClip ? library::LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
     // Edits announced on a clip the window no longer holds (another dropped, the window closed)
     // went with it.
     if (m_pAnnouncer && m_pAnnouncer->Clip() != guid)
@@ -114,7 +115,7 @@ std::optional<std::string> DeskAppHost::LibraryPart()
 void DeskAppHost::EditsUnsaved(const std::string& clip)
 {
     if (m_pAnnouncer)
-        m_pAnnouncer->Editing(NormalizeClipGuid(clip).value_or(std::string()));
+        m_pAnnouncer->Editing(library::NormalizeClipGuid(clip).value_or(std::string()));
 }
 
 // A clip object lives while a window holds it; the library keeps the clip.
@@ -137,4 +138,4 @@ void DeskAppHost::Shown(HWND hWnd)
         m_pModule->GiveClipAdjust(&m_clipAdjust);
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

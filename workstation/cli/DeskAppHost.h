@@ -21,27 +21,27 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::cli {
 
-class DeskAppHost : public DeskHost {
+class DeskAppHost : public desk::DeskHost {
 public:
     // module: null when there is no edit window. All outlive the host.
-    DeskAppHost(LibraryStore& library, LibraryClipStore& store, CTGClipAdjust& clipAdjust,
-                DeskStoryBoardPort& storyBoard, DeskEditModule* module);
+    DeskAppHost(library::LibraryStore& library, library::LibraryClipStore& store, CTGClipAdjust& clipAdjust,
+                desk::DeskStoryBoardPort& storyBoard, DeskEditModule* module);
 
     // The other workstations, once the desk hears of them; until then part "library" is null.
-    void HearOthers(DeskLibraryPresence& presence) { m_pPresence = &presence; }
+    void HearOthers(desk::DeskLibraryPresence& presence) { m_pPresence = &presence; }
     // Where the edit window's unsaved edits are told; until then they are told no one.
-    void TellOthers(DeskEditingAnnouncer& announcer) { m_pAnnouncer = &announcer; }
+    void TellOthers(desk::DeskEditingAnnouncer& announcer) { m_pAnnouncer = &announcer; }
 
     HWND EditWindow() override;
     HWND LogWindow() override { return EditWindow(); }
     CTGClipAdjust* ClipAdjust() override { return &m_clipAdjust; }
-    DeskStoryBoardPort* StoryBoard() override { return &m_storyBoard; }
+    desk::DeskStoryBoardPort* StoryBoard() override { return &m_storyBoard; }
     NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid) override;
     std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid) override;
     const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() override;
-    DeskMessageDetail MessageDetail() override;
+    desk::DeskMessageDetail MessageDetail() override;
     std::string UnreadableDocument() override;
     std::optional<std::string> LibraryPart() override;
     void EditsUnsaved(const std::string& clip) override;
@@ -49,15 +49,15 @@ public:
     void Shown(HWND hWnd) override;
 
 private:
-    LibraryStore& m_library;
-    LibraryClipStore& m_store;
+    library::LibraryStore& m_library;
+    library::LibraryClipStore& m_store;
     CTGClipAdjust& m_clipAdjust;
-    DeskStoryBoardPort& m_storyBoard;
+    desk::DeskStoryBoardPort& m_storyBoard;
     DeskEditModule* m_pModule;
-    DeskLibraryPresence* m_pPresence = nullptr;
-    DeskEditingAnnouncer* m_pAnnouncer = nullptr;
+    desk::DeskLibraryPresence* m_pPresence = nullptr;
+    desk::DeskEditingAnnouncer* m_pAnnouncer = nullptr;
     // The clip object last looked at for an unreadable TongGao document, and the answer.
     std::pair<const NLE_KXIMPORTCLASS::CKXNleClip*, std::string> m_unreadable;
 };
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::unique_ptr<DeskEditModule> DeskEditModule::Load(const std::filesystem::path
     return std::make_unique<LoadedEditModule>(hModule, std::move(pWindow));
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

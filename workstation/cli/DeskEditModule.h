@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 class DeskEditModule {
 public:
@@ -35,4 +35,4 @@ public:
     static std::unique_ptr<DeskEditModule> Load(const std::filesystem::path& module, std::string& error);
 };
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -6,8 +6,8 @@
 
 #include <span>
 
-namespace workstation {
+namespace workstation::cli {
 
-std::span<const DeskPageFile> BuiltInPageFiles();
+std::span<const server::DeskPageFile> BuiltInPageFiles();
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -20,18 +20,18 @@ endforeach()
 file(WRITE ${OUTPUT}.new "// Made by EmbedPageFiles.cmake from ${WEB_DIR}; not to be edited.
 #include \"workstation/cli/DeskPageFiles.h\"
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
 ${arrays}
-const DeskPageFile kFiles[] = {
+const server::DeskPageFile kFiles[] = {
 ${table}};
 
 }  // namespace
 
-std::span<const DeskPageFile> BuiltInPageFiles() { return kFiles; }
+std::span<const server::DeskPageFile> BuiltInPageFiles() { return kFiles; }
 
-}  // namespace workstation
+}  // namespace workstation::cli
 ")
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -13,16 +13,17 @@
 #include <ostream>
 #include <string>
 
-namespace workstation {
+namespace workstation::cli {
 
-std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string& clip, std::ostream& err)
+std::optional<library::ClipInfo> FindClip(const library::LibraryStore& library, const std::string& clip,
+                                          std::ostream& err)
 {
-    if (const auto guid = NormalizeClipGuid(clip)) {
+    if (const auto guid = library::NormalizeClipGuid(clip)) {
         if (auto info = library.GetClip(*guid))
             return info;
     }
-    std::optional<ClipInfo> found;
-    for (const ClipInfo& info : library.ListClips()) {
+    std::optional<library::ClipInfo> found;
+    for (const library::ClipInfo& info : library.ListClips()) {
         if (info.name != clip)
             continue;
         if (found) {
@@ -36,33 +37,34 @@ std::optional<ClipInfo> FindClip(const LibraryStore& library, const std::string&
     return found;
 }
 
-int RunClipsCommand(const LibraryStore& library, std::ostream& out)
+int RunClipsCommand(const library::LibraryStore& library, std::ostream& out)
 {
-    for (const ClipInfo& clip : library.ListClips())
-        out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << "  "
-            << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
+    for (const library::ClipInfo& clip : library.ListClips())
+        out << clip.guid << "  " << library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << "  "
+            << library::VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
             << (clip.audioChannels == 1 ? " channel" : " channels") << "  " << clip.name << "\n";
     return 0;
 }
 
-int RunAddClipCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunAddClipCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                      std::ostream& err)
 {
-    const auto frames = ParseLength(options.length, options.standard);
+    const auto frames = library::ParseLength(options.length, options.standard);
     if (!frames) {
         err << "tgedit: the length \"" << options.length << "\" is not valid\n";
         return 1;
     }
-    ClipRecord record;
+    library::ClipRecord record;
     record.info.name = options.name;
     record.info.lengthFrames = *frames;
     record.info.videoStandard = options.standard;
     record.info.audioChannels = options.channels;
     record.info.mediaClasses = options.classes;
     try {
-        const ClipInfo added = library.AddClip(record);
+        const library::ClipInfo added = library.AddClip(record);
         out << added.guid << "\n";
         return 0;
-    } catch (const LibraryError& e) {
+    } catch (const library::LibraryError& e) {
         err << "tgedit: cannot add the clip: " << e.what() << "\n";
         return 1;
     }
@@ -82,13 +84,13 @@ std::string Indented(const std::string& text, std::size_t column)
     return result;
 }
 
-void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::ostream& out)
+void PrintDocuments(const library::ClipInfo& clip, const library::ClipDocuments& documents, std::ostream& out)
 {
     out << clip.name << "\n"
         << "  GUID      " << clip.guid << "\n"
-        << "  length    " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << " (" << clip.lengthFrames
-        << " frames)\n"
-        << "  standard  " << VideoStandardName(clip.videoStandard) << "\n"
+        << "  length    " << library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << " ("
+        << clip.lengthFrames << " frames)\n"
+        << "  standard  " << library::VideoStandardName(clip.videoStandard) << "\n"
         << "  channels  " << clip.audioChannels << "\n\n";
 
     out << "TongGao information";
@@ -98,7 +100,7 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
         out << ": stored, but not a readable TongGao document\n";
     else {
         out << "\n";
-        for (const auto& [name, text] : TongGaoFieldTexts(documents.tongGao))
+        for (const auto& [name, text] : library::TongGaoFieldTexts(documents.tongGao))
             out << "  " << name << std::string(name.size() < 18 ? 18 - name.size() : 1, ' ') << Indented(text, 20)
                 << "\n";
     }
@@ -110,7 +112,7 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
         out << " (" << documents.log.size() << (documents.log.size() == 1 ? " entry" : " entries")
             << (documents.logDamaged ? ", the rest of the stored log is damaged" : "") << ")\n";
         int number = 1;
-        for (const LogLine& line : documents.log) {
+        for (const library::LogLine& line : documents.log) {
             out << "  " << number++ << ". " << line.inText << " - " << line.outText << "\n";
             if (!line.soundBite.empty())
                 out << "     同期声: " << Indented(line.soundBite, 13) << "\n";
@@ -122,17 +124,18 @@ void PrintDocuments(const ClipInfo& clip, const ClipDocuments& documents, std::o
 
 }  // namespace
 
-int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunShowCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                   std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
         return 1;
-    const ClipDocuments documents =
-        ReadClipDocuments(library.ReadAttributes(clip->guid).value_or(ClipAttributes{}), clip->videoStandard);
+    const library::ClipDocuments documents = library::ReadClipDocuments(
+        library.ReadAttributes(clip->guid).value_or(library::ClipAttributes{}), clip->videoStandard);
     if (options.json) {
-        nlohmann::json json = DeskClipList::ClipJson(*clip);
+        nlohmann::json json = server::DeskClipList::ClipJson(*clip);
         json["revision"] = clip->revision;
-        json.update(ClipDocumentsJson(documents));
+        json.update(library::ClipDocumentsJson(documents));
         out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         PrintDocuments(*clip, documents, out);
@@ -140,13 +143,14 @@ int RunShowCommand(const LibraryStore& library, const TgEditOptions& options, st
     return 0;
 }
 
-int RunLockCommand(LibraryStore& library, const TgEditOptions& options, std::chrono::milliseconds refreshInterval,
-                   const StopWaiter& waitForStop, std::ostream& out, std::ostream& err)
+int RunLockCommand(library::LibraryStore& library, const TgEditOptions& options,
+                   std::chrono::milliseconds refreshInterval, const StopWaiter& waitForStop, std::ostream& out,
+                   std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
         return 1;
-    const LockResult lock = library.AcquireLock(clip->guid);
+    const library::LockResult lock = library.AcquireLock(clip->guid);
     if (!lock) {
         err << "tgedit: cannot take the right to update \"" << clip->name << "\": " << lock.message << "\n";
         return 1;
@@ -164,4 +168,4 @@ int RunLockCommand(LibraryStore& library, const TgEditOptions& options, std::chr
     return 0;
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

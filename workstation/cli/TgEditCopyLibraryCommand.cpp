@@ -19,20 +19,20 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
-std::unique_ptr<LibraryStore> OpenSide(const std::string& location, bool bTarget, std::ostream& err)
+std::unique_ptr<library::LibraryStore> OpenSide(const std::string& location, bool bTarget, std::ostream& err)
 {
     try {
-        LibraryOptions options;
+        library::LibraryOptions options;
         options.createIfMissing = bTarget;
         options.allowReadOnly = !bTarget;
         if (bTarget)
-            options.writeObserver =
-                IsPostgresConnectionText(location) ? MakePgSearchIndexer() : MakeSqliteSearchIndexer();
-        return OpenLibraryStore(location, {}, std::move(options));
+            options.writeObserver = library::IsPostgresConnectionText(location) ? search::MakePgSearchIndexer()
+                                                                                : search::MakeSqliteSearchIndexer();
+        return library::OpenLibraryStore(location, {}, std::move(options));
     } catch (const std::exception& e) {
         err << "tgedit: cannot open the library to copy " << (bTarget ? "to" : "from") << ", " << location << ": "
             << e.what() << "\n";
@@ -42,9 +42,9 @@ std::unique_ptr<LibraryStore> OpenSide(const std::string& location, bool bTarget
 
 // A library file made by this copy goes again when the copy fails: the user is left with
 // what was there before, nothing.
-void RemoveMadeFile(std::unique_ptr<LibraryStore>& target, const std::string& location)
+void RemoveMadeFile(std::unique_ptr<library::LibraryStore>& target, const std::string& location)
 {
-    if (!target->WasCreated() || IsPostgresConnectionText(location))
+    if (!target->WasCreated() || library::IsPostgresConnectionText(location))
         return;
     target.reset();
     std::error_code ignored;
@@ -52,7 +52,7 @@ void RemoveMadeFile(std::unique_ptr<LibraryStore>& target, const std::string& lo
         std::filesystem::remove(location + suffix, ignored);
 }
 
-void PrintProgress(const LibraryCopyProgress& progress, std::ostream& err)
+void PrintProgress(const library::LibraryCopyProgress& progress, std::ostream& err)
 {
     err << "copying " << progress.table << ": " << progress.done << " of " << progress.total << " rows\n";
 }
@@ -67,13 +67,13 @@ int RunCopyLibraryCommand(const TgEditOptions& options, std::ostream& out, std::
     auto to = OpenSide(options.copyTo, true, err);
     if (!to)
         return 1;
-    LibraryCopyOptions copy;
+    library::LibraryCopyOptions copy;
     copy.replace = options.replace;
-    copy.onProgress = [&err](const LibraryCopyProgress& progress) { PrintProgress(progress, err); };
-    std::vector<CopiedTable> copied;
+    copy.onProgress = [&err](const library::LibraryCopyProgress& progress) { PrintProgress(progress, err); };
+    std::vector<library::CopiedTable> copied;
     try {
-        copied = CopyLibrary(*from, *to, copy);
-    } catch (const LibraryCopyError& e) {
+        copied = library::CopyLibrary(*from, *to, copy);
+    } catch (const library::LibraryCopyError& e) {
         err << "tgedit: cannot copy " << from->Path().string() << " to " << to->Path().string() << ": " << e.what()
             << "\n";
         RemoveMadeFile(to, options.copyTo);
@@ -81,10 +81,10 @@ int RunCopyLibraryCommand(const TgEditOptions& options, std::ostream& out, std::
     }
     out << "copied " << from->Path().string() << " to " << to->Path().string()
         << "; the copy read back equals the source:\n";
-    for (const CopiedTable& table : copied)
+    for (const library::CopiedTable& table : copied)
         out << "  " << table.table << ": " << table.rows << " rows, sha256 " << table.sha256 << "\n";
     try {
-        const std::size_t clips = OpenSearchIndex(*to)->Rebuild();
+        const std::size_t clips = search::OpenSearchIndex(*to)->Rebuild();
         out << "indexed the logged text of " << clips << (clips == 1 ? " clip\n" : " clips\n");
     } catch (const std::exception& e) {
         err << "tgedit: the copy is complete, but its search index could not be built (tgedit reindex "
@@ -95,4 +95,4 @@ int RunCopyLibraryCommand(const TgEditOptions& options, std::ostream& out, std::
     return 0;
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

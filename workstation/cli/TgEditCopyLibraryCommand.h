@@ -7,8 +7,8 @@
 
 #include <iosfwd>
 
-namespace workstation {
+namespace workstation::cli {
 
 int RunCopyLibraryCommand(const TgEditOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -23,7 +23,7 @@
 #include <system_error>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
@@ -121,7 +121,7 @@ std::string Indented(const std::string& text, std::size_t column)
     return result;
 }
 
-void PrintEntries(const ClipInfo& clip, const std::vector<Entry>& entries, std::ostream& out)
+void PrintEntries(const library::ClipInfo& clip, const std::vector<Entry>& entries, std::ostream& out)
 {
     int number = 0;
     for (const Entry& entry : entries) {
@@ -141,7 +141,8 @@ const char* Entries(std::size_t count)
 
 }  // namespace
 
-int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunExportCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err)
 {
     const ExchangeFormat* format = FindExchangeFormat(options.format);
     if (!format) {
@@ -169,7 +170,8 @@ int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, 
     return 0;
 }
 
-int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunImportLogCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                        std::ostream& err)
 {
     const ExchangeFormat* format = options.format.empty() ? FormatOfFileName(options.file.filename().string())
                                                           : FindExchangeFormat(options.format);
@@ -205,7 +207,7 @@ int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std
     }
     if (count == 0)
         return 0;
-    const SaveResult saved = AppendToClipLog(library, *clip, imported.entries);
+    const library::SaveResult saved = AppendToClipLog(library, *clip, imported.entries);
     if (!saved) {
         err << "tgedit: nothing added to \"" << clip->name << "\": " << saved.message << "\n";
         return 1;
@@ -238,4 +240,4 @@ std::string ExchangeCommandDescription(bool exporting)
            formats;
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

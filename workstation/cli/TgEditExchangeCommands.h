@@ -9,12 +9,14 @@
 #include <iosfwd>
 #include <string>
 
-namespace workstation {
+namespace workstation::cli {
 
-int RunExportCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
-int RunImportLogCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
+int RunExportCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err);
+int RunImportLogCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                        std::ostream& err);
 
 // What export or import does, and the formats it takes: its usage after the usage line.
 std::string ExchangeCommandDescription(bool exporting);
 
-}  // namespace workstation
+}  // namespace workstation::cli

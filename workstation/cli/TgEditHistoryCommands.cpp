@@ -10,15 +10,15 @@
 #include <ostream>
 #include <string>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
 std::string AttributeName(const std::string& key)
 {
-    if (key == kBasicInfoAttributeKey)
+    if (key == library::kBasicInfoAttributeKey)
         return "TongGao information";
-    if (key == kLogAttributeKey)
+    if (key == library::kLogAttributeKey)
         return "log";
     return key;
 }
@@ -35,7 +35,8 @@ std::string LocalTime(std::int64_t ms)
 
 }  // namespace
 
-int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunHistoryCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                      std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
@@ -46,7 +47,7 @@ int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options,
         return 1;
     }
     out << clip->name << " (" << clip->guid << "), revision " << history->revision << "\n";
-    for (const ClipSave& save : history->saves) {
+    for (const library::ClipSave& save : history->saves) {
         out << "  revision " << save.revision << "  " << LocalTime(save.savedMs) << "  changed ";
         for (std::size_t i = 0; i < save.changedKeys.size(); ++i)
             out << (i ? ", " : "") << AttributeName(save.changedKeys[i]);
@@ -58,13 +59,14 @@ int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options,
     if (history->oldestRestorable != history->revision)
         out << " to " << history->revision;
     out << "\n";
-    for (const LockBreak& broken : library.ReadLockBreaks(clip->guid))
+    for (const library::LockBreak& broken : library.ReadLockBreaks(clip->guid))
         out << "lock broken " << LocalTime(broken.brokenMs) << ": the lock of " << broken.holder << " by "
             << broken.brokenBy << "\n";
     return 0;
 }
 
-int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunRestoreCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                      std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
@@ -78,12 +80,12 @@ int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::
         err << "\n";
         return 1;
     }
-    const LockResult lock = library.AcquireLock(clip->guid, clip->revision);
+    const library::LockResult lock = library.AcquireLock(clip->guid, clip->revision);
     if (!lock) {
         err << "tgedit: cannot take the right to update \"" << clip->name << "\": " << lock.message << "\n";
         return 1;
     }
-    const SaveResult saved = library.ReplaceAttributes(clip->guid, *attributes, clip->revision);
+    const library::SaveResult saved = library.ReplaceAttributes(clip->guid, *attributes, clip->revision);
     library.ReleaseLock(clip->guid);
     if (!saved) {
         err << "tgedit: " << saved.message << "\n";
@@ -94,7 +96,7 @@ int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::
     return 0;
 }
 
-int RunCheckCommand(const LibraryStore& library, std::ostream& out, std::ostream& err)
+int RunCheckCommand(const library::LibraryStore& library, std::ostream& out, std::ostream& err)
 {
     const auto verdict = library.CheckIntegrity();
     if (!verdict) {
@@ -110,4 +112,4 @@ int RunCheckCommand(const LibraryStore& library, std::ostream& out, std::ostream
     return 1;
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -8,10 +8,12 @@
 
 #include <iosfwd>
 
-namespace workstation {
+namespace workstation::cli {
 
-int RunHistoryCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
-int RunRestoreCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
-int RunCheckCommand(const LibraryStore& library, std::ostream& out, std::ostream& err);
+int RunHistoryCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                      std::ostream& err);
+int RunRestoreCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                      std::ostream& err);
+int RunCheckCommand(const library::LibraryStore& library, std::ostream& out, std::ostream& err);
 
-}  // namespace workstation
+}  // namespace workstation::cli

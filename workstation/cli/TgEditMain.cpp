@@ -42,6 +42,7 @@
 namespace {
 
 using namespace workstation;
+using namespace workstation::cli;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -80,26 +81,27 @@ bool OnlyReads(TgEditCommand command)
            command == TgEditCommand::check || command == TgEditCommand::exportLog || command == TgEditCommand::search;
 }
 
-std::unique_ptr<LibraryStore> OpenPostgresLibrary(const TgEditOptions& options, bool create)
+std::unique_ptr<library::LibraryStore> OpenPostgresLibrary(const TgEditOptions& options, bool create)
 {
     try {
-        LibraryOptions library;
+        library::LibraryOptions library;
         library.createIfMissing = create;
-        library.writeObserver = MakePgSearchIndexer();
-        return std::make_unique<PgLibraryStore>(options.library.string(), DemoLibraryClips, std::move(library));
-    } catch (const LibraryError& e) {
+        library.writeObserver = search::MakePgSearchIndexer();
+        return std::make_unique<library::PgLibraryStore>(options.library.string(), library::DemoLibraryClips,
+                                                         std::move(library));
+    } catch (const library::LibraryError& e) {
         std::cerr << "tgedit: cannot open the media library: " << e.what() << "\n";
-        if (!create && e.GetKind() == LibraryError::Kind::invalidLocation)
+        if (!create && e.GetKind() == library::LibraryError::Kind::invalidLocation)
             std::cerr << "(--create makes a new library there)\n";
         return nullptr;
     }
 }
 
-std::unique_ptr<LibraryStore> OpenLibrary(const TgEditOptions& options)
+std::unique_ptr<library::LibraryStore> OpenLibrary(const TgEditOptions& options)
 {
     // A library is made only where the user asked for one: by serving, or with --create.
     const bool create = options.create || options.command == TgEditCommand::serve;
-    if (IsPostgresConnectionText(options.library.string()))
+    if (library::IsPostgresConnectionText(options.library.string()))
         return OpenPostgresLibrary(options, create);
     std::filesystem::path path = options.library;
     if (path.empty()) {
@@ -109,18 +111,19 @@ std::unique_ptr<LibraryStore> OpenLibrary(const TgEditOptions& options)
             std::filesystem::create_directories(path.parent_path(), ec);
     }
     try {
-        LibraryOptions library;
+        library::LibraryOptions library;
         library.createIfMissing = create;
         library.allowReadOnly = OnlyReads(options.command) && !options.create;
-        library.writeObserver = MakeSqliteSearchIndexer();
-        auto opened = std::make_unique<SqliteLibraryStore>(path, DemoLibraryClips, std::move(library));
+        library.writeObserver = search::MakeSqliteSearchIndexer();
+        auto opened =
+            std::make_unique<library::SqliteLibraryStore>(path, library::DemoLibraryClips, std::move(library));
         if (!opened->UpgradeBackup().empty())
             std::cerr << "tgedit: upgraded the media library " << path << "; the file as it was is kept as "
                       << opened->UpgradeBackup() << "\n";
         if (opened->IsReadOnly())
             std::cerr << "tgedit: the media library " << path << " cannot be written; reading it only\n";
         return opened;
-    } catch (const LibraryError& e) {
+    } catch (const library::LibraryError& e) {
         std::cerr << "tgedit: cannot open the media library " << path << ": " << e.what() << "\n";
         if (!create && !std::filesystem::exists(path))
             std::cerr << "(--create makes a new library there)\n";
@@ -135,7 +138,7 @@ std::filesystem::path EditModule()
     return TG_EDIT_MODULE;
 }
 
-int Serve(const TgEditOptions& options, LibraryStore& library)
+int Serve(const TgEditOptions& options, library::LibraryStore& library)
 {
     if (library.WasCreated())
         std::cout << "created the media library " << library.Path() << " with demo clips\n";

@@ -15,18 +15,18 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
-int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunImportCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const std::optional<std::uint32_t> standard =
         options.standardGiven ? std::optional(options.standard) : std::nullopt;
     // Every file is read before any clip is added, so one bad file leaves the library as it was.
-    std::vector<ClipRecord> clips;
+    std::vector<library::ClipRecord> clips;
     std::vector<std::string> conformed;
     bool failed = false;
     for (const auto& file : options.files) {
-        MediaImportPlan plan = PlanMediaImport(file, standard);
+        media::MediaImportPlan plan = media::PlanMediaImport(file, standard);
         if (!plan.clip) {
             err << "tgedit: cannot import " << plan.error << "\n";
             failed = true;
@@ -40,35 +40,35 @@ int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::o
         return 1;
     }
     try {
-        const std::vector<ClipInfo> added = library.AddClips(clips);
+        const std::vector<library::ClipInfo> added = library.AddClips(clips);
         for (std::size_t i = 0; i < added.size(); ++i) {
-            const ClipInfo& clip = added[i];
-            out << clip.guid << "  " << FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << "  "
-                << VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
+            const library::ClipInfo& clip = added[i];
+            out << clip.guid << "  " << library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << "  "
+                << library::VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
                 << (clip.audioChannels == 1 ? " channel" : " channels") << "  " << clip.name;
             if (i < conformed.size() && !conformed[i].empty())
                 out << "  (" << conformed[i] << ")";
             out << "\n";
         }
-    } catch (const LibraryError& e) {
+    } catch (const library::LibraryError& e) {
         err << "tgedit: cannot add the clips: " << e.what() << "\nnothing was imported\n";
         return 1;
     }
     return 0;
 }
 
-int RunJobsCommand(LibraryStore& library, const TgEditOptions&, std::ostream& out, std::ostream& err)
+int RunJobsCommand(library::LibraryStore& library, const TgEditOptions&, std::ostream& out, std::ostream& err)
 {
     try {
         std::map<std::string, std::string> names;
-        for (const ClipInfo& clip : library.ListClips())
+        for (const library::ClipInfo& clip : library.ListClips())
             names[clip.guid] = clip.name;
-        const std::vector<MediaJob> jobs = library.ListMediaJobs();
+        const std::vector<library::MediaJob> jobs = library.ListMediaJobs();
         if (jobs.empty())
             out << "no media jobs\n";
-        for (const MediaJob& job : jobs) {
+        for (const library::MediaJob& job : jobs) {
             out << job.clipGuid << "  " << MediaJobKindName(job.kind) << "  " << MediaJobStateName(job.state);
-            if (job.state == MediaJobState::running)
+            if (job.state == library::MediaJobState::running)
                 out << " " << static_cast<int>(job.progress) << "%";
             out << "  " << names[job.clipGuid];
             if (!job.message.empty())
@@ -76,10 +76,10 @@ int RunJobsCommand(LibraryStore& library, const TgEditOptions&, std::ostream& ou
             out << "\n";
         }
         return 0;
-    } catch (const LibraryError& e) {
+    } catch (const library::LibraryError& e) {
         err << "tgedit: " << e.what() << "\n";
         return 1;
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

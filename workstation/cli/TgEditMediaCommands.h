@@ -7,9 +7,10 @@
 
 #include <iosfwd>
 
-namespace workstation {
+namespace workstation::cli {
 
-int RunImportCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
-int RunJobsCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
+int RunImportCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err);
+int RunJobsCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
 
-}  // namespace workstation
+}  // namespace workstation::cli

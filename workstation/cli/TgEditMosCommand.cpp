@@ -17,10 +17,10 @@
 #include "workstation/mos/MosPeers.h"
 #include "workstation/mos/MosRundownStore.h"
 
-namespace workstation {
+namespace workstation::cli {
 
-int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const StopWaiter& waitForStop, std::ostream& out,
-                  std::ostream& err)
+int RunMosCommand(library::LibraryStore& library, const TgEditOptions& options, const StopWaiter& waitForStop,
+                  std::ostream& out, std::ostream& err)
 {
     const TgEditMosOptions& mos = options.mos;
     mos::MosDeviceOptions device;
@@ -33,9 +33,9 @@ int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const Sto
     if (cache.empty())
         cache = library.DefaultMediaFolder().value_or(std::filesystem::path());
     if (!cache.empty())
-        device.proxyPathOf = [media = MediaCache(cache)](const ClipInfo& clip) {
+        device.proxyPathOf = [media = media::MediaCache(cache)](const library::ClipInfo& clip) {
             std::error_code ec;
-            const auto proxy = media.FileOf(clip.guid, MediaJobKind::proxy);
+            const auto proxy = media.FileOf(clip.guid, library::MediaJobKind::proxy);
             return std::filesystem::is_regular_file(proxy, ec) ? proxy.string() : std::string();
         };
     device.log = &out;
@@ -60,4 +60,4 @@ int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const Sto
     return 0;
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -7,9 +7,9 @@
 #include "workstation/cli/TgEditOptions.h"
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::cli {
 
-int RunMosCommand(LibraryStore& library, const TgEditOptions& options, const StopWaiter& waitForStop, std::ostream& out,
-                  std::ostream& err);
+int RunMosCommand(library::LibraryStore& library, const TgEditOptions& options, const StopWaiter& waitForStop,
+                  std::ostream& out, std::ostream& err);
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::string StoreNcsAddress(TgEditMosOptions& options, const std::string& value)
     return {};
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::cli {
 
 struct TgEditMosOptions {
     std::string mosId;  // this device's MOS ID
@@ -29,4 +29,4 @@ std::string StoreMosPort(std::uint16_t& port, std::string_view name, const std::
 // HOST, HOST:LOWER, [IPv6]:LOWER or a bare IPv6 address.
 std::string StoreNcsAddress(TgEditMosOptions& options, const std::string& value);
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
@@ -470,4 +470,4 @@ std::filesystem::path DeskAddressFolder()
     return DefaultLibraryPath().parent_path() / "desk";
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -9,7 +9,7 @@
 
 #include "workstation/cli/TgEditMosOptions.h"
 
-namespace workstation {
+namespace workstation::cli {
 
 enum class TgEditCommand {
     serve,
@@ -88,4 +88,4 @@ std::filesystem::path DefaultLibraryPath();
 // else a folder "desk" beside the default library.
 std::filesystem::path DeskAddressFolder();
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
@@ -79,9 +79,9 @@ std::string StoreLanguage(TgEditOptions& options, const std::string& value)
 std::string StoreStandard(TgEditOptions& options, const std::string& value)
 {
     options.standardGiven = true;
-    const auto standard = ParseVideoStandard(value);
+    const auto standard = library::ParseVideoStandard(value);
     if (!standard)
-        return "--standard takes a video standard (" + VideoStandardNamesText() + "), not \"" + value + "\"";
+        return "--standard takes a video standard (" + library::VideoStandardNamesText() + "), not \"" + value + "\"";
     options.standard = *standard;
     return {};
 }
@@ -124,10 +124,10 @@ std::string StoreListen(TgEditOptions& options, const std::string& value)
 // The length is read in the standard, which may come after it.
 std::string CheckLength(const TgEditOptions& options)
 {
-    if (options.length.empty() || ParseLength(options.length, options.standard))
+    if (options.length.empty() || library::ParseLength(options.length, options.standard))
         return {};
     return "--length \"" + options.length + "\" is neither a frame count nor a timecode of " +
-           VideoStandardName(options.standard);
+           library::VideoStandardName(options.standard);
 }
 
 // The options every command takes lead the bare tgedit line, which stands for every command
@@ -434,4 +434,4 @@ std::string TgEditOptionList(TgEditCommand command)
     return list;
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace workstation {
+namespace workstation::cli {
 
 class TgEditCommandSet {
 public:
@@ -85,4 +85,4 @@ std::string TgEditOptionList(TgEditCommand command);
 // A whole decimal number no larger than max.
 std::optional<std::uint32_t> ParseTgEditNumber(const std::string& text, std::uint32_t max);
 
-}  // namespace workstation
+}  // namespace workstation::cli

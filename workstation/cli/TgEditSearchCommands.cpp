@@ -10,17 +10,17 @@
 #include <ostream>
 #include <string>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
 constexpr std::size_t kMaxPrintedHits = 1000;
 
 // Matches stand in [brackets]; later lines of a text line up under its first line.
-std::string MarkedText(const SearchHitText& text, std::size_t column)
+std::string MarkedText(const search::SearchHitText& text, std::size_t column)
 {
     std::string marked;
-    for (const auto& part : MarkedTextParts(text)) {
+    for (const auto& part : search::MarkedTextParts(text)) {
         const bool match = part["match"].get<bool>();
         if (match)
             marked += '[';
@@ -35,7 +35,7 @@ std::string MarkedText(const SearchHitText& text, std::size_t column)
     return marked;
 }
 
-void PrintHit(const SearchHit& hit, std::ostream& out)
+void PrintHit(const search::SearchHit& hit, std::ostream& out)
 {
     out << hit.clipName << "  " << hit.clipGuid;
     if (hit.entry > 0)
@@ -43,23 +43,25 @@ void PrintHit(const SearchHit& hit, std::ostream& out)
     else
         out << "  story";
     out << "\n";
-    for (const SearchHitText& text : hit.texts) {
-        const std::string label = SearchFieldLabel(text.field);
+    for (const search::SearchHitText& text : hit.texts) {
+        const std::string label = search::SearchFieldLabel(text.field);
         out << "  " << label << ": " << MarkedText(text, 4) << "\n";
     }
 }
 
 }  // namespace
 
-int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunSearchCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err)
 {
     try {
-        const SearchResults results = OpenSearchIndex(library)->Search(options.query, kMaxPrintedHits);
+        const search::SearchResults results = search::OpenSearchIndex(library)->Search(options.query, kMaxPrintedHits);
         if (options.json) {
-            out << SearchResultsJson(results).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            out << search::SearchResultsJson(results).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                << "\n";
             return 0;
         }
-        for (const SearchHit& hit : results.hits)
+        for (const search::SearchHit& hit : results.hits)
             PrintHit(hit, out);
         if (results.hits.empty())
             out << "no hits\n";
@@ -72,10 +74,10 @@ int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, 
     }
 }
 
-int RunReindexCommand(const LibraryStore& library, std::ostream& out, std::ostream& err)
+int RunReindexCommand(const library::LibraryStore& library, std::ostream& out, std::ostream& err)
 {
     try {
-        const std::size_t clips = OpenSearchIndex(library)->Rebuild();
+        const std::size_t clips = search::OpenSearchIndex(library)->Rebuild();
         out << "indexed the logged text of " << clips << (clips == 1 ? " clip\n" : " clips\n");
         return 0;
     } catch (const std::exception& e) {
@@ -84,4 +86,4 @@ int RunReindexCommand(const LibraryStore& library, std::ostream& out, std::ostre
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -8,9 +8,10 @@
 
 #include <iosfwd>
 
-namespace workstation {
+namespace workstation::cli {
 
-int RunSearchCommand(const LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
-int RunReindexCommand(const LibraryStore& library, std::ostream& out, std::ostream& err);
+int RunSearchCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err);
+int RunReindexCommand(const library::LibraryStore& library, std::ostream& out, std::ostream& err);
 
-}  // namespace workstation
+}  // namespace workstation::cli

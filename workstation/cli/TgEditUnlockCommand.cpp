@@ -7,32 +7,33 @@
 
 #include <ostream>
 
-namespace workstation {
+namespace workstation::cli {
 
 namespace {
 
-int NameTheHolder(const LibraryStore& library, const ClipInfo& clip, std::ostream& out, std::ostream& err)
+int NameTheHolder(const library::LibraryStore& library, const library::ClipInfo& clip, std::ostream& out,
+                  std::ostream& err)
 {
     const auto holder = library.LiveLockHolder(clip.guid);
     if (!holder) {
         out << "nobody holds the right to update \"" << clip.name << "\"\n";
         return 0;
     }
-    err << "tgedit: \"" << clip.name << "\" is being edited on " << DescribeLockHolder(*holder)
+    err << "tgedit: \"" << clip.name << "\" is being edited on " << library::DescribeLockHolder(*holder)
         << "; tgedit unlock --force breaks the lock, and that editor's next save is refused\n";
     return 1;
 }
 
 }  // namespace
 
-int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
+int RunUnlockCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err)
 {
     const auto clip = FindClip(library, options.clip, err);
     if (!clip)
         return 1;
     if (!options.force)
         return NameTheHolder(library, *clip, out, err);
-    const LockResult broken = library.BreakLock(clip->guid);
+    const library::LockResult broken = library.BreakLock(clip->guid);
     if (!broken) {
         err << "tgedit: " << broken.message << "\n";
         return 1;
@@ -40,8 +41,8 @@ int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::o
     if (!broken.holder)
         out << "nobody held the right to update \"" << clip->name << "\"\n";
     else
-        out << "broke the lock of " << DescribeLockHolder(*broken.holder) << " on \"" << clip->name << "\"\n";
+        out << "broke the lock of " << library::DescribeLockHolder(*broken.holder) << " on \"" << clip->name << "\"\n";
     return 0;
 }
 
-}  // namespace workstation
+}  // namespace workstation::cli

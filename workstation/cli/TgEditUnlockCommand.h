@@ -7,8 +7,9 @@
 
 #include <iosfwd>
 
-namespace workstation {
+namespace workstation::cli {
 
-int RunUnlockCommand(LibraryStore& library, const TgEditOptions& options, std::ostream& out, std::ostream& err);
+int RunUnlockCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
+                     std::ostream& err);
 
-}  // namespace workstation
+}  // namespace workstation::cli

@@ -14,12 +14,12 @@
 #include <string>
 #include <variant>
 
-namespace workstation {
+namespace workstation::desk {
 
 // What to do on the UI thread, as the user's input would.
 using DeskAction = std::function<void()>;
 // A refusal that leaves the desk as it is, or the action.
-using DeskVerdict = std::variant<EventResult, DeskAction>;
+using DeskVerdict = std::variant<server::EventResult, DeskAction>;
 
 // An event meant for one kind of control.
 template <class Event>
@@ -32,27 +32,28 @@ struct DeskControlKind {
     std::string kind;  // "tab", "list", ...
     // Empty for the framework's own kinds, which the tree knows by their window class.
     std::function<bool(HWND)> matches;
-    std::function<void(HWND, JsonText&)> describe;  // writes the kind's own members
+    std::function<void(HWND, text::JsonText&)> describe;  // writes the kind's own members
     // The content kept out of the tree, as one JSON value, and its revision: the content is
     // read again only when the revision differs. Both empty: no content of its own.
-    std::function<void(HWND, JsonText&)> content;
+    std::function<void(HWND, text::JsonText&)> content;
     std::function<std::uint64_t(HWND)> contentRevision;
     // Takes a checked event on a reachable window of the kind: refuses one the control could
     // not take now (a tab or row that is not there), else gives the action. Empty: the kind
     // takes no event.
-    std::function<DeskVerdict(HWND, const DeskInput&)> take;
+    std::function<DeskVerdict(HWND, const server::DeskInput&)> take;
 };
 
 // A take for a kind whose one event is Event.
 template <DeskControlEvent Event>
-std::function<DeskVerdict(HWND, const DeskInput&)> Taking(DeskVerdict (*take)(HWND, const Event&))
+std::function<DeskVerdict(HWND, const server::DeskInput&)> Taking(DeskVerdict (*take)(HWND, const Event&))
 {
-    return [take](HWND hWnd, const DeskInput& input) -> DeskVerdict {
+    return [take](HWND hWnd, const server::DeskInput& input) -> DeskVerdict {
         if (const Event* event = std::get_if<Event>(&input))
             return take(hWnd, *event);
-        return EventResult::Error(409, "window " + std::to_string(reinterpret_cast<std::uintptr_t>(hWnd)) +
-                                           " cannot take a " + std::string(DeskEventType(input)) + " event");
+        return server::EventResult::Error(409, "window " + std::to_string(reinterpret_cast<std::uintptr_t>(hWnd)) +
+                                                   " cannot take a " + std::string(server::DeskEventType(input)) +
+                                                   " event");
     };
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -6,7 +6,7 @@
 #include "host/KXDropInfo.h"
 #include "platform/WinTypes.h"
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskDropPayload {
 public:
@@ -29,4 +29,4 @@ private:
     SDROPINFO m_info{};
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -5,9 +5,12 @@
 #include <mutex>
 #include <string>
 
-namespace workstation {
+namespace workstation::desk {
 
-DeskEditingAnnouncer::DeskEditingAnnouncer(LibraryStore& library) : m_library(library), m_thread([this] { Run(); }) {}
+DeskEditingAnnouncer::DeskEditingAnnouncer(library::LibraryStore& library)
+    : m_library(library), m_thread([this] { Run(); })
+{
+}
 
 DeskEditingAnnouncer::~DeskEditingAnnouncer()
 {
@@ -53,4 +56,4 @@ void DeskEditingAnnouncer::Run()
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskEditingAnnouncer {
 public:
@@ -21,7 +21,7 @@ public:
     static constexpr std::chrono::seconds kRefresh{10};
 
     // Borrows the library, which must outlive this object.
-    explicit DeskEditingAnnouncer(LibraryStore& library);
+    explicit DeskEditingAnnouncer(library::LibraryStore& library);
     ~DeskEditingAnnouncer();  // withdraws
     DeskEditingAnnouncer(const DeskEditingAnnouncer&) = delete;
     DeskEditingAnnouncer& operator=(const DeskEditingAnnouncer&) = delete;
@@ -33,7 +33,7 @@ public:
 private:
     void Run();
 
-    LibraryStore& m_library;
+    library::LibraryStore& m_library;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_bStop = false;
@@ -42,4 +42,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

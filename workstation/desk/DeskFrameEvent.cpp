@@ -11,13 +11,14 @@
 #include <cstdint>
 #include <string>
 
-namespace workstation {
+namespace workstation::desk {
 
 namespace {
 
-EventResult Refused(HWND hWnd, const std::string& why)
+server::EventResult Refused(HWND hWnd, const std::string& why)
 {
-    return EventResult::Error(409, "window " + std::to_string(reinterpret_cast<std::uintptr_t>(hWnd)) + " " + why);
+    return server::EventResult::Error(409,
+                                      "window " + std::to_string(reinterpret_cast<std::uintptr_t>(hWnd)) + " " + why);
 }
 
 bool Has(DWORD style, DWORD part)
@@ -27,12 +28,12 @@ bool Has(DWORD style, DWORD part)
 
 }  // namespace
 
-DeskVerdict CheckFrameEvent(HWND hWnd, const events::Frame& frame)
+DeskVerdict CheckFrameEvent(HWND hWnd, const server::events::Frame& frame)
 {
     const auto style = static_cast<DWORD>(::GetWindowLong(hWnd, GWL_STYLE));
     const bool minimized = ::IsIconic(hWnd) != FALSE;
     const bool maximized = ::IsZoomed(hWnd) != FALSE;
-    using Action = events::Frame::Action;
+    using Action = server::events::Frame::Action;
     const int width = frame.width;
     const int height = frame.height;
     switch (frame.action) {
@@ -65,4 +66,4 @@ DeskVerdict CheckFrameEvent(HWND hWnd, const events::Frame& frame)
     return [hWnd] { ::PostMessage(hWnd, WM_SYSCOMMAND, SC_RESTORE, 0); };
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -7,8 +7,8 @@
 #include "workstation/desk/DeskControlKind.h"
 #include "workstation/server/DeskEvents.h"
 
-namespace workstation {
+namespace workstation::desk {
 
-DeskVerdict CheckFrameEvent(HWND hWnd, const events::Frame& frame);
+DeskVerdict CheckFrameEvent(HWND hWnd, const server::events::Frame& frame);
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -22,7 +22,7 @@
 #include <system_error>
 #include <utility>
 
-namespace workstation {
+namespace workstation::desk {
 
 namespace {
 
@@ -31,12 +31,12 @@ std::string HandleText(HWND hWnd)
     return std::to_string(reinterpret_cast<std::uintptr_t>(hWnd));
 }
 
-EventResult Conflict(const std::string& text)
+server::EventResult Conflict(const std::string& text)
 {
-    return EventResult::Error(409, text);
+    return server::EventResult::Error(409, text);
 }
 
-DeskVerdict Click(HWND hWnd, const events::Click&)
+DeskVerdict Click(HWND hWnd, const server::events::Click&)
 {
     CRect client;
     CWnd::FromHandle(hWnd)->GetClientRect(&client);
@@ -48,7 +48,7 @@ DeskVerdict Click(HWND hWnd, const events::Click&)
     };
 }
 
-DeskVerdict Text(HWND hWnd, const events::Text& typing)
+DeskVerdict Text(HWND hWnd, const server::events::Text& typing)
 {
     const std::string& text = typing.text;
     if (::GetWindowLong(hWnd, GWL_STYLE) & ES_READONLY)
@@ -74,7 +74,7 @@ DeskVerdict Text(HWND hWnd, const events::Text& typing)
     };
 }
 
-DeskVerdict Slider(HWND hWnd, const events::Slider& slider)
+DeskVerdict Slider(HWND hWnd, const server::events::Slider& slider)
 {
     const int pos = slider.pos;
     const int code = slider.code.value_or(SB_THUMBPOSITION);
@@ -106,7 +106,7 @@ DeskVerdict Slider(HWND hWnd, const events::Slider& slider)
     };
 }
 
-DeskControlKind FrameworkKind(std::string_view kind, std::function<DeskVerdict(HWND, const DeskInput&)> take)
+DeskControlKind FrameworkKind(std::string_view kind, std::function<DeskVerdict(HWND, const server::DeskInput&)> take)
 {
     DeskControlKind added;
     added.kind = std::string(kind);
@@ -118,9 +118,9 @@ DeskControlKind FrameworkKind(std::string_view kind, std::function<DeskVerdict(H
 
 void AddFrameworkControlKinds(WindowTreeJson& tree)
 {
-    tree.AddControlKind(FrameworkKind(events::Click::kFor, Taking<events::Click>(Click)));
-    tree.AddControlKind(FrameworkKind(events::Text::kFor, Taking<events::Text>(Text)));
-    tree.AddControlKind(FrameworkKind(events::Slider::kFor, Taking<events::Slider>(Slider)));
+    tree.AddControlKind(FrameworkKind(server::events::Click::kFor, Taking<server::events::Click>(Click)));
+    tree.AddControlKind(FrameworkKind(server::events::Text::kFor, Taking<server::events::Text>(Text)));
+    tree.AddControlKind(FrameworkKind(server::events::Slider::kFor, Taking<server::events::Slider>(Slider)));
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -5,8 +5,8 @@
 
 #include "workstation/desk/WindowTreeJson.h"
 
-namespace workstation {
+namespace workstation::desk {
 
 void AddFrameworkControlKinds(WindowTreeJson& tree);
 
-}  // namespace workstation
+}  // namespace workstation::desk

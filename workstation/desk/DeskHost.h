@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::desk {
 
 // What the host knows beyond a message box's own text.
 struct DeskMessageDetail {
@@ -70,4 +70,4 @@ inline std::optional<KX_VIDEO_STANDARD> DeskHost::ClipStandard(const GUID& guid)
     return std::nullopt;
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -22,7 +22,7 @@
 #include <functional>
 #include <string>
 
-namespace workstation {
+namespace workstation::desk {
 
 using nlohmann::json;
 using ns_KXExWndCtrl::CKXDateCodeEdit;
@@ -55,17 +55,18 @@ std::string Handle(HWND hWnd)
 DeskControlKind TabKind()
 {
     DeskControlKind kind{"tab", IsA<CKXTabCtrlWnd>(), {}, {}, {}, {}};
-    kind.describe = [](HWND hWnd, JsonText& out) {
+    kind.describe = [](HWND hWnd, text::JsonText& out) {
         const CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd);
         out.Key("tab").BeginObject().Key("items").BeginArray();
         for (int i = 0; i < pTab->GetItemCount(); ++i)
             out.BeginObject().Key("text").String(TextView(pTab->GetItemText(i))).EndObject();
         out.EndArray().Key("sel").Number(pTab->GetCurSel()).EndObject();
     };
-    kind.take = Taking<events::Tab>([](HWND hWnd, const events::Tab& tab) -> DeskVerdict {
+    kind.take = Taking<server::events::Tab>([](HWND hWnd, const server::events::Tab& tab) -> DeskVerdict {
         const int count = As<CKXTabCtrlWnd>(hWnd)->GetItemCount();
         if (tab.index >= count)
-            return EventResult::Error(409, "tab strip " + Handle(hWnd) + " has " + std::to_string(count) + " tabs");
+            return server::EventResult::Error(409,
+                                              "tab strip " + Handle(hWnd) + " has " + std::to_string(count) + " tabs");
         return [hWnd, index = tab.index] {
             if (CKXTabCtrlWnd* pTab = As<CKXTabCtrlWnd>(hWnd))
                 pTab->UserClickTab(index);
@@ -78,7 +79,7 @@ DeskControlKind ListKind()
 {
     DeskControlKind kind{"list", IsA<CKXListCtrl>(), {}, {}, {}, {}};
     // The rows are the list's content: a part of their own, read again only when they changed.
-    kind.content = [](HWND hWnd, JsonText& out) {
+    kind.content = [](HWND hWnd, text::JsonText& out) {
         const CKXListCtrl* pList = As<CKXListCtrl>(hWnd);
         const int nColumns = pList->GetColumnCount();
         out.BeginObject().Key("columns").BeginArray();
@@ -99,12 +100,12 @@ DeskControlKind ListKind()
         out.EndArray().Key("sel").Number(pList->GetCurSel()).EndObject();
     };
     kind.contentRevision = [](HWND hWnd) -> std::uint64_t { return As<CKXListCtrl>(hWnd)->GetContentRevision(); };
-    kind.take = Taking<events::Row>([](HWND hWnd, const events::Row& event) -> DeskVerdict {
+    kind.take = Taking<server::events::Row>([](HWND hWnd, const server::events::Row& event) -> DeskVerdict {
         const int count = As<CKXListCtrl>(hWnd)->GetItemCount();
         const int row = event.row;
         if (row < 0 || row >= count)
-            return EventResult::Error(409, "list " + Handle(hWnd) + " has no row " + std::to_string(row) + " (" +
-                                               std::to_string(count) + " rows)");
+            return server::EventResult::Error(409, "list " + Handle(hWnd) + " has no row " + std::to_string(row) +
+                                                       " (" + std::to_string(count) + " rows)");
         return [hWnd, row] {
             if (CKXListCtrl* pList = As<CKXListCtrl>(hWnd))
                 pList->UserSelectRow(row);
@@ -116,7 +117,7 @@ DeskControlKind ListKind()
 DeskControlKind TimeKind()
 {
     DeskControlKind kind{"timeedit", IsA<CKXTimeEdit>(), {}, {}, {}, {}};
-    kind.describe = [](HWND hWnd, JsonText& out) {
+    kind.describe = [](HWND hWnd, text::JsonText& out) {
         const CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd);
         out.Key("time")
             .BeginObject()
@@ -126,7 +127,7 @@ DeskControlKind TimeKind()
             .String(TextView(pTime->GetCurrentTimeText()))
             .EndObject();
     };
-    kind.take = Taking<events::Time>([](HWND hWnd, const events::Time& time) -> DeskVerdict {
+    kind.take = Taking<server::events::Time>([](HWND hWnd, const server::events::Time& time) -> DeskVerdict {
         return [hWnd, seconds = time.seconds] {
             if (CKXTimeEdit* pTime = As<CKXTimeEdit>(hWnd))
                 pTime->UserSetTime(seconds);
@@ -138,7 +139,7 @@ DeskControlKind TimeKind()
 DeskControlKind DateKind()
 {
     DeskControlKind kind{"dateedit", IsA<CKXDateCodeEdit>(), {}, {}, {}, {}};
-    kind.describe = [](HWND hWnd, JsonText& out) {
+    kind.describe = [](HWND hWnd, text::JsonText& out) {
         SYSTEMTIME st{};
         As<CKXDateCodeEdit>(hWnd)->GetDate(st);
         out.Key("date")
@@ -151,7 +152,7 @@ DeskControlKind DateKind()
             .Number(st.wDay)
             .EndObject();
     };
-    kind.take = Taking<events::Date>([](HWND hWnd, const events::Date& date) -> DeskVerdict {
+    kind.take = Taking<server::events::Date>([](HWND hWnd, const server::events::Date& date) -> DeskVerdict {
         return [hWnd, date] {
             if (CKXDateCodeEdit* pDate = As<CKXDateCodeEdit>(hWnd))
                 pDate->UserSetDate(date.year, date.month, date.day);
@@ -202,7 +203,7 @@ std::string LogEntriesKey(HWND hEditWnd)
     return key;
 }
 
-void WriteLogEntries(HWND hEditWnd, JsonText& out)
+void WriteLogEntries(HWND hEditWnd, text::JsonText& out)
 {
     out.BeginArray();
     if (const CKXListCtrl* pList = LogList(hEditWnd)) {
@@ -220,4 +221,4 @@ void WriteLogEntries(HWND hEditWnd, JsonText& out)
     out.EndArray();
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

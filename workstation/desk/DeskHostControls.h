@@ -9,14 +9,14 @@
 
 #include <string>
 
-namespace workstation {
+namespace workstation::desk {
 
 void AddHostControlKinds(WindowTreeJson& tree);
 
 // Writes [{"in","out","selected"}] from the list with id 6017 inside the window (frame counts
 // read from its in and out texts under the current video standard); [] when there is none.
-void WriteLogEntries(HWND hEditWnd, JsonText& out);
+void WriteLogEntries(HWND hEditWnd, text::JsonText& out);
 // Differs from the last key whenever what WriteLogEntries writes may have changed.
 std::string LogEntriesKey(HWND hEditWnd);
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -18,14 +18,14 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::desk {
 
 namespace {
 
 // The revisions heard of clips the edit window does not hold yet are kept up to this many.
 constexpr std::size_t kMostStored = 1024;
 
-void Merge(LibraryChange& into, const LibraryChange& change)
+void Merge(library::LibraryChange& into, const library::LibraryChange& change)
 {
     if (into.everything || change.everything) {
         into = {true, {}};
@@ -38,7 +38,7 @@ void Merge(LibraryChange& into, const LibraryChange& change)
 
 }  // namespace
 
-DeskLibraryPresence::DeskLibraryPresence(const LibraryStore& library, std::function<void()> onChanged)
+DeskLibraryPresence::DeskLibraryPresence(const library::LibraryStore& library, std::function<void()> onChanged)
     : m_library(library), m_onChanged(std::move(onChanged)), m_thread([this] { Run(); })
 {
 }
@@ -53,12 +53,12 @@ DeskLibraryPresence::~DeskLibraryPresence()
     m_thread.join();
 }
 
-void DeskLibraryPresence::Heard(const LibraryChange& change)
+void DeskLibraryPresence::Heard(const library::LibraryChange& change)
 {
     {
         std::lock_guard lock(m_mutex);
         if (!m_pending)
-            m_pending = LibraryChange{};
+            m_pending = library::LibraryChange{};
         Merge(*m_pending, change);
     }
     m_wake.notify_all();
@@ -75,7 +75,7 @@ void DeskLibraryPresence::Run()
         if (!woken && !showsLocks)
             continue;
         // A wait that timed out found nothing pending, so the recheck runs with an empty change.
-        const LibraryChange change = std::exchange(m_pending, std::nullopt).value_or(LibraryChange{});
+        const library::LibraryChange change = std::exchange(m_pending, std::nullopt).value_or(library::LibraryChange{});
         lock.unlock();
         bool changed = true;
         bool failed = false;
@@ -92,7 +92,7 @@ void DeskLibraryPresence::Run()
             // The library is away for now: everything is read again after a pause.
             m_wake.wait_for(lock, kLockRecheck, [this] { return m_bStop; });
             if (!m_pending)
-                m_pending = LibraryChange{};
+                m_pending = library::LibraryChange{};
             Merge(*m_pending, {true, {}});
             continue;
         }
@@ -108,8 +108,8 @@ void DeskLibraryPresence::Run()
 // The holders of other workstations' live locks, all at once; whether they differ from those shown.
 bool DeskLibraryPresence::ReadHolders()
 {
-    std::map<std::string, EditLockHolder> holders;
-    for (EditLockHolder& holder : m_library.LiveLocks())
+    std::map<std::string, library::EditLockHolder> holders;
+    for (library::EditLockHolder& holder : m_library.LiveLocks())
         if (holder.ownerId != m_library.OwnerId())
             holders.emplace(holder.clipGuid, std::move(holder));
     std::lock_guard lock(m_mutex);
@@ -125,12 +125,12 @@ bool DeskLibraryPresence::ReadHolders()
 // differ from those shown.
 bool DeskLibraryPresence::ReadEditors()
 {
-    std::vector<EditLockHolder> editors;
-    for (EditLockHolder& editor : m_library.LiveEditors())
+    std::vector<library::EditLockHolder> editors;
+    for (library::EditLockHolder& editor : m_library.LiveEditors())
         if (editor.ownerId != m_library.OwnerId())
             editors.push_back(std::move(editor));
     std::lock_guard lock(m_mutex);
-    const auto same = [](const EditLockHolder& a, const EditLockHolder& b) {
+    const auto same = [](const library::EditLockHolder& a, const library::EditLockHolder& b) {
         return a.clipGuid == b.clipGuid && a.ownerId == b.ownerId && a.acquiredMs == b.acquiredMs;
     };
     const bool changed = !std::equal(editors.begin(), editors.end(), m_editors.begin(), m_editors.end(), same);
@@ -138,7 +138,7 @@ bool DeskLibraryPresence::ReadEditors()
     return changed;
 }
 
-void DeskLibraryPresence::Read(const LibraryChange& change)
+void DeskLibraryPresence::Read(const library::LibraryChange& change)
 {
     ReadEditors();
     std::string loaded;
@@ -148,7 +148,7 @@ void DeskLibraryPresence::Read(const LibraryChange& change)
     }
     if (change.everything) {
         ReadHolders();
-        const std::optional<ClipInfo> clip = loaded.empty() ? std::nullopt : m_library.GetClip(loaded);
+        const std::optional<library::ClipInfo> clip = loaded.empty() ? std::nullopt : m_library.GetClip(loaded);
         std::lock_guard lock(m_mutex);
         m_stored.clear();
         if (clip)
@@ -156,8 +156,8 @@ void DeskLibraryPresence::Read(const LibraryChange& change)
         return;
     }
     for (const std::string& guid : change.clips) {
-        std::optional<EditLockHolder> holder = m_library.LiveLockHolder(guid);
-        const std::optional<ClipInfo> clip = m_library.GetClip(guid);
+        std::optional<library::EditLockHolder> holder = m_library.LiveLockHolder(guid);
+        const std::optional<library::ClipInfo> clip = m_library.GetClip(guid);
         std::lock_guard lock(m_mutex);
         if (holder && holder->ownerId != m_library.OwnerId())
             m_holders[guid] = std::move(*holder);
@@ -174,7 +174,7 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
 {
     std::lock_guard lock(m_mutex);
     m_loaded = loadedClip;
-    JsonText out;
+    text::JsonText out;
     out.BeginObject().Key("changes").Number(static_cast<std::int64_t>(m_changes)).Key("holders").BeginObject();
     for (const auto& [guid, holder] : m_holders)
         out.Key(guid)
@@ -217,4 +217,4 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
     return out.Take();
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -30,42 +30,42 @@
 #include <thread>
 #include <vector>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskLibraryPresence {
 public:
     static constexpr std::chrono::seconds kLockRecheck{2};
 
     // Borrows the library, which must outlive this object.
-    DeskLibraryPresence(const LibraryStore& library, std::function<void()> onChanged);
+    DeskLibraryPresence(const library::LibraryStore& library, std::function<void()> onChanged);
     ~DeskLibraryPresence();
     DeskLibraryPresence(const DeskLibraryPresence&) = delete;
     DeskLibraryPresence& operator=(const DeskLibraryPresence&) = delete;
 
     // From any thread (the watch's).
-    void Heard(const LibraryChange& change);
+    void Heard(const library::LibraryChange& change);
 
     // The part's text for the edit window's clip (empty: none) read at readRevision.
     std::string PartText(const std::string& loadedClip, std::optional<std::int64_t> readRevision);
 
 private:
     void Run();
-    void Read(const LibraryChange& change);
+    void Read(const library::LibraryChange& change);
     bool ReadHolders();
     bool ReadEditors();
 
-    const LibraryStore& m_library;
+    const library::LibraryStore& m_library;
     std::function<void()> m_onChanged;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_bStop = false;
-    std::optional<LibraryChange> m_pending;
-    std::map<std::string, EditLockHolder> m_holders;  // by clip, of other workstations only
-    std::vector<EditLockHolder> m_editors;            // by clip, of other workstations only
-    std::map<std::string, std::int64_t> m_stored;     // clip -> revision heard
+    std::optional<library::LibraryChange> m_pending;
+    std::map<std::string, library::EditLockHolder> m_holders;  // by clip, of other workstations only
+    std::vector<library::EditLockHolder> m_editors;            // by clip, of other workstations only
+    std::map<std::string, std::int64_t> m_stored;              // clip -> revision heard
     std::string m_loaded;
     std::uint64_t m_changes = 0;
     std::thread m_thread;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -38,7 +38,7 @@
 #include <variant>
 #include <vector>
 
-namespace workstation {
+namespace workstation::desk {
 
 using nlohmann::json;
 
@@ -67,9 +67,9 @@ bool SameClipText(std::string_view a, std::string_view b)
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
-EventResult Conflict(const std::string& text)
+server::EventResult Conflict(const std::string& text)
 {
-    return EventResult::Error(409, text);
+    return server::EventResult::Error(409, text);
 }
 
 std::string TimecodeText(KX_VIDEO_STANDARD standard, int frames)
@@ -81,13 +81,13 @@ std::string TimecodeText(KX_VIDEO_STANDARD standard, int frames)
     return text.ToUtf8();
 }
 
-HWND WindowOf(DeskWindowId id)
+HWND WindowOf(server::DeskWindowId id)
 {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id));
 }
 
 // The text the typing of a text event started from; no other event has one.
-const std::optional<std::string>* WasOf(const events::Text& text)
+const std::optional<std::string>* WasOf(const server::events::Text& text)
 {
     return &text.was;
 }
@@ -150,7 +150,7 @@ int DeskSession::ShowMessageBox(const SKXMessageBox& box)
 
 std::string DeskSession::ModalText() const
 {
-    JsonText out;
+    text::JsonText out;
     if (!m_openBoxes.empty()) {
         const SKXMessageBox& box = m_openBoxes.back().box;
         const DeskMessageDetail& detail = m_openBoxes.back().detail;
@@ -202,7 +202,7 @@ DeskSession::ClipAdjustInputs DeskSession::ClipAdjustNow() const
 
 std::string DeskSession::ClipAdjustText(const ClipAdjustInputs& now)
 {
-    JsonText text;
+    text::JsonText text;
     text.BeginObject().Key("clip");
     if (now.pClip)
         text.String(TextView(GuidToText(now.guid)));
@@ -246,13 +246,13 @@ void DeskSession::OfferParts()
         m_tree.ListTopLevelWindows(hStoryFrame, quiet, windows, m_contentWindows);
         const bool shapeChanged = !WindowTreeJson::SameShape(windows, m_windows);
         m_windows = std::move(windows);
-        m_parts.OfferCover(shapeChanged, [this](JsonText& out) { WindowTreeJson::WriteTree(out, m_windows); });
+        m_parts.OfferCover(shapeChanged, [this](text::JsonText& out) { WindowTreeJson::WriteTree(out, m_windows); });
         for (const DeskWindowText& window : m_windows)
             m_parts.OfferDetail(reinterpret_cast<std::uintptr_t>(window.hWnd), *window.self, !window.changed);
         for (HWND hWnd : m_contentWindows) {
             const DeskControlKind* kind = m_tree.FindKind(hWnd);
             m_parts.Offer("lists:" + HandleText(hWnd), std::to_string(kind->contentRevision(hWnd)),
-                          [&](JsonText& out) { kind->content(hWnd, out); });
+                          [&](text::JsonText& out) { kind->content(hWnd, out); });
         }
     }
     m_parts.Offer("modal", ModalText());
@@ -264,7 +264,7 @@ void DeskSession::OfferParts()
     }
     {
         const std::string unreadable = m_host.UnreadableDocument();
-        JsonText notice;
+        text::JsonText notice;
         if (unreadable.empty())
             notice.Null();
         else
@@ -273,15 +273,15 @@ void DeskSession::OfferParts()
     }
     m_parts.Offer("library", m_host.LibraryPart().value_or("null"));
     const HWND hLogWnd = m_host.LogWindow();
-    m_parts.Offer("log", LogEntriesKey(hLogWnd), [&](JsonText& out) { WriteLogEntries(hLogWnd, out); });
+    m_parts.Offer("log", LogEntriesKey(hLogWnd), [&](text::JsonText& out) { WriteLogEntries(hLogWnd, out); });
     if (pStoryBoard) {
-        m_parts.Offer("storyboard", std::to_string(pStoryBoard->Revision()), [&](JsonText& out) {
+        m_parts.Offer("storyboard", std::to_string(pStoryBoard->Revision()), [&](text::JsonText& out) {
             out.Raw(pStoryBoard->State().dump(-1, ' ', false, json::error_handler_t::replace));
         });
     } else {
         m_parts.Offer("storyboard", R"({"frame":false,"board":false,"records":[]})");
     }
-    m_parts.Offer("messages", std::to_string(KXGetMessageBoxHistoryRevision()), [](JsonText& out) {
+    m_parts.Offer("messages", std::to_string(KXGetMessageBoxHistoryRevision()), [](text::JsonText& out) {
         out.BeginArray();
         for (const SKXMessageBox& box : KXGetMessageBoxHistory())
             out.BeginObject()
@@ -300,7 +300,7 @@ void DeskSession::OfferParts()
 std::string DeskSession::Answer(std::uint64_t since, int pages)
 {
     OfferParts();
-    JsonText out;
+    text::JsonText out;
     out.BeginObject();
     out.Key("desk").String(m_deskId);
     out.Key("serial").Number(static_cast<std::int64_t>(m_serial));
@@ -330,7 +330,7 @@ std::string DeskSession::Answer(std::uint64_t since, int pages)
     return out.Take();
 }
 
-DeskSession::Verdict DeskSession::Check(const DeskEvent& event)
+DeskSession::Verdict DeskSession::Check(const server::DeskEvent& event)
 {
     Verdict verdict = std::visit([&](const auto& input) { return On(input, event); }, event.input);
     if (std::holds_alternative<Action>(verdict))
@@ -341,11 +341,11 @@ DeskSession::Verdict DeskSession::Check(const DeskEvent& event)
 // An event on the edit window made against another clip than the one it holds now, or typing
 // into a box whose text changed since the typing began, would land where the user did not mean
 // it: refused, and the page redraws from the state that comes with the refusal.
-std::optional<EventResult> DeskSession::Stale(const DeskMadeAgainst& against, HWND hWnd,
-                                              const std::optional<std::string>* was)
+std::optional<server::EventResult> DeskSession::Stale(const server::DeskMadeAgainst& against, HWND hWnd,
+                                                      const std::optional<std::string>* was)
 {
     const auto stale = [](const std::string& text) {
-        EventResult refusal = Conflict(text);
+        server::EventResult refusal = Conflict(text);
         refusal.body["stale"] = true;
         return refusal;
     };
@@ -371,7 +371,7 @@ std::optional<EventResult> DeskSession::Stale(const DeskMadeAgainst& against, HW
     return std::nullopt;
 }
 
-std::optional<EventResult> DeskSession::NoModal(const std::string& what) const
+std::optional<server::EventResult> DeskSession::NoModal(const std::string& what) const
 {
     if (!m_openBoxes.empty())
         return Conflict("a message box is open; answer it before " + what);
@@ -381,7 +381,7 @@ std::optional<EventResult> DeskSession::NoModal(const std::string& what) const
 }
 
 // Whether a user could reach the window with the mouse or the keyboard now.
-std::optional<EventResult> DeskSession::Reachable(HWND hWnd) const
+std::optional<server::EventResult> DeskSession::Reachable(HWND hWnd) const
 {
     if (!m_openBoxes.empty())
         return Conflict("a message box is open; answer it before using window " + HandleText(hWnd));
@@ -395,15 +395,15 @@ std::optional<EventResult> DeskSession::Reachable(HWND hWnd) const
     return std::nullopt;
 }
 
-std::variant<EventResult, HWND> DeskSession::EventWindow(DeskWindowId id, std::string_view wanted, Reach reach,
-                                                         const DeskMadeAgainst& against,
-                                                         const std::optional<std::string>* was)
+std::variant<server::EventResult, HWND> DeskSession::EventWindow(server::DeskWindowId id, std::string_view wanted,
+                                                                 Reach reach, const server::DeskMadeAgainst& against,
+                                                                 const std::optional<std::string>* was)
 {
     const HWND hWnd = WindowOf(id);
     DeskStoryBoardPort* pStoryBoard = m_host.StoryBoard();
     const HWND hStoryFrame = pStoryBoard ? pStoryBoard->FrameWindow() : nullptr;
     if (!::IsWindow(hWnd) || (hStoryFrame && WindowTreeJson::IsWithin(hStoryFrame, hWnd)) || !m_tree.Shows(hWnd))
-        return EventResult::Error(404, "no window " + HandleText(hWnd));
+        return server::EventResult::Error(404, "no window " + HandleText(hWnd));
     if (!wanted.empty()) {
         const std::string kind = m_tree.KindOf(hWnd);
         if (kind != wanted)
@@ -417,10 +417,10 @@ std::variant<EventResult, HWND> DeskSession::EventWindow(DeskWindowId id, std::s
 }
 
 template <DeskControlEvent Event>
-DeskSession::Verdict DeskSession::On(const Event& control, const DeskEvent& event)
+DeskSession::Verdict DeskSession::On(const Event& control, const server::DeskEvent& event)
 {
     const auto target = EventWindow(control.hwnd, Event::kFor, Reach::AnyWindow, event.against, WasOf(control));
-    if (const auto* refusal = std::get_if<EventResult>(&target))
+    if (const auto* refusal = std::get_if<server::EventResult>(&target))
         return *refusal;
     const HWND hWnd = std::get<HWND>(target);
     if (auto unreachable = Reachable(hWnd))
@@ -431,17 +431,17 @@ DeskSession::Verdict DeskSession::On(const Event& control, const DeskEvent& even
     return kind->take(hWnd, event.input);
 }
 
-DeskSession::Verdict DeskSession::On(const events::Key& key, const DeskEvent& event)
+DeskSession::Verdict DeskSession::On(const server::events::Key& key, const server::DeskEvent& event)
 {
     const auto target = EventWindow(key.hwnd, {}, Reach::AnyWindow, event.against);
-    if (const auto* refusal = std::get_if<EventResult>(&target))
+    if (const auto* refusal = std::get_if<server::EventResult>(&target))
         return *refusal;
     const HWND hWnd = std::get<HWND>(target);
     if (auto unreachable = Reachable(hWnd))
         return *unreachable;
     WPARAM vk = 0;
-    if (const auto* named = std::get_if<events::NamedKey>(&key.key))
-        vk = *named == events::NamedKey::Enter ? VK_RETURN : VK_ESCAPE;
+    if (const auto* named = std::get_if<server::events::NamedKey>(&key.key))
+        vk = *named == server::events::NamedKey::Enter ? VK_RETURN : VK_ESCAPE;
     else
         vk = std::get<std::uint32_t>(key.key);
     return Action([hWnd, vk] {
@@ -450,10 +450,10 @@ DeskSession::Verdict DeskSession::On(const events::Key& key, const DeskEvent& ev
     });
 }
 
-DeskSession::Verdict DeskSession::On(const events::Close& close, const DeskEvent& event)
+DeskSession::Verdict DeskSession::On(const server::events::Close& close, const server::DeskEvent& event)
 {
     const auto target = EventWindow(close.hwnd, {}, Reach::TopLevel, event.against);
-    if (const auto* refusal = std::get_if<EventResult>(&target))
+    if (const auto* refusal = std::get_if<server::EventResult>(&target))
         return *refusal;
     const HWND hWnd = std::get<HWND>(target);
     if (auto unreachable = Reachable(hWnd))
@@ -461,10 +461,10 @@ DeskSession::Verdict DeskSession::On(const events::Close& close, const DeskEvent
     return Action([hWnd] { ::PostMessage(hWnd, WM_CLOSE, 0, 0); });
 }
 
-DeskSession::Verdict DeskSession::On(const events::Frame& frame, const DeskEvent& event)
+DeskSession::Verdict DeskSession::On(const server::events::Frame& frame, const server::DeskEvent& event)
 {
     const auto target = EventWindow(frame.hwnd, {}, Reach::TopLevel, event.against);
-    if (const auto* refusal = std::get_if<EventResult>(&target))
+    if (const auto* refusal = std::get_if<server::EventResult>(&target))
         return *refusal;
     const HWND hWnd = std::get<HWND>(target);
     if (auto unreachable = Reachable(hWnd))
@@ -473,10 +473,10 @@ DeskSession::Verdict DeskSession::On(const events::Frame& frame, const DeskEvent
 }
 
 // A hidden window is no window a user reaches: only a modal loop keeps it from being shown.
-DeskSession::Verdict DeskSession::On(const events::Show& show, const DeskEvent& event)
+DeskSession::Verdict DeskSession::On(const server::events::Show& show, const server::DeskEvent& event)
 {
     const auto target = EventWindow(show.hwnd, {}, Reach::TopLevel, event.against);
-    if (const auto* refusal = std::get_if<EventResult>(&target))
+    if (const auto* refusal = std::get_if<server::EventResult>(&target))
         return *refusal;
     const HWND hWnd = std::get<HWND>(target);
     if (auto busy = NoModal("showing a window"))
@@ -488,7 +488,7 @@ DeskSession::Verdict DeskSession::On(const events::Show& show, const DeskEvent& 
     });
 }
 
-DeskSession::Verdict DeskSession::On(const events::Answer&, const DeskEvent&)
+DeskSession::Verdict DeskSession::On(const server::events::Answer&, const server::DeskEvent&)
 {
     if (m_openBoxes.empty())
         return Conflict("no message box is open");
@@ -498,19 +498,19 @@ DeskSession::Verdict DeskSession::On(const events::Answer&, const DeskEvent&)
     });
 }
 
-DeskSession::Verdict DeskSession::On(const events::Standard& standard, const DeskEvent&)
+DeskSession::Verdict DeskSession::On(const server::events::Standard& standard, const server::DeskEvent&)
 {
     return Action(
         [value = standard.value] { NLE_KXCOMMONFUN::g_enumVideoStandard = static_cast<KX_VIDEO_STANDARD>(value); });
 }
 
-DeskSession::Verdict DeskSession::On(const events::Language& language, const DeskEvent&)
+DeskSession::Verdict DeskSession::On(const server::events::Language& language, const server::DeskEvent&)
 {
     return Action([english = language.english] { KXSetLanguage(english ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE); });
 }
 
 // Edits are announced only on the clip the edit window holds; that they are gone, whatever it holds.
-DeskSession::Verdict DeskSession::On(const events::Editing& editing, const DeskEvent&)
+DeskSession::Verdict DeskSession::On(const server::events::Editing& editing, const server::DeskEvent&)
 {
     const std::string clip = CurrentClipText();
     const bool onTheClip = !clip.empty() && SameClipText(editing.clip, clip);
@@ -519,11 +519,11 @@ DeskSession::Verdict DeskSession::On(const events::Editing& editing, const DeskE
     return Action([this, clip, unsaved = editing.unsaved] { m_host.EditsUnsaved(unsaved ? clip : std::string()); });
 }
 
-DeskSession::Verdict DeskSession::On(const events::StoryBoard& storyBoard, const DeskEvent&)
+DeskSession::Verdict DeskSession::On(const server::events::StoryBoard& storyBoard, const server::DeskEvent&)
 {
     DeskStoryBoardPort* pStoryBoard = m_host.StoryBoard();
     if (!pStoryBoard)
-        return EventResult::Error(404, "there is no storyboard on this desk");
+        return server::EventResult::Error(404, "there is no storyboard on this desk");
     if (auto busy = NoModal("changing the storyboard"))
         return *busy;
     if (auto refusal = pStoryBoard->Act(storyBoard.action))
@@ -531,13 +531,13 @@ DeskSession::Verdict DeskSession::On(const events::StoryBoard& storyBoard, const
     return Action([] {});
 }
 
-DeskSession::Verdict DeskSession::On(const events::Drop& drop, const DeskEvent& event)
+DeskSession::Verdict DeskSession::On(const server::events::Drop& drop, const server::DeskEvent& event)
 {
     if (auto stale = Stale(event.against, nullptr))
         return *stale;
     const HWND hEditWnd = m_host.EditWindow();
     if (!hEditWnd || !::IsWindow(hEditWnd))
-        return EventResult::Error(404, "there is no edit window to drop on");
+        return server::EventResult::Error(404, "there is no edit window to drop on");
     if (auto busy = NoModal("dropping a clip"))
         return *busy;
     if (!::IsWindowVisible(hEditWnd))
@@ -545,43 +545,43 @@ DeskSession::Verdict DeskSession::On(const events::Drop& drop, const DeskEvent& 
     const GUID guid = GuidFromText(CString::FromUtf8(drop.clip));
     const std::optional<KX_VIDEO_STANDARD> standard = m_host.ClipStandard(guid);
     if (!standard)
-        return EventResult::Error(404, "no clip " + drop.clip + " in the library");
+        return server::EventResult::Error(404, "no clip " + drop.clip + " in the library");
     return Action([hEditWnd, guid, standard = *standard] {
         // As an editor opening a clip, the host works in the clip's standard from now on: the
         // module reads the stored log and writes every point it marks under the current one,
         // and the clip's labels count its own frames. A clip of no known standard leaves the
         // current one, which at least keeps the labels the module can read.
-        if (IsVideoStandard(standard))
+        if (library::IsVideoStandard(standard))
             NLE_KXCOMMONFUN::g_enumVideoStandard = standard;
         DeskDropPayload payload(guid, KXDROPITEM_CLIP);
         ::SendMessage(hEditWnd, WM_CLIP_ITEM_DROP_TO_CURSOR, 0, payload.Param());
     });
 }
 
-DeskSession::Verdict DeskSession::On(const events::View& view, const DeskEvent&)
+DeskSession::Verdict DeskSession::On(const server::events::View& view, const server::DeskEvent&)
 {
     CTGClipAdjust* pAdjust = m_host.ClipAdjust();
     if (!pAdjust)
-        return EventResult::Error(404, "there is no clip adjust window");
+        return server::EventResult::Error(404, "there is no clip adjust window");
     if (auto busy = NoModal("loading a clip"))
         return *busy;
     const GUID guid = GuidFromText(CString::FromUtf8(view.clip));
     NLE_KXIMPORTCLASS::CKXNleClip* pClip = m_host.FetchClip(guid);
     if (!pClip)
-        return EventResult::Error(404, "no clip " + view.clip + " in the library");
+        return server::EventResult::Error(404, "no clip " + view.clip + " in the library");
     return Action([pAdjust, pClip] { pAdjust->SetClip(pClip, pClip->GetLength()); });
 }
 
-DeskSession::Verdict DeskSession::On(const events::Adjust& adjust, const DeskEvent&)
+DeskSession::Verdict DeskSession::On(const server::events::Adjust& adjust, const server::DeskEvent&)
 {
     CTGClipAdjust* pAdjust = m_host.ClipAdjust();
     if (!pAdjust)
-        return EventResult::Error(404, "there is no clip adjust window");
+        return server::EventResult::Error(404, "there is no clip adjust window");
     if (auto busy = NoModal("using the clip adjust window"))
         return *busy;
     if (!pAdjust->GetClip())
         return Conflict("the clip adjust window shows no clip");
-    using Act = events::Adjust::Action;
+    using Act = server::events::Adjust::Action;
     switch (adjust.action) {
     case Act::Seek: return Action([pAdjust, frame = adjust.frame] { pAdjust->SetPosition(frame); });
     case Act::Step: {
@@ -596,4 +596,4 @@ DeskSession::Verdict DeskSession::On(const events::Adjust& adjust, const DeskEve
     return Action([pAdjust] { pAdjust->ClearMarks(); });
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -41,7 +41,7 @@
 #include <variant>
 #include <vector>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskSession {
 public:
@@ -62,7 +62,7 @@ public:
 
     // The state as JSON text: the parts changed after since (0: all), with pages as "pages".
     std::string Answer(std::uint64_t since, int pages = 0);
-    Verdict Check(const DeskEvent& event);
+    Verdict Check(const server::DeskEvent& event);
     // The desk's revision as of the last answer.
     std::uint64_t Revision() const { return m_parts.Revision(); }
     const std::string& DeskId() const { return m_deskId; }
@@ -100,33 +100,33 @@ private:
     ClipAdjustInputs ClipAdjustNow() const;
     static std::string ClipAdjustText(const ClipAdjustInputs& now);
     std::string CurrentClipText() const;
-    std::optional<EventResult> Stale(const DeskMadeAgainst& against, HWND hWnd,
-                                     const std::optional<std::string>* was = nullptr);
+    std::optional<server::EventResult> Stale(const server::DeskMadeAgainst& against, HWND hWnd,
+                                             const std::optional<std::string>* was = nullptr);
 
     // The window of a window event, or why the event cannot be on it: a window that is not on
     // the desk, of another kind than wanted (empty: any), not top-level where it must be, or a
     // stale event.
-    std::variant<EventResult, HWND> EventWindow(DeskWindowId id, std::string_view wanted, Reach reach,
-                                                const DeskMadeAgainst& against,
-                                                const std::optional<std::string>* was = nullptr);
-    std::optional<EventResult> Reachable(HWND hWnd) const;
-    std::optional<EventResult> NoModal(const std::string& what) const;
+    std::variant<server::EventResult, HWND> EventWindow(server::DeskWindowId id, std::string_view wanted, Reach reach,
+                                                        const server::DeskMadeAgainst& against,
+                                                        const std::optional<std::string>* was = nullptr);
+    std::optional<server::EventResult> Reachable(HWND hWnd) const;
+    std::optional<server::EventResult> NoModal(const std::string& what) const;
 
     // One for each event type; an event meant for a kind of control goes to that kind.
     template <DeskControlEvent Event>
-    Verdict On(const Event& control, const DeskEvent& event);
-    Verdict On(const events::Key& key, const DeskEvent& event);
-    Verdict On(const events::Close& close, const DeskEvent& event);
-    Verdict On(const events::Frame& frame, const DeskEvent& event);
-    Verdict On(const events::Show& show, const DeskEvent& event);
-    Verdict On(const events::Drop& drop, const DeskEvent& event);
-    Verdict On(const events::View& view, const DeskEvent& event);
-    Verdict On(const events::Adjust& adjust, const DeskEvent& event);
-    Verdict On(const events::Answer& answer, const DeskEvent& event);
-    Verdict On(const events::Standard& standard, const DeskEvent& event);
-    Verdict On(const events::Language& language, const DeskEvent& event);
-    Verdict On(const events::Editing& editing, const DeskEvent& event);
-    Verdict On(const events::StoryBoard& storyBoard, const DeskEvent& event);
+    Verdict On(const Event& control, const server::DeskEvent& event);
+    Verdict On(const server::events::Key& key, const server::DeskEvent& event);
+    Verdict On(const server::events::Close& close, const server::DeskEvent& event);
+    Verdict On(const server::events::Frame& frame, const server::DeskEvent& event);
+    Verdict On(const server::events::Show& show, const server::DeskEvent& event);
+    Verdict On(const server::events::Drop& drop, const server::DeskEvent& event);
+    Verdict On(const server::events::View& view, const server::DeskEvent& event);
+    Verdict On(const server::events::Adjust& adjust, const server::DeskEvent& event);
+    Verdict On(const server::events::Answer& answer, const server::DeskEvent& event);
+    Verdict On(const server::events::Standard& standard, const server::DeskEvent& event);
+    Verdict On(const server::events::Language& language, const server::DeskEvent& event);
+    Verdict On(const server::events::Editing& editing, const server::DeskEvent& event);
+    Verdict On(const server::events::StoryBoard& storyBoard, const server::DeskEvent& event);
 
     DeskHost& m_host;
     WindowTreeJson m_tree;
@@ -141,4 +141,4 @@ private:
     std::uint64_t m_serial = 0;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -9,7 +9,7 @@
 #include <vector>
 #include "workstation/text/JsonText.h"
 
-namespace workstation {
+namespace workstation::desk {
 
 namespace {
 
@@ -63,13 +63,14 @@ void DeskStateParts::Offer(const std::string& name, std::string text)
     Changed(part);
 }
 
-void DeskStateParts::Offer(const std::string& name, const std::string& key, const std::function<void(JsonText&)>& write)
+void DeskStateParts::Offer(const std::string& name, const std::string& key,
+                           const std::function<void(text::JsonText&)>& write)
 {
     Part& part = Take(name);
     if (part.revision != 0 && part.key == key)
         return;
     part.key = key;
-    JsonText out;
+    text::JsonText out;
     write(out);
     // A new key with the same content is no change for the page.
     if (part.revision != 0 && part.text == out.Text())
@@ -78,7 +79,7 @@ void DeskStateParts::Offer(const std::string& name, const std::string& key, cons
     Changed(part);
 }
 
-void DeskStateParts::OfferCover(bool shapeChanged, std::function<void(JsonText&)> write)
+void DeskStateParts::OfferCover(bool shapeChanged, std::function<void(text::JsonText&)> write)
 {
     Part& part = Take(m_cover);
     m_writeCover = std::move(write);
@@ -116,7 +117,7 @@ void DeskStateParts::EndRound()
     }
 }
 
-void DeskStateParts::WriteDetails(JsonText& out, std::uint64_t since) const
+void DeskStateParts::WriteDetails(text::JsonText& out, std::uint64_t since) const
 {
     if (RevisionOf(m_cover) > since)
         return;
@@ -139,11 +140,11 @@ std::uint64_t DeskStateParts::RevisionOf(const std::string& name) const
     return it == m_parts.end() ? 0 : it->second.revision;
 }
 
-void DeskStateParts::Write(JsonText& out, std::uint64_t since) const
+void DeskStateParts::Write(text::JsonText& out, std::uint64_t since) const
 {
     // A keystroke changes a detail only: the parts' revisions are the last answer's.
     if (m_revisionsText.empty()) {
-        JsonText revisions;
+        text::JsonText revisions;
         revisions.BeginObject();
         for (const auto& [name, part] : m_parts)
             revisions.Key(name).Number(static_cast<std::int64_t>(part.revision));
@@ -182,4 +183,4 @@ void DeskStateParts::Write(JsonText& out, std::uint64_t since) const
         out.EndObject();
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

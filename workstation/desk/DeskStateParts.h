@@ -22,7 +22,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskStateParts {
 public:
@@ -34,10 +34,10 @@ public:
     void Offer(const std::string& name, std::string text);
     // Offered as it was in the last round.
     void Keep(const std::string& name);
-    void Offer(const std::string& name, const std::string& key, const std::function<void(JsonText&)>& write);
+    void Offer(const std::string& name, const std::string& key, const std::function<void(text::JsonText&)>& write);
     // The cover: its revision changes with the shape only; write gives its text as it is when
     // an answer carries it (it is kept until the next round).
-    void OfferCover(bool shapeChanged, std::function<void(JsonText&)> write);
+    void OfferCover(bool shapeChanged, std::function<void(text::JsonText&)> write);
     // A detail: written only when the cover is not, and not named in "revisions" (it is gone
     // with its place in the cover). same: the text is the one offered in the last round.
     void OfferDetail(std::uint64_t number, const std::string& text, bool same = false);
@@ -49,7 +49,7 @@ public:
     // Writes "revisions":{every part's revision but the details} and then, for each part
     // changed after since, "name":text; the parts named "group:key" go into one object
     // "group":{"key":text,...}.
-    void Write(JsonText& out, std::uint64_t since) const;
+    void Write(text::JsonText& out, std::uint64_t since) const;
 
 private:
     struct Part {
@@ -65,16 +65,16 @@ private:
     };
     Part& Take(const std::string& name);
     void Changed(Part& part);
-    void WriteDetails(JsonText& out, std::uint64_t since) const;
+    void WriteDetails(text::JsonText& out, std::uint64_t since) const;
 
     std::map<std::string, Part> m_parts;
     const std::string m_cover;
     const std::string m_group;
-    std::function<void(JsonText&)> m_writeCover;
+    std::function<void(text::JsonText&)> m_writeCover;
     std::unordered_map<std::uint64_t, Detail> m_details;
     mutable std::string m_revisionsText;  // "revisions" as the parts are; empty: to be written
     std::uint64_t m_revision = 0;
     std::uint64_t m_round = 0;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

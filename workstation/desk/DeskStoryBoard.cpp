@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::desk {
 
 using nlohmann::json;
 
@@ -120,19 +120,19 @@ json DeskStoryBoard::State()
     return {{"frame", m_pFrame != nullptr}, {"board", board}, {"records", m_records}};
 }
 
-std::optional<EventResult> DeskStoryBoard::Act(events::StoryBoard::Action action)
+std::optional<server::EventResult> DeskStoryBoard::Act(server::events::StoryBoard::Action action)
 {
-    using Action = events::StoryBoard::Action;
+    using Action = server::events::StoryBoard::Action;
     switch (action) {
     case Action::OpenFrame:
         OpenFrame();
         if (!m_pFrame)
-            return EventResult::Error(409, "the storyboard window could not be made");
+            return server::EventResult::Error(409, "the storyboard window could not be made");
         break;
     case Action::CloseFrame: CloseFrame(); break;
     case Action::CreateBoard:
         if (!m_pFrame)
-            return EventResult::Error(409, "open the storyboard window before creating a storyboard");
+            return server::EventResult::Error(409, "open the storyboard window before creating a storyboard");
         if (!m_pFrame->GetActivateStoryBoardData())
             m_pFrame->NewStoryBoard(0, 0);
         break;
@@ -144,4 +144,4 @@ std::optional<EventResult> DeskStoryBoard::Act(events::StoryBoard::Action action
     return std::nullopt;
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskStoryBoard : public DeskStoryBoardPort {
 public:
@@ -26,7 +26,7 @@ public:
     nlohmann::json State() override;
     // Opening an open frame, creating a storyboard that exists or removing one that does not
     // changes nothing; a storyboard needs an open frame.
-    std::optional<EventResult> Act(events::StoryBoard::Action action) override;
+    std::optional<server::EventResult> Act(server::events::StoryBoard::Action action) override;
     HWND FrameWindow() override;
     std::uint64_t Revision() override;
 
@@ -44,4 +44,4 @@ private:
     nlohmann::json m_records = nlohmann::json::array();
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

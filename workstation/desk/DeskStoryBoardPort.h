@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskStoryBoardPort {
 public:
@@ -18,11 +18,11 @@ public:
     // {"frame":bool, "board":bool, "records":[...]}
     virtual nlohmann::json State() = 0;
     // An error when the action does not apply.
-    virtual std::optional<EventResult> Act(events::StoryBoard::Action action) = 0;
+    virtual std::optional<server::EventResult> Act(server::events::StoryBoard::Action action) = 0;
     // The frame's window, which the window list leaves out; null when there is none.
     virtual HWND FrameWindow() = 0;
     // Differs from the last value whenever State may have changed.
     virtual std::uint64_t Revision() = 0;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

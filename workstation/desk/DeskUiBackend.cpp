@@ -22,7 +22,7 @@
 #include <utility>
 #include <variant>
 
-namespace workstation {
+namespace workstation::desk {
 
 namespace {
 
@@ -54,13 +54,13 @@ bool WorkQueued()
 struct DeskUiBackend::Slot {
     std::mutex mutex;
     std::condition_variable done;
-    std::optional<EventResult> result;
+    std::optional<server::EventResult> result;
     std::uint64_t revision = 0;        // of the state that a 200 answer carries
     std::atomic<bool> started{false};  // the UI thread is on with the event
     std::atomic<bool> ready{false};    // result is set
     bool taken = false;                // checked and acted on; the answer waits for the UI thread to be idle
 
-    void Fulfil(EventResult value, std::uint64_t answered = 0)
+    void Fulfil(server::EventResult value, std::uint64_t answered = 0)
     {
         std::lock_guard lock(mutex);
         result = std::move(value);
@@ -177,14 +177,14 @@ void DeskUiBackend::AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t sin
         if (!WorkQueued()) {
             // Built before the revision is read: building it may move the revision.
             std::string answer = m_session.Answer(since, pages);
-            slot->Fulfil(EventResult::Text(200, std::move(answer)), m_session.Revision());
+            slot->Fulfil(server::EventResult::Text(200, std::move(answer)), m_session.Revision());
             return;
         }
     }
     m_dispatcher.Post([this, slot = std::move(slot), since, pages] { AnswerWhenIdle(slot, since, pages); });
 }
 
-EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what, const std::string& page)
+server::EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* what, const std::string& page)
 {
     // One thread waits awake at a time: pages that all ask at once after a change would
     // otherwise keep as many cores busy while the UI thread answers them in turn.
@@ -193,10 +193,10 @@ EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* 
         m_oneAwake.store(false, std::memory_order_release);
     }
     std::unique_lock lock(slot->mutex);
-    std::optional<EventResult>& answer = slot->result;
+    std::optional<server::EventResult>& answer = slot->result;
     if (!slot->done.wait_for(lock, m_timeout, [&] { return answer.has_value(); }) || !answer)
-        throw DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);
-    EventResult result = std::move(*answer);
+        throw server::DeskBusyError(slot->taken ? "the desk is still busy with the event" : what);
+    server::EventResult result = std::move(*answer);
     const std::uint64_t answered = slot->revision;
     lock.unlock();
     if (answered && !page.empty()) {
@@ -209,7 +209,7 @@ EventResult DeskUiBackend::Await(const std::shared_ptr<Slot>& slot, const char* 
     return result;
 }
 
-std::string DeskUiBackend::StateText(const DeskStateQuery& query)
+std::string DeskUiBackend::StateText(const server::DeskStateQuery& query)
 {
     Seen(query.page, query.wait ? 1 : 0);
     if (query.wait) {
@@ -232,7 +232,7 @@ std::string DeskUiBackend::StateText(const DeskStateQuery& query)
     const std::uint64_t since = query.desk.empty() || query.desk == m_deskId ? query.since : 0;
     m_dispatcher.Post([this, slot, since, pages] {
         slot->started.store(true, std::memory_order_release);
-        slot->Fulfil(EventResult::Text(200, m_session.Answer(since, pages)));
+        slot->Fulfil(server::EventResult::Text(200, m_session.Answer(since, pages)));
     });
     return Await(slot, "the desk's UI thread did not answer in time").text;
 }
@@ -247,12 +247,12 @@ nlohmann::json DeskUiBackend::Clips()
     return m_clips ? m_clips() : nlohmann::json{{"clips", nlohmann::json::array()}};
 }
 
-std::shared_ptr<const std::string> DeskUiBackend::ClipsText(const DeskClipsQuery& query)
+std::shared_ptr<const std::string> DeskUiBackend::ClipsText(const server::DeskClipsQuery& query)
 {
-    return m_clipsText ? m_clipsText(query) : DeskBackend::ClipsText(query);
+    return m_clipsText ? m_clipsText(query) : server::DeskBackend::ClipsText(query);
 }
 
-EventResult DeskUiBackend::Handle(const DeskEvent& event)
+server::EventResult DeskUiBackend::Handle(const server::DeskEvent& event)
 {
     std::lock_guard lock(m_eventMutex);
     // What a page of an earlier run has drawn is nothing of this desk.
@@ -263,10 +263,10 @@ EventResult DeskUiBackend::Handle(const DeskEvent& event)
     m_dispatcher.Post([this, slot, event, since, pages] {
         slot->started.store(true, std::memory_order_release);
         DeskSession::Verdict verdict = m_session.Check(event);
-        if (auto* refusal = std::get_if<EventResult>(&verdict)) {
+        if (auto* refusal = std::get_if<server::EventResult>(&verdict)) {
             // A stale event comes back with the state to redraw from.
             if (refusal->body.value("stale", false)) {
-                JsonText text;
+                text::JsonText text;
                 text.BeginObject()
                     .Key("error")
                     .String(refusal->body.value("error", ""))
@@ -292,4 +292,4 @@ EventResult DeskUiBackend::Handle(const DeskEvent& event)
                  otherDesk ? std::string() : event.against.page.value_or(std::string()));
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -26,11 +26,11 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::desk {
 
-class DeskUiBackend : public DeskBackend {
+class DeskUiBackend : public server::DeskBackend {
 public:
-    using ClipsTextSource = std::function<std::shared_ptr<const std::string>(const DeskClipsQuery&)>;
+    using ClipsTextSource = std::function<std::shared_ptr<const std::string>(const server::DeskClipsQuery&)>;
 
     DeskUiBackend(DeskUiDispatcher& dispatcher, DeskSession& session, std::function<nlohmann::json()> clips,
                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -49,9 +49,9 @@ public:
 
     nlohmann::json State() override;
     nlohmann::json Clips() override;
-    EventResult Handle(const DeskEvent& event) override;
-    std::string StateText(const DeskStateQuery& query) override;
-    std::shared_ptr<const std::string> ClipsText(const DeskClipsQuery& query) override;
+    server::EventResult Handle(const server::DeskEvent& event) override;
+    std::string StateText(const server::DeskStateQuery& query) override;
+    std::shared_ptr<const std::string> ClipsText(const server::DeskClipsQuery& query) override;
 
     int PagesConnected();
 
@@ -59,7 +59,7 @@ private:
     struct Slot;
     void AnswerWhenIdle(std::shared_ptr<Slot> slot, std::uint64_t since, int pages);
     // page: the page whose event this answers, told the revision of the answer.
-    EventResult Await(const std::shared_ptr<Slot>& slot, const char* what, const std::string& page = {});
+    server::EventResult Await(const std::shared_ptr<Slot>& slot, const char* what, const std::string& page = {});
     void Published(std::uint64_t revision);
     // Notes the page as seen; waiting counts it connected until Left.
     void Seen(const std::string& page, int waiting);
@@ -88,4 +88,4 @@ private:
     bool m_bEnded = false;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

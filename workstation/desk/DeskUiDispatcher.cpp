@@ -10,7 +10,7 @@
 #include <mutex>
 #include <utility>
 
-namespace workstation {
+namespace workstation::desk {
 
 namespace {
 constexpr UINT kRunWorkMessage = WM_APP + 0x544;  // one queued piece of work per message
@@ -77,4 +77,4 @@ void DeskUiDispatcher::RunOne()
     work();
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <optional>
 
-namespace workstation {
+namespace workstation::desk {
 
 class DeskUiDispatcher {
 public:
@@ -73,4 +73,4 @@ std::optional<Result> DeskUiDispatcher::Call(std::function<Result()> work, std::
     return std::move(slot->value);
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -20,20 +20,20 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::desk {
 
 using nlohmann::json;
 
 namespace {
 
-void WriteRect(JsonText& out, const RECT& rect)
+void WriteRect(text::JsonText& out, const RECT& rect)
 {
     out.BeginArray().Number(rect.left).Number(rect.top).Number(rect.right).Number(rect.bottom).EndArray();
 }
 
 // A dialog's font, as its template names it: the page draws the dialog in that face where
 // the machine has it.
-void DescribeFont(HWND hWnd, JsonText& out)
+void DescribeFont(HWND hWnd, text::JsonText& out)
 {
     LOGFONT font{};
     const auto hFont = reinterpret_cast<HFONT>(::SendMessage(hWnd, WM_GETFONT, 0, 0));
@@ -48,7 +48,7 @@ void DescribeFont(HWND hWnd, JsonText& out)
         .EndObject();
 }
 
-void DescribeSlider(HWND hWnd, JsonText& out)
+void DescribeSlider(HWND hWnd, text::JsonText& out)
 {
     auto get = [hWnd](UINT message) { return static_cast<int>(::SendMessage(hWnd, message, 0, 0)); };
     out.Key("slider").BeginObject();
@@ -89,7 +89,7 @@ std::string WindowTreeJson::ClassOf(HWND hWnd)
     return AfxGetClassName(hWnd).ToUtf8();
 }
 
-void WindowTreeJson::WriteBackground(JsonText& out, HWND hWnd)
+void WindowTreeJson::WriteBackground(text::JsonText& out, HWND hWnd)
 {
     COLORREF color = 0;
     if (!AfxGetWindowFirstFill(hWnd, color)) {
@@ -188,7 +188,7 @@ std::string WindowTreeJson::CommonText(HWND hWnd, const std::string& kind) const
     if (IsTopLevel(hWnd))
         pWnd->GetWindowRect(&rect);
 
-    JsonText out;
+    text::JsonText out;
     out.Reserve(256);
     out.BeginObject();
     out.Key("hwnd").Number(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(hWnd)));
@@ -243,7 +243,7 @@ void WindowTreeJson::ListWindow(HWND hWnd, bool parentVisible, bool remember, st
         ReadWindow(hWnd, window);
     const DeskControlKind* added = window.added;
     if (added && added->describe) {
-        JsonText own;
+        text::JsonText own;
         added->describe(hWnd, own);
         m_scratch.assign(window.common);
         if (!own.Text().empty())
@@ -303,7 +303,7 @@ std::size_t AppendNested(std::string& text, const std::vector<DeskWindowText>& w
 
 }  // namespace
 
-void WindowTreeJson::WriteTree(JsonText& out, const std::vector<DeskWindowText>& windows)
+void WindowTreeJson::WriteTree(text::JsonText& out, const std::vector<DeskWindowText>& windows)
 {
     std::size_t bytes = 2;
     for (const DeskWindowText& window : windows)
@@ -327,4 +327,4 @@ bool WindowTreeJson::SameShape(const std::vector<DeskWindowText>& a, const std::
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -34,7 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace workstation {
+namespace workstation::desk {
 
 inline std::u16string_view TextView(const CString& text)
 {
@@ -67,7 +67,7 @@ public:
     // The next listing reads every window afresh.
     void Forget() { m_remembered.clear(); }
     // The array of top-level windows of such a list, each with its "children" nested in it.
-    static void WriteTree(JsonText& out, const std::vector<DeskWindowText>& windows);
+    static void WriteTree(text::JsonText& out, const std::vector<DeskWindowText>& windows);
     // Whether two such lists have the same shape (which window holds which).
     static bool SameShape(const std::vector<DeskWindowText>& a, const std::vector<DeskWindowText>& b);
 
@@ -91,7 +91,7 @@ public:
     static nlohmann::json HandleJson(HWND hWnd);
     static HWND HandleFromJson(const nlohmann::json& value);
     // "#rrggbb" of the first fill the window's last paint drew, or null.
-    static void WriteBackground(JsonText& out, HWND hWnd);
+    static void WriteBackground(text::JsonText& out, HWND hWnd);
 
 private:
     // What the last listing read of a window.
@@ -120,4 +120,4 @@ private:
     std::uint64_t m_listing = 0;
 };
 
-}  // namespace workstation
+}  // namespace workstation::desk

@@ -19,10 +19,10 @@ namespace workstation::exchange {
 
 namespace {
 
-StoryCopy StoryOf(const ClipDocuments& documents)
+StoryCopy StoryOf(const library::ClipDocuments& documents)
 {
     StoryCopy story;
-    for (const auto& [name, text] : TongGaoFieldTexts(documents.tongGao)) {
+    for (const auto& [name, text] : library::TongGaoFieldTexts(documents.tongGao)) {
         if (name == "guidID")
             story.guid = text;
         else if (name == "odtCreateTime")
@@ -53,7 +53,7 @@ StoryCopy StoryOf(const ClipDocuments& documents)
 
 }  // namespace
 
-ClipLog ClipLogOf(const ClipInfo& clip, const ClipDocuments& documents)
+ClipLog ClipLogOf(const library::ClipInfo& clip, const library::ClipDocuments& documents)
 {
     ClipLog log;
     log.guid = clip.guid;
@@ -63,25 +63,26 @@ ClipLog ClipLogOf(const ClipInfo& clip, const ClipDocuments& documents)
     if (documents.tongGaoReadable)
         log.story = StoryOf(documents);
     log.entries.reserve(documents.log.size());
-    for (const LogLine& line : documents.log)
+    for (const library::LogLine& line : documents.log)
         log.entries.push_back({line.inFrames, line.outFrames, line.soundBite, line.logNote});
     return log;
 }
 
-std::int64_t SavedMs(const LibraryStore& library, const ClipInfo& clip)
+std::int64_t SavedMs(const library::LibraryStore& library, const library::ClipInfo& clip)
 {
     if (const auto history = library.ReadHistory(clip.guid))
-        for (const ClipSave& save : history->saves)
+        for (const library::ClipSave& save : history->saves)
             if (save.revision == clip.revision)
                 return save.savedMs;
     // Never saved (or its save is no longer in the history): the clip's last change.
     return clip.modifiedMs;
 }
 
-ClipLog ReadClipLog(const LibraryStore& library, const ClipInfo& clip)
+ClipLog ReadClipLog(const library::LibraryStore& library, const library::ClipInfo& clip)
 {
-    ClipLog log = ClipLogOf(
-        clip, ReadClipDocuments(library.ReadAttributes(clip.guid).value_or(ClipAttributes{}), clip.videoStandard));
+    ClipLog log =
+        ClipLogOf(clip, library::ReadClipDocuments(
+                            library.ReadAttributes(clip.guid).value_or(library::ClipAttributes{}), clip.videoStandard));
     log.savedMs = SavedMs(library, clip);
     return log;
 }
@@ -111,12 +112,13 @@ std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t sta
     return KXEFormatContentString(strings).Str();
 }
 
-SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip, const std::vector<Entry>& entries)
+library::SaveResult AppendToClipLog(library::LibraryStore& library, const library::ClipInfo& clip,
+                                    const std::vector<Entry>& entries)
 {
-    const std::optional<EditLockHolder> holder = library.LiveLockHolder(clip.guid);
+    const std::optional<library::EditLockHolder> holder = library.LiveLockHolder(clip.guid);
     const bool held = holder && holder->ownerId == library.OwnerId();
     if (!held) {
-        const LockResult lock = library.AcquireLock(clip.guid);
+        const library::LockResult lock = library.AcquireLock(clip.guid);
         if (!lock)
             return {lock.outcome, lock.message, 0};
     }
@@ -125,17 +127,17 @@ SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip, const st
     std::string error;
     std::u16string stored;
     if (read)
-        for (const ClipAttribute& attribute : read->attributes)
-            if (attribute.key == kLogAttributeKey)
+        for (const library::ClipAttribute& attribute : read->attributes)
+            if (attribute.key == library::kLogAttributeKey)
                 stored = attribute.value;
     const std::u16string log = AppendedLogString(stored, clip.videoStandard, entries, error);
-    SaveResult result;
+    library::SaveResult result;
     if (!read)
-        result = {Outcome::notFound, "the clip is no longer in the library", 0};
+        result = {library::Outcome::notFound, "the clip is no longer in the library", 0};
     else if (!error.empty())
-        result = {Outcome::failed, error, 0};
+        result = {library::Outcome::failed, error, 0};
     else
-        result = library.SaveAttributes(clip.guid, {{kLogAttributeKey, log}}, read->info.revision);
+        result = library.SaveAttributes(clip.guid, {{library::kLogAttributeKey, log}}, read->info.revision);
     if (!held)
         library.ReleaseLock(clip.guid);
     return result;

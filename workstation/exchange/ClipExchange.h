@@ -13,12 +13,12 @@
 namespace workstation::exchange {
 
 // The clip's entries as their frames under the clip's standard.
-ClipLog ClipLogOf(const ClipInfo& clip, const ClipDocuments& documents);
+ClipLog ClipLogOf(const library::ClipInfo& clip, const library::ClipDocuments& documents);
 // ... with the time the save of the clip's revision was made.
-ClipLog ReadClipLog(const LibraryStore& library, const ClipInfo& clip);
+ClipLog ReadClipLog(const library::LibraryStore& library, const library::ClipInfo& clip);
 // When the save that made the clip's revision was made (Unix ms); for a clip never saved, when
 // it was added.
-std::int64_t SavedMs(const LibraryStore& library, const ClipInfo& clip);
+std::int64_t SavedMs(const library::LibraryStore& library, const library::ClipInfo& clip);
 
 // The log string with the entries after the stored ones: the stored strings are kept as they
 // are and each new entry adds its in and out labels, soundbite and note. error is set (and the
@@ -28,6 +28,7 @@ std::u16string AppendedLogString(const std::u16string& stored, std::uint32_t sta
 
 // Adds the entries to the clip's log in one save under the clip's right to update, taken for
 // the save and given back after it unless this library already held it.
-SaveResult AppendToClipLog(LibraryStore& library, const ClipInfo& clip, const std::vector<Entry>& entries);
+library::SaveResult AppendToClipLog(library::LibraryStore& library, const library::ClipInfo& clip,
+                                    const std::vector<Entry>& entries);
 
 }  // namespace workstation::exchange

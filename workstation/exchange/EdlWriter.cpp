@@ -51,7 +51,7 @@ int TimelineStart(const FrameRate& rate)
 std::string RecordLabel(std::uint32_t standard, std::int64_t frames)
 {
     const auto last = static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
-    return FramesToTimecodeText(standard, static_cast<std::uint32_t>(std::min(frames, last)));
+    return library::FramesToTimecodeText(standard, static_cast<std::uint32_t>(std::min(frames, last)));
 }
 
 }  // namespace

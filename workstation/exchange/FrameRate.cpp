@@ -41,7 +41,7 @@ double RateValue(const FrameRate& rate)
 
 std::string FrameLabel(std::uint32_t standard, int frames)
 {
-    return FramesToTimecodeText(standard, static_cast<std::uint32_t>(frames));
+    return library::FramesToTimecodeText(standard, static_cast<std::uint32_t>(frames));
 }
 
 std::int64_t FrameToMilliseconds(const FrameRate& rate, std::int64_t frame)

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::vector<ClipRecord> DemoLibraryClips()
     return clips;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

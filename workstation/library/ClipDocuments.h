@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::library {
 
 struct LogLine {
     std::string inText;  // as stored
@@ -44,4 +44,4 @@ nlohmann::json ClipDocumentsJson(const ClipDocuments& documents);
 // The demo clips, the news clip with a TongGao document and a log of several entries.
 std::vector<ClipRecord> DemoLibraryClips();
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::library {
 
 std::optional<std::string> NormalizeClipGuid(std::string_view text)
 {
@@ -55,4 +55,4 @@ std::string NewClipGuid()
     return out;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::library {
 
 // The canonical form of a GUID text in either case; nullopt when the text
 // is not a GUID.
@@ -16,4 +16,4 @@ std::optional<std::string> NormalizeClipGuid(std::string_view text);
 // A new random (version 4) GUID in canonical form.
 std::string NewClipGuid();
 
-}  // namespace workstation
+}  // namespace workstation::library

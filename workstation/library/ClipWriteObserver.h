@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace workstation {
+namespace workstation::library {
 
 class PgConnection;
 struct PgStatement;
@@ -50,4 +50,4 @@ public:
     virtual void OnPgClipWritten(PgConnection&, const ClipWrite&, std::vector<PgStatement>& /*alongside*/) {}
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace workstation {
+namespace workstation::library {
 
 std::vector<ClipRecord> DemoClipDefinitions()
 {
@@ -39,4 +39,4 @@ std::vector<ClipRecord> PlaceholderDemoClips()
     return clips;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

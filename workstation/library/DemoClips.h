@@ -12,7 +12,7 @@
 
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 // Keys of the two reserved attribute strings the edit module reads and writes.
 inline constexpr const char* kBasicInfoAttributeKey = "775530F1-018B-486A-8923-7CC341C75EDB";
@@ -32,4 +32,4 @@ inline constexpr size_t kDemoNewsClip = 0;  // index in DemoClipDefinitions
 std::vector<ClipRecord> DemoClipDefinitions();
 std::vector<ClipRecord> PlaceholderDemoClips();
 
-}  // namespace workstation
+}  // namespace workstation::library

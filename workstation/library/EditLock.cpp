@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace workstation {
+namespace workstation::library {
 
 EditLockState JudgeEditLock(const EditLockHolder& holder, const ProcessIdentity& self, std::int64_t nowMs,
                             std::chrono::milliseconds lease)
@@ -27,4 +27,4 @@ std::int64_t WallClockMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -20,7 +20,7 @@
 
 #include "workstation/library/ProcessIdentity.h"
 
-namespace workstation {
+namespace workstation::library {
 
 struct EditLockHolder {
     std::string clipGuid;
@@ -39,4 +39,4 @@ EditLockState JudgeEditLock(const EditLockHolder& holder, const ProcessIdentity&
 
 std::int64_t WallClockMs();
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -14,7 +14,7 @@
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 using namespace NLE_KXIMPORTCLASS;
 
@@ -193,4 +193,4 @@ HRESULT LibraryClipStore::RefreshItem(const GUID& guidClip)
     return CheckExists(guid);
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

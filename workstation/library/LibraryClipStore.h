@@ -28,7 +28,7 @@
 #include "platform/WinTypes.h"
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 class LibraryClipStore final : public NLE_KXIMPORTCLASS::IKXClipStore {
 public:
@@ -73,4 +73,4 @@ private:
     std::map<std::string, std::int64_t> m_readRevisions;  // by clip GUID
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -16,7 +16,7 @@
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryTableRows.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::vector<CopiedTable> CopyLibrary(LibraryStore& from, LibraryStore& to, const
     return copied;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -18,7 +18,7 @@
 
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 struct LibraryCopyProgress {
     std::string table;  // "clip", "clip_attribute", ...
@@ -55,4 +55,4 @@ private:
 // The tables copied, in the order copied. Throws LibraryCopyError; the target is then as it was.
 std::vector<CopiedTable> CopyLibrary(LibraryStore& from, LibraryStore& to, const LibraryCopyOptions& options = {});
 
-}  // namespace workstation
+}  // namespace workstation::library

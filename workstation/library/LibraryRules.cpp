@@ -23,7 +23,7 @@
 #include "workstation/library/ProcessIdentity.h"
 #include "workstation/text/Utf8.h"
 
-namespace workstation {
+namespace workstation::library {
 
 using Kind = LibraryError::Kind;
 
@@ -167,4 +167,4 @@ void CheckNewClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes)
         CheckAttributeKey(attribute.key);
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -18,7 +18,7 @@
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/ProcessIdentity.h"
 
-namespace workstation {
+namespace workstation::library {
 
 // Values are stored as UTF-16LE, which is this machine's own order: one
 // copy each way, no conversion.
@@ -66,4 +66,4 @@ std::string DescribeLockBreaker(const ProcessIdentity& process, const std::strin
 // The login name of this process's user.
 std::string CurrentUserName();
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -36,7 +36,7 @@
 #include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
 
-namespace workstation {
+namespace workstation::library {
 
 class LibraryTableRows;
 class PgLibraryStore;
@@ -267,4 +267,4 @@ public:
     virtual void UseTables(bool bWrite, const std::function<void(LibraryTableRows&)>& work) = 0;
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -13,7 +13,7 @@
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/Sqlite.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -277,4 +277,4 @@ void PgTableRows::RemoveAll()
     m_db.ExecConstant("DELETE FROM clip; DELETE FROM lock_break;");
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

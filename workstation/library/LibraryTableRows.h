@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace workstation {
+namespace workstation::library {
 
 class PgConnection;
 class SqliteDb;
@@ -79,4 +79,4 @@ private:
     PgConnection& m_db;
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

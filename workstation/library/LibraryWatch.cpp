@@ -12,7 +12,7 @@
 
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::unique_ptr<LibraryWatch> WatchChangeMark(const LibraryStore& library, Libra
     return std::make_unique<ChangeMarkWatch>(library, std::move(onChange));
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::library {
 
 class LibraryStore;
 
@@ -39,4 +39,4 @@ std::unique_ptr<LibraryWatch> WatchLibrary(const LibraryStore& library, LibraryC
 // twice a second and reports everything when it moved.
 std::unique_ptr<LibraryWatch> WatchChangeMark(const LibraryStore& library, LibraryChangeHandler onChange);
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace workstation {
+namespace workstation::library {
 
 enum class MediaJobKind { proxy, thumbnails, peaks };
 enum class MediaJobState { queued, running, done, failed, cancelled };
@@ -23,4 +23,4 @@ struct MediaJob {
 const char* MediaJobKindName(MediaJobKind kind);
 const char* MediaJobStateName(MediaJobState state);
 
-}  // namespace workstation
+}  // namespace workstation::library

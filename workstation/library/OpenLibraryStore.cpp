@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::library {
 
 std::unique_ptr<LibraryStore> OpenLibraryStore(const std::string& location, const DemoSeed& seed,
                                                LibraryOptions options)
@@ -19,4 +19,4 @@ std::unique_ptr<LibraryStore> OpenLibraryStore(const std::string& location, cons
     return std::make_unique<SqliteLibraryStore>(location, seed, std::move(options));
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

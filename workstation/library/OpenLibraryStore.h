@@ -9,10 +9,10 @@
 
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 // Throws LibraryError.
 std::unique_ptr<LibraryStore> OpenLibraryStore(const std::string& location, const DemoSeed& seed = {},
                                                LibraryOptions options = {});
 
-}  // namespace workstation
+}  // namespace workstation::library

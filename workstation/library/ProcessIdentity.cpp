@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -103,4 +103,4 @@ ProcessState LocalProcessState(std::int64_t pid, std::int64_t startTicks)
     return ProcessState::running;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace workstation {
+namespace workstation::library {
 
 struct ProcessIdentity {
     std::string hostName;
@@ -30,4 +30,4 @@ ProcessState LocalProcessState(std::int64_t pid, std::int64_t startTicks);
 // The start time of a process on this machine, 0 when it cannot be read.
 std::int64_t ProcessStartTicks(std::int64_t pid);
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -14,7 +14,7 @@
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 template <class Result>
 inline constexpr bool kAnswersOutcome = std::is_same_v<Result, LockResult> || std::is_same_v<Result, SaveResult>;
@@ -75,4 +75,4 @@ auto RunStoreCall(const Failed& failed, Body&& body) -> decltype(body())
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

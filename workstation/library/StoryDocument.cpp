@@ -16,7 +16,7 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::vector<ClipAttribute> WithStoryDocument(const std::vector<ClipAttribute>& a
     return withDocument;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

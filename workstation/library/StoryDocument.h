@@ -11,7 +11,7 @@
 
 #include "workstation/library/LibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 // A document with a new story GUID and the creation time createdMs (wall clock, written in
 // local time as the edit module's date fields are); empty when the XML component cannot
@@ -22,4 +22,4 @@ std::u16string NewStoryDocument(std::int64_t createdMs);
 // document given with the clip is kept as it is.
 std::vector<ClipAttribute> WithStoryDocument(const std::vector<ClipAttribute>& attributes, std::int64_t createdMs);
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -168,4 +168,4 @@ std::optional<std::uint32_t> ParseLength(std::string_view text, std::uint32_t st
     return frames;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::library {
 
 // "PAL 25", "NTSC 29.97 drop-frame", ... with the flag value; "unknown (0x...)" otherwise.
 std::string VideoStandardName(std::uint32_t standard);
@@ -30,4 +30,4 @@ std::string FramesToTimecodeText(std::uint32_t standard, std::uint32_t frames);
 // frames in the drop-frame families) under the standard.
 std::optional<std::uint32_t> ParseLength(std::string_view text, std::uint32_t standard);
 
-}  // namespace workstation
+}  // namespace workstation::library

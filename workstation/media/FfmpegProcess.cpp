@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -154,4 +154,4 @@ FfmpegOutcome RunFfmpeg(const std::vector<std::string>& args,
     return {false, false, message};
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

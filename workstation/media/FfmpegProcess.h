@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 struct FfmpegOutcome {
     bool completed = false;  // exited with status 0
@@ -34,4 +34,4 @@ private:
     std::string m_partial;
 };
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-namespace workstation {
+namespace workstation::media {
 
-std::filesystem::path MediaCache::FileOf(const std::string& guid, MediaJobKind kind) const
+std::filesystem::path MediaCache::FileOf(const std::string& guid, library::MediaJobKind kind) const
 {
     switch (kind) {
-    case MediaJobKind::proxy: return m_folder / guid / "proxy.mp4";
-    case MediaJobKind::thumbnails: return m_folder / guid / "thumbnails.jpg";
-    case MediaJobKind::peaks: return m_folder / guid / "peaks.bin";
+    case library::MediaJobKind::proxy: return m_folder / guid / "proxy.mp4";
+    case library::MediaJobKind::thumbnails: return m_folder / guid / "thumbnails.jpg";
+    case library::MediaJobKind::peaks: return m_folder / guid / "peaks.bin";
     }
     return {};
 }
@@ -22,14 +22,14 @@ std::filesystem::path MediaCache::TemporaryOf(const std::filesystem::path& file)
     return std::filesystem::path(file.string() + ".part");
 }
 
-const char* MediaCache::ContentTypeOf(MediaJobKind kind)
+const char* MediaCache::ContentTypeOf(library::MediaJobKind kind)
 {
     switch (kind) {
-    case MediaJobKind::proxy: return "video/mp4";
-    case MediaJobKind::thumbnails: return "image/jpeg";
-    case MediaJobKind::peaks: return "application/octet-stream";
+    case library::MediaJobKind::proxy: return "video/mp4";
+    case library::MediaJobKind::thumbnails: return "image/jpeg";
+    case library::MediaJobKind::peaks: return "application/octet-stream";
     }
     return "application/octet-stream";
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::media {
 
 class MediaCache {
 public:
@@ -17,12 +17,12 @@ public:
 
     const std::filesystem::path& Folder() const { return m_folder; }
     // guid must be a canonical clip GUID the library gave.
-    std::filesystem::path FileOf(const std::string& guid, MediaJobKind kind) const;
+    std::filesystem::path FileOf(const std::string& guid, library::MediaJobKind kind) const;
     static std::filesystem::path TemporaryOf(const std::filesystem::path& file);
-    static const char* ContentTypeOf(MediaJobKind kind);
+    static const char* ContentTypeOf(library::MediaJobKind kind);
 
 private:
     std::filesystem::path m_folder;
 };
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -77,7 +77,7 @@ MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional
     }
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(file), ec);
-    ClipRecord record;
+    library::ClipRecord record;
     record.info.name = file.stem().string();
     if (record.info.name.empty())
         record.info.name = file.filename().string();
@@ -94,4 +94,4 @@ MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional
     return plan;
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

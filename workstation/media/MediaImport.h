@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::media {
 
 struct MediaImportPlan {
-    std::optional<ClipRecord> clip;  // ready for SqliteLibraryStore::AddClip
+    std::optional<library::ClipRecord> clip;  // ready for SqliteLibraryStore::AddClip
     MediaFacts facts;
     // Why the file gives no clip, when clip is empty: error with the file's path and, where a
     // standard would import it, the command line's way to give one; reason with neither.
@@ -33,4 +33,4 @@ struct MediaImportPlan {
 // and any family would count it exactly.
 MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional<std::uint32_t> standard);
 
-}  // namespace workstation
+}  // namespace workstation::media

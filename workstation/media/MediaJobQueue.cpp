@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -35,7 +35,10 @@ void RemoveTemporaries(const std::filesystem::path& folder)
 
 }  // namespace
 
-MediaJobQueue::MediaJobQueue(LibraryStore& library, MediaCache cache) : m_library(library), m_cache(std::move(cache)) {}
+MediaJobQueue::MediaJobQueue(library::LibraryStore& library, MediaCache cache)
+    : m_library(library), m_cache(std::move(cache))
+{
+}
 
 MediaJobQueue::~MediaJobQueue()
 {
@@ -82,22 +85,22 @@ bool MediaJobQueue::Cancel(std::int64_t id)
         return true;
     }
     const auto job = m_library.GetMediaJob(id);
-    if (!job || job->state != MediaJobState::queued)
+    if (!job || job->state != library::MediaJobState::queued)
         return false;
-    m_library.UpdateMediaJob(id, MediaJobState::cancelled, 0, "cancelled");
+    m_library.UpdateMediaJob(id, library::MediaJobState::cancelled, 0, "cancelled");
     return true;
 }
 
 std::vector<MediaJobStatus> MediaJobQueue::Jobs()
 {
     std::vector<MediaJobStatus> jobs;
-    for (MediaJob& job : m_library.ListMediaJobs())
+    for (library::MediaJob& job : m_library.ListMediaJobs())
         jobs.push_back({std::move(job), std::nullopt});
     std::lock_guard lock(m_mutex);
     for (MediaJobStatus& status : jobs) {
         if (status.job.id != m_runningId)
             continue;
-        status.job.state = MediaJobState::running;
+        status.job.state = library::MediaJobState::running;
         status.job.progress = m_runningProgress;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_runningSince).count();
         if (m_runningProgress >= 1)
@@ -109,14 +112,14 @@ std::vector<MediaJobStatus> MediaJobQueue::Jobs()
 void MediaJobQueue::Run()
 {
     while (true) {
-        std::optional<MediaJob> job;
+        std::optional<library::MediaJob> job;
         {
             std::unique_lock lock(m_mutex);
             if (m_stopping)
                 return;
             try {
                 job = m_library.TakeNextMediaJob();
-            } catch (const LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
+            } catch (const library::LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
                 // The library is busy or gone for a moment; try again at the next poll.
             }
             if (!job) {
@@ -134,7 +137,7 @@ void MediaJobQueue::Run()
     }
 }
 
-void MediaJobQueue::RunJob(const MediaJob& job)
+void MediaJobQueue::RunJob(const library::MediaJob& job)
 {
     const auto clip = m_library.GetClip(job.clipGuid);
     MediaJobResult result{MediaJobResult::Kind::failed, "the clip has no media file"};
@@ -145,19 +148,19 @@ void MediaJobQueue::RunJob(const MediaJob& job)
     m_runningId.reset();
     try {
         if (result.kind == MediaJobResult::Kind::done)
-            m_library.UpdateMediaJob(job.id, MediaJobState::done, 100, "");
+            m_library.UpdateMediaJob(job.id, library::MediaJobState::done, 100, "");
         else if (result.kind == MediaJobResult::Kind::failed)
-            m_library.UpdateMediaJob(job.id, MediaJobState::failed, 0, result.message);
+            m_library.UpdateMediaJob(job.id, library::MediaJobState::failed, 0, result.message);
         else if (m_cancelAsked)
-            m_library.UpdateMediaJob(job.id, MediaJobState::cancelled, 0, "cancelled");
+            m_library.UpdateMediaJob(job.id, library::MediaJobState::cancelled, 0, "cancelled");
         else  // stopped with the program: the next start does it again
-            m_library.UpdateMediaJob(job.id, MediaJobState::queued, 0, "");
-    } catch (const LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
+            m_library.UpdateMediaJob(job.id, library::MediaJobState::queued, 0, "");
+    } catch (const library::LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // Left running in the library, so the next start queues it again.
     }
 }
 
-void MediaJobQueue::ReportProgress(const MediaJob& job, double percent)
+void MediaJobQueue::ReportProgress(const library::MediaJob& job, double percent)
 {
     std::lock_guard lock(m_mutex);
     m_runningProgress = percent;
@@ -166,10 +169,10 @@ void MediaJobQueue::ReportProgress(const MediaJob& job, double percent)
         return;
     m_lastWritten = now;
     try {
-        m_library.UpdateMediaJob(job.id, MediaJobState::running, percent, "");
-    } catch (const LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
+        m_library.UpdateMediaJob(job.id, library::MediaJobState::running, percent, "");
+    } catch (const library::LibraryError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // A progress figure that missed the library is replaced by the next one.
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

@@ -18,17 +18,17 @@
 #include <thread>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 struct MediaJobStatus {
-    MediaJob job;
+    library::MediaJob job;
     std::optional<double> secondsLeft;  // while running, once there is progress to go by
 };
 
 class MediaJobQueue {
 public:
     // The library must outlive the queue.
-    MediaJobQueue(LibraryStore& library, MediaCache cache);
+    MediaJobQueue(library::LibraryStore& library, MediaCache cache);
     ~MediaJobQueue();
     MediaJobQueue(const MediaJobQueue&) = delete;
     MediaJobQueue& operator=(const MediaJobQueue&) = delete;
@@ -47,10 +47,10 @@ public:
 
 private:
     void Run();
-    void RunJob(const MediaJob& job);
-    void ReportProgress(const MediaJob& job, double percent);
+    void RunJob(const library::MediaJob& job);
+    void ReportProgress(const library::MediaJob& job, double percent);
 
-    LibraryStore& m_library;
+    library::LibraryStore& m_library;
     MediaCache m_cache;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -65,4 +65,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace workstation
+}  // namespace workstation::media

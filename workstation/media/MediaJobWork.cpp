@@ -25,7 +25,7 @@
 #include <system_error>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -235,7 +235,7 @@ Result MakePeaks(const Source& source, const std::filesystem::path& temporary,
     return {Result::Kind::done, ""};
 }
 
-std::optional<Source> SourceOf(const ClipInfo& clip, std::string& error)
+std::optional<Source> SourceOf(const library::ClipInfo& clip, std::string& error)
 {
     const MediaProbeResult probe = ProbeMediaFile(clip.mediaFile);
     if (!probe.facts) {
@@ -253,14 +253,14 @@ std::optional<Source> SourceOf(const ClipInfo& clip, std::string& error)
 
 }  // namespace
 
-std::vector<std::string> ProxyArguments(const ClipInfo& clip, const std::string& target)
+std::vector<std::string> ProxyArguments(const library::ClipInfo& clip, const std::string& target)
 {
     std::string error;
     const auto source = SourceOf(clip, error);
     return source ? ProxyArgs(*source, target) : std::vector<std::string>{};
 }
 
-MediaJobResult DoMediaJob(const ClipInfo& clip, MediaJobKind kind, const MediaCache& cache,
+MediaJobResult DoMediaJob(const library::ClipInfo& clip, library::MediaJobKind kind, const MediaCache& cache,
                           const std::function<void(double)>& progress, const std::atomic<bool>& cancel)
 {
     std::string error;
@@ -270,8 +270,8 @@ MediaJobResult DoMediaJob(const ClipInfo& clip, MediaJobKind kind, const MediaCa
     const Source& source = *found;
 
     // Nothing to draw: a clip without picture has no thumbnails, one without sound no peaks.
-    if ((kind == MediaJobKind::thumbnails && !source.facts.hasPicture) ||
-        (kind == MediaJobKind::peaks && source.facts.audioChannels == 0))
+    if ((kind == library::MediaJobKind::thumbnails && !source.facts.hasPicture) ||
+        (kind == library::MediaJobKind::peaks && source.facts.audioChannels == 0))
         return {Result::Kind::done, ""};
 
     const std::filesystem::path target = cache.FileOf(clip.guid, kind);
@@ -282,11 +282,11 @@ MediaJobResult DoMediaJob(const ClipInfo& clip, MediaJobKind kind, const MediaCa
         return {Result::Kind::failed, "cannot make the folder " + target.parent_path().string() + ": " + ec.message()};
 
     Result result;
-    if (kind == MediaJobKind::peaks) {
+    if (kind == library::MediaJobKind::peaks) {
         result = MakePeaks(source, temporary, progress, cancel);
     } else {
-        const auto args = kind == MediaJobKind::proxy ? ProxyArgs(source, temporary.string())
-                                                      : ThumbnailArgs(source, temporary.string());
+        const auto args = kind == library::MediaJobKind::proxy ? ProxyArgs(source, temporary.string())
+                                                               : ThumbnailArgs(source, temporary.string());
         const FfmpegOutcome outcome = RunFfmpeg(args, ProgressReader(source.seconds, progress), cancel);
         result = outcome.completed ? Result{Result::Kind::done, ""} : FromOutcome(outcome);
     }
@@ -302,4 +302,4 @@ MediaJobResult DoMediaJob(const ClipInfo& clip, MediaJobKind kind, const MediaCa
     return result;
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

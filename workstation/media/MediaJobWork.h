@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 inline constexpr int kThumbnails = 24;
 inline constexpr int kPeakBlocksPerSecond = 100;
@@ -31,11 +31,11 @@ struct MediaJobResult {
 };
 
 // progress gets 0 to 100 as the work advances. The clip must have a media file.
-MediaJobResult DoMediaJob(const ClipInfo& clip, MediaJobKind kind, const MediaCache& cache,
+MediaJobResult DoMediaJob(const library::ClipInfo& clip, library::MediaJobKind kind, const MediaCache& cache,
                           const std::function<void(double)>& progress, const std::atomic<bool>& cancel);
 
 // The ffmpeg arguments (after the program's own) that make the clip's proxy at target; empty
 // when the clip's file cannot be read. For measuring the job beside a bare ffmpeg run.
-std::vector<std::string> ProxyArguments(const ClipInfo& clip, const std::string& target);
+std::vector<std::string> ProxyArguments(const library::ClipInfo& clip, const std::string& target);
 
-}  // namespace workstation
+}  // namespace workstation::media

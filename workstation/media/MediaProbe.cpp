@@ -26,7 +26,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -345,4 +345,4 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path)
     return {facts, ""};
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

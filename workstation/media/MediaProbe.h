@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::media {
 
 struct FrameRate {
     int num = 0;
@@ -40,4 +40,4 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path);
 // "25", "29.97", "23.976", "120" ...
 std::string FrameRateText(FrameRate rate);
 
-}  // namespace workstation
+}  // namespace workstation::media

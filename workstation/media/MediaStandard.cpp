@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::media {
 
 namespace {
 
@@ -84,4 +84,4 @@ FrameRate FrameRateOfStandard(std::uint32_t standard)
     return dropFrame ? FrameRate{labels * 1000, 1001} : FrameRate{labels, 1};
 }
 
-}  // namespace workstation
+}  // namespace workstation::media

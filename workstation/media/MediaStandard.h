@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::media {
 
 // nullopt for a rate of no family (23.976, 48, 60, 120 ...). 25 frames per second counts for
 // 25p and 50i alike; 29.97 and 59.94 material takes the drop-frame families.
@@ -27,4 +27,4 @@ std::string FrameRateFamiliesText();
 // value that is no standard.
 FrameRate FrameRateOfStandard(std::uint32_t standard);
 
-}  // namespace workstation
+}  // namespace workstation::media

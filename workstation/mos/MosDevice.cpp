@@ -42,7 +42,7 @@ namespace {
 // What is known of a clip that is to be sent: its status and, for one that is gone, what it was.
 struct PendingObject {
     ObjectStatus status = ObjectStatus::updated;
-    ClipInfo last;
+    library::ClipInfo last;
 };
 
 // One thing to send on the lower port: an object, or every object.
@@ -76,7 +76,7 @@ void ShutDownQuietly(tcp::socket& socket)
     CloseQuietly(socket);
 }
 
-bool SameClip(const ClipInfo& a, const ClipInfo& b)
+bool SameClip(const library::ClipInfo& a, const library::ClipInfo& b)
 {
     return a.revision == b.revision && a.name == b.name && a.lengthFrames == b.lengthFrames &&
            a.videoStandard == b.videoStandard && a.audioChannels == b.audioChannels &&
@@ -87,7 +87,7 @@ bool SameClip(const ClipInfo& a, const ClipInfo& b)
 
 class MosDevice::Impl {
 public:
-    Impl(LibraryStore& library, MosDeviceOptions options);
+    Impl(library::LibraryStore& library, MosDeviceOptions options);
     ~Impl();
 
     class Session;
@@ -98,7 +98,7 @@ public:
     void Handle(const std::shared_ptr<Session>& session, std::u16string message);
 
     // Library side (work thread).
-    void OnLibraryChange(const LibraryChange& change);
+    void OnLibraryChange(const library::LibraryChange& change);
     std::u16string BuildMessage(const Outgoing& item, const std::string& messageId);
 
     // Queue side (network thread).
@@ -109,7 +109,7 @@ public:
     void PaceNext();
     std::string NextMessageId() { return std::to_string(++m_messageId); }
 
-    LibraryStore& m_library;
+    library::LibraryStore& m_library;
     MosDeviceOptions m_options;
     MosResponder m_responder;
     asio::io_context m_io;
@@ -131,11 +131,11 @@ public:
     int m_paceSeconds = 0;
 
     // Work thread: the clips as last seen.
-    std::map<std::string, ClipInfo> m_known;
+    std::map<std::string, library::ClipInfo> m_known;
 
     std::mutex m_logMutex;
     std::uint64_t m_messageId = 0;
-    std::unique_ptr<LibraryWatch> m_watch;
+    std::unique_ptr<library::LibraryWatch> m_watch;
     std::thread m_ioThread;
     std::thread m_workThread;
 };
@@ -559,7 +559,7 @@ private:
     bool m_bQuiet = false;
 };
 
-MosDevice::Impl::Impl(LibraryStore& library, MosDeviceOptions options)
+MosDevice::Impl::Impl(library::LibraryStore& library, MosDeviceOptions options)
     : m_library(library),
       m_options(std::move(options)),
       m_responder(library, m_options.identity, m_options.proxyPathOf, m_options.rundowns),
@@ -603,7 +603,7 @@ MosDevice::Impl::Impl(LibraryStore& library, MosDeviceOptions options)
     open(m_upperAcceptor, m_options.ports.upper, "upper");
     open(m_queryAcceptor, m_options.ports.query, "query");
 
-    for (const ClipInfo& clip : m_library.ListClips())
+    for (const library::ClipInfo& clip : m_library.ListClips())
         m_known.emplace(clip.guid, clip);
 
     Accept(m_lowerAcceptor, MosPort::lower);
@@ -615,7 +615,7 @@ MosDevice::Impl::Impl(LibraryStore& library, MosDeviceOptions options)
     m_upperLink->Start();
     m_ioThread = std::thread([this] { m_io.run(); });
     m_workThread = std::thread([this] { m_work.run(); });
-    m_watch = WatchLibrary(m_library, [this](const LibraryChange& change) {
+    m_watch = WatchLibrary(m_library, [this](const library::LibraryChange& change) {
         asio::post(m_work, [this, change] { OnLibraryChange(change); });
     });
 }
@@ -690,10 +690,10 @@ void MosDevice::Impl::Handle(const std::shared_ptr<Session>& session, std::u16st
     });
 }
 
-void MosDevice::Impl::OnLibraryChange(const LibraryChange& change)
+void MosDevice::Impl::OnLibraryChange(const library::LibraryChange& change)
 {
     std::vector<std::pair<std::string, PendingObject>> changed;
-    auto compare = [&](const ClipInfo& clip) {
+    auto compare = [&](const library::ClipInfo& clip) {
         const auto known = m_known.find(clip.guid);
         if (known == m_known.end()) {
             changed.push_back({clip.guid, {ObjectStatus::newObject, clip}});
@@ -706,7 +706,7 @@ void MosDevice::Impl::OnLibraryChange(const LibraryChange& change)
     try {
         if (change.everything) {
             std::set<std::string> seen;
-            for (const ClipInfo& clip : m_library.ListClips()) {
+            for (const library::ClipInfo& clip : m_library.ListClips()) {
                 seen.insert(clip.guid);
                 compare(clip);
             }
@@ -821,7 +821,7 @@ void MosDevice::Impl::QueueListAll(int pauseSeconds)
     }
     // One object every pause seconds: the list is read now, each object when it goes.
     asio::post(m_work, [this, pauseSeconds] {
-        std::vector<ClipInfo> clips;
+        std::vector<library::ClipInfo> clips;
         try {
             clips = m_library.ListClips();
         } catch (const std::exception& e) {
@@ -830,7 +830,7 @@ void MosDevice::Impl::QueueListAll(int pauseSeconds)
         asio::post(m_io, [this, pauseSeconds, clips = std::move(clips)] {
             const bool idle = m_paced.empty();
             m_paceSeconds = pauseSeconds;
-            for (const ClipInfo& clip : clips)
+            for (const library::ClipInfo& clip : clips)
                 m_paced.push_back(clip.guid);
             if (idle)
                 PaceNext();
@@ -846,7 +846,7 @@ void MosDevice::Impl::PaceNext()
             return;
         const std::string guid = std::move(m_paced.front());
         m_paced.pop_front();
-        ClipInfo last;
+        library::ClipInfo last;
         last.guid = guid;
         Enqueue(guid, {ObjectStatus::updated, last});
         m_lowerLink->Pump();
@@ -855,7 +855,7 @@ void MosDevice::Impl::PaceNext()
     });
 }
 
-MosDevice::MosDevice(LibraryStore& library, MosDeviceOptions options)
+MosDevice::MosDevice(library::LibraryStore& library, MosDeviceOptions options)
     : m_impl(std::make_unique<Impl>(library, std::move(options)))
 {
 }
@@ -875,7 +875,7 @@ const std::string& MosDevice::ListenAddress() const
 
 void MosDevice::ClipsChanged(const std::vector<std::string>& guids)
 {
-    LibraryChange change;
+    library::LibraryChange change;
     change.clips = guids;
     asio::post(m_impl->m_work, [impl = m_impl.get(), change] { impl->OnLibraryChange(change); });
 }

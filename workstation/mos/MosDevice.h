@@ -52,7 +52,7 @@ struct MosDeviceOptions {
 class MosDevice {
 public:
     // Binds the ports and starts; throws std::runtime_error when a port cannot be had.
-    MosDevice(LibraryStore& library, MosDeviceOptions options);
+    MosDevice(library::LibraryStore& library, MosDeviceOptions options);
     ~MosDevice();
     MosDevice(const MosDevice&) = delete;
     MosDevice& operator=(const MosDevice&) = delete;

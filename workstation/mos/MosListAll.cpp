@@ -14,7 +14,7 @@
 
 namespace workstation::mos {
 
-MosListAllParts::MosListAllParts(const LibraryStore& library, MosIdentity identity, std::string messageId,
+MosListAllParts::MosListAllParts(const library::LibraryStore& library, MosIdentity identity, std::string messageId,
                                  ProxyPathOf proxyPathOf, std::size_t objectsPerPart)
     : m_library(library),
       m_identity(std::move(identity)),
@@ -28,7 +28,7 @@ std::string MosListAllParts::Next()
 {
     switch (m_stage) {
     case Stage::head: {
-        for (ClipInfo& clip : m_library.ListClips())
+        for (library::ClipInfo& clip : m_library.ListClips())
             m_guids.push_back(std::move(clip.guid));
         m_stage = Stage::objects;
         // The head goes with the first objects, so a small library's listing is one write.

@@ -18,8 +18,8 @@ class MosListAllParts {
 public:
     static constexpr std::size_t kObjectsPerPart = 256;
 
-    MosListAllParts(const LibraryStore& library, MosIdentity identity, std::string messageId, ProxyPathOf proxyPathOf,
-                    std::size_t objectsPerPart = kObjectsPerPart);
+    MosListAllParts(const library::LibraryStore& library, MosIdentity identity, std::string messageId,
+                    ProxyPathOf proxyPathOf, std::size_t objectsPerPart = kObjectsPerPart);
 
     // The next part, UTF-16BE. The first reads the library's list of clips and throws when that
     // fails, before anything is given; a clip that cannot be read later is left out and counted.
@@ -36,7 +36,7 @@ private:
     // The next objects after text; the close too once they are all there.
     std::string Objects(std::string text);
 
-    const LibraryStore& m_library;
+    const library::LibraryStore& m_library;
     MosIdentity m_identity;
     std::string m_messageId;
     ProxyPathOf m_proxyPathOf;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kDevice = "tgedit";
 
-bool IsSoundOnly(const ClipInfo& clip)
+bool IsSoundOnly(const library::ClipInfo& clip)
 {
     return (clip.mediaClasses & NLE_KXIMPORTCLASS::KXCLIP_CLASS_VIDEO) == 0 &&
            ((clip.mediaClasses & NLE_KXIMPORTCLASS::KXCLIP_CLASS_AUDIO) != 0 || clip.audioChannels > 0);
@@ -43,19 +43,20 @@ std::string FileUrl(const std::string& path)
     return url;
 }
 
-std::string Abstract(const ClipInfo& clip, const ClipDocuments& documents)
+std::string Abstract(const library::ClipInfo& clip, const library::ClipDocuments& documents)
 {
     const std::size_t entries = documents.log.size();
-    return FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) + " · " + VideoStandardName(clip.videoStandard) +
-           " · " + std::to_string(entries) + (entries == 1 ? " entry" : " entries");
+    return library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) + " · " +
+           library::VideoStandardName(clip.videoStandard) + " · " + std::to_string(entries) +
+           (entries == 1 ? " entry" : " entries");
 }
 
-void WriteShotLog(MosXmlWriter& xml, const ClipInfo& clip, const ClipDocuments& documents)
+void WriteShotLog(MosXmlWriter& xml, const library::ClipInfo& clip, const library::ClipDocuments& documents)
 {
     xml.Open("mosExternalMetadata").Element("mosScope", "OBJECT").Element("mosSchema", kShotLogSchema);
     xml.Open("mosPayload").Open("shotLog");
-    xml.Element("standard", VideoStandardName(clip.videoStandard));
-    for (const LogLine& line : documents.log) {
+    xml.Element("standard", library::VideoStandardName(clip.videoStandard));
+    for (const library::LogLine& line : documents.log) {
         xml.Open("entry");
         xml.Element("in", line.inText).Element("inFrames", std::to_string(line.inFrames));
         xml.Element("out", line.outText).Element("outFrames", std::to_string(line.outFrames));
@@ -89,8 +90,8 @@ std::string ObjectTimeBase(std::uint32_t standard)
 
 std::string MosObjectXml(const ObjectSource& source, ObjectStatus status)
 {
-    const ClipInfo& clip = source.clip;
-    const ClipDocuments documents = ReadClipDocuments(source.attributes, clip.videoStandard);
+    const library::ClipInfo& clip = source.clip;
+    const library::ClipDocuments documents = library::ReadClipDocuments(source.attributes, clip.videoStandard);
     std::string slug = documents.tongGaoReadable ? documents.tongGao.strTongGaoTitle.ToUtf8() : std::string();
     if (slug.empty())
         slug = clip.name;
@@ -129,7 +130,7 @@ std::string MosObjectXml(const ObjectSource& source, ObjectStatus status)
 
 namespace workstation::mos {
 
-std::optional<ObjectSource> ReadObjectSource(const LibraryStore& library, const std::string& guid,
+std::optional<ObjectSource> ReadObjectSource(const library::LibraryStore& library, const std::string& guid,
                                              const ProxyPathOf& proxyPathOf)
 {
     auto record = library.ReadClip(guid);
@@ -137,14 +138,14 @@ std::optional<ObjectSource> ReadObjectSource(const LibraryStore& library, const 
         return std::nullopt;
     ObjectSource source;
     source.clip = std::move(record->info);
-    for (ClipAttribute& attribute : record->attributes)
+    for (library::ClipAttribute& attribute : record->attributes)
         source.attributes[attribute.key] = std::move(attribute.value);
     if (proxyPathOf)
         source.proxyPath = proxyPathOf(source.clip);
     return source;
 }
 
-ObjectStatus ListedStatus(const ClipInfo& clip)
+ObjectStatus ListedStatus(const library::ClipInfo& clip)
 {
     return clip.revision == 0 ? ObjectStatus::newObject : ObjectStatus::updated;
 }

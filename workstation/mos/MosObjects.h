@@ -22,9 +22,9 @@ const char* ObjectStatusText(ObjectStatus status);  // NEW, UPDATED, DELETED
 std::string ObjectTimeBase(std::uint32_t standard);
 
 struct ObjectSource {
-    ClipInfo clip;
-    ClipAttributes attributes;  // the story copy and the log; empty for a deleted clip
-    std::string proxyPath;      // empty when the clip has no proxy
+    library::ClipInfo clip;
+    library::ClipAttributes attributes;  // the story copy and the log; empty for a deleted clip
+    std::string proxyPath;               // empty when the clip has no proxy
 };
 
 // <mosObj>...</mosObj>
@@ -35,13 +35,13 @@ std::string MosObjectXml(const ObjectSource& source, ObjectStatus status);
 namespace workstation::mos {
 
 // Where a clip's proxy is, for objProxyPath; empty when it has none.
-using ProxyPathOf = std::function<std::string(const ClipInfo&)>;
+using ProxyPathOf = std::function<std::string(const library::ClipInfo&)>;
 
 // The clip as the library holds it now; nullopt when it is gone.
-std::optional<ObjectSource> ReadObjectSource(const LibraryStore& library, const std::string& guid,
+std::optional<ObjectSource> ReadObjectSource(const library::LibraryStore& library, const std::string& guid,
                                              const ProxyPathOf& proxyPathOf);
 
 // The status a listing gives a clip: NEW until its first save, UPDATED after.
-ObjectStatus ListedStatus(const ClipInfo& clip);
+ObjectStatus ListedStatus(const library::ClipInfo& clip);
 
 }  // namespace workstation::mos

@@ -61,7 +61,7 @@ std::int64_t NowMs()
         .count();
 }
 
-MosResponder::MosResponder(const LibraryStore& library, MosIdentity identity, ProxyPathOf proxyPathOf,
+MosResponder::MosResponder(const library::LibraryStore& library, MosIdentity identity, ProxyPathOf proxyPathOf,
                            MosRundownWork* rundowns)
     : m_library(library),
       m_identity(std::move(identity)),

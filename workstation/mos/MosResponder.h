@@ -38,7 +38,7 @@ public:
 
 class MosResponder {
 public:
-    MosResponder(const LibraryStore& library, MosIdentity identity, ProxyPathOf proxyPathOf,
+    MosResponder(const library::LibraryStore& library, MosIdentity identity, ProxyPathOf proxyPathOf,
                  MosRundownWork* rundowns = nullptr);
 
     MosAnswer Answer(std::u16string_view message, MosPort port);
@@ -53,7 +53,7 @@ private:
     MosAnswer Nack(std::string_view messageId, std::string_view objId, std::string_view why) const;
     MosAnswer Reply(std::string_view messageId, const std::string& body) const;
 
-    const LibraryStore& m_library;
+    const library::LibraryStore& m_library;
     MosIdentity m_identity;
     ProxyPathOf m_proxyPathOf;
     MosRundownWork* m_rundowns;

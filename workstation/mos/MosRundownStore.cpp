@@ -109,13 +109,13 @@ constexpr const char* kUses =
 
 class SqliteTables final : public MosRundownStore::Tables {
 public:
-    explicit SqliteTables(const SqliteLibraryStore& library) : m_library(library) {}
+    explicit SqliteTables(const library::SqliteLibraryStore& library) : m_library(library) {}
 
     void Change(const std::function<void()>& work) override
     {
-        m_library.UseConnection([&](SqliteDb& db) {
-            const ConnectionInUse<SqliteDb> inUse(m_db, db);
-            SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
+        m_library.UseConnection([&](library::SqliteDb& db) {
+            const ConnectionInUse<library::SqliteDb> inUse(m_db, db);
+            library::SqliteTransaction transaction(db, library::SqliteTransaction::Kind::immediate);
             work();
             transaction.Commit();
         });
@@ -124,7 +124,7 @@ public:
     std::optional<Rundown> Read(const std::string& roId) override
     {
         std::optional<Rundown> read;
-        Use([&](SqliteDb& db) {
+        Use([&](library::SqliteDb& db) {
             const Rows order = Select(db, kReadOrder, roId, 2);
             if (order.empty())
                 return;
@@ -135,19 +135,19 @@ public:
 
     void Write(const Rundown& rundown) override
     {
-        Use([&](SqliteDb& db) {
+        Use([&](library::SqliteDb& db) {
             RemoveRows(db, rundown.id);
-            SqliteStatement order(
+            library::SqliteStatement order(
                 db, "INSERT INTO mos_running_order (ro_id, ro_slug, ro_air, updated_ms) VALUES (?1, ?2, ?3, ?4)");
             order.Bind(1, rundown.id).Bind(2, rundown.slug).Bind(3, rundown.air).Bind(4, NowMs()).Run();
-            SqliteStatement story(db,
-                                  "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num)"
-                                  " VALUES (?1, ?2, ?3, ?4, ?5)",
-                                  SqliteStatement::Kept::kept);
-            SqliteStatement item(db,
-                                 "INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id,"
-                                 " item_slug, ed_start, ed_dur) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                                 SqliteStatement::Kept::kept);
+            library::SqliteStatement story(db,
+                                           "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num)"
+                                           " VALUES (?1, ?2, ?3, ?4, ?5)",
+                                           library::SqliteStatement::Kept::kept);
+            library::SqliteStatement item(db,
+                                          "INSERT INTO mos_item (ro_id, story_id, item_id, position, clip_guid, mos_id,"
+                                          " item_slug, ed_start, ed_dur) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                                          library::SqliteStatement::Kept::kept);
             std::int64_t storyPosition = 0;
             std::int64_t itemPosition = 0;
             for (const RundownStory& s : rundown.stories) {
@@ -174,15 +174,15 @@ public:
     bool Remove(const std::string& roId) override
     {
         bool removed = false;
-        Use([&](SqliteDb& db) { removed = RemoveRows(db, roId); });
+        Use([&](library::SqliteDb& db) { removed = RemoveRows(db, roId); });
         return removed;
     }
 
     std::vector<std::pair<std::string, std::string>> List() override
     {
         std::vector<std::pair<std::string, std::string>> list;
-        Use([&](SqliteDb& db) {
-            SqliteStatement select(db, "SELECT ro_id, ro_slug FROM mos_running_order ORDER BY ro_id");
+        Use([&](library::SqliteDb& db) {
+            library::SqliteStatement select(db, "SELECT ro_id, ro_slug FROM mos_running_order ORDER BY ro_id");
             while (select.Step())
                 list.emplace_back(select.ColumnText(0), select.ColumnText(1));
         });
@@ -192,7 +192,7 @@ public:
     std::vector<ClipUse> UsesOf(const std::string& clipGuid) override
     {
         std::vector<ClipUse> uses;
-        Use([&](SqliteDb& db) {
+        Use([&](library::SqliteDb& db) {
             for (const auto& row : Select(db, kUses, clipGuid, 7))
                 uses.push_back({*row[0], row[1].value_or(""), *row[2], row[3].value_or(""), *row[4], Number(row[5]),
                                 Number(row[6])});
@@ -202,7 +202,7 @@ public:
 
 private:
     // Inside Change on its connection; outside, on the library's connection on its own.
-    void Use(const std::function<void(SqliteDb&)>& work)
+    void Use(const std::function<void(library::SqliteDb&)>& work)
     {
         if (m_db)
             work(*m_db);
@@ -210,9 +210,9 @@ private:
             m_library.UseConnection(work);
     }
 
-    static Rows Select(SqliteDb& db, const char* sql, const std::string& key, int columns)
+    static Rows Select(library::SqliteDb& db, const char* sql, const std::string& key, int columns)
     {
-        SqliteStatement select(db, sql);
+        library::SqliteStatement select(db, sql);
         select.Bind(1, key);
         Rows rows;
         while (select.Step()) {
@@ -223,28 +223,28 @@ private:
         return rows;
     }
 
-    static bool RemoveRows(SqliteDb& db, const std::string& roId)
+    static bool RemoveRows(library::SqliteDb& db, const std::string& roId)
     {
-        SqliteStatement(db, "DELETE FROM mos_item WHERE ro_id = ?1").Bind(1, roId).Run();
-        SqliteStatement(db, "DELETE FROM mos_story WHERE ro_id = ?1").Bind(1, roId).Run();
-        SqliteStatement order(db, "DELETE FROM mos_running_order WHERE ro_id = ?1");
+        library::SqliteStatement(db, "DELETE FROM mos_item WHERE ro_id = ?1").Bind(1, roId).Run();
+        library::SqliteStatement(db, "DELETE FROM mos_story WHERE ro_id = ?1").Bind(1, roId).Run();
+        library::SqliteStatement order(db, "DELETE FROM mos_running_order WHERE ro_id = ?1");
         order.Bind(1, roId).Run();
         return db.Changes() > 0;
     }
 
-    const SqliteLibraryStore& m_library;
-    SqliteDb* m_db = nullptr;
+    const library::SqliteLibraryStore& m_library;
+    library::SqliteDb* m_db = nullptr;
 };
 
 class PgTables final : public MosRundownStore::Tables {
 public:
-    explicit PgTables(const PgLibraryStore& library) : m_library(library) {}
+    explicit PgTables(const library::PgLibraryStore& library) : m_library(library) {}
 
     void Change(const std::function<void()>& work) override
     {
-        m_library.UseConnection([&](PgConnection& db) {
-            const ConnectionInUse<PgConnection> inUse(m_db, db);
-            PgTransaction transaction(db);
+        m_library.UseConnection([&](library::PgConnection& db) {
+            const ConnectionInUse<library::PgConnection> inUse(m_db, db);
+            library::PgTransaction transaction(db);
             work();
             transaction.Commit();
         });
@@ -253,7 +253,7 @@ public:
     std::optional<Rundown> Read(const std::string& roId) override
     {
         std::optional<Rundown> read;
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             const Rows order = Select(db, kReadOrder, roId);
             if (order.empty())
                 return;
@@ -264,19 +264,19 @@ public:
 
     void Write(const Rundown& rundown) override
     {
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             RemoveRows(db, rundown.id);
             db.Query("INSERT INTO mos_running_order (ro_id, ro_slug, ro_air, updated_ms) VALUES ($1, $2, $3, $4)",
-                     PgParams().Add(rundown.id).Add(rundown.slug).Add(rundown.air).Add(NowMs()));
+                     library::PgParams().Add(rundown.id).Add(rundown.slug).Add(rundown.air).Add(NowMs()));
             std::int64_t storyPosition = 0;
             std::int64_t itemPosition = 0;
             for (const RundownStory& s : rundown.stories) {
                 db.Query(
                     "INSERT INTO mos_story (ro_id, story_id, position, story_slug, story_num) VALUES ($1, $2, $3, $4, "
                     "$5)",
-                    PgParams().Add(rundown.id).Add(s.id).Add(storyPosition++).Add(s.slug).Add(s.num));
+                    library::PgParams().Add(rundown.id).Add(s.id).Add(storyPosition++).Add(s.slug).Add(s.num));
                 for (const RundownItem& i : s.items) {
-                    PgParams params;
+                    library::PgParams params;
                     params.Add(rundown.id)
                         .Add(s.id)
                         .Add(i.id)
@@ -304,14 +304,14 @@ public:
     bool Remove(const std::string& roId) override
     {
         bool removed = false;
-        Use([&](PgConnection& db) { removed = RemoveRows(db, roId); });
+        Use([&](library::PgConnection& db) { removed = RemoveRows(db, roId); });
         return removed;
     }
 
     std::vector<std::pair<std::string, std::string>> List() override
     {
         std::vector<std::pair<std::string, std::string>> list;
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             const auto rows = db.Query("SELECT ro_id, ro_slug FROM mos_running_order ORDER BY ro_id");
             for (int r = 0; r < rows.Rows(); ++r)
                 list.emplace_back(rows.Text(r, 0), rows.Text(r, 1));
@@ -322,7 +322,7 @@ public:
     std::vector<ClipUse> UsesOf(const std::string& clipGuid) override
     {
         std::vector<ClipUse> uses;
-        Use([&](PgConnection& db) {
+        Use([&](library::PgConnection& db) {
             for (const auto& row : Select(db, kUses, clipGuid))
                 uses.push_back({*row[0], row[1].value_or(""), *row[2], row[3].value_or(""), *row[4], Number(row[5]),
                                 Number(row[6])});
@@ -331,7 +331,7 @@ public:
     }
 
 private:
-    void Use(const std::function<void(PgConnection&)>& work)
+    void Use(const std::function<void(library::PgConnection&)>& work)
     {
         if (m_db)
             work(*m_db);
@@ -340,9 +340,9 @@ private:
     }
 
     // Every column as text; bigint columns come back as numbers and are written out here.
-    static Rows Select(PgConnection& db, const char* sql, const std::string& key)
+    static Rows Select(library::PgConnection& db, const char* sql, const std::string& key)
     {
-        const auto result = db.Query(sql, PgParams().Add(key));
+        const auto result = db.Query(sql, library::PgParams().Add(key));
         Rows rows;
         for (int r = 0; r < result.Rows(); ++r) {
             auto& row = rows.emplace_back();
@@ -358,15 +358,15 @@ private:
         return rows;
     }
 
-    static bool RemoveRows(PgConnection& db, const std::string& roId)
+    static bool RemoveRows(library::PgConnection& db, const std::string& roId)
     {
-        db.Query("DELETE FROM mos_item WHERE ro_id = $1", PgParams().Add(roId));
-        db.Query("DELETE FROM mos_story WHERE ro_id = $1", PgParams().Add(roId));
-        return db.Query("DELETE FROM mos_running_order WHERE ro_id = $1", PgParams().Add(roId)).Changed() > 0;
+        db.Query("DELETE FROM mos_item WHERE ro_id = $1", library::PgParams().Add(roId));
+        db.Query("DELETE FROM mos_story WHERE ro_id = $1", library::PgParams().Add(roId));
+        return db.Query("DELETE FROM mos_running_order WHERE ro_id = $1", library::PgParams().Add(roId)).Changed() > 0;
     }
 
-    const PgLibraryStore& m_library;
-    PgConnection* m_db = nullptr;
+    const library::PgLibraryStore& m_library;
+    library::PgConnection* m_db = nullptr;
 };
 
 std::string Ok(const std::string& roId)
@@ -380,15 +380,15 @@ std::string Refused(const std::string& roId, const std::string& why)
 
 }  // namespace
 
-MosRundownStore::MosRundownStore(LibraryStore& library, std::string mosId)
+MosRundownStore::MosRundownStore(library::LibraryStore& library, std::string mosId)
     : m_library(library), m_mosId(std::move(mosId))
 {
     struct Opener {
-        std::unique_ptr<Tables> operator()(const SqliteLibraryStore* file) const
+        std::unique_ptr<Tables> operator()(const library::SqliteLibraryStore* file) const
         {
             return std::make_unique<SqliteTables>(*file);
         }
-        std::unique_ptr<Tables> operator()(const PgLibraryStore* server) const
+        std::unique_ptr<Tables> operator()(const library::PgLibraryStore* server) const
         {
             return std::make_unique<PgTables>(*server);
         }
@@ -506,12 +506,12 @@ struct StoryField {
 
 // Fills the clip's empty story fields in one save under its right to update; what was filled,
 // what was kept, or why nothing was.
-std::string FillClip(LibraryStore& library, const std::string& guid, std::vector<StoryField> fields)
+std::string FillClip(library::LibraryStore& library, const std::string& guid, std::vector<StoryField> fields)
 {
     const auto holder = library.LiveLockHolder(guid);
     const bool held = holder && holder->ownerId == library.OwnerId();
     if (!held) {
-        const LockResult lock = library.AcquireLock(guid);
+        const library::LockResult lock = library.AcquireLock(guid);
         if (!lock)
             return "not filled: " + lock.message;
     }
@@ -523,8 +523,8 @@ std::string FillClip(LibraryStore& library, const std::string& guid, std::vector
         TongGaoData data;
         bool readable = true;
         bool stored = false;
-        for (const ClipAttribute& attribute : clip->attributes)
-            if (attribute.key == kBasicInfoAttributeKey) {
+        for (const library::ClipAttribute& attribute : clip->attributes)
+            if (attribute.key == library::kBasicInfoAttributeKey) {
                 stored = true;
                 readable = ParseTongGaoXml(data, CString(attribute.value)) == S_OK;
             }
@@ -532,7 +532,7 @@ std::string FillClip(LibraryStore& library, const std::string& guid, std::vector
             report = "not filled: the clip's stored story copy cannot be read, and a save would replace it";
         } else {
             if (!stored)
-                data.guidID = GuidFromText(CString::FromUtf8(NewClipGuid()));
+                data.guidID = GuidFromText(CString::FromUtf8(library::NewClipGuid()));
             std::vector<std::string> filled;
             std::vector<std::string> kept;
             for (const StoryField& field : fields) {
@@ -551,8 +551,8 @@ std::string FillClip(LibraryStore& library, const std::string& guid, std::vector
             if (!filled.empty() && BuildTongGaoXml(data, xml) != S_OK) {
                 report = "not filled: the story copy could not be written";
             } else if (!filled.empty()) {
-                const SaveResult saved =
-                    library.SaveAttributes(guid, {{kBasicInfoAttributeKey, xml.Str()}}, clip->info.revision);
+                const library::SaveResult saved =
+                    library.SaveAttributes(guid, {{library::kBasicInfoAttributeKey, xml.Str()}}, clip->info.revision);
                 report = saved ? "filled" : "not filled: " + saved.message;
                 if (saved)
                     for (std::size_t i = 0; i < filled.size(); ++i)
@@ -602,7 +602,7 @@ std::string MosRundownStore::StorySend(const MosElement& message)
     auto add = [&](const std::string& objId, const std::string& mosId) {
         if (objId.empty() || (!mosId.empty() && mosId != m_mosId))
             return;
-        const auto guid = NormalizeClipGuid(objId);
+        const auto guid = library::NormalizeClipGuid(objId);
         if (guid && std::find(clips.begin(), clips.end(), *guid) == clips.end())
             clips.push_back(*guid);
     };

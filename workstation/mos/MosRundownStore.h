@@ -35,7 +35,7 @@ struct ClipUse {
 class MosRundownStore final : public MosRundownWork {
 public:
     // mosId: this device's; items of other devices name no clip of this library.
-    MosRundownStore(LibraryStore& library, std::string mosId);
+    MosRundownStore(library::LibraryStore& library, std::string mosId);
     ~MosRundownStore() override;
 
     std::string Apply(const MosElement& message) override;
@@ -49,7 +49,7 @@ public:
 private:
     std::string StorySend(const MosElement& message);
 
-    LibraryStore& m_library;
+    library::LibraryStore& m_library;
     std::string m_mosId;
     std::unique_ptr<Tables> m_tables;
 };

@@ -9,16 +9,16 @@
 #include <memory>
 #include <variant>
 
-namespace workstation {
+namespace workstation::search {
 
-std::unique_ptr<SearchIndex> OpenSearchIndex(const LibraryStore& library)
+std::unique_ptr<SearchIndex> OpenSearchIndex(const library::LibraryStore& library)
 {
     struct Opener {
-        std::unique_ptr<SearchIndex> operator()(const SqliteLibraryStore* file) const
+        std::unique_ptr<SearchIndex> operator()(const library::SqliteLibraryStore* file) const
         {
             return std::make_unique<SqliteSearchIndex>(*file);
         }
-        std::unique_ptr<SearchIndex> operator()(const PgLibraryStore* database) const
+        std::unique_ptr<SearchIndex> operator()(const library::PgLibraryStore* database) const
         {
             return std::make_unique<PgSearchIndex>(database->ConnectionText());
         }
@@ -26,4 +26,4 @@ std::unique_ptr<SearchIndex> OpenSearchIndex(const LibraryStore& library)
     return std::visit(Opener{}, library.Concrete());
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -6,12 +6,14 @@
 
 #include <memory>
 
-namespace workstation {
-
+namespace workstation::library {
 class LibraryStore;
+}  // namespace workstation::library
+
+namespace workstation::search {
 
 // A library file's index shares the library's connection, a PostgreSQL library's has its own;
 // either borrows the library, which must outlive it. Throws SqliteError or PgError.
-std::unique_ptr<SearchIndex> OpenSearchIndex(const LibraryStore& library);
+std::unique_ptr<SearchIndex> OpenSearchIndex(const library::LibraryStore& library);
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -40,7 +40,7 @@ PostingList Changed(const PostingList& stored, const std::vector<std::int64_t>& 
     return changed;
 }
 
-void WriteBuckets(PgConnection& db, const std::vector<std::string>& names,
+void WriteBuckets(library::PgConnection& db, const std::vector<std::string>& names,
                   const std::vector<std::vector<std::uint8_t>>& buckets)
 {
     std::size_t from = 0;
@@ -56,7 +56,7 @@ void WriteBuckets(PgConnection& db, const std::vector<std::string>& names,
         db.Query(
             "INSERT INTO search_bucket (bucket, postings) SELECT * FROM unnest($1::text[], $2::bytea[])"
             " ON CONFLICT (bucket) DO UPDATE SET postings = excluded.postings",
-            PgParams().AddTextArray(batchNames).AddBytesArray(batchBuckets));
+            library::PgParams().AddTextArray(batchNames).AddBytesArray(batchBuckets));
     }
 }
 
@@ -83,15 +83,16 @@ void PgPostingChanges::Note(std::int64_t id, std::string_view primaryTokens, std
     }
 }
 
-void PgPostingChanges::ApplyTo(PgConnection& db) const
+void PgPostingChanges::ApplyTo(library::PgConnection& db) const
 {
     if (m_buckets.empty())
         return;
     std::vector<std::string_view> touched;
     for (const auto& bucket : m_buckets)
         touched.push_back(bucket.first);
-    const PgResult stored = db.Query("SELECT bucket, postings FROM search_bucket WHERE bucket = ANY($1::text[])",
-                                     PgParams().AddTextArray(touched));
+    const library::PgResult stored =
+        db.Query("SELECT bucket, postings FROM search_bucket WHERE bucket = ANY($1::text[])",
+                 library::PgParams().AddTextArray(touched));
     std::map<std::string, PostingLists, std::less<>> lists;
     for (int i = 0; i < stored.Rows(); ++i)
         lists[stored.Text(i, 0)] = DecodePostingBucket(stored.BytesView(i, 1));
@@ -117,7 +118,7 @@ void PgPostingChanges::ApplyTo(PgConnection& db) const
     }
     WriteBuckets(db, written, writtenBuckets);
     if (!emptied.empty())
-        db.Query("DELETE FROM search_bucket WHERE bucket = ANY($1::text[])", PgParams().AddTextArray(emptied));
+        db.Query("DELETE FROM search_bucket WHERE bucket = ANY($1::text[])", library::PgParams().AddTextArray(emptied));
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
-namespace workstation {
-
+namespace workstation::library {
 class PgConnection;
+}  // namespace workstation::library
+
+namespace workstation::search {
 
 class PgPostingChanges {
 public:
@@ -29,7 +31,7 @@ public:
 
     // Rewrites the buckets, inside the caller's transaction. Writers of the index take turns, so
     // no other rewrite of the same buckets runs meanwhile. Throws PgError.
-    void ApplyTo(PgConnection& db) const;
+    void ApplyTo(library::PgConnection& db) const;
 
 private:
     struct Change {
@@ -41,4 +43,4 @@ private:
     std::map<std::string, std::map<std::string, Change, std::less<>>, std::less<>> m_buckets;  // bucket, next token
 };
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -120,14 +120,14 @@ PostingList RowsOf(const Buckets& buckets, const SearchPhrase& phrase)
 
 }  // namespace
 
-PgSearchCandidates FindPgSearchCandidates(PgConnection& db, const SearchQuery& query)
+PgSearchCandidates FindPgSearchCandidates(library::PgConnection& db, const SearchQuery& query)
 {
     std::vector<std::string> names;
     for (const SearchPhrase& phrase : query.phrases)
         for (std::string& name : BucketsOf(phrase))
             names.push_back(std::move(name));
-    const PgResult stored =
-        db.Query(kBucketsSql, PgParams().AddTextArray(std::vector<std::string_view>(names.begin(), names.end())));
+    const library::PgResult stored = db.Query(
+        kBucketsSql, library::PgParams().AddTextArray(std::vector<std::string_view>(names.begin(), names.end())));
 
     PgSearchCandidates candidates;
     if (stored.Rows() > 0 && !stored.IsNull(0, 0))
@@ -154,4 +154,4 @@ PgSearchCandidates FindPgSearchCandidates(PgConnection& db, const SearchQuery& q
     return candidates;
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

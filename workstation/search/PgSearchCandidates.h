@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
-
+namespace workstation::library {
 class PgConnection;
+}  // namespace workstation::library
+
+namespace workstation::search {
 
 struct PgSearchCandidates {
     std::vector<std::string> marked;  // clips whose rows are out of date
@@ -25,6 +27,6 @@ struct PgSearchCandidates {
 };
 
 // Throws PgError, and std::runtime_error for a damaged bucket.
-PgSearchCandidates FindPgSearchCandidates(PgConnection& db, const SearchQuery& query);
+PgSearchCandidates FindPgSearchCandidates(library::PgConnection& db, const SearchQuery& query);
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -54,9 +54,10 @@ struct Found {
     std::vector<PlacedHit> hits;      // at most the limit and one more
 };
 
-PgParams FindParams(const PgSearchCandidates& candidates, const std::vector<std::string>& needles, std::size_t limit)
+library::PgParams FindParams(const PgSearchCandidates& candidates, const std::vector<std::string>& needles,
+                             std::size_t limit)
 {
-    PgParams params;
+    library::PgParams params;
     std::vector<std::string> ids;
     if (candidates.many) {
         params.AddNull();
@@ -70,14 +71,15 @@ PgParams FindParams(const PgSearchCandidates& candidates, const std::vector<std:
         .Add(static_cast<std::int64_t>(limit) + 1);
 }
 
-Found Find(PgConnection& db, const SearchQuery& query, const std::vector<std::string>& needles, std::size_t limit)
+Found Find(library::PgConnection& db, const SearchQuery& query, const std::vector<std::string>& needles,
+           std::size_t limit)
 {
     PgSearchCandidates candidates = FindPgSearchCandidates(db, query);
     Found found;
     found.marked = std::move(candidates.marked);
     if (!candidates.many && candidates.ids.empty())
         return found;
-    db.Stream(kFindSql, FindParams(candidates, needles, limit), [&](const PgResult& row) {
+    db.Stream(kFindSql, FindParams(candidates, needles, limit), [&](const library::PgResult& row) {
         PlacedHit& placed = found.hits.emplace_back();
         const int entry = static_cast<int>(row.Int(0, 2));
         placed.place = {row.Int(0, 10), entry == 0, entry, row.Int(0, 11)};
@@ -95,16 +97,16 @@ struct MarkedClip {
     std::string name;
     std::int64_t position = 0;
     std::uint32_t videoStandard = 0;
-    ClipAttributes attributes;
+    library::ClipAttributes attributes;
 };
 
 // The hits in the marked clips' texts as they stand, found the way the index finds them.
-std::vector<PlacedHit> HitsInMarkedClips(PgConnection& db, const std::vector<std::string>& guids,
+std::vector<PlacedHit> HitsInMarkedClips(library::PgConnection& db, const std::vector<std::string>& guids,
                                          const SearchQuery& query)
 {
-    const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
-    const PgResult stored =
-        db.Query(kMarkedClipsSql, PgParams()
+    const std::string keys[] = {library::kLogAttributeKey, library::kBasicInfoAttributeKey};
+    const library::PgResult stored =
+        db.Query(kMarkedClipsSql, library::PgParams()
                                       .AddTextArray(std::vector<std::string_view>(guids.begin(), guids.end()))
                                       .AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
     std::map<std::string, MarkedClip> clips;
@@ -114,11 +116,11 @@ std::vector<PlacedHit> HitsInMarkedClips(PgConnection& db, const std::vector<std
         clip.position = stored.Int(i, 2);
         clip.videoStandard = static_cast<std::uint32_t>(stored.Int(i, 3));
         if (!stored.IsNull(i, 4))
-            clip.attributes[stored.Text(i, 4)] = FromUtf16LeBytes(stored.BytesView(i, 5));
+            clip.attributes[stored.Text(i, 4)] = library::FromUtf16LeBytes(stored.BytesView(i, 5));
     }
     std::vector<PlacedHit> hits;
     for (auto& [guid, clip] : clips) {
-        std::vector<SearchRow> rows = SearchRowsOf(ReadClipDocuments(clip.attributes, clip.videoStandard));
+        std::vector<SearchRow> rows = SearchRowsOf(library::ReadClipDocuments(clip.attributes, clip.videoStandard));
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SearchRow& row = rows[r];
             const std::string_view texts[] = {row.primary, row.secondary};
@@ -138,7 +140,7 @@ std::vector<PlacedHit> HitsInMarkedClips(PgConnection& db, const std::vector<std
 
 }  // namespace
 
-PgSearchIndex::PgSearchIndex(const std::string& conninfo) : m_db(std::make_unique<PgConnection>(conninfo))
+PgSearchIndex::PgSearchIndex(const std::string& conninfo) : m_db(std::make_unique<library::PgConnection>(conninfo))
 {
     // The connection keeps its statements prepared, and a plan made once for any query would
     // not know whether the query lists its rows (take them by id, then sort by clip) or walks
@@ -160,7 +162,7 @@ SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
     std::lock_guard lock(m_mutex);
     {
         // The lists and the rows they name are read in one snapshot.
-        PgTransaction snapshot(*m_db, PgTransaction::Isolation::repeatableRead);
+        library::PgTransaction snapshot(*m_db, library::PgTransaction::Isolation::repeatableRead);
         Found found = Find(*m_db, query, needles, limit);
         if (found.marked.empty()) {
             snapshot.Commit();
@@ -169,12 +171,12 @@ SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
     }
     try {
         CatchUpPgSearchTables(*m_db);
-    } catch (const PgError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
+    } catch (const library::PgError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // The clips it could not index stay marked, and are read as they stand below.
     }
     // What is still marked is being saved now, or indexed by another workstation: its texts and
     // the index's hits are read in one snapshot.
-    PgTransaction snapshot(*m_db, PgTransaction::Isolation::repeatableRead);
+    library::PgTransaction snapshot(*m_db, library::PgTransaction::Isolation::repeatableRead);
     Found found = Find(*m_db, query, needles, limit);
     std::vector<PlacedHit> marked;
     if (!found.marked.empty())
@@ -189,4 +191,4 @@ std::size_t PgSearchIndex::Rebuild()
     return RebuildPgSearchTables(*m_db);
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
-
+namespace workstation::library {
 class PgConnection;
+}  // namespace workstation::library
+
+namespace workstation::search {
 
 class PgSearchIndex final : public SearchIndex {
 public:
@@ -27,7 +29,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::unique_ptr<PgConnection> m_db;
+    std::unique_ptr<library::PgConnection> m_db;
 };
 
-}  // namespace workstation
+}  // namespace workstation::search

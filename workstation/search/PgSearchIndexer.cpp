@@ -22,7 +22,7 @@
 #include <openssl/evp.h>
 #include <openssl/types.h>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -72,15 +72,15 @@ ALTER TABLE search_bucket ALTER COLUMN postings SET STORAGE EXTERNAL;
 
 static_assert(kSearchTablesVersion == 9, "the table text carries this version");
 
-std::int64_t StoredVersion(PgConnection& db)
+std::int64_t StoredVersion(library::PgConnection& db)
 {
     if (db.Query("SELECT to_regclass('search_version') IS NOT NULL").Bool(0, 0) == false)
         return 0;
-    const PgResult version = db.Query("SELECT coalesce(max(version), 0) FROM search_version");
+    const library::PgResult version = db.Query("SELECT coalesce(max(version), 0) FROM search_version");
     return version.Int(0, 0);
 }
 
-std::vector<std::string> GuidsOf(const PgResult& result)
+std::vector<std::string> GuidsOf(const library::PgResult& result)
 {
     std::vector<std::string> guids;
     for (int i = 0; i < result.Rows(); ++i)
@@ -90,7 +90,7 @@ std::vector<std::string> GuidsOf(const PgResult& result)
 
 // The clips written since they were indexed without a save's mark (by a program that did not
 // keep the index), and the clips gone from the library; a marked clip is the next search's.
-std::vector<std::string> ClipsOutOfStep(PgConnection& db)
+std::vector<std::string> ClipsOutOfStep(library::PgConnection& db)
 {
     return GuidsOf(
         db.Query("SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
@@ -154,7 +154,7 @@ public:
         }
     }
 
-    PgParams& AddTo(PgParams& params) const
+    library::PgParams& AddTo(library::PgParams& params) const
     {
         for (const auto& column : m_columns)
             params.AddTextArray(column);
@@ -194,7 +194,7 @@ constexpr const char* kRowsChanged =
     " SELECT false, id, primary_tokens, secondary_tokens FROM gone"
     " UNION ALL SELECT true, id, primary_tokens, secondary_tokens FROM added";
 
-void NoteRowsChanged(const PgResult& changed, PgPostingChanges* changes)
+void NoteRowsChanged(const library::PgResult& changed, PgPostingChanges* changes)
 {
     for (int i = 0; changes && i < changed.Rows(); ++i) {
         const std::string primary = changed.Text(i, 2), secondary = changed.Text(i, 3);
@@ -230,19 +230,20 @@ const std::string& WholeSyncSql()
 
 bool IsSearchedAttribute(const std::string& key)
 {
-    return key == kLogAttributeKey || key == kBasicInfoAttributeKey;
+    return key == library::kLogAttributeKey || key == library::kBasicInfoAttributeKey;
 }
 
-PgParams SyncParams(const ClipWrite& write, const ChangedSearchRows& rows)
+library::PgParams SyncParams(const library::ClipWrite& write, const ChangedSearchRows& rows)
 {
-    PgParams params;
+    library::PgParams params;
     params.Add(write.guid).Add(write.revision).Add(std::int64_t{rows.log}).Add(std::int64_t{rows.story});
     return params;
 }
 
-PgStatement WholeSync(const ClipWrite& write, const ChangedSearchRows& rows, const std::vector<std::int64_t>& keys)
+library::PgStatement WholeSync(const library::ClipWrite& write, const ChangedSearchRows& rows,
+                               const std::vector<std::int64_t>& keys)
 {
-    PgStatement statement{WholeSyncSql(), SyncParams(write, rows), {}};
+    library::PgStatement statement{WholeSyncSql(), SyncParams(write, rows), {}};
     RowArrays(rows.wanted, keys).AddTo(statement.params);
     return statement;
 }
@@ -253,46 +254,47 @@ enum class ClipRowLock { wait, skip };
 // changed (unless changes is null), and clears its mark; a clip that is gone leaves the index.
 // Runs inside the caller's transaction, under the clip's row lock: false, and nothing done, when
 // the lock is held elsewhere and not waited for.
-bool IndexPgClip(PgConnection& db, const std::string& guid, ClipRowLock lock, PgPostingChanges* changes)
+bool IndexPgClip(library::PgConnection& db, const std::string& guid, ClipRowLock lock, PgPostingChanges* changes)
 {
     // The clip's row lock puts this in line with the clip's saves on other workstations; the
     // attributes are read after it, so that a save it waited for is what they show.
-    const PgResult clip = db.Query(
+    const library::PgResult clip = db.Query(
         lock == ClipRowLock::wait ? "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE"
                                   : "SELECT revision, video_standard FROM clip WHERE guid = $1 FOR UPDATE SKIP LOCKED",
-        PgParams().Add(guid));
+        library::PgParams().Add(guid));
     if (clip.Rows() == 0) {
         if (lock == ClipRowLock::skip &&
-            db.Query("SELECT 1 FROM clip WHERE guid = $1", PgParams().Add(guid)).Rows() > 0)
+            db.Query("SELECT 1 FROM clip WHERE guid = $1", library::PgParams().Add(guid)).Rows() > 0)
             return false;
         NoteRowsChanged(
             db.Query(
                 "WITH unnoted AS (DELETE FROM search_clip WHERE clip_guid = $1),"
                 " unmarked AS (DELETE FROM search_pending WHERE clip_guid = $1)"
                 " DELETE FROM search_entry WHERE clip_guid = $1 RETURNING false, id, primary_tokens, secondary_tokens",
-                PgParams().Add(guid)),
+                library::PgParams().Add(guid)),
             changes);
         return true;
     }
-    const std::string keys[] = {kLogAttributeKey, kBasicInfoAttributeKey};
-    const PgResult stored =
-        db.Query("SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key = ANY($2::text[])",
-                 PgParams().Add(guid).AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
-    ClipAttributes attributes;
+    const std::string keys[] = {library::kLogAttributeKey, library::kBasicInfoAttributeKey};
+    const library::PgResult stored = db.Query(
+        "SELECT key, value FROM clip_attribute WHERE clip_guid = $1 AND key = ANY($2::text[])",
+        library::PgParams().Add(guid).AddTextArray(std::vector<std::string_view>(std::begin(keys), std::end(keys))));
+    library::ClipAttributes attributes;
     for (int i = 0; i < stored.Rows(); ++i)
-        attributes[stored.Text(i, 0)] = FromUtf16LeBytes(stored.BytesView(i, 1));
-    const ClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), keys,
-                          ValueOfAttributes(attributes)};
+        attributes[stored.Text(i, 0)] = library::FromUtf16LeBytes(stored.BytesView(i, 1));
+    const library::ClipWrite write{guid, clip.Int(0, 0), static_cast<std::uint32_t>(clip.Int(0, 1)), keys,
+                                   library::ValueOfAttributes(attributes)};
     const ChangedSearchRows rows = ChangedSearchRowsOf(write);
-    const PgStatement statements[] = {WholeSync(write, rows, RowKeys(rows.wanted)),
-                                      {"DELETE FROM search_pending WHERE clip_guid = $1", PgParams().Add(guid), {}}};
+    const library::PgStatement statements[] = {
+        WholeSync(write, rows, RowKeys(rows.wanted)),
+        {"DELETE FROM search_pending WHERE clip_guid = $1", library::PgParams().Add(guid), {}}};
     NoteRowsChanged(db.QueryTogether(statements).front(), changes);
     return true;
 }
 
 // Indexes the clips, writing the posting lists after every so many, so that the changes of a
 // large import are never all held at once; how many were indexed.
-std::size_t IndexPgClips(PgConnection& db, const std::vector<std::string>& guids, ClipRowLock lock)
+std::size_t IndexPgClips(library::PgConnection& db, const std::vector<std::string>& guids, ClipRowLock lock)
 {
     constexpr std::size_t kClipsPerWrite = 1000;
     PgPostingChanges changes;
@@ -312,7 +314,7 @@ std::size_t IndexPgClips(PgConnection& db, const std::vector<std::string>& guids
 // Writes every posting list from the rows, in passes over them that each build the buckets of
 // one part. Each bucket is written once: a bucket rewritten in the same transaction would leave
 // its old versions taking room in the table after they are vacuumed.
-void BuildPostingLists(PgConnection& db)
+void BuildPostingLists(library::PgConnection& db)
 {
     // One pass holds the lists of about this many rows, a few hundred bytes each.
     constexpr std::int64_t kRowsPerPass = 250000;
@@ -321,13 +323,13 @@ void BuildPostingLists(PgConnection& db)
     for (std::size_t part = 0; part < parts; ++part) {
         PgPostingChanges changes(part, parts);
         db.Stream("SELECT id, primary_tokens, secondary_tokens FROM search_entry", {},
-                  [&](const PgResult& row) { changes.Add(row.Int(0, 0), row.Text(0, 1), row.Text(0, 2)); });
+                  [&](const library::PgResult& row) { changes.Add(row.Int(0, 0), row.Text(0, 1), row.Text(0, 2)); });
         changes.ApplyTo(db);
     }
 }
 
 // Creates the tables anew and fills them from every clip; the number of clips.
-std::size_t CreateAndFill(PgConnection& db)
+std::size_t CreateAndFill(library::PgConnection& db)
 {
     db.ExecConstant(kCreateSql);
     const std::vector<std::string> guids = GuidsOf(db.Query("SELECT guid FROM clip ORDER BY position"));
@@ -339,11 +341,11 @@ std::size_t CreateAndFill(PgConnection& db)
 
 }  // namespace
 
-void PreparePgSearchTables(PgConnection& db)
+void PreparePgSearchTables(library::PgConnection& db)
 {
     if (StoredVersion(db) == kSearchTablesVersion && ClipsOutOfStep(db).empty())
         return;
-    PgTransaction transaction(db);
+    library::PgTransaction transaction(db);
     db.Query(kTakeTurn);
     // Looked at again in turn: another workstation may have done it meanwhile.
     if (StoredVersion(db) != kSearchTablesVersion) {
@@ -354,11 +356,11 @@ void PreparePgSearchTables(PgConnection& db)
     transaction.Commit();
 }
 
-std::size_t CatchUpPgSearchTables(PgConnection& db)
+std::size_t CatchUpPgSearchTables(library::PgConnection& db)
 {
     if (!db.Query("SELECT EXISTS (SELECT 1 FROM search_pending)").Bool(0, 0))
         return 0;
-    PgTransaction transaction(db);
+    library::PgTransaction transaction(db);
     // A search does not wait for another workstation's turn: it reads the clips still marked
     // as they stand.
     if (!db.Query(kTryTurn).Bool(0, 0))
@@ -369,23 +371,24 @@ std::size_t CatchUpPgSearchTables(PgConnection& db)
     return indexed;
 }
 
-void PgSearchIndexer::OnPgClipWritten(PgConnection&, const ClipWrite& write, std::vector<PgStatement>& alongside)
+void PgSearchIndexer::OnPgClipWritten(library::PgConnection&, const library::ClipWrite& write,
+                                      std::vector<library::PgStatement>& alongside)
 {
     // A write only marks its clip: the next search indexes it, with every other clip marked
     // since, and until then a search reads the clip's texts as they stand.
     if (std::ranges::any_of(write.changedKeys, IsSearchedAttribute))
         alongside.push_back({"INSERT INTO search_pending (clip_guid) VALUES ($1) ON CONFLICT DO NOTHING",
-                             PgParams().Add(std::string(write.guid)),
+                             library::PgParams().Add(std::string(write.guid)),
                              {}});
 }
 
-std::size_t RebuildPgSearchTables(PgConnection& db)
+std::size_t RebuildPgSearchTables(library::PgConnection& db)
 {
-    PgTransaction transaction(db);
+    library::PgTransaction transaction(db);
     db.Query(kTakeTurn);
     const std::size_t count = CreateAndFill(db);
     transaction.Commit();
     return count;
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -25,35 +25,38 @@
 #include <memory>
 #include <vector>
 
-namespace workstation {
-
+namespace workstation::library {
 class PgConnection;
+}  // namespace workstation::library
+
+namespace workstation::search {
 
 // The transaction-scoped advisory lock under which workstations take turns to write the index.
 constexpr std::int64_t kPgSearchWritersLock = 7450142251106469188;
 
 // Brings the tables up to date in a transaction of its own. Throws PgError.
-void PreparePgSearchTables(PgConnection& db);
+void PreparePgSearchTables(library::PgConnection& db);
 
 // Indexes the clips that writes have marked since, in one transaction, leaving those being saved
 // right now, and nothing when another workstation is writing the index; how many were indexed.
-std::size_t CatchUpPgSearchTables(PgConnection& db);
+std::size_t CatchUpPgSearchTables(library::PgConnection& db);
 
 // Drops and builds the tables from every clip, in one transaction; the number of clips.
-std::size_t RebuildPgSearchTables(PgConnection& db);
+std::size_t RebuildPgSearchTables(library::PgConnection& db);
 
-class PgSearchIndexer final : public ClipWriteObserver {
+class PgSearchIndexer final : public library::ClipWriteObserver {
 public:
-    void OnConnectionOpened(SqliteDb&) override {}
-    void OnClipWritten(SqliteDb&, const ClipWrite&) override {}
-    void OnPgLibraryOpened(PgConnection& db) override { PreparePgSearchTables(db); }
+    void OnConnectionOpened(library::SqliteDb&) override {}
+    void OnClipWritten(library::SqliteDb&, const library::ClipWrite&) override {}
+    void OnPgLibraryOpened(library::PgConnection& db) override { PreparePgSearchTables(db); }
     // Marks a written clip for the next search to index.
-    void OnPgClipWritten(PgConnection& db, const ClipWrite& write, std::vector<PgStatement>& alongside) override;
+    void OnPgClipWritten(library::PgConnection& db, const library::ClipWrite& write,
+                         std::vector<library::PgStatement>& alongside) override;
 };
 
-inline std::shared_ptr<ClipWriteObserver> MakePgSearchIndexer()
+inline std::shared_ptr<library::ClipWriteObserver> MakePgSearchIndexer()
 {
     return std::make_shared<PgSearchIndexer>();
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -109,4 +109,4 @@ bool PostingListsAreExact(const SearchPhrase& phrase)
            std::ranges::all_of(phrase, [](const std::string& token) { return Head(token).size() == token.size(); });
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

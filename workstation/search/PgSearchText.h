@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 // " 堤 坝 abc " for "堤坝 ABC"; " " for a text without tokens.
 std::string SpacedSearchTokens(std::string_view text);
@@ -40,4 +40,4 @@ std::vector<std::string> TokenPostingBuckets(std::string_view token);
 // looked for: the phrase is one token or two, neither cut to its head.
 bool PostingListsAreExact(const SearchPhrase& phrase);
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -111,4 +111,4 @@ PostingList PostingBucketReader::Ids() const
     return ids;
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 using PostingList = std::vector<std::int64_t>;
 using PostingLists = std::map<std::string, PostingList, std::less<>>;
@@ -45,4 +45,4 @@ private:
     std::span<const std::uint8_t> m_ids;
 };
 
-}  // namespace workstation
+}  // namespace workstation::search

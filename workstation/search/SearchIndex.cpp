@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-namespace workstation {
+namespace workstation::search {
 
 std::string SearchFieldLabel(std::string_view field)
 {
@@ -28,4 +28,4 @@ std::string SearchFieldLabel(std::string_view field)
     return std::string(field);
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 // One text of a hit, with the byte ranges where the query matched.
 struct SearchHitText {
@@ -50,4 +50,4 @@ public:
 // The name a user reads for a hit's field.
 std::string SearchFieldLabel(std::string_view field);
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::vector<std::pair<int, int>> MarkSearchMatches(std::string_view text, const 
     return joined;
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

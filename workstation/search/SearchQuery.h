@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 using SearchPhrase = std::vector<std::string>;  // normalised tokens, in order
 
@@ -33,4 +33,4 @@ bool HoldsEveryPhrase(std::span<const std::string_view> texts, const SearchQuery
 // Byte ranges of text where a phrase of the query stands, in order, overlapping ones joined.
 std::vector<std::pair<int, int>> MarkSearchMatches(std::string_view text, const SearchQuery& query);
 
-}  // namespace workstation
+}  // namespace workstation::search

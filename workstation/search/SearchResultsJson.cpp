@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace workstation {
+namespace workstation::search {
 
 nlohmann::json MarkedTextParts(const SearchHitText& text)
 {
@@ -43,4 +43,4 @@ nlohmann::json SearchResultsJson(const SearchResults& results)
     return {{"hits", hits}, {"truncated", results.truncated}};
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-namespace workstation {
+namespace workstation::search {
 
 // [{"text": "...", "match": false}, {"text": "...", "match": true}, ...]
 nlohmann::json MarkedTextParts(const SearchHitText& text);
 
 nlohmann::json SearchResultsJson(const SearchResults& results);
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -34,19 +34,19 @@ std::size_t TextHash(const SearchRow& row)
 
 }  // namespace
 
-std::vector<SearchRow> SearchRowsOf(ClipDocuments&& documents)
+std::vector<SearchRow> SearchRowsOf(library::ClipDocuments&& documents)
 {
     std::vector<SearchRow> rows;
     rows.reserve(documents.log.size());
     for (size_t i = 0; i < documents.log.size(); ++i) {
-        LogLine& line = documents.log[i];
+        library::LogLine& line = documents.log[i];
         if (!line.soundBite.empty() || !line.logNote.empty())
             rows.push_back({0, static_cast<int>(i + 1), "", line.inFrames, line.outFrames, std::move(line.inText),
                             std::move(line.outText), std::move(line.soundBite), std::move(line.logNote)});
     }
     if (!documents.tongGaoReadable)
         return rows;
-    const auto fields = TongGaoFieldTexts(documents.tongGao);
+    const auto fields = library::TongGaoFieldTexts(documents.tongGao);
     for (const char* wanted : kStoryFields) {
         for (const auto& [name, text] : fields)
             if (name == wanted && !text.empty())
@@ -55,20 +55,20 @@ std::vector<SearchRow> SearchRowsOf(ClipDocuments&& documents)
     return rows;
 }
 
-ChangedSearchRows ChangedSearchRowsOf(const ClipWrite& write)
+ChangedSearchRows ChangedSearchRowsOf(const library::ClipWrite& write)
 {
     ChangedSearchRows rows;
-    ClipAttributes attributes;
+    library::ClipAttributes attributes;
     for (const std::string& key : write.changedKeys) {
-        const bool isLog = key == kLogAttributeKey;
-        if (!isLog && key != kBasicInfoAttributeKey)
+        const bool isLog = key == library::kLogAttributeKey;
+        if (!isLog && key != library::kBasicInfoAttributeKey)
             continue;
         (isLog ? rows.log : rows.story) = true;
         if (const std::u16string* value = write.valueOf(key))
             attributes[key] = *value;
     }
     if (rows.log || rows.story)
-        rows.wanted = SearchRowsOf(ReadClipDocuments(attributes, write.videoStandard));
+        rows.wanted = SearchRowsOf(library::ReadClipDocuments(attributes, write.videoStandard));
     return rows;
 }
 
@@ -136,4 +136,4 @@ SearchResults FirstHitsInLibraryOrder(std::vector<PlacedHit> first, std::vector<
     return results;
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

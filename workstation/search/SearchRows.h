@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 // A log entry (number from 1, field empty) or a story field (number 0).
 struct SearchRow {
@@ -35,7 +35,7 @@ struct SearchRow {
 };
 
 // The log's texts are moved out of the documents.
-std::vector<SearchRow> SearchRowsOf(ClipDocuments&& documents);
+std::vector<SearchRow> SearchRowsOf(library::ClipDocuments&& documents);
 
 // The documents a write changed (the log, the story) and the rows they now make, from the values
 // written.
@@ -45,7 +45,7 @@ struct ChangedSearchRows {
     std::vector<SearchRow> wanted;
 };
 
-ChangedSearchRows ChangedSearchRowsOf(const ClipWrite& write);
+ChangedSearchRows ChangedSearchRowsOf(const library::ClipWrite& write);
 
 // What brings a clip's stored rows to the wanted ones while touching only what changed: a save
 // usually changes one entry of many, and every row written costs the index work. An entry that
@@ -73,4 +73,4 @@ struct PlacedHit {
 SearchResults FirstHitsInLibraryOrder(std::vector<PlacedHit> first, std::vector<PlacedHit> second, std::size_t limit,
                                       const SearchQuery& query);
 
-}  // namespace workstation
+}  // namespace workstation::search

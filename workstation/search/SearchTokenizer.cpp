@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -411,12 +411,13 @@ fts5_api* Fts5Api(sqlite3* db)
     fts5_api* api = nullptr;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
-        throw SqliteError(sqlite3_extended_errcode(db), std::string("this SQLite has no FTS5: ") + sqlite3_errmsg(db));
+        throw library::SqliteError(sqlite3_extended_errcode(db),
+                                   std::string("this SQLite has no FTS5: ") + sqlite3_errmsg(db));
     sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
     sqlite3_step(statement);
     sqlite3_finalize(statement);
     if (!api)
-        throw SqliteError(SQLITE_ERROR, "this SQLite has no FTS5");
+        throw library::SqliteError(SQLITE_ERROR, "this SQLite has no FTS5");
     return api;
 }
 
@@ -428,7 +429,7 @@ void RegisterSearchTokenizer(sqlite3* db)
     fts5_api* api = Fts5Api(db);
     const int rc = api->xCreateTokenizer(api, kSearchTokenizerName, nullptr, &tokenizer, nullptr);
     if (rc != SQLITE_OK)
-        throw SqliteError(rc, "cannot register the search tokenizer");
+        throw library::SqliteError(rc, "cannot register the search tokenizer");
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -14,7 +14,7 @@
 
 struct sqlite3;
 
-namespace workstation {
+namespace workstation::search {
 
 struct SearchToken {
     std::string text;  // normalised, UTF-8
@@ -35,4 +35,4 @@ inline constexpr const char* kSearchTokenizerName = "tg_words";
 // Registers the tokenizer with FTS5 on one connection. Throws SqliteError.
 void RegisterSearchTokenizer(sqlite3* db);
 
-}  // namespace workstation
+}  // namespace workstation::search

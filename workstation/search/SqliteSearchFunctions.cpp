@@ -11,7 +11,7 @@
 #include <new>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -55,14 +55,14 @@ void SearchHolds(sqlite3_context* context, int, sqlite3_value** arguments)
 
 }  // namespace
 
-void RegisterSearchFunctions(SqliteDb& db)
+void RegisterSearchFunctions(library::SqliteDb& db)
 {
     RegisterSearchTokenizer(db.Handle());
     const int rc = sqlite3_create_function_v2(db.Handle(), "tg_search_holds", 3,
                                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                               SearchHolds, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw SqliteError(rc, "cannot register the search function");
+        throw library::SqliteError(rc, "cannot register the search function");
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

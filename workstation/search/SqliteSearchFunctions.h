@@ -6,11 +6,13 @@
 // while before the full-text index takes them in; a search looks for the query in those rows
 // with the function.
 
-namespace workstation {
-
+namespace workstation::library {
 class SqliteDb;
+}  // namespace workstation::library
+
+namespace workstation::search {
 
 // Throws SqliteError.
-void RegisterSearchFunctions(SqliteDb& db);
+void RegisterSearchFunctions(library::SqliteDb& db);
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -33,9 +33,10 @@ constexpr const char* kWaitingHits =
     " WHERE tg_search_holds(?1, e.primary_text, e.secondary_text)";
 
 // The first rows, at most limit, of the hits of from.
-std::vector<PlacedHit> FindRows(SqliteDb& db, const char* from, std::string_view match, std::size_t limit)
+std::vector<PlacedHit> FindRows(library::SqliteDb& db, const char* from, std::string_view match, std::size_t limit)
 {
-    SqliteStatement rows(db, std::string(kColumns) + from + kInLibraryOrder, SqliteStatement::Kept::kept);
+    library::SqliteStatement rows(db, std::string(kColumns) + from + kInLibraryOrder,
+                                  library::SqliteStatement::Kept::kept);
     rows.Bind(1, match).Bind(2, static_cast<std::int64_t>(limit));
     std::vector<PlacedHit> found;
     while (rows.Step()) {
@@ -57,9 +58,9 @@ std::vector<PlacedHit> FindRows(SqliteDb& db, const char* from, std::string_view
 
 }  // namespace
 
-SqliteSearchIndex::SqliteSearchIndex(const SqliteLibraryStore& library) : m_library(library)
+SqliteSearchIndex::SqliteSearchIndex(const library::SqliteLibraryStore& library) : m_library(library)
 {
-    m_library.UseConnection([&](SqliteDb& db) {
+    m_library.UseConnection([&](library::SqliteDb& db) {
         if (m_library.IsReadOnly())
             RegisterSearchFunctions(db);
         else
@@ -73,7 +74,7 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
     if (query.IsEmpty() || limit == 0)
         return {};
     std::vector<PlacedHit> indexed, waiting;
-    m_library.UseConnection([&](SqliteDb& db) {
+    m_library.UseConnection([&](library::SqliteDb& db) {
         indexed = FindRows(db, kIndexedHits, SearchMatchExpression(query), limit + 1);
         waiting = FindRows(db, kWaitingHits, typed, limit + 1);
     });
@@ -83,8 +84,8 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
 std::size_t SqliteSearchIndex::Rebuild()
 {
     std::size_t clips = 0;
-    m_library.UseConnection([&](SqliteDb& db) { clips = RebuildSearchTables(db); });
+    m_library.UseConnection([&](library::SqliteDb& db) { clips = RebuildSearchTables(db); });
     return clips;
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::search {
 
 namespace {
 
@@ -98,19 +98,19 @@ constexpr std::int64_t kFeedAt = 256;
 
 static_assert(kSearchTablesVersion == 4, "the table text carries this version");
 
-int StoredVersion(SqliteDb& db)
+int StoredVersion(library::SqliteDb& db)
 {
-    SqliteStatement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'search_version'");
+    library::SqliteStatement exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'search_version'");
     if (!exists.Step())
         return 0;
-    SqliteStatement version(db, "SELECT max(version) FROM search_version");
+    library::SqliteStatement version(db, "SELECT max(version) FROM search_version");
     return version.Step() ? static_cast<int>(version.ColumnInt(0)) : 0;
 }
 
 // Clips whose indexed revision is not their revision, and indexed clips that are gone.
-std::vector<std::string> ClipsOutOfStep(SqliteDb& db)
+std::vector<std::string> ClipsOutOfStep(library::SqliteDb& db)
 {
-    SqliteStatement stale(
+    library::SqliteStatement stale(
         db,
         "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
         " WHERE s.revision IS NOT c.revision"
@@ -121,26 +121,27 @@ std::vector<std::string> ClipsOutOfStep(SqliteDb& db)
     return guids;
 }
 
-ClipAttributes ReadIndexedAttributes(SqliteDb& db, const std::string& guid)
+library::ClipAttributes ReadIndexedAttributes(library::SqliteDb& db, const std::string& guid)
 {
-    SqliteStatement read(db,
-                         "SELECT a.key, v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
-                         " WHERE a.clip_guid = ?1 AND a.key IN (?2, ?3)",
-                         SqliteStatement::Kept::kept);
-    read.Bind(1, guid).Bind(2, kBasicInfoAttributeKey).Bind(3, kLogAttributeKey);
-    ClipAttributes attributes;
+    library::SqliteStatement read(
+        db,
+        "SELECT a.key, v.value FROM clip_attribute AS a JOIN attribute_value AS v ON v.id = a.value_id"
+        " WHERE a.clip_guid = ?1 AND a.key IN (?2, ?3)",
+        library::SqliteStatement::Kept::kept);
+    read.Bind(1, guid).Bind(2, library::kBasicInfoAttributeKey).Bind(3, library::kLogAttributeKey);
+    library::ClipAttributes attributes;
     while (read.Step())
-        attributes[read.ColumnText(0)] = FromUtf16LeBytes(read.ColumnBytes(1));
+        attributes[read.ColumnText(0)] = library::FromUtf16LeBytes(read.ColumnBytes(1));
     return attributes;
 }
 
-std::vector<SearchRow> StoredRows(SqliteDb& db, const std::string& guid)
+std::vector<SearchRow> StoredRows(library::SqliteDb& db, const std::string& guid)
 {
-    SqliteStatement read(
+    library::SqliteStatement read(
         db,
         "SELECT id, entry, field, in_frames, out_frames, in_text, out_text, primary_text, secondary_text"
         " FROM search_entry WHERE clip_guid = ?1",
-        SqliteStatement::Kept::kept);
+        library::SqliteStatement::Kept::kept);
     read.Bind(1, guid);
     std::vector<SearchRow> rows;
     while (read.Step())
@@ -187,7 +188,7 @@ constexpr const char* kSetTimes =
 constexpr const char* kSetTexts = ", primary_text = v.column8, secondary_text = v.column9";
 
 // Binds the row's values from parameter first on, texts too when width says so.
-void BindRow(SqliteStatement& statement, int first, const SearchRow& row, int width = kRowWidth)
+void BindRow(library::SqliteStatement& statement, int first, const SearchRow& row, int width = kRowWidth)
 {
     statement.Bind(first, row.entry).Bind(first + 1, row.field).Bind(first + 2, row.in).Bind(first + 3, row.out);
     statement.Bind(first + 4, row.inText).Bind(first + 5, row.outText);
@@ -197,18 +198,18 @@ void BindRow(SqliteStatement& statement, int first, const SearchRow& row, int wi
 
 // Writes the rows over the stored rows of the ids, in statements of many rows; with the texts,
 // or (rows whose texts are the stored ones) without.
-void RewriteRows(SqliteDb& db, std::span<const Rewrite> rewrites, bool withTexts)
+void RewriteRows(library::SqliteDb& db, std::span<const Rewrite> rewrites, bool withTexts)
 {
     const int width = withTexts ? kRowWidth : kTimesWidth;
     if (rewrites.size() == 1) {
         // What a save usually changes: one entry, written without joining a list of one.
-        SqliteStatement rewrite(
+        library::SqliteStatement rewrite(
             db,
             withTexts ? "UPDATE search_entry SET entry = ?2, field = ?3, in_frames = ?4, out_frames = ?5,"
                         " in_text = ?6, out_text = ?7, primary_text = ?8, secondary_text = ?9 WHERE id = ?1"
                       : "UPDATE search_entry SET entry = ?2, field = ?3, in_frames = ?4, out_frames = ?5,"
                         " in_text = ?6, out_text = ?7 WHERE id = ?1",
-            SqliteStatement::Kept::kept);
+            library::SqliteStatement::Kept::kept);
         BindRow(rewrite.Bind(1, rewrites[0].first), 2, *rewrites[0].second, width);
         rewrite.Run();
         return;
@@ -216,11 +217,11 @@ void RewriteRows(SqliteDb& db, std::span<const Rewrite> rewrites, bool withTexts
     for (std::size_t start = 0; start < rewrites.size(); start += kRowsPerStatement) {
         const auto chunk = rewrites.subspan(start, std::min(kRowsPerStatement, rewrites.size() - start));
         // Each VALUES row: the id, then the row's values.
-        SqliteStatement rewrite(db,
-                                std::string(kSetTimes) + (withTexts ? kSetTexts : "") + " FROM (VALUES " +
-                                    RowPlaceholders(chunk.size(), width + 1, false) +
-                                    ") AS v WHERE search_entry.id = v.column1",
-                                SqliteStatement::Kept::kept);
+        library::SqliteStatement rewrite(db,
+                                         std::string(kSetTimes) + (withTexts ? kSetTexts : "") + " FROM (VALUES " +
+                                             RowPlaceholders(chunk.size(), width + 1, false) +
+                                             ") AS v WHERE search_entry.id = v.column1",
+                                         library::SqliteStatement::Kept::kept);
         int next = 1;
         for (const auto& [id, row] : chunk) {
             rewrite.Bind(next, id);
@@ -283,28 +284,29 @@ Rewrites PairRewrites(const SearchRowChanges& changes, const std::vector<SearchR
     return rewrites;
 }
 
-void RemoveRows(SqliteDb& db, std::span<const std::int64_t> ids)
+void RemoveRows(library::SqliteDb& db, std::span<const std::int64_t> ids)
 {
     for (std::size_t start = 0; start < ids.size(); start += kRowsPerStatement) {
         const auto chunk = ids.subspan(start, std::min(kRowsPerStatement, ids.size() - start));
-        SqliteStatement remove(db,
-                               "DELETE FROM search_entry WHERE id IN (" + RowPlaceholders(chunk.size(), 1, false) + ")",
-                               SqliteStatement::Kept::kept);
+        library::SqliteStatement remove(
+            db, "DELETE FROM search_entry WHERE id IN (" + RowPlaceholders(chunk.size(), 1, false) + ")",
+            library::SqliteStatement::Kept::kept);
         for (std::size_t i = 0; i < chunk.size(); ++i)
             remove.Bind(static_cast<int>(i + 1), chunk[i]);
         remove.Run();
     }
 }
 
-void AddRows(SqliteDb& db, const std::string& guid, std::span<const SearchRow* const> rows)
+void AddRows(library::SqliteDb& db, const std::string& guid, std::span<const SearchRow* const> rows)
 {
     for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
         const auto chunk = rows.subspan(start, std::min(kRowsPerStatement, rows.size() - start));
-        SqliteStatement insert(db,
-                               "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
-                               " out_text, primary_text, secondary_text) VALUES " +
-                                   RowPlaceholders(chunk.size(), kRowWidth, true),
-                               SqliteStatement::Kept::kept);
+        library::SqliteStatement insert(
+            db,
+            "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
+            " out_text, primary_text, secondary_text) VALUES " +
+                RowPlaceholders(chunk.size(), kRowWidth, true),
+            library::SqliteStatement::Kept::kept);
         insert.Bind(1, guid);
         int next = 2;
         for (const SearchRow* row : chunk) {
@@ -315,12 +317,13 @@ void AddRows(SqliteDb& db, const std::string& guid, std::span<const SearchRow* c
     }
 }
 
-void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow>& wanted,
+void SyncRows(library::SqliteDb& db, const std::string& guid, const std::vector<SearchRow>& wanted,
               const std::vector<SearchRow>& stored)
 {
     const SearchRowChanges changes = PlanSearchRowChanges(wanted, stored);
     if (!changes.renumbered.empty()) {
-        SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1", SqliteStatement::Kept::kept);
+        library::SqliteStatement renumber(db, "UPDATE search_entry SET entry = ?2 WHERE id = ?1",
+                                          library::SqliteStatement::Kept::kept);
         for (const auto& [id, entry] : changes.renumbered) {
             renumber.Bind(1, id).Bind(2, entry).Run();
             renumber.Reset();
@@ -335,19 +338,19 @@ void SyncRows(SqliteDb& db, const std::string& guid, const std::vector<SearchRow
 
 std::span<const std::string> BothDocuments()
 {
-    static const std::string both[] = {kLogAttributeKey, kBasicInfoAttributeKey};
+    static const std::string both[] = {library::kLogAttributeKey, library::kBasicInfoAttributeKey};
     return both;
 }
 
-void CreateTables(SqliteDb& db)
+void CreateTables(library::SqliteDb& db)
 {
     db.ExecConstant(kDropSql);
     db.ExecConstant(kCreateSql);
 }
 
-void FeedWhenDue(SqliteDb& db)
+void FeedWhenDue(library::SqliteDb& db)
 {
-    SqliteStatement waiting(db, "SELECT count(*) FROM search_unindexed", SqliteStatement::Kept::kept);
+    library::SqliteStatement waiting(db, "SELECT count(*) FROM search_unindexed", library::SqliteStatement::Kept::kept);
     if (waiting.Step() && waiting.ColumnInt(0) >= kFeedAt) {
         waiting.Reset();
         FeedFullTextIndex(db);
@@ -355,7 +358,7 @@ void FeedWhenDue(SqliteDb& db)
 }
 
 // Brings the stored rows of the documents the write changed to the rows they now make.
-void SyncClip(SqliteDb& db, const ClipWrite& write)
+void SyncClip(library::SqliteDb& db, const library::ClipWrite& write)
 {
     const ChangedSearchRows rows = ChangedSearchRowsOf(write);
     if (!rows.log && !rows.story)
@@ -367,39 +370,40 @@ void SyncClip(SqliteDb& db, const ClipWrite& write)
     SyncRows(db, guid, rows.wanted, stored);
 }
 
-void NoteCheckedRevision(SqliteDb& db, const std::string& guid, std::int64_t revision)
+void NoteCheckedRevision(library::SqliteDb& db, const std::string& guid, std::int64_t revision)
 {
-    SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)",
-                         SqliteStatement::Kept::kept);
+    library::SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)",
+                                  library::SqliteStatement::Kept::kept);
     seen.Bind(1, guid).Bind(2, revision).Run();
 }
 
 // The same for the clip as the library holds it; a clip that is gone leaves the index.
-void IndexStoredClip(SqliteDb& db, std::string_view guidView, std::span<const std::string> changedKeys)
+void IndexStoredClip(library::SqliteDb& db, std::string_view guidView, std::span<const std::string> changedKeys)
 {
     const std::string guid(guidView);
-    SqliteStatement clip(db, "SELECT revision, video_standard FROM clip WHERE guid = ?1", SqliteStatement::Kept::kept);
+    library::SqliteStatement clip(db, "SELECT revision, video_standard FROM clip WHERE guid = ?1",
+                                  library::SqliteStatement::Kept::kept);
     clip.Bind(1, guid);
     if (!clip.Step()) {
-        SqliteStatement forget(db, "DELETE FROM search_entry WHERE clip_guid = ?1");
+        library::SqliteStatement forget(db, "DELETE FROM search_entry WHERE clip_guid = ?1");
         forget.Bind(1, guid).Run();
-        SqliteStatement gone(db, "DELETE FROM search_clip WHERE clip_guid = ?1");
+        library::SqliteStatement gone(db, "DELETE FROM search_clip WHERE clip_guid = ?1");
         gone.Bind(1, guid).Run();
         return;
     }
     const std::int64_t revision = clip.ColumnInt(0);
-    const ClipAttributes attributes = ReadIndexedAttributes(db, guid);
+    const library::ClipAttributes attributes = ReadIndexedAttributes(db, guid);
     SyncClip(db, {guid, revision, static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys,
-                  ValueOfAttributes(attributes)});
+                  library::ValueOfAttributes(attributes)});
     NoteCheckedRevision(db, guid, revision);
 }
 
 // Fills the tables from every clip; the full-text index reads all rows at once.
-std::size_t IndexEveryClip(SqliteDb& db)
+std::size_t IndexEveryClip(library::SqliteDb& db)
 {
     std::vector<std::string> guids;
     {
-        SqliteStatement all(db, "SELECT guid FROM clip ORDER BY rowid");
+        library::SqliteStatement all(db, "SELECT guid FROM clip ORDER BY rowid");
         while (all.Step())
             guids.push_back(all.ColumnText(0));
     }
@@ -411,12 +415,12 @@ std::size_t IndexEveryClip(SqliteDb& db)
 
 }  // namespace
 
-void PrepareSearchTables(SqliteDb& db)
+void PrepareSearchTables(library::SqliteDb& db)
 {
     RegisterSearchFunctions(db);
     if (StoredVersion(db) == kSearchTablesVersion && ClipsOutOfStep(db).empty())
         return;
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
+    library::SqliteTransaction transaction(db, library::SqliteTransaction::Kind::immediate);
     // Looked at again under the write lock: another program may have done it meanwhile.
     if (StoredVersion(db) != kSearchTablesVersion) {
         CreateTables(db);
@@ -428,18 +432,18 @@ void PrepareSearchTables(SqliteDb& db)
     transaction.Commit();
 }
 
-void IndexClip(SqliteDb& db, std::string_view guid)
+void IndexClip(library::SqliteDb& db, std::string_view guid)
 {
     IndexClip(db, guid, BothDocuments());
 }
 
-void IndexClip(SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys)
+void IndexClip(library::SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys)
 {
     IndexStoredClip(db, guid, changedKeys);
     FeedWhenDue(db);
 }
 
-void IndexWrittenClip(SqliteDb& db, const ClipWrite& write)
+void IndexWrittenClip(library::SqliteDb& db, const library::ClipWrite& write)
 {
     SyncClip(db, write);
     if (write.revision == 0)
@@ -447,7 +451,7 @@ void IndexWrittenClip(SqliteDb& db, const ClipWrite& write)
     FeedWhenDue(db);
 }
 
-void FeedFullTextIndex(SqliteDb& db)
+void FeedFullTextIndex(library::SqliteDb& db)
 {
     // Old texts are removed first: FTS5 does not look whether a rowid it takes in is there already.
     db.ExecConstant(R"sql(
@@ -459,14 +463,14 @@ DELETE FROM search_unindexed;
 )sql");
 }
 
-std::size_t RebuildSearchTables(SqliteDb& db)
+std::size_t RebuildSearchTables(library::SqliteDb& db)
 {
     RegisterSearchFunctions(db);
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::immediate);
+    library::SqliteTransaction transaction(db, library::SqliteTransaction::Kind::immediate);
     CreateTables(db);
     const std::size_t count = IndexEveryClip(db);
     transaction.Commit();
     return count;
 }
 
-}  // namespace workstation
+}  // namespace workstation::search

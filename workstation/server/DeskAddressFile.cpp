@@ -17,7 +17,7 @@
 #include <system_error>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace fs = std::filesystem;
 
@@ -244,4 +244,4 @@ bool DeskAddressFile::Write(const DeskAddress& address, std::string& why) const
     return true;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

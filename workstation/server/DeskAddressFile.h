@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 struct DeskAddress {
     int port = 0;       // 1 to 65535
@@ -43,4 +43,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

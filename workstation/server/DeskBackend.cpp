@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 std::string DeskBackend::Dump(const nlohmann::json& value)
 {
@@ -32,4 +32,4 @@ std::shared_ptr<const std::string> DeskBackend::ClipsText(const DeskClipsQuery& 
     return std::make_shared<const std::string>(Dump({{"clips", std::move(page)}, {"total", total}, {"offset", from}}));
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

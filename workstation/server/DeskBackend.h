@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 // The answer to an event: 200 with the new desk state, or an error status (404 for a window
 // that does not exist, 409 for one that cannot take the event) with its text. An error must
@@ -78,4 +78,4 @@ public:
     static std::string Dump(const nlohmann::json& value);
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

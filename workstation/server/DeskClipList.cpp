@@ -14,13 +14,13 @@
 #include <string_view>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
 constexpr std::string_view kListStart = R"({"clips":[)";
 
-void WriteClip(JsonText& out, const ClipInfo& clip)
+void WriteClip(text::JsonText& out, const library::ClipInfo& clip)
 {
     out.BeginObject()
         .Key("guid")
@@ -30,7 +30,7 @@ void WriteClip(JsonText& out, const ClipInfo& clip)
         .Key("length")
         .Number(clip.lengthFrames)
         .Key("lengthText")
-        .String(FramesToTimecodeText(clip.videoStandard, clip.lengthFrames))
+        .String(library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames))
         .Key("standard")
         .Number(clip.videoStandard)
         .Key("channels")
@@ -47,14 +47,14 @@ std::string ListEnd(std::size_t total, std::size_t offset)
 
 }  // namespace
 
-DeskClipList::DeskClipList(const LibraryStore& library) : m_library(library) {}
+DeskClipList::DeskClipList(const library::LibraryStore& library) : m_library(library) {}
 
-nlohmann::json DeskClipList::ClipJson(const ClipInfo& clip)
+nlohmann::json DeskClipList::ClipJson(const library::ClipInfo& clip)
 {
     return {{"guid", clip.guid},
             {"name", clip.name},
             {"length", clip.lengthFrames},
-            {"lengthText", FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
+            {"lengthText", library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
             {"standard", clip.videoStandard},
             {"channels", clip.audioChannels},
             {"classes", clip.mediaClasses}};
@@ -63,7 +63,7 @@ nlohmann::json DeskClipList::ClipJson(const ClipInfo& clip)
 nlohmann::json DeskClipList::Clips()
 {
     nlohmann::json clips = nlohmann::json::array();
-    for (const ClipInfo& clip : m_library.ListClips())
+    for (const library::ClipInfo& clip : m_library.ListClips())
         clips.push_back(ClipJson(clip));
     return {{"clips", std::move(clips)}};
 }
@@ -78,9 +78,9 @@ std::shared_ptr<const DeskClipList::Cache> DeskClipList::Current()
     cache->mark = mark.value_or("");
     cache->rowsStart = kListStart.size();
     // The text continues the opened array, so the writer's commas go between the clips.
-    JsonText rows;
+    text::JsonText rows;
     std::string text(kListStart);
-    for (const ClipInfo& clip : m_library.ListClips()) {
+    for (const library::ClipInfo& clip : m_library.ListClips()) {
         WriteClip(rows, clip);
         cache->rowEnds.push_back(text.size() + rows.Text().size());
     }
@@ -109,4 +109,4 @@ std::shared_ptr<const std::string> DeskClipList::Text(const DeskClipsQuery& quer
     return std::make_shared<const std::string>(std::move(page));
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskClipList {
 public:
     // Borrows the library, which must outlive the list.
-    explicit DeskClipList(const LibraryStore& library);
+    explicit DeskClipList(const library::LibraryStore& library);
 
     // {"clips":[{"guid","name","length","lengthText","standard","channels","classes"}]}
     nlohmann::json Clips();
     // {"clips":[...],"total":N,"offset":N}: the clips from the query's offset, at most its limit.
     std::shared_ptr<const std::string> Text(const DeskClipsQuery& query);
 
-    static nlohmann::json ClipJson(const ClipInfo& clip);
+    static nlohmann::json ClipJson(const library::ClipInfo& clip);
 
 private:
     struct Cache {
@@ -38,9 +38,9 @@ private:
     };
     std::shared_ptr<const Cache> Current();
 
-    const LibraryStore& m_library;
+    const library::LibraryStore& m_library;
     std::mutex m_mutex;
     std::shared_ptr<const Cache> m_cache;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstddef>
 
-namespace workstation {
+namespace workstation::server {
 
 struct DeskConnectionLimits {
     std::size_t headBytes = std::size_t{16} * 1024;  // request line, header lines and the empty line
@@ -30,4 +30,4 @@ struct DeskConnectionLimits {
     std::size_t workers = 16;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -13,7 +13,7 @@
 #include <vector>
 #include "workstation/server/DeskEvents.h"
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -518,4 +518,4 @@ json DeskEventJson(const DeskEvent& event)
     return out;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

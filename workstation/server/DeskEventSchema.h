@@ -11,7 +11,7 @@
 #include <string>
 #include <variant>
 
-namespace workstation {
+namespace workstation::server {
 
 struct SchemaError {
     std::string error;
@@ -20,4 +20,4 @@ struct SchemaError {
 // The checked event, or the reason it was refused (answered as 422).
 std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const nlohmann::json& body);
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <variant>
 
-namespace workstation {
+namespace workstation::server {
 
 // A window's handle as the page has it: a JavaScript number, exact up to 2^53 - 1.
 using DeskWindowId = std::uint64_t;
@@ -216,4 +216,4 @@ std::string_view DeskEventType(const DeskInput& input);
 // gives the same event.
 nlohmann::json DeskEventJson(const DeskEvent& event);
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -131,9 +131,9 @@ Answer DeskExchangeRoutes::Add(const std::string& request)
     }
     if (entries.empty())
         return Error(400, "no entries to add");
-    const SaveResult saved = AppendToClipLog(m_library, *info, entries);
+    const library::SaveResult saved = AppendToClipLog(m_library, *info, entries);
     if (!saved)
-        return Error(saved.outcome == Outcome::notFound ? 404 : 409, saved.message);
+        return Error(saved.outcome == library::Outcome::notFound ? 404 : 409, saved.message);
     return {200, {{"added", entries.size()}, {"revision", saved.revision}}};
 }
 
@@ -149,4 +149,4 @@ void DeskExchangeRoutes::Register(DeskRouteTable& routes)
     routes.Post("/api/exchange/add", [this](const DeskRequest& req, DeskResponse& res) { Send(res, Add(req.Body())); });
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

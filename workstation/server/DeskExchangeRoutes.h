@@ -16,12 +16,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskExchangeRoutes {
 public:
     // Borrows the library, which must outlive the routes.
-    explicit DeskExchangeRoutes(LibraryStore& library) : m_library(library) {}
+    explicit DeskExchangeRoutes(library::LibraryStore& library) : m_library(library) {}
 
     void Register(DeskRouteTable& routes);
 
@@ -36,7 +36,7 @@ public:
     Answer Add(const std::string& request);
 
 private:
-    LibraryStore& m_library;
+    library::LibraryStore& m_library;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

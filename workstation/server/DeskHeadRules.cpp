@@ -8,7 +8,7 @@
 #include "workstation/server/DeskConnectionLimits.h"
 #include "workstation/server/DeskRequest.h"
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::optional<Refusal> CheckHeadRules(const DeskRequest& head, std::size_t headB
     return std::nullopt;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <optional>
 
-namespace workstation {
+namespace workstation::server {
 
 // headBytes: the head's size, the empty line included. std::nullopt when the head may go on;
 // else 431 over the bounds, 400 for the rest.
 std::optional<Refusal> CheckHeadRules(const DeskRequest& head, std::size_t headBytes,
                                       const DeskConnectionLimits& limits);
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -41,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -815,4 +815,4 @@ void DeskHttpServer::SetError(DeskResponse& response, int status, const std::str
                         kJsonType);
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

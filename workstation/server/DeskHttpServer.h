@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskHttpSession;
 
@@ -60,4 +60,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

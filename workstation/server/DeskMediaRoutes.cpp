@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -42,10 +42,11 @@ void Send(DeskResponse& res, int status, const nlohmann::json& body)
     res.SetContent(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
-std::optional<MediaJobKind> KindNamed(const std::string& name)
+std::optional<library::MediaJobKind> KindNamed(const std::string& name)
 {
-    for (MediaJobKind kind : {MediaJobKind::proxy, MediaJobKind::thumbnails, MediaJobKind::peaks})
-        if (name == MediaJobKindName(kind))
+    for (library::MediaJobKind kind :
+         {library::MediaJobKind::proxy, library::MediaJobKind::thumbnails, library::MediaJobKind::peaks})
+        if (name == library::MediaJobKindName(kind))
             return kind;
     return std::nullopt;
 }
@@ -121,25 +122,32 @@ std::string HttpDate(std::time_t time)
 
 }  // namespace
 
-DeskMediaRoutes::DeskMediaRoutes(const LibraryStore& library, MediaJobQueue& jobs) : m_library(library), m_jobs(jobs) {}
+DeskMediaRoutes::DeskMediaRoutes(const library::LibraryStore& library, media::MediaJobQueue& jobs)
+    : m_library(library), m_jobs(jobs)
+{
+}
 
 std::optional<nlohmann::json> DeskMediaRoutes::MediaOf(const std::string& clip) const
 {
-    const auto guid = NormalizeClipGuid(clip);
+    const auto guid = library::NormalizeClipGuid(clip);
     const auto info = guid ? m_library.GetClip(*guid) : std::nullopt;
     if (!info)
         return std::nullopt;
-    const FrameRate rate = FrameRateOfStandard(info->videoStandard);
-    nlohmann::json json{
-        {"clip", info->guid},           {"hasMedia", !info->mediaFile.empty()},      {"frames", info->lengthFrames},
-        {"rate", {rate.num, rate.den}}, {"picture", (info->mediaClasses & 1u) != 0}, {"channels", info->audioChannels},
-        {"thumbnailCount", kThumbnails}};
-    for (MediaJobKind kind : {MediaJobKind::proxy, MediaJobKind::thumbnails, MediaJobKind::peaks}) {
+    const media::FrameRate rate = media::FrameRateOfStandard(info->videoStandard);
+    nlohmann::json json{{"clip", info->guid},
+                        {"hasMedia", !info->mediaFile.empty()},
+                        {"frames", info->lengthFrames},
+                        {"rate", {rate.num, rate.den}},
+                        {"picture", (info->mediaClasses & 1u) != 0},
+                        {"channels", info->audioChannels},
+                        {"thumbnailCount", media::kThumbnails}};
+    for (library::MediaJobKind kind :
+         {library::MediaJobKind::proxy, library::MediaJobKind::thumbnails, library::MediaJobKind::peaks}) {
         struct stat file {};
         const bool present =
             !info->mediaFile.empty() && stat(m_jobs.Cache().FileOf(info->guid, kind).c_str(), &file) == 0;
         // The version changes when a job makes the file again, so the page asks anew.
-        json[MediaJobKindName(kind)] =
+        json[library::MediaJobKindName(kind)] =
             present ? nlohmann::json(std::to_string(file.st_mtime) + "-" + std::to_string(file.st_size))
                     : nlohmann::json(nullptr);
     }
@@ -149,13 +157,13 @@ std::optional<nlohmann::json> DeskMediaRoutes::MediaOf(const std::string& clip) 
 nlohmann::json DeskMediaRoutes::Jobs() const
 {
     nlohmann::json list = nlohmann::json::array();
-    for (const MediaJobStatus& status : m_jobs.Jobs()) {
-        const MediaJob& job = status.job;
+    for (const media::MediaJobStatus& status : m_jobs.Jobs()) {
+        const library::MediaJob& job = status.job;
         list.push_back(
             {{"id", job.id},
              {"clip", job.clipGuid},
-             {"kind", MediaJobKindName(job.kind)},
-             {"state", MediaJobStateName(job.state)},
+             {"kind", library::MediaJobKindName(job.kind)},
+             {"state", library::MediaJobStateName(job.state)},
              {"progress", job.progress},
              {"secondsLeft", status.secondsLeft ? nlohmann::json(*status.secondsLeft) : nlohmann::json(nullptr)},
              {"message", job.message}});
@@ -170,7 +178,7 @@ void DeskMediaRoutes::ServeFile(const DeskRequest& req, DeskResponse& res) const
         Send(res, 401, {{"error", "missing or wrong token"}});
         return;
     }
-    const auto guid = NormalizeClipGuid(req.Match(1));
+    const auto guid = library::NormalizeClipGuid(req.Match(1));
     const auto kind = KindNamed(req.Match(2));
     const auto clip = guid ? m_library.GetClip(*guid) : std::nullopt;
     if (!clip || !kind || clip->mediaFile.empty()) {
@@ -181,7 +189,7 @@ void DeskMediaRoutes::ServeFile(const DeskRequest& req, DeskResponse& res) const
     auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
     struct stat facts {};
     if (!*stream || stat(file.c_str(), &facts) != 0) {
-        Send(res, 404, {{"error", std::string("the clip's ") + MediaJobKindName(*kind) + " is not made yet"}});
+        Send(res, 404, {{"error", std::string("the clip's ") + library::MediaJobKindName(*kind) + " is not made yet"}});
         return;
     }
     const auto size = static_cast<std::uint64_t>(facts.st_size);
@@ -213,7 +221,7 @@ void DeskMediaRoutes::ServeFile(const DeskRequest& req, DeskResponse& res) const
                                            "/" + std::to_string(size));
     }
     res.SetSource(
-        length, MediaCache::ContentTypeOf(*kind),
+        length, media::MediaCache::ContentTypeOf(*kind),
         [stream, first](std::uint64_t offset, char* buffer, std::size_t capacity) -> std::optional<std::size_t> {
             stream->clear();
             stream->seekg(static_cast<std::streamoff>(first + offset));
@@ -250,4 +258,4 @@ void DeskMediaRoutes::Register(DeskRouteTable& routes, const std::string& token)
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

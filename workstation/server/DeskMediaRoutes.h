@@ -20,12 +20,12 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskMediaRoutes {
 public:
     // Borrows the library and the queue, which must outlive the routes.
-    DeskMediaRoutes(const LibraryStore& library, MediaJobQueue& jobs);
+    DeskMediaRoutes(const library::LibraryStore& library, media::MediaJobQueue& jobs);
 
     // token: the server's, which the media files ask for as the API does.
     void Register(DeskRouteTable& routes, const std::string& token);
@@ -36,9 +36,9 @@ public:
 private:
     void ServeFile(const DeskRequest& req, DeskResponse& res) const;
 
-    const LibraryStore& m_library;
-    MediaJobQueue& m_jobs;
+    const library::LibraryStore& m_library;
+    media::MediaJobQueue& m_jobs;
     std::string m_token;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -29,7 +29,7 @@
 #include <system_error>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -145,23 +145,23 @@ StandardChoice StandardChoiceOf(const std::string& text)
 {
     if (text.empty() || text == "auto")
         return {};
-    const auto standard = ParseVideoStandard(text);
+    const auto standard = library::ParseVideoStandard(text);
     return {standard.has_value(), standard};
 }
 
-json ClipJson(const ClipInfo& clip)
+json ClipJson(const library::ClipInfo& clip)
 {
     return {{"guid", clip.guid},
             {"name", clip.name},
-            {"lengthText", FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
+            {"lengthText", library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
             {"standard", clip.videoStandard},
-            {"standardName", VideoStandardName(clip.videoStandard)},
+            {"standardName", library::VideoStandardName(clip.videoStandard)},
             {"channels", clip.audioChannels}};
 }
 
 }  // namespace
 
-DeskMediaUpload::DeskMediaUpload(LibraryStore& library, MediaJobQueue& jobs, std::uint64_t maxBytes)
+DeskMediaUpload::DeskMediaUpload(library::LibraryStore& library, media::MediaJobQueue& jobs, std::uint64_t maxBytes)
     : m_library(library), m_jobs(jobs), m_maxBytes(maxBytes)
 {
 }
@@ -214,7 +214,7 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
             const StandardChoice standard = StandardChoiceOf(req.Param("standard"));
             if (!standard.valid) {
                 refuse(400, "the upload's standard \"" + req.Param("standard") +
-                                "\" is no video standard (it takes auto, " + VideoStandardNamesText() + ")");
+                                "\" is no video standard (it takes auto, " + library::VideoStandardNamesText() + ")");
                 return;
             }
             std::error_code ec;
@@ -238,7 +238,7 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
                                     upload.Error()}});
                 return;
             }
-            MediaImportPlan plan = PlanMediaImport(upload.Path(), standard.standard);
+            media::MediaImportPlan plan = media::PlanMediaImport(upload.Path(), standard.standard);
             if (!plan.clip) {
                 // The page offers the standards itself, in its own language.
                 Send(res, 422,
@@ -253,21 +253,22 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
             plan.clip->info.name = ClipNameOf(baseName);
             plan.clip->info.mediaFile = std::filesystem::absolute(lasting).string();
             try {
-                const ClipInfo clip = m_library.AddClip(*plan.clip);
+                const library::ClipInfo clip = m_library.AddClip(*plan.clip);
                 m_jobs.Wake();
                 json answer = {{"clip", ClipJson(clip)}};
                 if (!plan.conformed.empty())
-                    answer["conformed"] = {{"text", plan.conformed},
-                                           {"rate", FrameRateText(FrameRateOfStandard(clip.videoStandard))},
-                                           {"frames", clip.lengthFrames}};
+                    answer["conformed"] = {
+                        {"text", plan.conformed},
+                        {"rate", media::FrameRateText(media::FrameRateOfStandard(clip.videoStandard))},
+                        {"frames", clip.lengthFrames}};
                 Send(res, 200, answer);
-            } catch (const LibraryError& e) {
+            } catch (const library::LibraryError& e) {
                 std::filesystem::remove(lasting, ec);
-                const bool bad = e.GetKind() == LibraryError::Kind::invalidClip;
+                const bool bad = e.GetKind() == library::LibraryError::Kind::invalidClip;
                 Send(res, bad ? 422 : 500, {{"error", "cannot add " + baseName + ": " + e.what()}});
             }
         },
         options);
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

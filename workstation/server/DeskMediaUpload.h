@@ -26,7 +26,7 @@
 #include <functional>
 #include <optional>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskMediaUpload {
 public:
@@ -34,7 +34,8 @@ public:
     static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{64} << 30;
 
     // Borrows the library and the queue, which must outlive the route.
-    DeskMediaUpload(LibraryStore& library, MediaJobQueue& jobs, std::uint64_t maxBytes = kDefaultMaxBytes);
+    DeskMediaUpload(library::LibraryStore& library, media::MediaJobQueue& jobs,
+                    std::uint64_t maxBytes = kDefaultMaxBytes);
 
     // The route reads its body itself, as it comes, to its own bound.
     void Register(DeskRouteTable& routes);
@@ -49,9 +50,9 @@ private:
     // Reads the body into the sink; false when the body was cut off.
     static bool ReadBody(const DeskRequest& req, const Sink& sink);
 
-    LibraryStore& m_library;
-    MediaJobQueue& m_jobs;
+    library::LibraryStore& m_library;
+    media::MediaJobQueue& m_jobs;
     std::uint64_t m_maxBytes;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

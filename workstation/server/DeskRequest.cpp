@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -130,4 +130,4 @@ const std::string& DeskRequest::Match(std::size_t index) const
     return index < m_matches.size() ? m_matches[index] : kNone;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 // Why a request may not go on: its status and error text.
 struct Refusal {
@@ -74,4 +74,4 @@ private:
     BodyReader m_reader;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

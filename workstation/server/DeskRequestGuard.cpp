@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 DeskRequestGuard::DeskRequestGuard(int port, std::string token) : m_port(port), m_token(std::move(token)) {}
 
@@ -51,4 +51,4 @@ std::optional<Refusal> DeskRequestGuard::Check(const RequestFacts& request) cons
     return std::nullopt;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

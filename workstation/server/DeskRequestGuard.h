@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 // What the guard needs from one request; a header that is absent is std::nullopt.
 struct RequestFacts {
@@ -36,4 +36,4 @@ private:
     std::string m_token;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

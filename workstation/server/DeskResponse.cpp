@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -77,4 +77,4 @@ void DeskResponse::SetChunkedSource(std::string_view contentType, Source source)
     m_source = std::move(source);
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 inline constexpr const char* kJsonType = "application/json; charset=utf-8";
 
@@ -59,4 +59,4 @@ private:
     std::optional<std::uint64_t> m_sourceLength;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -65,4 +65,4 @@ DeskRouteTable::Found DeskRouteTable::Find(std::string_view method, const std::s
     return found;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

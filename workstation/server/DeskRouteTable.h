@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::server {
 
 using DeskHandler = std::function<void(const DeskRequest&, DeskResponse&)>;
 // Looks at a request's head before its body is read: std::nullopt to go on, or the refusal to
@@ -91,4 +91,4 @@ private:
     std::vector<DeskRoute> m_patterns;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -25,14 +25,14 @@ void Send(DeskResponse& res, int status, const nlohmann::json& body)
 
 }  // namespace
 
-DeskSearchRoutes::DeskSearchRoutes(const LibraryStore& library, std::unique_ptr<SearchIndex> index)
+DeskSearchRoutes::DeskSearchRoutes(const library::LibraryStore& library, std::unique_ptr<search::SearchIndex> index)
     : m_library(library), m_index(std::move(index))
 {
 }
 
 nlohmann::json DeskSearchRoutes::Search(const std::string& typed)
 {
-    return SearchResultsJson(m_index->Search(typed, kMaxHits));
+    return search::SearchResultsJson(m_index->Search(typed, kMaxHits));
 }
 
 std::optional<nlohmann::json> DeskSearchRoutes::Documents(const std::string& clip)
@@ -40,10 +40,11 @@ std::optional<nlohmann::json> DeskSearchRoutes::Documents(const std::string& cli
     const auto record = m_library.ReadClip(clip);
     if (!record)
         return std::nullopt;
-    ClipAttributes attributes;
-    for (const ClipAttribute& attribute : record->attributes)
+    library::ClipAttributes attributes;
+    for (const library::ClipAttribute& attribute : record->attributes)
         attributes[attribute.key] = attribute.value;
-    nlohmann::json json = ClipDocumentsJson(ReadClipDocuments(attributes, record->info.videoStandard));
+    nlohmann::json json =
+        library::ClipDocumentsJson(library::ReadClipDocuments(attributes, record->info.videoStandard));
     json["clip"] = record->info.guid;
     json["revision"] = record->info.revision;
     return json;
@@ -62,4 +63,4 @@ void DeskSearchRoutes::Register(DeskRouteTable& routes)
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

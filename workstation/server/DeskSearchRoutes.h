@@ -17,14 +17,14 @@
 #include <optional>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskSearchRoutes {
 public:
     static constexpr std::size_t kMaxHits = 200;
 
     // Borrows the library, which must outlive the routes; the index is the library's.
-    DeskSearchRoutes(const LibraryStore& library, std::unique_ptr<SearchIndex> index);
+    DeskSearchRoutes(const library::LibraryStore& library, std::unique_ptr<search::SearchIndex> index);
 
     void Register(DeskRouteTable& routes);
 
@@ -32,8 +32,8 @@ public:
     std::optional<nlohmann::json> Documents(const std::string& clip);
 
 private:
-    const LibraryStore& m_library;
-    std::unique_ptr<SearchIndex> m_index;
+    const library::LibraryStore& m_library;
+    std::unique_ptr<search::SearchIndex> m_index;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

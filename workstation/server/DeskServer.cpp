@@ -32,7 +32,7 @@
 #include <utility>
 #include <variant>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -387,4 +387,4 @@ std::string DeskServer::Address() const
     return "http://127.0.0.1:" + std::to_string(Port()) + "/?token=" + Token();
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

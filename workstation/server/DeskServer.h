@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace workstation {
+namespace workstation::server {
 
 class DeskExchangeRoutes;
 class DeskMediaRoutes;
@@ -66,4 +66,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

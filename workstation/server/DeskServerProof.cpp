@@ -11,7 +11,7 @@
 #include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
 
-namespace workstation {
+namespace workstation::server {
 
 std::string DeskTokenProof(std::string_view token, std::string_view nonce)
 {
@@ -51,4 +51,4 @@ void RegisterDeskProofRoute(DeskRouteTable& routes, const std::string& token)
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

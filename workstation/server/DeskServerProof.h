@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 // Lower-case hex of HMAC-SHA256 with the token as key over the nonce's bytes.
 std::string DeskTokenProof(std::string_view token, std::string_view nonce);
@@ -21,4 +21,4 @@ bool IsDeskProofNonce(std::string_view nonce);
 inline constexpr const char* kDeskProofPath = "/api/proof";
 void RegisterDeskProofRoute(DeskRouteTable& routes, const std::string& token);
 
-}  // namespace workstation
+}  // namespace workstation::server

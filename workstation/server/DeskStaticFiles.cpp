@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace fs = std::filesystem;
 
@@ -102,4 +102,4 @@ std::optional<StaticFile> DeskStaticFiles::Find(std::string_view urlPath) const
     return StaticFile{it->second.contentType, std::move(content).str()};
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

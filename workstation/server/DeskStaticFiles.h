@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 // A page file built into the program: its URL path ("/desk.js") and its bytes.
 struct DeskPageFile {
@@ -47,4 +47,4 @@ private:
     std::map<std::string, Entry, std::less<>> m_files;
 };
 
-}  // namespace workstation
+}  // namespace workstation::server

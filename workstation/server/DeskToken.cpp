@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace workstation {
+namespace workstation::server {
 
 namespace {
 
@@ -57,4 +57,4 @@ bool TokensEqual(std::string_view expected, std::string_view given)
     return result == 0;
 }
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace workstation {
+namespace workstation::server {
 
 // 16 bytes from the kernel's CSPRNG, as 32 lower-case hex digits. Throws std::system_error
 // when the kernel gives no randomness.
@@ -14,4 +14,4 @@ std::string MakeDeskToken();
 // how many leading characters of a guess were right.
 bool TokensEqual(std::string_view expected, std::string_view given);
 
-}  // namespace workstation
+}  // namespace workstation::server

@@ -46,8 +46,3 @@ private:
 };
 
 }  // namespace workstation::text
-
-// The desk and the server write their answers with it under the workstation's own name.
-namespace workstation {
-using text::JsonText;
-}  // namespace workstation

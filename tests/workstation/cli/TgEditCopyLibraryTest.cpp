@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

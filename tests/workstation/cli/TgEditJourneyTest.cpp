@@ -272,7 +272,7 @@ TEST_F(TgEditJourneyTest, AFailedSaveShowsAndLogsTheLibrarysReasonBesideTheModul
     DeskClient desk(m_library);
     desk.Post({{"type", "drop"}, {"clip", guid}});
     // The library cannot take the lock row, as on a full disk.
-    workstation::SqliteDb(m_library, workstation::SqliteDb::Mode::openExisting)
+    workstation::library::SqliteDb(m_library, workstation::library::SqliteDb::Mode::openExisting)
         .ExecConstant(
             "CREATE TRIGGER full BEFORE INSERT ON clip_lock"
             " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
@@ -295,9 +295,9 @@ TEST_F(TgEditJourneyTest, AClipWhoseStoredDocumentCannotBeReadIsNamedBeforeASave
     const std::string damaged = init.Output().substr(0, 36);
     const std::string other = init.Output().substr(init.Output().find('\n') + 1, 36);
     {
-        workstation::SqliteLibraryStore library(m_library);
+        workstation::library::SqliteLibraryStore library(m_library);
         ASSERT_TRUE(library.AcquireLock(damaged));
-        ASSERT_TRUE(library.SaveAttributes(damaged, {{workstation::kBasicInfoAttributeKey,
+        ASSERT_TRUE(library.SaveAttributes(damaged, {{workstation::library::kBasicInfoAttributeKey,
                                                       u"<?xml version=\"1.1\"?><TongGaoData>\xD800</TongGaoData>"}}));
     }
     DeskClient desk(m_library);

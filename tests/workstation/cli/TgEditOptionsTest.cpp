@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-using workstation::FramesToTimecodeText;
-using workstation::ParseLength;
-using workstation::ParseTgEditArguments;
-using workstation::ParseVideoStandard;
-using workstation::TgEditCommand;
-using workstation::TgEditOption;
-using workstation::TgEditUsage;
+using workstation::cli::ParseTgEditArguments;
+using workstation::cli::TgEditCommand;
+using workstation::cli::TgEditOption;
+using workstation::cli::TgEditUsage;
+using workstation::library::FramesToTimecodeText;
+using workstation::library::ParseLength;
+using workstation::library::ParseVideoStandard;
 
 TEST(TgEditOptions, ReadsEveryCommand)
 {
@@ -101,7 +101,7 @@ TEST(TgEditMosOptions, ReadsTheDeviceTheNcsAndThePorts)
                                      "12000", "--listen", "::", "--media-cache", "/srv/cache", "--library", "news.db"});
     ASSERT_TRUE(mos.options) << mos.error;
     EXPECT_EQ(mos.options->command, TgEditCommand::mos);
-    const workstation::TgEditMosOptions& device = mos.options->mos;
+    const workstation::cli::TgEditMosOptions& device = mos.options->mos;
     EXPECT_EQ(device.mosId, "tgedit.desk");
     EXPECT_EQ(device.ncsId, "ncs.newsroom");
     EXPECT_EQ(device.ncsHost, "::1");
@@ -196,7 +196,7 @@ const std::pair<const char*, TgEditCommand> kCommandWords[] = {
 // its usage shows each of them it lists.
 TEST(TgEditOptions, EachCommandTakesAndShowsTheOptionsOfItsRows)
 {
-    const std::vector<TgEditOption> table = workstation::TgEditOptionTable();
+    const std::vector<TgEditOption> table = workstation::cli::TgEditOptionTable();
     for (const auto& [word, command] : kCommandWords) {
         const std::string usage = TgEditUsage(command);
         for (const TgEditOption& option : table) {

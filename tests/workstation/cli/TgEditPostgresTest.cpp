@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

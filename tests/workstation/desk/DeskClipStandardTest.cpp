@@ -30,6 +30,7 @@ extern "C" const AFX_MODULE_RESOURCES* AfxGetModuleResources();
 
 using nlohmann::json;
 using namespace workstation;
+using namespace workstation::desk;
 
 namespace {
 
@@ -122,8 +123,8 @@ protected:
     void MakeWindows(DeskSession& session, const std::function<void()>& runDesk) override
     {
         DeskStoryBoard storyBoard;
-        storyBoard.Act(workstation::events::StoryBoard::Action::OpenFrame);
-        storyBoard.Act(workstation::events::StoryBoard::Action::CreateBoard);
+        storyBoard.Act(workstation::server::events::StoryBoard::Action::OpenFrame);
+        storyBoard.Act(workstation::server::events::StoryBoard::Action::CreateBoard);
         m_deskHost.storyBoard = &storyBoard;
         CTGEditWindow wnd;
         ASSERT_TRUE(wnd.Create(u"通稿编辑", CRect(40, 30, 840, 630), nullptr));

@@ -18,6 +18,8 @@
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::desk;
 using namespace std::chrono_literals;
 
 namespace {

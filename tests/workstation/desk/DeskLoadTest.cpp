@@ -73,7 +73,7 @@ protected:
             std::chrono::seconds(20));
     }
 
-    void MakeWindows(DeskSession&, const std::function<void()>& runDesk) override
+    void MakeWindows(workstation::desk::DeskSession&, const std::function<void()>& runDesk) override
     {
         CLoadTestFrame frame;
         frame.Build();

@@ -41,6 +41,7 @@
 
 using nlohmann::json;
 using namespace workstation;
+using namespace workstation::desk;
 
 namespace {
 
@@ -786,7 +787,7 @@ TEST_F(DeskUiTest, ServerAnswersEveryRequestRightUnderLoad)
 TEST_F(DeskUiTest, BusyUiThreadIsAnswered503)
 {
     DeskUiBackend impatient(*m_dispatcher, *m_session, nullptr, std::chrono::milliseconds(200));
-    DeskServer server(impatient, DeskServerOptions{});
+    workstation::server::DeskServer server(impatient, workstation::server::DeskServerOptions{});
     server.Start();
     httplib::Client client("127.0.0.1", server.Port());
     const httplib::Headers headers{{"X-TG-Token", server.Token()}};

@@ -22,6 +22,7 @@
 namespace {
 
 using namespace workstation;
+using namespace workstation::library;
 using namespace workstation::exchange;
 using namespace NLE_KXIMPORTCLASS;
 

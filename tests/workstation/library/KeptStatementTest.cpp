@@ -12,12 +12,12 @@
 
 namespace {
 
-using workstation::SqliteDb;
-using workstation::SqliteStatement;
+using workstation::library::SqliteDb;
+using workstation::library::SqliteStatement;
 
-constexpr auto kKept = SqliteStatement::Kept::kept;
+constexpr auto kKept = workstation::library::SqliteStatement::Kept::kept;
 
-std::vector<std::string> Names(SqliteDb& db, const char* atLeast)
+std::vector<std::string> Names(workstation::library::SqliteDb& db, const char* atLeast)
 {
     SqliteStatement read(db, "SELECT name FROM person WHERE name >= ?1 OR ?1 IS NULL ORDER BY name", kKept);
     if (atLeast)
@@ -31,11 +31,12 @@ std::vector<std::string> Names(SqliteDb& db, const char* atLeast)
 TEST(KeptStatement, EachUseStartsAfreshAndTwoAtOnceAreApart)
 {
     TempFolder folder;
-    SqliteDb db(folder / "kept.db", SqliteDb::Mode::create);
+    workstation::library::SqliteDb db(folder / "kept.db", SqliteDb::Mode::create);
     db.ExecConstant("CREATE TABLE person (name TEXT); INSERT INTO person VALUES ('ada'), ('bo'), ('cy');");
     {
         // Left after its first row: the next use must start from the first row again.
-        SqliteStatement partly(db, "SELECT name FROM person WHERE name >= ?1 OR ?1 IS NULL ORDER BY name", kKept);
+        workstation::library::SqliteStatement partly(
+            db, "SELECT name FROM person WHERE name >= ?1 OR ?1 IS NULL ORDER BY name", kKept);
         partly.Bind(1, "bo");
         ASSERT_TRUE(partly.Step());
         EXPECT_EQ(partly.ColumnText(0), "bo");
@@ -51,7 +52,7 @@ TEST(KeptStatement, EachUseStartsAfreshAndTwoAtOnceAreApart)
     for (const auto& c : cases)
         EXPECT_EQ(Names(db, c.atLeast), c.names) << (c.atLeast ? c.atLeast : "(none)");
 
-    SqliteStatement outer(db, "SELECT name FROM person ORDER BY name", kKept);
+    workstation::library::SqliteStatement outer(db, "SELECT name FROM person ORDER BY name", kKept);
     ASSERT_TRUE(outer.Step());
     {
         SqliteStatement inner(db, "SELECT name FROM person ORDER BY name", kKept);
@@ -67,7 +68,7 @@ TEST(KeptStatement, EachUseStartsAfreshAndTwoAtOnceAreApart)
 TEST(KeptStatement, FollowsTablesMadeAnew)
 {
     TempFolder folder;
-    SqliteDb db(folder / "kept.db", SqliteDb::Mode::create);
+    workstation::library::SqliteDb db(folder / "kept.db", SqliteDb::Mode::create);
     db.ExecConstant("CREATE TABLE person (name TEXT); INSERT INTO person VALUES ('ada');");
     EXPECT_EQ(Names(db, nullptr), std::vector<std::string>{"ada"});
     db.ExecConstant(
@@ -75,7 +76,7 @@ TEST(KeptStatement, FollowsTablesMadeAnew)
         " INSERT INTO person (name) VALUES ('zoe');");
     EXPECT_EQ(Names(db, nullptr), std::vector<std::string>{"zoe"});
     db.ExecConstant("DROP TABLE person;");
-    EXPECT_THROW(Names(db, nullptr), workstation::SqliteError);
+    EXPECT_THROW(Names(db, nullptr), workstation::library::SqliteError);
 }
 
 }  // namespace

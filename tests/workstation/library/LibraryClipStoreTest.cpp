@@ -9,6 +9,7 @@
 #include "workstation/library/LibraryStoreFixture.h"
 
 using namespace workstation;
+using namespace workstation::library;
 using namespace NLE_KXIMPORTCLASS;
 
 namespace {

@@ -16,6 +16,7 @@
 #include "workstation/library/sqlite/Sqlite.h"
 
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

@@ -34,10 +34,10 @@ protected:
 
     bool OnPostgres() const { return GetParam() == StoreKind::postgresql; }
     // Another open of the same library: another workstation, or a reopen.
-    std::unique_ptr<workstation::LibraryStore> Open(const workstation::DemoSeed& seed = {},
-                                                    workstation::LibraryOptions options = {}) const
+    std::unique_ptr<workstation::library::LibraryStore> Open(const workstation::library::DemoSeed& seed = {},
+                                                             workstation::library::LibraryOptions options = {}) const
     {
-        return workstation::OpenLibraryStore(m_location, seed, std::move(options));
+        return workstation::library::OpenLibraryStore(m_location, seed, std::move(options));
     }
 
     // From now on every write of the log attribute fails with the message
@@ -45,7 +45,7 @@ protected:
     void BreakLogWrites() const
     {
         if (OnPostgres()) {
-            workstation::PgConnection(m_location)
+            workstation::library::PgConnection(m_location)
                 .ExecConstant(
                     "CREATE FUNCTION fail_log() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
                     " IF NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' THEN RAISE EXCEPTION 'disk full'; END IF;"
@@ -53,7 +53,7 @@ protected:
                     "CREATE TRIGGER fail_log BEFORE INSERT OR UPDATE ON clip_attribute"
                     " FOR EACH ROW EXECUTE FUNCTION fail_log();");
         } else {
-            workstation::SqliteDb(m_location, workstation::SqliteDb::Mode::openExisting)
+            workstation::library::SqliteDb(m_location, workstation::library::SqliteDb::Mode::openExisting)
                 .ExecConstant(
                     "CREATE TRIGGER fail_log_insert BEFORE INSERT ON clip_attribute"
                     " WHEN NEW.key = '9F3EABF9-D67A-4B89-9678-416DE39BF8D3' BEGIN SELECT RAISE(ABORT, 'disk full'); "
@@ -67,9 +67,9 @@ protected:
     void MendLogWrites() const
     {
         if (OnPostgres())
-            workstation::PgConnection(m_location).ExecConstant("DROP TRIGGER fail_log ON clip_attribute");
+            workstation::library::PgConnection(m_location).ExecConstant("DROP TRIGGER fail_log ON clip_attribute");
         else
-            workstation::SqliteDb(m_location, workstation::SqliteDb::Mode::openExisting)
+            workstation::library::SqliteDb(m_location, workstation::library::SqliteDb::Mode::openExisting)
                 .ExecConstant("DROP TRIGGER fail_log_insert; DROP TRIGGER fail_log_update;");
     }
 

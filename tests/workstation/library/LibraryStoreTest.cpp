@@ -14,6 +14,7 @@
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "workstation/library/postgres/PgLibraryStore.h"
 
 using namespace workstation;
+using namespace workstation::library;
 using namespace std::chrono_literals;
 
 namespace {

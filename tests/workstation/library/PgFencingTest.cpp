@@ -16,6 +16,7 @@
 #include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
+using namespace workstation::library;
 using namespace std::chrono_literals;
 
 namespace {

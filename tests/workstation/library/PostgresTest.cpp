@@ -9,6 +9,7 @@
 #include "workstation/library/postgres/Postgres.h"
 
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "workstation/library/LibraryStoreFixture.h"
 
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

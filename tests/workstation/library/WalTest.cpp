@@ -14,26 +14,26 @@
 
 namespace {
 
-using workstation::SqliteDb;
-using workstation::SqliteDeferredSync;
-using workstation::SqliteStatement;
-using workstation::WalCheckpointer;
+using workstation::library::SqliteDb;
+using workstation::library::SqliteDeferredSync;
+using workstation::library::SqliteStatement;
+using workstation::library::WalCheckpointer;
 
-std::int64_t Pragma(SqliteDb& db, const char* pragma)
+std::int64_t Pragma(workstation::library::SqliteDb& db, const char* pragma)
 {
     SqliteStatement read(db, pragma);
     return read.Step() ? read.ColumnInt(0) : -1;
 }
 
 // More pages than the log may hold before a checkpoint is due.
-void WriteBigValue(SqliteDb& db, std::uint8_t fill)
+void WriteBigValue(workstation::library::SqliteDb& db, std::uint8_t fill)
 {
     const std::vector<std::uint8_t> value(5 * 1024 * 1024, fill);
     SqliteStatement write(db, "INSERT INTO t (id, v) VALUES (1, ?1) ON CONFLICT (id) DO UPDATE SET v = excluded.v");
     write.BindBlob(1, value).Run();
 }
 
-bool WaitForCheckpoint(WalCheckpointer& checkpointer)
+bool WaitForCheckpoint(workstation::library::WalCheckpointer& checkpointer)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!checkpointer.TakeCheckpointDone()) {
@@ -50,10 +50,10 @@ TEST(WalCheckpointer, TheThreadCopiesTheLogBackAndTheNextCommitsStartTheLogAgain
 {
     TempFolder folder;
     const auto path = folder / "wal.db";
-    SqliteDb db(path, SqliteDb::Mode::create);
+    workstation::library::SqliteDb db(path, SqliteDb::Mode::create);
     db.ExecConstant(
         "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB);");
-    WalCheckpointer checkpointer(path, db);
+    workstation::library::WalCheckpointer checkpointer(path, db);
     WriteBigValue(db, 1);
     const auto logged = std::filesystem::file_size(path.string() + "-wal");
     ASSERT_TRUE(WaitForCheckpoint(checkpointer));
@@ -64,7 +64,7 @@ TEST(WalCheckpointer, TheThreadCopiesTheLogBackAndTheNextCommitsStartTheLogAgain
     WriteBigValue(db, 2);
     EXPECT_LE(std::filesystem::file_size(path.string() + "-wal"), logged + 64 * 1024);
     ASSERT_TRUE(WaitForCheckpoint(checkpointer));
-    SqliteStatement read(db, "SELECT length(v), hex(substr(v, -1)) FROM t");
+    workstation::library::SqliteStatement read(db, "SELECT length(v), hex(substr(v, -1)) FROM t");
     ASSERT_TRUE(read.Step());
     EXPECT_EQ(5 * 1024 * 1024, read.ColumnInt(0));
     EXPECT_EQ("02", read.ColumnText(1));
@@ -85,10 +85,10 @@ TEST(SqliteDeferredSync, OnlyAWalConnectionDefersAndItsLevelComesBack)
     };
     int n = 0;
     for (const auto& c : cases) {
-        SqliteDb db(folder / ("sync" + std::to_string(++n) + ".db"), SqliteDb::Mode::create);
+        workstation::library::SqliteDb db(folder / ("sync" + std::to_string(++n) + ".db"), SqliteDb::Mode::create);
         db.ExecConstant(c.setup);
         {
-            const SqliteDeferredSync deferred(db);
+            const workstation::library::SqliteDeferredSync deferred(db);
             EXPECT_EQ(c.inside, Pragma(db, "PRAGMA synchronous")) << c.setup;
         }
         EXPECT_EQ(c.after, Pragma(db, "PRAGMA synchronous")) << c.setup;

@@ -20,6 +20,7 @@
 
 namespace fs = std::filesystem;
 using namespace workstation;
+using namespace workstation::media;
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(FootageImportTest, FootageAsEncodersWriteItImportsWithItsStandardLengthAndC
         SCOPED_TRACE(file.name);
         const MediaImportPlan plan = PlanMediaImport(Footage(file.name), std::nullopt);
         ASSERT_TRUE(plan.clip) << plan.error;
-        const ClipInfo& clip = plan.clip->info;
+        const workstation::library::ClipInfo& clip = plan.clip->info;
         EXPECT_EQ(file.standard, clip.videoStandard);
         EXPECT_EQ(file.frames, clip.lengthFrames);
         EXPECT_EQ(file.channels, clip.audioChannels);
@@ -159,14 +160,15 @@ TEST(FootageImportTest, TheProxyOfConformedOrReorderedFootageRunsAtTheClipsConst
         SCOPED_TRACE(name);
         MediaImportPlan plan = PlanMediaImport(Footage(name), std::nullopt);
         ASSERT_TRUE(plan.clip) << plan.error;
-        ClipInfo clip = plan.clip->info;
+        workstation::library::ClipInfo clip = plan.clip->info;
         clip.guid = "00000000-0000-0000-0000-00000000000" + std::to_string(n++);
         const MediaJobResult result = DoMediaJob(
-            clip, MediaJobKind::proxy, cache, [](double) {}, cancel);
+            clip, workstation::library::MediaJobKind::proxy, cache, [](double) {}, cancel);
         ASSERT_EQ(MediaJobResult::Kind::done, result.kind) << result.message;
 
         std::string timeBase;
-        const std::vector<long long> times = DecodedFrameTimes(cache.FileOf(clip.guid, MediaJobKind::proxy), timeBase);
+        const std::vector<long long> times =
+            DecodedFrameTimes(cache.FileOf(clip.guid, workstation::library::MediaJobKind::proxy), timeBase);
         EXPECT_EQ(clip.lengthFrames, times.size());
         // The proxy's time base is 1/rate.num of the clip's standard: each frame rate.den on.
         const FrameRate rate = FrameRateOfStandard(clip.videoStandard);

@@ -12,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using namespace workstation;
+using namespace workstation::media;
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(MediaImportTest, EachFileGivesItsLengthStandardAndChannels)
         SCOPED_TRACE(file.name);
         const MediaImportPlan plan = PlanMediaImport(Media(file.name), std::nullopt);
         ASSERT_TRUE(plan.clip) << plan.error;
-        const ClipInfo& clip = plan.clip->info;
+        const workstation::library::ClipInfo& clip = plan.clip->info;
         EXPECT_EQ(file.standard, clip.videoStandard);
         EXPECT_EQ(file.frames, clip.lengthFrames);
         EXPECT_EQ(file.channels, clip.audioChannels);

@@ -23,6 +23,8 @@
 
 namespace fs = std::filesystem;
 using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::media;
 using namespace std::chrono_literals;
 
 namespace {

@@ -18,6 +18,8 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::server;
 
 namespace {
 
@@ -53,8 +55,8 @@ protected:
 
     TempFolder m_folder;
     SqliteLibraryStore m_library{m_folder / "library.db"};
-    MediaCache m_cache{m_folder / "cache"};
-    MediaJobQueue m_jobs{m_library, m_cache};
+    workstation::media::MediaCache m_cache{m_folder / "cache"};
+    workstation::media::MediaJobQueue m_jobs{m_library, m_cache};
     std::string m_clip, m_bare, m_bytes;
     workstation::test::RecordingDeskBackend m_backend;
     std::unique_ptr<DeskServer> m_server;

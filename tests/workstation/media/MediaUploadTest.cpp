@@ -25,6 +25,9 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::media;
+using namespace workstation::server;
 using namespace std::chrono_literals;
 
 namespace {

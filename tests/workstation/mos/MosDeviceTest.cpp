@@ -14,6 +14,7 @@
 
 using namespace std::chrono_literals;
 using namespace workstation;
+using namespace workstation::library;
 using namespace workstation::mos;
 using moswire::Client;
 

@@ -24,6 +24,7 @@
 
 using namespace std::chrono_literals;
 using namespace workstation;
+using namespace workstation::library;
 
 namespace {
 

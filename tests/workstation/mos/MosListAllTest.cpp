@@ -18,6 +18,7 @@
 #include "workstation/mos/MosXml.h"
 
 using namespace workstation;
+using namespace workstation::library;
 using namespace workstation::mos;
 
 namespace {

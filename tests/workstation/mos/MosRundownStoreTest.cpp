@@ -15,6 +15,7 @@
 
 using namespace std::chrono_literals;
 using namespace workstation;
+using namespace workstation::library;
 using namespace workstation::mos;
 
 namespace {

@@ -21,7 +21,8 @@ struct LoggedEntry {
     std::u16string logNote;
 };
 
-inline std::u16string LogAttribute(const std::vector<LoggedEntry>& entries, std::uint32_t standard = kStandardPal25)
+inline std::u16string LogAttribute(const std::vector<LoggedEntry>& entries,
+                                   std::uint32_t standard = workstation::library::kStandardPal25)
 {
     CStringArray strings;
     for (const LoggedEntry& entry : entries) {
@@ -43,18 +44,18 @@ inline std::u16string StoryAttribute(const TongGaoData& story)
     return xml.Str();
 }
 
-inline ClipRecord LoggedClip(const std::string& name, const std::vector<LoggedEntry>& entries,
-                             const TongGaoData* story = nullptr)
+inline workstation::library::ClipRecord LoggedClip(const std::string& name, const std::vector<LoggedEntry>& entries,
+                                                   const TongGaoData* story = nullptr)
 {
-    ClipRecord clip;
+    workstation::library::ClipRecord clip;
     clip.info.name = name;
     clip.info.lengthFrames = 25 * 600;
-    clip.info.videoStandard = kStandardPal25;
+    clip.info.videoStandard = workstation::library::kStandardPal25;
     clip.info.audioChannels = 2;
-    clip.info.mediaClasses = kClipClassVideo;
-    clip.attributes.push_back({kLogAttributeKey, LogAttribute(entries)});
+    clip.info.mediaClasses = workstation::library::kClipClassVideo;
+    clip.attributes.push_back({workstation::library::kLogAttributeKey, LogAttribute(entries)});
     if (story)
-        clip.attributes.push_back({kBasicInfoAttributeKey, StoryAttribute(*story)});
+        clip.attributes.push_back({workstation::library::kBasicInfoAttributeKey, StoryAttribute(*story)});
     return clip;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 using namespace workstation;
+using namespace workstation::search;
 
 TEST(PgSearchText, TokensAreFramedByOneSpaceEach)
 {

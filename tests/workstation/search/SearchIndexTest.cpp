@@ -12,6 +12,8 @@
 #include <string>
 
 using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::search;
 using namespace workstation::testing;
 
 namespace {
@@ -76,7 +78,7 @@ protected:
         m_index = OpenIndex(*m_library);
         // The fixed clips' rows start in the full-text index; the tests' saves then leave rows
         // waiting for it beside them.
-        RunOnTheSqliteFile([](SqliteDb& file) { FeedFullTextIndex(file); });
+        RunOnTheSqliteFile([](SqliteDb& file) { workstation::search::FeedFullTextIndex(file); });
     }
 
     // Runs on a connection of its own to an SQLite library, in a transaction; nothing on
@@ -373,7 +375,7 @@ TEST_P(SearchIndexTest, HitsShowTheNewTimecodesWhenEveryEntryMoves)
     // Once it has taken the saved rows in, the full-text index holds the tokens of the rows'
     // texts as they now stand, no more: the same as an index built anew from them.
     RunOnTheSqliteFile([](SqliteDb& file) {
-        FeedFullTextIndex(file);
+        workstation::search::FeedFullTextIndex(file);
         file.ExecConstant("CREATE VIRTUAL TABLE temp.search_terms USING fts5vocab(main, search_fts, instance)");
         auto terms = [&] {
             std::vector<std::string> all;
@@ -492,7 +494,7 @@ TEST_P(SearchIndexTest, IndexTablesOfAnotherVersionAreBuiltAgainOnOpen)
         PgConnection(m_location).ExecConstant(outdate);
     } else {
         SqliteDb file(m_location, SqliteDb::Mode::openExisting);
-        RegisterSearchFunctions(file);
+        workstation::search::RegisterSearchFunctions(file);
         file.ExecConstant(outdate);
     }
     EXPECT_EQ(Hits{}, Found(*m_index, "冲锋舟"));

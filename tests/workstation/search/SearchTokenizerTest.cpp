@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace workstation;
+using namespace workstation::search;
 
 namespace {
 

@@ -17,8 +17,8 @@ namespace baredesk {
 
 class BareDeskHttp {
 public:
-    BareDeskHttp(workstation::DeskRouteTable routes, workstation::DeskHttpConfig config = {})
-        : m_server(std::make_unique<workstation::DeskHttpServer>(std::move(routes), std::move(config)))
+    BareDeskHttp(workstation::server::DeskRouteTable routes, workstation::server::DeskHttpConfig config = {})
+        : m_server(std::make_unique<workstation::server::DeskHttpServer>(std::move(routes), std::move(config)))
     {
         const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -33,10 +33,10 @@ public:
     }
 
     int Port() const { return m_port; }
-    workstation::DeskHttpServer& Server() { return *m_server; }
+    workstation::server::DeskHttpServer& Server() { return *m_server; }
 
 private:
-    std::unique_ptr<workstation::DeskHttpServer> m_server;
+    std::unique_ptr<workstation::server::DeskHttpServer> m_server;
     int m_port = 0;
 };
 

@@ -15,12 +15,12 @@
 #include "workstation/TempFolder.h"
 
 namespace fs = std::filesystem;
-using workstation::DeskAddress;
-using workstation::DeskAddressFile;
+using workstation::server::DeskAddress;
+using workstation::server::DeskAddressFile;
 
 namespace {
 
-const DeskAddress kAddress{41234, "0123456789abcdef0123456789abcdef"};
+const workstation::server::DeskAddress kAddress{41234, "0123456789abcdef0123456789abcdef"};
 
 unsigned ModeOf(const fs::path& path)
 {
@@ -31,7 +31,7 @@ unsigned ModeOf(const fs::path& path)
 
 class DeskAddressFileTest : public testing::Test {
 protected:
-    DeskAddressFile File() const { return DeskAddressFile(m_folder, m_library); }
+    workstation::server::DeskAddressFile File() const { return DeskAddressFile(m_folder, m_library); }
 
     // Overwrites the remembered file with text, in a file of that mode.
     void Plant(const std::string& text, mode_t mode = 0600) const
@@ -53,7 +53,7 @@ protected:
         std::string why;
         EXPECT_FALSE(File().Read(why).has_value()) << what;
         EXPECT_FALSE(why.empty()) << what;
-        const DeskAddress fresh{40001, "ffffffffffffffffffffffffffffffff"};
+        const workstation::server::DeskAddress fresh{40001, "ffffffffffffffffffffffffffffffff"};
         ASSERT_TRUE(File().Write(fresh, why)) << what << ": " << why;
         EXPECT_EQ(ModeOf(File().Path()), 0600u) << what;
         const auto read = File().Read(why);
@@ -91,9 +91,9 @@ TEST_F(DeskAddressFileTest, WrittenPrivatelyAndReadBack)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), GoodText());
 
     // The same library by another spelling is the same file; another library has its own.
-    EXPECT_EQ(DeskAddressFile(m_folder, m_temp / "run/../library.db").Path(), File().Path());
-    EXPECT_NE(DeskAddressFile(m_folder, m_temp / "other.db").Path(), File().Path());
-    EXPECT_FALSE(DeskAddressFile(m_folder, m_temp / "other.db").Read(why).has_value());
+    EXPECT_EQ(workstation::server::DeskAddressFile(m_folder, m_temp / "run/../library.db").Path(), File().Path());
+    EXPECT_NE(workstation::server::DeskAddressFile(m_folder, m_temp / "other.db").Path(), File().Path());
+    EXPECT_FALSE(workstation::server::DeskAddressFile(m_folder, m_temp / "other.db").Read(why).has_value());
 }
 
 TEST_F(DeskAddressFileTest, DamagedContentIsNotTrusted)

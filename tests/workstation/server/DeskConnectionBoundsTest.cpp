@@ -17,20 +17,20 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using workstation::DeskConnectionLimits;
-using workstation::DeskServer;
-using workstation::DeskServerOptions;
+using workstation::server::DeskConnectionLimits;
+using workstation::server::DeskServer;
+using workstation::server::DeskServerOptions;
 using workstation::test::RecordingDeskBackend;
 
 namespace {
 
 class DeskConnectionBoundsTest : public testing::Test {
 protected:
-    void StartServer(DeskConnectionLimits limits)
+    void StartServer(workstation::server::DeskConnectionLimits limits)
     {
-        DeskServerOptions options;
+        workstation::server::DeskServerOptions options;
         options.limits = limits;
-        m_server = std::make_unique<DeskServer>(m_backend, options);
+        m_server = std::make_unique<workstation::server::DeskServer>(m_backend, options);
         m_server->Start();
     }
 
@@ -41,7 +41,7 @@ protected:
     std::string TokenLine() const { return "X-TG-Token: " + m_server->Token() + "\r\n"; }
 
     RecordingDeskBackend m_backend;
-    std::unique_ptr<DeskServer> m_server;
+    std::unique_ptr<workstation::server::DeskServer> m_server;
 };
 
 }  // namespace
@@ -81,7 +81,7 @@ TEST_F(DeskConnectionBoundsTest, HeadsOutOfBoundsAndBodiesNobodyMaySendAreRefuse
 
 TEST_F(DeskConnectionBoundsTest, SlowAndIdleConnectionsAreClosedWhenTheirTimeIsUp)
 {
-    DeskConnectionLimits limits;
+    workstation::server::DeskConnectionLimits limits;
     limits.headTimeout = 300ms;
     StartServer(limits);
     const int idle = rawhttp::Connect(m_server->Port());
@@ -137,7 +137,7 @@ TEST_F(DeskConnectionBoundsTest, RequestsSentTogetherOnOneConnectionAreEachAnswe
 
 TEST_F(DeskConnectionBoundsTest, AtTheBoundTheConnectionWaitingLongestMakesRoom)
 {
-    DeskConnectionLimits limits;
+    workstation::server::DeskConnectionLimits limits;
     limits.maxConnections = 4;
     StartServer(limits);
     std::vector<int> idle;
@@ -160,8 +160,8 @@ TEST_F(DeskConnectionBoundsTest, AtTheBoundTheConnectionWaitingLongestMakesRoom)
 TEST(DeskHttpServer, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
 {
     std::atomic<int> chunks = 0;
-    workstation::DeskRouteTable routes;
-    routes.Get("/stream", [&](const workstation::DeskRequest&, workstation::DeskResponse& res) {
+    workstation::server::DeskRouteTable routes;
+    routes.Get("/stream", [&](const workstation::server::DeskRequest&, workstation::server::DeskResponse& res) {
         res.SetChunkedSource("text/event-stream",
                              [&](std::uint64_t, char* buffer, std::size_t) -> std::optional<std::size_t> {
                                  std::this_thread::sleep_for(20ms);
@@ -170,10 +170,10 @@ TEST(DeskHttpServer, AStreamOutlastsTheHeadTimeoutAndEndsWithTheServer)
                                  return 9;
                              });
     });
-    routes.Get("/other", [](const workstation::DeskRequest&, workstation::DeskResponse& res) {
+    routes.Get("/other", [](const workstation::server::DeskRequest&, workstation::server::DeskResponse& res) {
         res.SetContent("other", "text/plain");
     });
-    DeskConnectionLimits limits;
+    workstation::server::DeskConnectionLimits limits;
     limits.headTimeout = 100ms;
     baredesk::BareDeskHttp http(std::move(routes), {limits});
 

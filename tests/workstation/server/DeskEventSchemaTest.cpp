@@ -5,10 +5,10 @@
 #include <string>
 
 using nlohmann::json;
-using workstation::DeskEvent;
-using workstation::DeskEventJson;
-using workstation::SchemaError;
-using workstation::ValidateDeskEvent;
+using workstation::server::DeskEvent;
+using workstation::server::DeskEventJson;
+using workstation::server::SchemaError;
+using workstation::server::ValidateDeskEvent;
 
 namespace {
 
@@ -16,8 +16,8 @@ constexpr const char* kGuid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 
 std::string ErrorOf(const json& body)
 {
-    const auto checked = ValidateDeskEvent(body);
-    if (const auto* error = std::get_if<SchemaError>(&checked))
+    const auto checked = workstation::server::ValidateDeskEvent(body);
+    if (const auto* error = std::get_if<workstation::server::SchemaError>(&checked))
         return error->error;
     return "";
 }
@@ -150,33 +150,34 @@ TEST(DeskEventSchema, RefusesUnknownEventsAndWrongFields)
 
 TEST(DeskEventSchema, PassesOnOnlyTheFieldsTheEventUses)
 {
-    namespace events = workstation::events;
+    namespace events = workstation::server::events;
     const json body = {{"type", "slider"}, {"hwnd", 9},      {"pos", 3},
                        {"extra", "x"},     {"action", "no"}, {"nested", {{"a", {1, 2}}}}};
-    const auto checked = ValidateDeskEvent(body);
-    ASSERT_TRUE(std::holds_alternative<DeskEvent>(checked));
-    const DeskEvent& event = std::get<DeskEvent>(checked);
-    EXPECT_EQ(event, (DeskEvent{events::Slider{9, 3, std::nullopt}, {}}));
-    EXPECT_EQ(DeskEventJson(event), (json{{"type", "slider"}, {"hwnd", 9}, {"pos", 3}}));
+    const auto checked = workstation::server::ValidateDeskEvent(body);
+    ASSERT_TRUE(std::holds_alternative<workstation::server::DeskEvent>(checked));
+    const workstation::server::DeskEvent& event = std::get<DeskEvent>(checked);
+    EXPECT_EQ(event, (workstation::server::DeskEvent{workstation::server::events::Slider{9, 3, std::nullopt}, {}}));
+    EXPECT_EQ(workstation::server::DeskEventJson(event), (json{{"type", "slider"}, {"hwnd", 9}, {"pos", 3}}));
 
     const auto adjust = ValidateDeskEvent({{"type", "adjust"}, {"action", "step"}, {"frames", -2}});
-    ASSERT_TRUE(std::holds_alternative<DeskEvent>(adjust));
-    EXPECT_EQ(std::get<DeskEvent>(adjust).input,
-              (workstation::DeskInput{events::Adjust{events::Adjust::Action::Step, 0, -2}}));
+    ASSERT_TRUE(std::holds_alternative<workstation::server::DeskEvent>(adjust));
+    EXPECT_EQ(std::get<workstation::server::DeskEvent>(adjust).input,
+              (workstation::server::DeskInput{
+                  workstation::server::events::Adjust{workstation::server::events::Adjust::Action::Step, 0, -2}}));
 }
 
 // Each event's fields as its struct holds them, and what it was made against.
 TEST(DeskEventSchema, GivesEachEventItsTypedFields)
 {
-    namespace events = workstation::events;
-    using workstation::DeskInput;
-    using workstation::DeskMadeAgainst;
+    namespace events = workstation::server::events;
+    using workstation::server::DeskInput;
+    using workstation::server::DeskMadeAgainst;
     struct Case {
         json body;
-        DeskInput input;
+        workstation::server::DeskInput input;
     };
     const Case cases[] = {
-        {{{"type", "click"}, {"hwnd", 7}}, events::Click{7}},
+        {{{"type", "click"}, {"hwnd", 7}}, workstation::server::events::Click{7}},
         {{{"type", "text"}, {"hwnd", 7}, {"text", "新闻"}, {"was", "旧"}}, events::Text{7, "新闻", "旧"}},
         {{{"type", "text"}, {"hwnd", 7}, {"text", ""}}, events::Text{7, "", std::nullopt}},
         {{{"type", "key"}, {"hwnd", 7}, {"key", "Enter"}}, events::Key{7, events::NamedKey::Enter}},
@@ -227,7 +228,7 @@ TEST(DeskEventSchema, GivesEachEventItsTypedFields)
 
     json against = {{"type", "drop"}, {"clip", kGuid}, {"since", 41},
                     {"desk", "a1b2"}, {"page", "p-9"}, {"loaded", ""}};
-    const auto made = ValidateDeskEvent(against);
+    const auto made = workstation::server::ValidateDeskEvent(against);
     ASSERT_TRUE(std::holds_alternative<DeskEvent>(made));
     EXPECT_EQ(std::get<DeskEvent>(made).against, (DeskMadeAgainst{41, "a1b2", "p-9", ""}));
     EXPECT_EQ(DeskEventJson(std::get<DeskEvent>(made)), against);

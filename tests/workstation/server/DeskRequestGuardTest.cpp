@@ -4,8 +4,8 @@
 
 #include <optional>
 
-using workstation::DeskRequestGuard;
-using workstation::RequestFacts;
+using workstation::server::DeskRequestGuard;
+using workstation::server::RequestFacts;
 
 namespace {
 
@@ -25,7 +25,7 @@ struct GuardCase {
 
 TEST(DeskRequestGuard, HostThenOriginThenToken)
 {
-    const DeskRequestGuard guard(8123, kToken);
+    const workstation::server::DeskRequestGuard guard(8123, kToken);
     const GuardCase cases[] = {
         {"own api request", "/api/state", "127.0.0.1:8123", std::nullopt, kToken, 0, ""},
         {"localhost name", "/api/state", "localhost:8123", "http://localhost:8123", kToken, 0, ""},
@@ -54,7 +54,7 @@ TEST(DeskRequestGuard, HostThenOriginThenToken)
         {"not an api path", "/apidocs", "127.0.0.1:8123", std::nullopt, std::nullopt, 0, ""},
     };
     for (const GuardCase& c : cases) {
-        const auto refusal = guard.Check(RequestFacts{c.path, c.host, c.origin, c.token});
+        const auto refusal = guard.Check(workstation::server::RequestFacts{c.path, c.host, c.origin, c.token});
         if (c.status == 0) {
             EXPECT_FALSE(refusal) << c.what << ": " << refusal->error;
         } else {

@@ -11,10 +11,10 @@
 #include <string>
 
 using nlohmann::json;
-using workstation::DeskConnectionLimits;
-using workstation::DeskRequest;
-using workstation::DeskResponse;
-using workstation::DeskRouteTable;
+using workstation::server::DeskConnectionLimits;
+using workstation::server::DeskRequest;
+using workstation::server::DeskResponse;
+using workstation::server::DeskRouteTable;
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string Lines(int count)
 }
 
 // What the route saw of the request, as JSON.
-DeskRouteTable EchoRoutes()
+workstation::server::DeskRouteTable EchoRoutes()
 {
     DeskRouteTable routes;
     const auto echo = [](const DeskRequest& req, DeskResponse& res) {
@@ -42,7 +42,7 @@ DeskRouteTable EchoRoutes()
                             {"headers", headers},
                             {"body", req.Body()}}
                            .dump(),
-                       workstation::kJsonType);
+                       workstation::server::kJsonType);
     };
     routes.GetMatching(".*", echo);
     routes.PostMatching(".*", echo);
@@ -73,7 +73,7 @@ std::string SendAndEnd(int port, const std::string& bytes)
 
 TEST(DeskRequestHead, HeadsAreServedOrRefusedByTheirBytes)
 {
-    const DeskConnectionLimits limits;  // 16 KiB, 100 header lines
+    const workstation::server::DeskConnectionLimits limits;  // 16 KiB, 100 header lines
     baredesk::BareDeskHttp server(EchoRoutes(), {limits});
     struct Case {
         const char* name;

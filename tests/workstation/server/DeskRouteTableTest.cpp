@@ -7,14 +7,14 @@
 
 #include <string>
 
-using workstation::DeskRequest;
-using workstation::DeskResponse;
-using workstation::DeskRouteTable;
+using workstation::server::DeskRequest;
+using workstation::server::DeskResponse;
+using workstation::server::DeskRouteTable;
 
 namespace {
 
 // Each route answers with its own name, so a lookup shows which one it found.
-DeskRouteTable NamedRoutes()
+workstation::server::DeskRouteTable NamedRoutes()
 {
     DeskRouteTable routes(100);
     const auto named = [](const char* name) {
@@ -30,7 +30,7 @@ DeskRouteTable NamedRoutes()
     return routes;
 }
 
-std::string Answered(const DeskRouteTable::Found& found)
+std::string Answered(const workstation::server::DeskRouteTable::Found& found)
 {
     if (!found.route)
         return "status " + std::to_string(found.status);
@@ -43,7 +43,7 @@ std::string Answered(const DeskRouteTable::Found& found)
 
 TEST(DeskRouteTable, FindsExactPathsFirstThenPatternsInTheirOrder)
 {
-    const DeskRouteTable routes = NamedRoutes();
+    const workstation::server::DeskRouteTable routes = NamedRoutes();
     struct Case {
         const char* method;
         const char* path;
@@ -75,7 +75,7 @@ TEST(DeskRouteTable, FindsExactPathsFirstThenPatternsInTheirOrder)
 
 TEST(DeskRouteTable, EachRouteHasItsBodyBound)
 {
-    const DeskRouteTable routes = NamedRoutes();
+    const workstation::server::DeskRouteTable routes = NamedRoutes();
     EXPECT_EQ(routes.Find("POST", "/api/event").route->bodyLimit, 100u);
     EXPECT_EQ(routes.Find("POST", "/api/media/upload").route->bodyLimit, 5000u);
     EXPECT_EQ(routes.LargestBodyLimit(), 5000u);
@@ -83,7 +83,7 @@ TEST(DeskRouteTable, EachRouteHasItsBodyBound)
 
 TEST(DeskResponse, AFieldWithALineBreakIsNotSet)
 {
-    DeskResponse res;
+    workstation::server::DeskResponse res;
     res.SetHeader("X-Name", "plain");
     res.SetHeader("X-Name", "two\r\nSet-Cookie: x=1");
     res.SetHeader("X-Other\n", "value");

@@ -19,6 +19,9 @@
 
 using nlohmann::json;
 using namespace workstation;
+using namespace workstation::library;
+using namespace workstation::search;
+using namespace workstation::server;
 
 namespace {
 

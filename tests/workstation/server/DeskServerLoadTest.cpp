@@ -23,7 +23,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using workstation::DeskServer;
+using workstation::server::DeskServer;
 using workstation::test::RecordingDeskBackend;
 
 namespace {
@@ -49,7 +49,8 @@ class DeskServerLoadTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_server = std::make_unique<DeskServer>(m_backend, workstation::DeskServerOptions{});
+        m_server =
+            std::make_unique<workstation::server::DeskServer>(m_backend, workstation::server::DeskServerOptions{});
         m_server->Start();
         m_page = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
         m_page->set_keep_alive(true);
@@ -79,7 +80,7 @@ protected:
     std::string Host() const { return "Host: 127.0.0.1:" + std::to_string(m_server->Port()) + "\r\n"; }
 
     RecordingDeskBackend m_backend;
-    std::unique_ptr<DeskServer> m_server;
+    std::unique_ptr<workstation::server::DeskServer> m_server;
     std::unique_ptr<httplib::Client> m_page;
 };
 

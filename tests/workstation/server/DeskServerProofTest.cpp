@@ -10,22 +10,24 @@
 #include <gtest/gtest.h>
 
 using nlohmann::json;
-using workstation::DeskServer;
-using workstation::DeskServerOptions;
-using workstation::DeskTokenProof;
+using workstation::server::DeskServer;
+using workstation::server::DeskServerOptions;
+using workstation::server::DeskTokenProof;
 
 TEST(DeskServerProof, IsHmacSha256OfTheNonceUnderTheToken)
 {
-    EXPECT_EQ(DeskTokenProof("0123456789abcdef0123456789abcdef", "00112233445566778899aabbccddeeff"),
-              "e2f18cb41fd0132236a07d04a640d4835d49aa14a1e3cadc7a6af79b13bd33bb");
-    EXPECT_NE(DeskTokenProof("0123456789abcdef0123456789abcdee", "00112233445566778899aabbccddeeff"),
-              DeskTokenProof("0123456789abcdef0123456789abcdef", "00112233445566778899aabbccddeeff"));
+    EXPECT_EQ(
+        workstation::server::DeskTokenProof("0123456789abcdef0123456789abcdef", "00112233445566778899aabbccddeeff"),
+        "e2f18cb41fd0132236a07d04a640d4835d49aa14a1e3cadc7a6af79b13bd33bb");
+    EXPECT_NE(
+        workstation::server::DeskTokenProof("0123456789abcdef0123456789abcdee", "00112233445566778899aabbccddeeff"),
+        DeskTokenProof("0123456789abcdef0123456789abcdef", "00112233445566778899aabbccddeeff"));
 }
 
 TEST(DeskServerProof, TheServerAnswersAFreshNonceWithoutTheTokenAndNothingElse)
 {
     workstation::test::RecordingDeskBackend backend;
-    DeskServer server(backend, DeskServerOptions{});
+    workstation::server::DeskServer server(backend, DeskServerOptions{});
     server.Start();
     httplib::Client client("127.0.0.1", server.Port());
     const std::string nonce(64, 'a');
@@ -33,7 +35,7 @@ TEST(DeskServerProof, TheServerAnswersAFreshNonceWithoutTheTokenAndNothingElse)
     auto res = client.Get("/api/proof?nonce=" + nonce);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(json::parse(res->body), (json{{"proof", DeskTokenProof(server.Token(), nonce)}}));
+    EXPECT_EQ(json::parse(res->body), (json{{"proof", workstation::server::DeskTokenProof(server.Token(), nonce)}}));
 
     struct Case {
         std::string query;

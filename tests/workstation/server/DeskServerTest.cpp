@@ -30,9 +30,9 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using workstation::DeskServer;
-using workstation::DeskServerError;
-using workstation::DeskServerOptions;
+using workstation::server::DeskServer;
+using workstation::server::DeskServerError;
+using workstation::server::DeskServerOptions;
 using workstation::test::RecordingDeskBackend;
 
 namespace {
@@ -102,9 +102,9 @@ protected:
         fs::create_symlink(m_dir / "secret.txt", m_dir / "web/link.txt");
         fs::create_directory_symlink(m_dir, m_dir / "web/up");
 
-        DeskServerOptions options;
+        workstation::server::DeskServerOptions options;
         options.webRoot = m_dir / "web";
-        m_server = std::make_unique<DeskServer>(m_backend, options);
+        m_server = std::make_unique<workstation::server::DeskServer>(m_backend, options);
         m_server->Start();
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
     }
@@ -131,7 +131,7 @@ protected:
 
     fs::path m_dir;
     RecordingDeskBackend m_backend;
-    std::unique_ptr<DeskServer> m_server;
+    std::unique_ptr<workstation::server::DeskServer> m_server;
     std::unique_ptr<httplib::Client> m_client;
 };
 
@@ -268,7 +268,7 @@ TEST_F(DeskServerTest, ValidEventReachesTheBackendAndAnswersTheNewState)
     EXPECT_EQ(json::parse(res->body)["serial"], 1);
     const auto events = m_backend.Events();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], (workstation::DeskEvent{workstation::events::Drop{kGuid}, {}}));
+    EXPECT_EQ(events[0], (workstation::server::DeskEvent{workstation::server::events::Drop{kGuid}, {}}));
 }
 
 TEST_F(DeskServerTest, BackendRefusalsKeepTheirStatus)
@@ -710,7 +710,7 @@ TEST(DeskServerPort, ServesOnTheGivenPort)
     const int port = probe.Port();
     probe.Close();
     RecordingDeskBackend backend;
-    DeskServer server(backend, DeskServerOptions{port});
+    workstation::server::DeskServer server(backend, DeskServerOptions{port});
     server.Start();
     EXPECT_EQ(server.Port(), port);
     httplib::Client client("127.0.0.1", port);
@@ -722,7 +722,7 @@ TEST(DeskServerPort, ServesOnTheGivenPort)
 TEST(DeskServerPort, PortInUseIsAClearError)
 {
     RecordingDeskBackend backend;
-    DeskServer first(backend, DeskServerOptions{});
+    workstation::server::DeskServer first(backend, DeskServerOptions{});
     first.Start();
     // Another program that allows port sharing must not be able to share ours either.
     LoopbackSocket sharing(true, true);
@@ -748,15 +748,15 @@ TEST(DeskServerPort, PortOutOfRangeIsAClearError)
 {
     RecordingDeskBackend backend;
     for (int port : {-1, 65536}) {
-        DeskServer server(backend, DeskServerOptions{port});
-        EXPECT_THROW(server.Start(), DeskServerError);
+        workstation::server::DeskServer server(backend, DeskServerOptions{port});
+        EXPECT_THROW(server.Start(), workstation::server::DeskServerError);
     }
 }
 
 TEST(DeskServerPort, StopEndsServingAndTokensDiffer)
 {
     RecordingDeskBackend backend;
-    DeskServer a(backend, DeskServerOptions{});
+    workstation::server::DeskServer a(backend, DeskServerOptions{});
     DeskServer b(backend, DeskServerOptions{});
     a.Start();
     b.Start();

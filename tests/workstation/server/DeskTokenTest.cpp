@@ -4,12 +4,12 @@
 
 #include <set>
 
-using workstation::MakeDeskToken;
-using workstation::TokensEqual;
+using workstation::server::MakeDeskToken;
+using workstation::server::TokensEqual;
 
 TEST(DeskToken, IsThirtyTwoLowerCaseHexDigits)
 {
-    const std::string token = MakeDeskToken();
+    const std::string token = workstation::server::MakeDeskToken();
     ASSERT_EQ(token.size(), 32u);
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
 }
@@ -18,7 +18,7 @@ TEST(DeskToken, EveryTokenIsNew)
 {
     std::set<std::string> tokens;
     for (int i = 0; i < 200; ++i)
-        tokens.insert(MakeDeskToken());
+        tokens.insert(workstation::server::MakeDeskToken());
     EXPECT_EQ(tokens.size(), 200u);
 }
 
@@ -39,6 +39,6 @@ TEST(DeskToken, ComparesWholeTokens)
         {std::string(32, '\0'), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TokensEqual(token, c.given), c.equal) << c.given;
-    EXPECT_FALSE(TokensEqual("", "")) << "an empty secret matches nothing";
+        EXPECT_EQ(workstation::server::TokensEqual(token, c.given), c.equal) << c.given;
+    EXPECT_FALSE(workstation::server::TokensEqual("", "")) << "an empty secret matches nothing";
 }

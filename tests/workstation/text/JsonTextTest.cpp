@@ -9,7 +9,7 @@
 
 namespace {
 
-using workstation::JsonText;
+using workstation::text::JsonText;
 
 TEST(JsonTextTest, TextsAreEscapedAndBrokenTextIsReplaced)
 {
@@ -33,7 +33,7 @@ TEST(JsonTextTest, TextsAreEscapedAndBrokenTextIsReplaced)
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate in UTF-8
     };
     for (const Case& c : cases) {
-        JsonText out;
+        workstation::text::JsonText out;
         out.String(c.utf8);
         EXPECT_EQ(out.Text(), c.written) << c.utf8;
         EXPECT_TRUE(nlohmann::json::accept(out.Text())) << c.utf8;
@@ -53,7 +53,7 @@ TEST(JsonTextTest, Utf16TextsAreEscapedAndLoneSurrogatesReplaced)
         {u"\x1f", R"("\u001f")"},
     };
     for (const Case& c : cases) {
-        JsonText out;
+        workstation::text::JsonText out;
         out.String(c.utf16);
         EXPECT_EQ(out.Text(), c.written);
     }
@@ -61,7 +61,7 @@ TEST(JsonTextTest, Utf16TextsAreEscapedAndLoneSurrogatesReplaced)
 
 TEST(JsonTextTest, CommasComeByThemselves)
 {
-    JsonText out;
+    workstation::text::JsonText out;
     out.BeginObject().Key("rows").BeginArray().String(u"一").Number(-2).Bool(true).Null().EndArray();
     out.Key("raw").Raw(R"({"a":1})").Key("empty").BeginObject().EndObject().EndObject();
     EXPECT_EQ(out.Text(), R"({"rows":["一",-2,true,null],"raw":{"a":1},"empty":{}})");

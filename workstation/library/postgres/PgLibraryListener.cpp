@@ -15,7 +15,7 @@
 #include "workstation/library/postgres/PgLibrarySchema.h"
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -104,4 +104,4 @@ void PgLibraryListener::Listen(PgConnection& connection)
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -22,7 +22,7 @@
 
 #include "workstation/library/LibraryWatch.h"
 
-namespace workstation {
+namespace workstation::library {
 
 class PgConnection;
 
@@ -66,4 +66,4 @@ private:
 // The clip a notification's payload names, canonical; empty when it names none.
 std::string ClipOfNotification(const std::string& payload);
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -11,7 +11,7 @@
 #include "workstation/library/postgres/PgStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 LockResult PgLibraryStore::BreakLock(std::string_view guid)
 {
@@ -66,4 +66,4 @@ std::vector<LockBreak> PgLibraryStore::ReadLockBreaks(std::string_view guid) con
         });
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -8,7 +8,7 @@
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -327,4 +327,4 @@ bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate, const std
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

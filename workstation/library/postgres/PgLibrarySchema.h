@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace workstation {
+namespace workstation::library {
 
 class PgConnection;
 
@@ -38,4 +38,4 @@ inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 bool PreparePgLibrarySchema(PgConnection& connection, bool bMayCreate = true,
                             const std::function<void()>& fillNew = {});
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -26,7 +26,7 @@
 #include "workstation/library/postgres/PgStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -662,4 +662,4 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
     return result;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

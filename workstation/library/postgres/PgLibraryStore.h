@@ -36,7 +36,7 @@
 #include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
 
-namespace workstation {
+namespace workstation::library {
 
 class PgConnection;
 
@@ -157,4 +157,4 @@ private:
     bool m_bCreated = false;
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -15,7 +15,7 @@
 #include "workstation/library/postgres/PgStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 bool PgLibraryStore::AnnounceEditing(std::string_view guid)
 {
@@ -101,4 +101,4 @@ std::vector<EditLockHolder> PgLibraryStore::LiveEditors() const
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -15,7 +15,7 @@
 #include "workstation/library/postgres/PgStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::optional<MediaJob> PgLibraryStore::GetMediaJob(std::int64_t id) const
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -13,7 +13,7 @@
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 
-namespace workstation {
+namespace workstation::library {
 
 template <class Failed, class Body>
 auto PgLibraryStore::Guarded(const Failed& failed, Body&& body) const
@@ -32,4 +32,4 @@ auto PgLibraryStore::GuardedClip(std::string_view guid, std::string_view doing, 
     return Guarded([&] { return StorageFailure(doing, *canonical); }, [&]() -> Result { return body(*canonical); });
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

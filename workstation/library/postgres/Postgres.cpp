@@ -19,7 +19,7 @@
 #include <postgres_ext.h>
 #include <sys/poll.h>
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -513,4 +513,4 @@ bool IsPostgresConnectionText(std::string_view text)
     return kKeywords.contains(keyword);
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -23,7 +23,7 @@
 struct pg_conn;
 struct pg_result;
 
-namespace workstation {
+namespace workstation::library {
 
 // The server's error codes (SQLSTATE) that the library tells apart; any other code is other.
 enum class PgSqlState {
@@ -186,4 +186,4 @@ private:
 // a postgresql:// or postgres:// URI, or a key=value connection string.
 bool IsPostgresConnectionText(std::string_view text);
 
-}  // namespace workstation
+}  // namespace workstation::library

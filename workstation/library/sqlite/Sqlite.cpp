@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -318,4 +318,4 @@ void SqliteTransaction::Commit()
     m_bOpen = false;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

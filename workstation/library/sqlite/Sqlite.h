@@ -17,7 +17,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace workstation {
+namespace workstation::library {
 
 class SqliteError : public std::runtime_error {
 public:
@@ -139,4 +139,4 @@ private:
     bool m_bOpen = true;
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -16,7 +16,7 @@
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -425,4 +425,4 @@ std::string CheckLibraryPages(SqliteDb& db, LibraryCheck depth)
     return verdict;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-namespace workstation {
+namespace workstation::library {
 
 class SqliteDb;
 
@@ -58,4 +58,4 @@ std::optional<std::filesystem::path> MigrateLibrary(SqliteDb& db, const std::fil
 enum class LibraryCheck { quick, thorough };
 std::string CheckLibraryPages(SqliteDb& db, LibraryCheck depth);
 
-}  // namespace workstation
+}  // namespace workstation::library

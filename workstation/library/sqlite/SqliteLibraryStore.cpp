@@ -38,7 +38,7 @@
 #include "workstation/library/sqlite/SqliteStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 #include "workstation/library/sqlite/WalCheckpointer.h"
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -952,4 +952,4 @@ SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<S
     return result;
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -60,7 +60,7 @@
 #include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
 
-namespace workstation {
+namespace workstation::library {
 
 class SqliteDb;
 class WalCheckpointer;
@@ -229,4 +229,4 @@ private:
     bool m_bCheckedOnOpen = false;
 };
 
-}  // namespace workstation
+}  // namespace workstation::library

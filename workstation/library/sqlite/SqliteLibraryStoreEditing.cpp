@@ -15,7 +15,7 @@
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 
-namespace workstation {
+namespace workstation::library {
 
 bool SqliteLibraryStore::AnnounceEditing(std::string_view guid)
 {
@@ -96,4 +96,4 @@ std::vector<EditLockHolder> SqliteLibraryStore::LiveEditors() const
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

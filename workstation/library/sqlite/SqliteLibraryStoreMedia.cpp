@@ -15,7 +15,7 @@
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteStoreCall.h"  // IWYU pragma: keep, defines Guarded and GuardedClip
 
-namespace workstation {
+namespace workstation::library {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::optional<MediaJob> SqliteLibraryStore::GetMediaJob(std::int64_t id) const
     });
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

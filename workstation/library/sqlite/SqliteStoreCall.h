@@ -13,7 +13,7 @@
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
-namespace workstation {
+namespace workstation::library {
 
 template <class Failed, class Body>
 auto SqliteLibraryStore::Guarded(const Failed& failed, Body&& body) const
@@ -35,4 +35,4 @@ auto SqliteLibraryStore::GuardedClip(std::string_view guid, std::string_view doi
     return Guarded([&] { return StorageFailure(doing, *canonical); }, [&]() -> Result { return body(*canonical); });
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

@@ -11,7 +11,7 @@
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/sqlite/Sqlite.h"
 
-namespace workstation {
+namespace workstation::library {
 
 WalCheckpointer::WalCheckpointer(const std::filesystem::path& library, SqliteDb& served)
     : m_library(library), m_served(served), m_thread([this](std::stop_token stop) { Run(stop); })
@@ -79,4 +79,4 @@ void WalCheckpointer::Checkpoint(std::unique_ptr<SqliteDb>& own)
     }
 }
 
-}  // namespace workstation
+}  // namespace workstation::library

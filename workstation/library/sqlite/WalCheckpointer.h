@@ -20,7 +20,7 @@
 
 struct sqlite3;
 
-namespace workstation {
+namespace workstation::library {
 
 class SqliteDb;
 
@@ -52,4 +52,4 @@ private:
     std::jthread m_thread;  // last, so that it stops before the members it uses go
 };
 
-}  // namespace workstation
+}  // namespace workstation::library
