@@ -110,6 +110,7 @@ for (const store of ['postgresql', 'sqlite']) {
     await screenshot(pageA, `editing-merge-${store}`, { trim: true });
     await mergeRow(pageA, '任务名称').locator('td.theirs input').check();
     await pageA.locator('#mergeView .mergeApply').click();
+    await expectText(pageA.locator('#mergeNote span'), /^已合并/, 'the merge is made');
     await expectCount(pageA.locator('#mergeView'), 0, 'the merge view closes');
     await expectValue(control(pageA, 6001), '乙台先保存的标题', 'the merge takes their title');
     await expectValue(control(pageA, 6007), '甲台未保存的人物', 'and keeps my edit');

@@ -17,6 +17,7 @@ window.DeskMerge = (() => {
       onlyMine: '（只在本页）', onlyTheirs: '（只在对方）', none: '（无）',
       merged: '已合并：编辑窗口里是合并后的内容，还没有保存。',
       failed: '合并没有完成：编辑窗口里的内容可能只合并了一部分，请检查。',
+      working: '正在合并…', gotIt: '知道了',
     },
     en: {
       title: 'Merge the two versions',
@@ -27,6 +28,7 @@ window.DeskMerge = (() => {
       onlyMine: '(only here)', onlyTheirs: '(only theirs)', none: '(none)',
       merged: 'Merged: the edit window holds the merged version, not saved yet.',
       failed: 'The merge did not finish: the edit window may hold part of it; please check.',
+      working: 'Merging…', gotIt: 'Got it',
     },
   };
   const STORY_BOXES = [[6001, 'strTongGaoTitle', '任务名称'], [6003, 'strTongGaoID', '任务ID'],
@@ -191,7 +193,32 @@ window.DeskMerge = (() => {
     return input;
   }
 
-  // Resolves once the view is closed: true when merged.
+  function close() {
+    const layer = document.getElementById('guard');
+    layer.hidden = true;
+    layer.replaceChildren();
+    for (const id of ['desk', 'bar']) document.getElementById(id).inert = false;
+  }
+
+  // The outcome, on a line above the edit window until it is dismissed or another merge starts.
+  function tell(text) {
+    let line = document.getElementById('mergeNote');
+    if (!line) {
+      line = document.createElement('div');
+      line.id = 'mergeNote';
+      line.setAttribute('role', 'status');
+      const ok = document.createElement('button');
+      ok.className = 'gotIt';
+      ok.addEventListener('click', () => line.remove());
+      line.append(document.createElement('span'), ' ', ok);
+      document.getElementById('screen').before(line);
+    }
+    line.firstChild.textContent = text;
+    line.querySelector('button').textContent = t().gotIt;
+  }
+
+  // Resolves with the rows mine were chosen for, or null when cancelled; once chosen, the view
+  // stays (saying the merge is being made) until close().
   function show(rows) {
     return new Promise((resolve) => {
       const layer = document.getElementById('guard');
@@ -243,11 +270,17 @@ window.DeskMerge = (() => {
       stay.textContent = t().cancel;
       buttons.append(go, stay);
       box.append(title, intro, table, buttons);
+      // The desk stays out of reach while the merge is made: a save meanwhile would save half.
       const done = (answer) => {
         const picked = rows.filter((row, i) => box.querySelector(`input[name="merge${i}"]:checked`)?.value === 'mine');
-        layer.hidden = true;
-        layer.replaceChildren();
-        for (const id of ['desk', 'bar']) document.getElementById(id).inert = false;
+        if (answer) {
+          const working = document.createElement('p');
+          working.className = 'mergeWorking';
+          working.textContent = t().working;
+          box.replaceChildren(title, working);
+        } else {
+          close();
+        }
         resolve(answer ? picked : null);
       };
       go.addEventListener('click', () => done(true));
@@ -273,10 +306,11 @@ window.DeskMerge = (() => {
   }
 
   let busy = false;
-  // Opens the merge view on the edit window's clip; note(text) tells the outcome.
-  async function open(clip, note) {
+  // Opens the merge view on the edit window's clip.
+  async function open(clip) {
     if (busy || !desk()) return;
     busy = true;
+    document.getElementById('mergeNote')?.remove();
     try {
       const mine = await readMine();
       const theirs = await getJson(`/api/documents?clip=${encodeURIComponent(clip)}`);
@@ -284,10 +318,14 @@ window.DeskMerge = (() => {
       if (!picked) return;
       try {
         await apply(clip, picked, mine.tab);
-        note(t().merged);
+        tell(t().merged);
       } catch {
-        note(t().failed);
+        tell(t().failed);
+      } finally {
+        close();
       }
+    } catch {
+      tell(t().failed);
     } finally {
       busy = false;
     }

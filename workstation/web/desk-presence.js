@@ -164,7 +164,7 @@ window.DeskPresence = (() => {
     notice.firstChild.textContent = t.stale;
     const merge = notice.querySelector('.mergeClip');
     merge.textContent = t.merge;
-    merge.onclick = () => window.DeskMerge.open(clip, (text) => { notice.firstChild.textContent = text; });
+    merge.onclick = () => window.DeskMerge.open(clip);
     const reload = notice.querySelector('.reloadClip');
     reload.textContent = t.reload;
     reload.onclick = () => window.tgDesk.dispatch({ type: 'drop', clip });
