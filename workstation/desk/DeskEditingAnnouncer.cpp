@@ -26,18 +26,21 @@ DeskEditingAnnouncer::~DeskEditingAnnouncer()
 
 void DeskEditingAnnouncer::Editing(const std::string& clip)
 {
-    std::lock_guard lock(m_mutex);
+    const std::lock_guard writing(m_writing);
+    std::unique_lock lock(m_mutex);
     if (clip == m_clip && (clip.empty() || m_bAnnounced))
         return;
     m_clip = clip;
-    if (clip.empty()) {
-        // Left behind when this fails, the announcement lapses unrefreshed.
+    lock.unlock();
+    // Left behind when withdrawing fails, the announcement lapses unrefreshed; announcing another
+    // clip replaces the announcement of the one before.
+    bool announced = false;
+    if (clip.empty())
         m_library.WithdrawEditing();
-        m_bAnnounced = false;
-        return;
-    }
-    // Announcing another clip replaces the announcement of the one before.
-    m_bAnnounced = m_library.AnnounceEditing(clip);
+    else
+        announced = m_library.AnnounceEditing(clip);
+    lock.lock();
+    m_bAnnounced = announced;
 }
 
 std::string DeskEditingAnnouncer::Clip() const
@@ -46,13 +49,26 @@ std::string DeskEditingAnnouncer::Clip() const
     return m_clip;
 }
 
+// The library is written outside m_mutex, which the UI thread takes to ask for the clip, and in
+// turn with Editing, so that a refresh never brings back an announcement withdrawn meanwhile.
 void DeskEditingAnnouncer::Run()
 {
     std::unique_lock lock(m_mutex);
     while (!m_wake.wait_for(lock, kRefresh, [this] { return m_bStop; })) {
-        if (m_clip.empty())
-            continue;
-        m_bAnnounced = m_bAnnounced ? m_library.RefreshEditing() : m_library.AnnounceEditing(m_clip);
+        lock.unlock();
+        {
+            const std::lock_guard writing(m_writing);
+            std::unique_lock state(m_mutex);
+            const std::string clip = m_clip;
+            const bool announced = m_bAnnounced;
+            state.unlock();
+            if (!clip.empty()) {
+                const bool now = announced ? m_library.RefreshEditing() : m_library.AnnounceEditing(clip);
+                state.lock();
+                m_bAnnounced = now;
+            }
+        }
+        lock.lock();
     }
 }
 

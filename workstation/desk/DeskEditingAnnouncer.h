@@ -34,6 +34,7 @@ private:
     void Run();
 
     library::LibraryStore& m_library;
+    std::mutex m_writing;  // one write of the library at a time, in the order asked
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_bStop = false;
