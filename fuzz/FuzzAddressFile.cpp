@@ -1,7 +1,7 @@
 // The remembered desk address, read back from a file of any content (mode 0600, in a private
 // folder, as tgedit leaves it):
-//  - an address is taken only with a port from 1 to 65535 and a token of 32 lower-case hex
-//    digits, and only from exactly the text tgedit writes for it: writing the address taken
+//  - an address is taken only with a port from 1 to 65535 and a desk key of 64 lower-case
+//    hex digits, and only from exactly the text tgedit writes for it: writing the address taken
 //    gives the same bytes back;
 //  - any other content is "damaged", never a crash or another error.
 // The file sits in a folder under /dev/shm when there is one, so the run is not the disk's.
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Check(why.empty(), "an address with a reason", why);
     Check(address->port >= 1 && address->port <= 65535, "a port out of range", content);
-    Check(address->token.size() == 32 && address->token.find_first_not_of("0123456789abcdef") == std::string::npos,
-          "a token that is not 32 lower-case hex digits", content);
+    Check(address->key.size() == 64 && address->key.find_first_not_of("0123456789abcdef") == std::string::npos,
+          "a key that is not 64 lower-case hex digits", content);
     Check(file.Write(*address, why), "cannot write the address back", why);
     Check(ReadAll(file.Path()) == content, "the address taken is not written as it was read", content);
     return 0;

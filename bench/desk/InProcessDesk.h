@@ -6,6 +6,7 @@
 #include "bench/desk/LongLogLibrary.h"
 #include "workstation/cli/DeskApp.h"
 #include "workstation/server/DeskAddressFile.h"
+#include "workstation/server/DeskToken.h"
 
 #include <httplib.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ public:
         workstation::cli::DeskAppOptions options;
         options.module = TG_EDIT_MODULE;
         options.addressFolder = m_dir / "run";
+        options.token = m_token;
         m_app = std::make_unique<workstation::cli::DeskApp>(m_library, options);
         auto stop = m_stop.get_future().share();
         m_ui = std::thread([this, stop] { m_app->Run([stop] { stop.wait(); }, m_out, m_err); });
@@ -60,7 +62,7 @@ public:
         client.set_read_timeout(120, 0);
         return client;
     }
-    httplib::Headers Token() const { return {{"X-TG-Token", m_address->token}}; }
+    httplib::Headers Token() const { return {{"X-TG-Token", m_token}}; }
     const std::string& Clip(int entries, int which) const
     {
         return m_clips.at(entries).at(static_cast<std::size_t>(which));
@@ -84,6 +86,7 @@ private:
     std::ostringstream m_err;
     std::thread m_ui;
     std::optional<workstation::server::DeskAddress> m_address;
+    std::string m_token = workstation::server::MakeDeskToken();
 };
 
 }  // namespace bench

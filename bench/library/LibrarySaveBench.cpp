@@ -8,21 +8,33 @@
 //   LibrarySaveAsModule  the edit module's whole sequence through the host clip service:
 //                        refresh, take the right, save, refresh, give the right back
 //   BareSqliteSave       BEGIN IMMEDIATE, two upserts of the same blobs, COMMIT
+//   SaveAsTgEditOpensIt  LibrarySave on the library as tgedit opens it: the search indexer
+//                        attached and the search index open (it takes the save in after the
+//                        commit, on its own thread); every entry changed, or only one
+//   BareSqliteSaveLogged BareSqliteSave of the values SaveAsTgEditOpensIt writes
+//   IndexTakesInARewrite the index taking in a save that changed every entry's text (what the
+//                        search index does after the commit), beside BareTrigramTakesIn: an
+//                        FTS5 trigram table on a file of its own replacing the same 10,000 texts
 
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "bench/library/SavedPair.h"
 #include "host/KXNleEInterface.h"
+#include "tests/workstation/search/LoggedClips.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
+#include "workstation/search/SqliteSearchIndex.h"
+#include "workstation/search/SqliteSearchIndexer.h"
 
 using namespace workstation;
 using namespace workstation::library;
@@ -111,7 +123,7 @@ void Exec(sqlite3* db, const char* sql)
         std::abort();
 }
 
-void BareSqliteSave(benchmark::State& state)
+void BareSqliteSaveOf(benchmark::State& state, const std::vector<ClipAttribute> (&pairs)[2])
 {
     Folder folder;
     sqlite3* db = nullptr;
@@ -125,7 +137,6 @@ void BareSqliteSave(benchmark::State& state)
                        "INSERT INTO attribute (clip, key, value) VALUES ('clip', ?1, ?2)"
                        " ON CONFLICT (clip, key) DO UPDATE SET value = excluded.value",
                        -1, &write, nullptr);
-    const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
     int turn = 0;
     for (auto _ : state) {
         Exec(db, "BEGIN IMMEDIATE");
@@ -143,9 +154,141 @@ void BareSqliteSave(benchmark::State& state)
     sqlite3_close(db);
 }
 
+void BareSqliteSave(benchmark::State& state)
+{
+    const std::vector<ClipAttribute> pairs[2] = {SavedPair(0), SavedPair(1)};
+    BareSqliteSaveOf(state, pairs);
+}
+
+// A log of 10,000 entries as the edit module writes it, and a story; the variant changes every
+// entry's note, or only the first one's.
+std::vector<ClipAttribute> LoggedPair(int variant, bool everyEntry = true)
+{
+    using workstation::testing::LoggedEntry;
+    std::vector<LoggedEntry> entries;
+    for (int i = 0; i < workstation::bench::kLogEntries; ++i) {
+        const int digit = (everyEntry || i == 0 ? i + variant : i) % 10;
+        entries.push_back({static_cast<unsigned>(i * 50), static_cast<unsigned>(i * 50 + 25),
+                           u"同期声：市民说新线路很方便",
+                           u"场记 近景 " + std::u16string(1, static_cast<char16_t>(u'0' + digit))});
+    }
+    TongGaoData story;
+    story.strTongGaoTitle = u"城市防汛演练";
+    return {{kBasicInfoAttributeKey, workstation::testing::StoryAttribute(story)},
+            {kLogAttributeKey, workstation::testing::LogAttribute(entries)}};
+}
+
+LibraryOptions AsTgEditOpensIt()
+{
+    LibraryOptions options;
+    options.writeObserver = workstation::search::MakeSqliteSearchIndexer();
+    return options;
+}
+
+void SaveAsTgEditOpensIt(benchmark::State& state)
+{
+    const bool everyEntry = state.range(0) != 0;
+    Folder folder;
+    SqliteLibraryStore library(folder.path / "lib.db", {}, AsTgEditOpensIt());
+    workstation::search::SqliteSearchIndex index(library);
+    const std::string clip = NewClip(library);
+    const std::vector<ClipAttribute> pairs[2] = {LoggedPair(0, everyEntry), LoggedPair(1, everyEntry)};
+    if (!library.AcquireLock(clip))
+        state.SkipWithError("no lock");
+    int turn = 0;
+    for (auto _ : state) {
+        const auto result = library.SaveAttributes(clip, pairs[turn++ % 2]);
+        if (!result)
+            state.SkipWithError(result.message.c_str());
+    }
+}
+
+// The peer of SaveAsTgEditOpensIt: the same two values upserted by a bare transaction.
+void BareSqliteSaveLogged(benchmark::State& state)
+{
+    const bool everyEntry = state.range(0) != 0;
+    const std::vector<ClipAttribute> pairs[2] = {LoggedPair(0, everyEntry), LoggedPair(1, everyEntry)};
+    BareSqliteSaveOf(state, pairs);
+}
+
+void IndexTakesInARewrite(benchmark::State& state)
+{
+    Folder folder;
+    SqliteLibraryStore library(folder.path / "lib.db", {}, AsTgEditOpensIt());
+    const std::string clip = NewClip(library);
+    const std::vector<ClipAttribute> pairs[2] = {LoggedPair(0), LoggedPair(1)};
+    library.AcquireLock(clip);
+    library.SaveAttributes(clip, pairs[1]);
+    library.UseConnection([](SqliteDb& db) { workstation::search::CatchUpSearchTables(db); });
+    if (!library.AcquireLock(clip))
+        state.SkipWithError("no lock");
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!library.SaveAttributes(clip, pairs[turn++ % 2]))
+            state.SkipWithError("save failed");
+        state.ResumeTiming();
+        library.UseConnection([](SqliteDb& db) { workstation::search::CatchUpSearchTables(db); });
+    }
+}
+
+// The notes of each entry of a LoggedPair log.
+std::vector<std::string> EntryTexts(int variant)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < workstation::bench::kLogEntries; ++i)
+        texts.push_back("场记 近景 " + std::to_string((i + variant) % 10));
+    return texts;
+}
+
+void BareTrigramTakesIn(benchmark::State& state)
+{
+    Folder folder;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((folder.path / "bare.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Exec(db,
+         "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+         "CREATE VIRTUAL TABLE entry USING fts5 (sound_bite, note, tokenize = 'trigram');");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO entry (rowid, sound_bite, note) VALUES (?1, '同期声：市民说新线路很方便', ?2)",
+                       -1, &insert, nullptr);
+    const std::vector<std::string> texts[2] = {EntryTexts(0), EntryTexts(1)};
+    int turn = 0;
+    for (auto _ : state) {
+        Exec(db, "BEGIN IMMEDIATE; DELETE FROM entry;");
+        const std::vector<std::string>& notes = texts[turn++ % 2];
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i + 1));
+            sqlite3_bind_text(insert, 2, notes[i].c_str(), -1, SQLITE_STATIC);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError("insert failed");
+            sqlite3_reset(insert);
+        }
+        Exec(db, "COMMIT");
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+
 }  // namespace
 
 // A save waits for the disk: wall-clock time is what a user waits.
 BENCHMARK(LibrarySave)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(LibrarySaveAsModule)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BareSqliteSave)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(SaveAsTgEditOpensIt)
+    ->ArgName("everyEntry")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(BareSqliteSaveLogged)
+    ->ArgName("everyEntry")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(IndexTakesInARewrite)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BareTrigramTakesIn)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5);

@@ -65,8 +65,8 @@ test('the page says when tgedit is gone, and asks for the new address after a re
   await expectText(page.locator('#status'), /reconnecting/, 'in English too');
   await screenshot(page, 'connection-lost');
 
-  // Back on the same port, but with a token of its own (what it remembered of the last run is
-  // gone): the old address no longer opens it.
+  // Back on the same port, but without what it remembered of the last run: the session the
+  // page holds is nobody's, and the old address no longer opens it.
   rmSync(runtimeDir(library), { recursive: true, force: true });
   desk = await startTgedit(t, library, { port: desk.port });
   await expectText(page.locator('#status'), /令牌无效/, 'the page asks for the new address');

@@ -106,21 +106,22 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   await page.locator('#modal .messagebox').waitFor({ state: 'detached' });
   await screenshot(page, 'desk', { trim: true });
 
-  // tgedit goes away: the page says so and keeps trying; tgedit comes back on the port and with
-  // the token it remembered for this library, and the page finds it again by itself.
+  // tgedit goes away: the page says so and keeps trying; tgedit comes back on the port it
+  // remembered for this library, with a token of its own, and the page finds it again by
+  // itself: the new tgedit renews the session the page holds.
   await desk.stop();
   await expectText(page.locator('#status'), /连接已断开/, 'page notices the lost connection');
   const { port, token } = desk;
   desk = await startTgedit(t, library);
   assert.equal(desk.port, port, 'tgedit serves on the port of its last run');
-  assert.equal(desk.token, token, 'and with the same token');
+  assert.notEqual(desk.token, token, 'and with a new token');
   await expectText(page.locator('#status'), /令牌|重新连接|Reconnected/, 'page reaches tgedit again');
   await expectText(page.locator('#status'), /已重新连接 · Reconnected/, 'page says it is connected again');
 
   // The same page, its address unchanged, shows the new tgedit's desk and finds everything as
   // saved.
   const again = page;
-  assert.equal(new URL(again.url()).searchParams.get('token'), token, 'no new address opened');
+  assert.equal(new URL(again.url()).searchParams.get('token'), null, 'no new address opened, no token in it');
   const serial = (await desk.state()).serial;
   await expectText(again.locator('#serial'), `#${serial}`, 'page shows the restarted desk');
   await expectText(again.locator('#adjustName'), /未载入素材|no clip loaded/, 'no clip in the restarted clip adjust window');

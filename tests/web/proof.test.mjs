@@ -1,6 +1,6 @@
-// The page shows the token only to a server that proves it holds it: while tgedit is away, a
-// program that took its port gets nonces and nothing else, and tgedit back on the port is
-// proven and served again.
+// The page shows its token or signs with its session only for a server that proves it holds
+// them: while tgedit is away, a program that took its port gets nonces and nothing else, and
+// tgedit back on the port is proven and served again.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
@@ -53,10 +53,11 @@ test('a server that cannot prove the token never sees it; tgedit back on the por
   const nonces = impostor.requests.map((r) => r.url);
   assert.equal(new Set(nonces).size, nonces.length, 'every nonce is fresh');
 
-  // tgedit back on its port, with the token it remembered: proven, and the page is served.
+  // tgedit back on its port, with a token of its own: it proves the session the page holds,
+  // renews it, and the page is served.
   await impostor.stop();
   desk = await startTgedit(t, library, { port });
-  assert.equal(desk.token, token);
+  assert.notEqual(desk.token, token);
   await expectText(page.locator('#status'), /已重新连接|reconnected/i, 'back line');
   await page.locator('#clips tbody tr').first().waitFor({ timeout: 15000 });
   assert.deepEqual(page.errors, [], 'no script errors');

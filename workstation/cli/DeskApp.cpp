@@ -29,7 +29,6 @@
 #include "workstation/server/DeskMediaUpload.h"
 #include "workstation/server/DeskSearchRoutes.h"
 #include "workstation/server/DeskServer.h"
-#include "workstation/server/DeskToken.h"
 
 #include <malloc.h>
 
@@ -61,8 +60,9 @@ public:
 
 // A port given on the command line is served or refused. Without one, the port of the last run
 // comes first, so that a page left open finds the desk again; when something else has taken it
-// meanwhile, any free port. The remembered token goes only with the remembered port: whoever
-// holds that port now could otherwise be shown it by the page that is still open.
+// meanwhile, any free port. The token and the desk key are new at every start, so nothing seen
+// while tgedit was away opens anything; the last run's key goes only with the remembered port,
+// where the page left open renews its session.
 std::unique_ptr<server::DeskServer> StartDeskServer(server::DeskBackend& backend, server::DeskServerOptions options,
                                                     const std::optional<server::DeskAddress>& remembered,
                                                     std::ostream& err)
@@ -70,7 +70,7 @@ std::unique_ptr<server::DeskServer> StartDeskServer(server::DeskBackend& backend
     if (remembered && (options.port == 0 || options.port == remembered->port)) {
         server::DeskServerOptions again = options;
         again.port = remembered->port;
-        again.token = remembered->token;
+        again.previousKey = remembered->key;
         auto server = std::make_unique<server::DeskServer>(backend, again);
         try {
             server->Start();
@@ -82,7 +82,6 @@ std::unique_ptr<server::DeskServer> StartDeskServer(server::DeskBackend& backend
                 << "); serving on another, so an open page needs the new address\n";
         }
     }
-    options.token = server::MakeDeskToken();
     auto server = std::make_unique<server::DeskServer>(backend, options);
     server->Start();
     return server;
@@ -138,6 +137,7 @@ server::DeskServerOptions DeskApp::ServerOptions(std::optional<media::MediaJobQu
 {
     server::DeskServerOptions options;
     options.port = m_options.port;
+    options.token = m_options.token;
     options.webRoot = m_options.webRoot;
     options.pageFiles = BuiltInPageFiles();
     options.search = std::make_shared<server::DeskSearchRoutes>(m_library, search::OpenSearchIndex(m_library));
@@ -204,7 +204,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     }
     if (addressFile) {
         std::string why;
-        if (!addressFile->Write({server->Port(), server->Token()}, why))
+        if (!addressFile->Write({server->Port(), server->Key()}, why))
             err << "tgedit: cannot remember the address in " << addressFile->Path() << ": " << why
                 << "; after a restart open the address printed then\n";
     }

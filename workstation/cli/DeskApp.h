@@ -24,9 +24,12 @@ struct DeskAppOptions {
     std::string language = "zh";
     std::filesystem::path webRoot;  // empty: the page's files built into tgedit
     std::filesystem::path module;   // libtgedit.so; empty: no edit window
-    // Where the desk's port and token are remembered between runs (DeskAddressFile); empty:
-    // nothing is remembered and every start has a new token.
+    // Where the desk's port and key are remembered between runs (DeskAddressFile); empty:
+    // nothing is remembered, and an open page does not reconnect after a restart.
     std::filesystem::path addressFolder;
+    // The desk's token; empty (tgedit itself): a fresh one at each start. A program that runs
+    // the desk in its own process may give its own.
+    std::string token;
     // Where the clips' proxies, thumbnails and peaks are kept; empty: beside a library file
     // (a PostgreSQL library then has none).
     std::filesystem::path mediaCache;

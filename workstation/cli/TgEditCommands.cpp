@@ -4,6 +4,7 @@
 #include "workstation/library/ClipDocuments.h"
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/server/DeskClipList.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace workstation::cli {
 
@@ -37,8 +39,16 @@ std::optional<library::ClipInfo> FindClip(const library::LibraryStore& library, 
     return found;
 }
 
-int RunClipsCommand(const library::LibraryStore& library, std::ostream& out)
+int RunClipsCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out)
 {
+    if (options.json) {
+        nlohmann::json clips = nlohmann::json::array();
+        for (const library::ClipInfo& clip : library.ListClips())
+            clips.push_back(server::DeskClipList::ClipJson(clip));
+        out << nlohmann::json{{"clips", std::move(clips)}}.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << "\n";
+        return 0;
+    }
     for (const library::ClipInfo& clip : library.ListClips())
         out << clip.guid << "  " << library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << "  "
             << library::VideoStandardName(clip.videoStandard) << "  " << clip.audioChannels
@@ -91,7 +101,15 @@ void PrintDocuments(const library::ClipInfo& clip, const library::ClipDocuments&
         << "  length    " << library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames) << " ("
         << clip.lengthFrames << " frames)\n"
         << "  standard  " << library::VideoStandardName(clip.videoStandard) << "\n"
-        << "  channels  " << clip.audioChannels << "\n\n";
+        << "  channels  " << clip.audioChannels << "\n";
+    if (clip.startTimecode.empty()) {
+        out << "  timecode  from the clip's first frame (the file records no start timecode)\n";
+    } else {
+        const std::string mismatch = library::SourceStartMismatch(clip);
+        out << "  timecode  " << clip.startTimecode << " at " << clip.timecodeRate << " frames a second"
+            << (mismatch.empty() ? "" : " (kept, not applied: " + mismatch + ")") << "\n";
+    }
+    out << "  reel      " << (clip.reelName.empty() ? "none named" : clip.reelName) << "\n\n";
 
     out << "TongGao information";
     if (!documents.hasTongGao)

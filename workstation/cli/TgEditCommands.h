@@ -18,7 +18,7 @@ namespace workstation::cli {
 std::optional<library::ClipInfo> FindClip(const library::LibraryStore& library, const std::string& clip,
                                           std::ostream& err);
 
-int RunClipsCommand(const library::LibraryStore& library, std::ostream& out);
+int RunClipsCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out);
 int RunAddClipCommand(library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,
                       std::ostream& err);
 int RunShowCommand(const library::LibraryStore& library, const TgEditOptions& options, std::ostream& out,

@@ -170,7 +170,7 @@ int Run(const TgEditOptions& options)
         return kExitFailed;
     switch (options.command) {
     case TgEditCommand::serve: return Serve(options, *library);
-    case TgEditCommand::clips: return RunClipsCommand(*library, std::cout);
+    case TgEditCommand::clips: return RunClipsCommand(*library, options, std::cout);
     case TgEditCommand::addClip: return RunAddClipCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::show: return RunShowCommand(*library, options, std::cout, std::cerr);
     case TgEditCommand::lock:

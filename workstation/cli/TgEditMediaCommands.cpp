@@ -24,6 +24,7 @@ int RunImportCommand(library::LibraryStore& library, const TgEditOptions& option
     // Every file is read before any clip is added, so one bad file leaves the library as it was.
     std::vector<library::ClipRecord> clips;
     std::vector<std::string> conformed;
+    std::vector<std::string> timecodes;
     bool failed = false;
     for (const auto& file : options.files) {
         media::MediaImportPlan plan = media::PlanMediaImport(file, standard);
@@ -33,6 +34,7 @@ int RunImportCommand(library::LibraryStore& library, const TgEditOptions& option
         } else {
             clips.push_back(std::move(*plan.clip));
             conformed.push_back(plan.conformed);
+            timecodes.push_back(plan.timecode);
         }
     }
     if (failed) {
@@ -49,6 +51,8 @@ int RunImportCommand(library::LibraryStore& library, const TgEditOptions& option
             if (i < conformed.size() && !conformed[i].empty())
                 out << "  (" << conformed[i] << ")";
             out << "\n";
+            if (i < timecodes.size() && !timecodes[i].empty())
+                err << clip.name << ": " << timecodes[i] << "\n";
         }
     } catch (const library::LibraryError& e) {
         err << "tgedit: cannot add the clips: " << e.what() << "\nnothing was imported\n";

@@ -273,12 +273,12 @@ std::string ServeUsage()
            "\n" +
            TgEditOptionList(command) +
            "\n"
-           "The port and the token are remembered for each library in " +
+           "The port and the desk key are remembered for each library in " +
            DeskAddressFolder().string() +
            "\n"
            "(one file of mode 0600 per library), so a page left open reconnects after a\n"
-           "restart. A damaged file, or one of another owner or mode, is replaced by a new\n"
-           "token; removing the library's file there gives a new token at the next start.\n"
+           "restart; the token is new at every start. A damaged file, or one of another\n"
+           "owner or mode, is replaced; without it an open page asks for the new address.\n"
            "\n"
            "commands:\n"
            "  clips              list the library's clips\n"
@@ -310,7 +310,8 @@ std::string ClipCommandUsage(TgEditCommand command)
         return TgEditUsageLine(command, "clips", "") +
                "\n"
                "Lists the library's clips: GUID, name, length as timecode, video standard and\n"
-               "audio channels.\n" +
+               "audio channels. --json prints one JSON object instead, with each clip's start\n"
+               "timecode and reel as its media file recorded them.\n" +
                TgEditOptionList(command);
     case TgEditCommand::addClip:
         return TgEditUsageLine(command, "add-clip", "") +

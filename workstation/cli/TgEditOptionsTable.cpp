@@ -250,7 +250,10 @@ std::vector<TgEditOption> ClipOptions()
          .takenBy = {C::addClip},
          .store = Number(&TgEditOptions::classes, 0xFFFFFFFFu, "--classes takes a number"),
          .help = {{{C::addClip}, "media class bits (default: 1, picture)"}}},
-        {.name = "--json", .argument = "", .takenBy = {C::show, C::search}, .store = Flag(&TgEditOptions::json)},
+        {.name = "--json",
+         .argument = "",
+         .takenBy = {C::clips, C::show, C::search},
+         .store = Flag(&TgEditOptions::json)},
         {.name = "--force", .argument = "", .takenBy = {C::unlock}, .store = Flag(&TgEditOptions::force)},
         {.name = "--replace", .argument = "", .takenBy = {C::copyLibrary}, .store = Flag(&TgEditOptions::replace)},
         // On import the file name tells the format unless this names it.

@@ -9,6 +9,7 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/SourceTimecode.h"
 
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,9 @@ ClipLog ClipLogOf(const library::ClipInfo& clip, const library::ClipDocuments& d
     log.name = clip.name;
     log.standard = clip.videoStandard;
     log.lengthFrames = clip.lengthFrames;
+    if (const auto start = library::SourceStartFrames(clip))
+        log.sourceStart = *start;
+    log.reel = clip.reelName;
     if (documents.tongGaoReadable)
         log.story = StoryOf(documents);
     log.entries.reserve(documents.log.size());

@@ -43,7 +43,7 @@ Exported WriteCsv(const ClipLog& clip, bool byteOrderMark)
         }
         text += "\r\n";
     };
-    appendRow(MarkerHeader());
+    appendRow(MarkerHeader(clip));
     int number = 0;
     for (const Entry& entry : clip.entries)
         appendRow(MarkerFields(clip, entry, ++number, result.losses));

@@ -65,6 +65,7 @@ private:
     bool ReadLine(std::string_view line, int number);
     bool ReadCountingMode(std::string_view mode, int number);
     bool ReadEvent(const std::vector<std::string_view>& words, int number);
+    void CheckReel(std::string_view reel, int number);
     bool ReadLocator(std::string_view rest, int number);
     bool ReadMarker(std::string_view line, int number);
     void EndEvent();
@@ -74,6 +75,7 @@ private:
     const FrameRate m_rate;
     FrameRate m_counting;
     bool m_countingReported = false;
+    bool m_reelReported = false;
     bool m_sawHeading = false;
     std::optional<Event> m_event;
     std::vector<FoundEntry> m_found;
@@ -138,6 +140,8 @@ bool EdlReader::ReadEvent(const std::vector<std::string_view>& words, int number
             return false;
         times[i] = *time;
     }
+    if (n >= 6)
+        CheckReel(words[1], number);
     Event event;
     event.sourceIn = times[0];
     event.sourceOut = times[1];
@@ -145,6 +149,17 @@ bool EdlReader::ReadEvent(const std::vector<std::string_view>& words, int number
     m_event = event;
     m_sawHeading = true;
     return true;
+}
+
+// The desk writes the clip's reel, or AX (an auxiliary source) when it has none.
+void EdlReader::CheckReel(std::string_view reel, int number)
+{
+    if (m_reelReported || m_clip.reel.empty() || reel == EdlReelName(m_clip.reel, nullptr) || reel == "AX")
+        return;
+    m_reelReported = true;
+    m_losses.push_back({LossKind::reelDiffers, 0,
+                        "line " + std::to_string(number) + ": the event names reel " + std::string(reel) +
+                            ", the clip's is " + m_clip.reel + "; its times are read as the clip's"});
 }
 
 bool EdlReader::ReadLocator(std::string_view rest, int number)
@@ -241,6 +256,7 @@ Imported EdlReader::Read(std::string_view text)
     EndEvent();
     if (!m_sawHeading)
         return {{}, {}, "no TITLE, FCM or event line: this is no edit decision list"};
+    SourceToClipFrames(m_clip, m_found, m_losses);
     return CheckedEntries(m_clip, std::move(m_found), std::move(m_losses));
 }
 

@@ -28,11 +28,11 @@ std::string MarkerText(std::string_view text, int entry, const char* field, std:
     return line;
 }
 
-void AppendEvent(std::string& text, int number, const std::string& sourceIn, const std::string& sourceOut,
-                 const std::string& recordIn, const std::string& recordOut)
+void AppendEvent(std::string& text, int number, const std::string& reel, const std::string& sourceIn,
+                 const std::string& sourceOut, const std::string& recordIn, const std::string& recordOut)
 {
     char line[192];
-    std::snprintf(line, sizeof(line), "%03d  AX       V     C        %s %s %s %s\n", number, sourceIn.c_str(),
+    std::snprintf(line, sizeof(line), "%03d  %-8s V     C        %s %s %s %s\n", number, reel.c_str(), sourceIn.c_str(),
                   sourceOut.c_str(), recordIn.c_str(), recordOut.c_str());
     text += line;
 }
@@ -61,6 +61,9 @@ Exported WriteEdl(const ClipLog& clip, EdlDialect dialect)
     Exported result;
     const auto rate = FrameRateOf(clip.standard);
     const std::string name = OneLine(clip.name, false, 0, "clip name", result.losses);
+    const std::string reel = EdlReelName(clip.reel, &result.losses);
+    // Source times are the camera's: its start timecode plus the entry's frames.
+    const std::int64_t start = clip.sourceStart.value_or(0);
     std::string& text = result.text;
     text.reserve(clip.entries.size() * 160 + 64);
     text += "TITLE: " + name + "\n";
@@ -82,8 +85,8 @@ Exported WriteEdl(const ClipLog& clip, EdlDialect dialect)
         const std::string recordIn = RecordLabel(clip.standard, record);
         record += out - entry.in;
         text += '\n';
-        AppendEvent(text, number, FrameLabel(clip.standard, entry.in), FrameLabel(clip.standard, out), recordIn,
-                    RecordLabel(clip.standard, record));
+        AppendEvent(text, number, reel, RecordLabel(clip.standard, start + entry.in),
+                    RecordLabel(clip.standard, start + out), recordIn, RecordLabel(clip.standard, record));
         text += "* FROM CLIP NAME: " + name + "\n";
         const bool soundBite = !entry.soundBite.empty();
         if (dialect == EdlDialect::locator) {

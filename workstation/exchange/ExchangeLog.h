@@ -42,6 +42,10 @@ struct ClipLog {
     std::uint32_t standard = 0;
     std::uint32_t lengthFrames = 0;  // 0: not known, no range check
     std::int64_t savedMs = 0;        // when the clip's revision was saved (Unix ms); 0: not known
+    // The source timecode of the clip's first frame as a frame count under its standard, when
+    // the media file's start timecode applies; the editors' formats carry source times from it.
+    std::optional<std::int64_t> sourceStart;
+    std::string reel;  // the media file's reel or tape name; empty: none
     std::optional<StoryCopy> story;
     std::vector<Entry> entries;
 };
@@ -65,6 +69,9 @@ enum class LossKind {
     outBeforeIn,        // an entry that ends before it starts, left out
     trimmedToClip,      // an entry that runs over the clip's start or end, cut at it
     fieldNotCarried,    // a story copy field the format has no property of that meaning for
+    beforeSourceStart,  // a file's source time before the clip's start timecode
+    reelShortened,      // a reel name the format cannot hold as it is
+    reelDiffers,        // a file's events name another reel than the clip's
 };
 
 struct Loss {

@@ -1,9 +1,11 @@
 #include "workstation/exchange/ExchangeText.h"
 
 #include "workstation/exchange/ExchangeLog.h"
+#include "workstation/exchange/FrameRate.h"
 #include "workstation/text/Utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -35,6 +37,9 @@ const char* LossKindName(LossKind kind)
     case LossKind::outBeforeIn: return "entry ends before it starts";
     case LossKind::trimmedToClip: return "entry cut at the clip's edge";
     case LossKind::fieldNotCarried: return "story field not carried";
+    case LossKind::beforeSourceStart: return "time before the start timecode";
+    case LossKind::reelShortened: return "reel name shortened";
+    case LossKind::reelDiffers: return "another reel";
     }
     return "loss";
 }
@@ -60,6 +65,9 @@ const char* LossKindId(LossKind kind)
     case LossKind::outBeforeIn: return "outBeforeIn";
     case LossKind::trimmedToClip: return "trimmedToClip";
     case LossKind::fieldNotCarried: return "fieldNotCarried";
+    case LossKind::beforeSourceStart: return "beforeSourceStart";
+    case LossKind::reelShortened: return "reelShortened";
+    case LossKind::reelDiffers: return "reelDiffers";
     }
     return "loss";
 }
@@ -216,6 +224,52 @@ std::string Trim(std::string_view text)
     while (!text.empty() && space(text.back()))
         text.remove_suffix(1);
     return std::string(text);
+}
+
+std::string EdlReelName(const std::string& reel, std::vector<Loss>* losses)
+{
+    if (reel.empty())
+        return "AX";
+    std::string field;
+    for (char c : reel) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u & 0xC0) == 0x80)
+            continue;  // the rest of a character already written as '_'
+        field += std::isalnum(u) && u < 0x80 ? c : '_';
+    }
+    field.resize(std::min<std::size_t>(field.size(), 8));
+    if (field != reel && losses)
+        losses->push_back({LossKind::reelShortened, 0,
+                           "the reel name \"" + reel + "\" is written as " + field +
+                               " (an EDL's reel field holds eight letters, digits or '_')"});
+    return field;
+}
+
+void SourceToClipFrames(const ClipLog& clip, std::vector<FoundEntry>& found, std::vector<Loss>& losses)
+{
+    if (!clip.sourceStart || found.empty())
+        return;
+    const std::int64_t start = *clip.sourceStart;
+    const std::string label = FrameLabel(clip.standard, static_cast<int>(start));
+    const bool allBefore =
+        std::all_of(found.begin(), found.end(), [&](const FoundEntry& entry) { return entry.in < start; });
+    if (allBefore) {
+        losses.push_back({LossKind::beforeSourceStart, 0,
+                          "every time of the file lies before the clip's start timecode " + label +
+                              ": read as counted from the clip's first frame"});
+        return;
+    }
+    int number = 0;
+    for (FoundEntry& entry : found) {
+        ++number;
+        if (entry.in < start)
+            losses.push_back({LossKind::beforeSourceStart, number,
+                              entry.where + ": " +
+                                  FrameLabel(clip.standard, static_cast<int>(std::max<std::int64_t>(entry.in, 0))) +
+                                  " lies before the clip's start timecode " + label});
+        entry.in -= start;
+        entry.out -= start;
+    }
 }
 
 Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found, std::vector<Loss> losses)

@@ -46,6 +46,16 @@ std::string_view TextBody(std::string_view file, std::string& error);
 std::vector<std::string_view> Lines(std::string_view text);
 
 // The entries that fit the clip; those that do not are left out and reported.
+// A reel name as an EDL's reel field holds it: at most eight letters, digits or '_'; other
+// characters become '_'. "AX" for none. A change is reported in losses when they are given.
+std::string EdlReelName(const std::string& reel, std::vector<Loss>* losses);
+
+// Source times of an editor's file (start timecode + frames) as the clip's frames. A file whose
+// every time lies before the clip's start counts from the clip's first frame (written before the
+// clip had a start timecode) and is read so, as one line says; otherwise a time before the start
+// is reported and lies before the clip.
+void SourceToClipFrames(const ClipLog& clip, std::vector<FoundEntry>& found, std::vector<Loss>& losses);
+
 Imported CheckedEntries(const ClipLog& clip, std::vector<FoundEntry> found, std::vector<Loss> losses);
 
 std::string Trim(std::string_view text);

@@ -43,17 +43,21 @@ Exported WriteFcpxml(const ClipLog& clip)
     const std::string name = XmlText(clip.name, true, 0, "clip name", losses);
     const std::string length = Time(rate, clip.lengthFrames);
     const char* tcFormat = rate.drop ? "DF" : "NDF";
+    // The asset and the clip start at the camera's timecode (as seconds of its frame count) and
+    // the markers lie in that media time.
+    const std::int64_t origin = clip.sourceStart.value_or(0);
+    const std::string start = Time(rate, origin);
     std::string& x = result.text;
     x.reserve(clip.entries.size() * 300 + 1024);
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n<fcpxml version=\"1.10\">\n";
     x += "    <resources>\n";
     x += "        <format id=\"r1\" frameDuration=\"" + FrameDuration(rate) + "\"/>\n";
-    x += "        <asset id=\"r2\" name=\"" + name + "\" uid=\"" + clip.guid + "\" start=\"0s\" duration=\"" + length +
-         "\" hasVideo=\"1\" format=\"r1\">\n";
+    x += "        <asset id=\"r2\" name=\"" + name + "\" uid=\"" + clip.guid + "\" start=\"" + start +
+         "\" duration=\"" + length + "\" hasVideo=\"1\" format=\"r1\">\n";
     x += "            <media-rep kind=\"original-media\" src=\"tgedit:clip/" + clip.guid + "\"/>\n";
     x += "        </asset>\n    </resources>\n    <library>\n";
     x += "        <event name=\"" + name + "\">\n";
-    x += "            <asset-clip ref=\"r2\" name=\"" + name + "\" start=\"0s\" duration=\"" + length +
+    x += "            <asset-clip ref=\"r2\" name=\"" + name + "\" start=\"" + start + "\" duration=\"" + length +
          "\" format=\"r1\" tcFormat=\"" + tcFormat + "\">\n";
     int number = 0;
     for (const Entry& entry : clip.entries) {
@@ -65,13 +69,13 @@ Exported WriteFcpxml(const ClipLog& clip)
                  "entry " + std::to_string(number) + ": it ends before it starts; written with no duration"});
             duration = 0;
         }
-        const std::string start = Time(rate, entry.in);
+        const std::string at = Time(rate, origin + entry.in);
         const std::string span = Time(rate, duration);
         const std::string value = XmlText(entry.soundBite, true, number, "soundbite", losses);
         const std::string note = XmlText(entry.logNote, true, number, "log note", losses);
-        x += "                <marker start=\"" + start + "\" duration=\"" + span + "\" value=\"" + value +
-             "\" note=\"" + note + "\"/>\n";
-        x += "                <keyword start=\"" + start + "\" duration=\"" + span + "\" value=\"" +
+        x += "                <marker start=\"" + at + "\" duration=\"" + span + "\" value=\"" + value + "\" note=\"" +
+             note + "\"/>\n";
+        x += "                <keyword start=\"" + at + "\" duration=\"" + span + "\" value=\"" +
              (value.empty() ? "场记" : value) + "\" note=\"" + note + "\"/>\n";
     }
     x += "            </asset-clip>\n        </event>\n    </library>\n</fcpxml>\n";

@@ -23,8 +23,13 @@ std::vector<std::string> MarkerFields(const ClipLog& clip, const Entry& entry, i
                           "entry " + std::to_string(number) + ": it ends before it starts; written with no duration"});
         out = entry.in;
     }
-    return {entry.soundBite, entry.logNote, FrameLabel(clip.standard, entry.in), FrameLabel(clip.standard, out),
-            FrameLabel(clip.standard, out - entry.in)};
+    std::vector<std::string> fields = {entry.soundBite, entry.logNote, FrameLabel(clip.standard, entry.in),
+                                       FrameLabel(clip.standard, out), FrameLabel(clip.standard, out - entry.in)};
+    if (clip.sourceStart) {
+        fields.push_back(FrameLabel(clip.standard, static_cast<int>(*clip.sourceStart + entry.in)));
+        fields.push_back(FrameLabel(clip.standard, static_cast<int>(*clip.sourceStart + out)));
+    }
+    return fields;
 }
 
 namespace {
@@ -74,6 +79,7 @@ bool MarkerRowReader::Take(const MarkerRow& row)
                 named[*column] = static_cast<int>(k);
         if (named[in] >= 0) {
             m_columns = named;
+            m_sourceTimes = Lower(Trim(row.fields[static_cast<std::size_t>(named[in])])).rfind("source", 0) == 0;
             return true;
         }
     }
@@ -113,6 +119,8 @@ Imported MarkerRowReader::Finish()
 {
     if (!m_error.empty())
         return {{}, {}, m_error};
+    if (m_sourceTimes)
+        SourceToClipFrames(m_clip, m_found, m_losses);
     return CheckedEntries(m_clip, std::move(m_found), std::move(m_losses));
 }
 

@@ -19,13 +19,18 @@ struct MarkerRow {
     int line = 0;
 };
 
-inline const std::vector<std::string>& MarkerHeader()
+// The source columns come after the others, for a clip whose start timecode applies.
+inline std::vector<std::string> MarkerHeader(const ClipLog& clip)
 {
-    static const std::vector<std::string> header = {"Name", "Description", "In", "Out", "Duration"};
+    std::vector<std::string> header = {"Name", "Description", "In", "Out", "Duration"};
+    if (clip.sourceStart) {
+        header.emplace_back("Source In");
+        header.emplace_back("Source Out");
+    }
     return header;
 }
 
-// The five fields of an entry, texts as given; a negative duration is reported and written as 0.
+// The fields of an entry, as MarkerHeader names them, texts as given; a negative duration is reported and written as 0.
 std::vector<std::string> MarkerFields(const ClipLog& clip, const Entry& entry, int number, std::vector<Loss>& losses);
 
 // The entries of the rows, taken one row at a time as the file is split; the first row is taken
@@ -42,6 +47,7 @@ private:
     const ClipLog& m_clip;
     std::optional<FrameRate> m_rate;
     std::vector<int> m_columns = {0, 1, 2, 3, 4};
+    bool m_sourceTimes = false;  // the in and out columns hold source times (no clip-relative ones)
     bool m_first = true;
     std::vector<FoundEntry> m_found;
     std::vector<Loss> m_losses;

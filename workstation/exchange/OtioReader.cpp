@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ private:
     // What the parser shows the reader; false drops the value from the document's tree.
     bool Parsed(int depth, json::parse_event_t event, json& parsed);
     void ReadMarker(const json& marker);
+    // Markers lie in the media's time: the active media reference's available range starts at
+    // the media's first frame (the camera's timecode); nullopt when the file gives none.
+    std::optional<std::int64_t> MediaOrigin(const json& document);
+    void ToClipFrames(const json& document);
     // A time in the clip's frames; a time between frames or at another rate is reported.
     std::int64_t Frames(const json& time, int number, const std::string& where);
 
@@ -113,6 +118,43 @@ void OtioReader::ReadMarker(const json& marker)
     }
 }
 
+std::optional<std::int64_t> OtioReader::MediaOrigin(const json& document)
+{
+    const std::string key =
+        document.contains("active_media_reference_key") && document.at("active_media_reference_key").is_string()
+            ? document.at("active_media_reference_key").get<std::string>()
+            : "DEFAULT_MEDIA";
+    const json* reference = nullptr;
+    if (document.contains("media_references") && document.at("media_references").is_object() &&
+        document.at("media_references").contains(key))
+        reference = &document.at("media_references").at(key);
+    else if (document.contains("media_reference"))
+        reference = &document.at("media_reference");
+    if (!reference || !reference->is_object() || !reference->contains("available_range") ||
+        reference->at("available_range").is_null())
+        return std::nullopt;
+    const std::string where = "the media reference's available_range";
+    return Frames(Member(reference->at("available_range"), "start_time", where), 0, where);
+}
+
+void OtioReader::ToClipFrames(const json& document)
+{
+    const auto origin = MediaOrigin(document);
+    if (!origin) {
+        SourceToClipFrames(m_clip, m_found, m_losses);
+        return;
+    }
+    int number = 0;
+    for (FoundEntry& entry : m_found) {
+        ++number;
+        if (entry.in < *origin)
+            m_losses.push_back(
+                {LossKind::beforeSourceStart, number, entry.where + ": it starts before the media's available range"});
+        entry.in -= *origin;
+        entry.out -= *origin;
+    }
+}
+
 // The document is depth 0, its "markers" list depth 1 and each marker depth 2.
 bool OtioReader::Parsed(int depth, json::parse_event_t event, json& parsed)
 {
@@ -141,6 +183,7 @@ Imported OtioReader::Read(std::string_view text)
         throw Malformed("\"markers\" is not a list");
     if (!m_markerError.empty())
         throw Malformed(m_markerError);
+    ToClipFrames(document);
     return CheckedEntries(m_clip, std::move(m_found), std::move(m_losses));
 }
 

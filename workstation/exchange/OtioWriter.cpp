@@ -37,6 +37,8 @@ Exported WriteOtio(const ClipLog& clip)
             result.losses.push_back(
                 {LossKind::durationLost, static_cast<int>(i + 1),
                  "entry " + std::to_string(i + 1) + ": it ends before it starts; written with no duration"});
+    // Markers lie in the media's time, which starts at the camera's timecode.
+    const std::int64_t origin = clip.sourceStart.value_or(0);
     auto marker = [&](std::size_t index, std::string&) -> nlohmann::json {
         const Entry& entry = clip.entries[index];
         const std::int64_t duration = std::max<std::int64_t>(0, static_cast<std::int64_t>(entry.out) - entry.in);
@@ -44,16 +46,18 @@ Exported WriteOtio(const ClipLog& clip)
                 {"metadata", nlohmann::json::object()},
                 {"name", entry.soundBite},
                 {"color", entry.soundBite.empty() ? "BLUE" : "GREEN"},
-                {"marked_range", Range(rate, entry.in, duration)},
+                {"marked_range", Range(rate, origin + entry.in, duration)},
                 {"comment", entry.logNote}};
     };
     nlohmann::json own = {{"clipGuid", clip.guid}, {"videoStandard", clip.standard}, {"rate", RateText(frameRate)}};
+    if (!clip.reel.empty())
+        own["reel"] = clip.reel;
     if (clip.story)
         own["story"] = StoryCopyJson(*clip.story);
     const nlohmann::json document = {{"OTIO_SCHEMA", "Clip.2"},
                                      {"metadata", {{"tgedit", own}}},
                                      {"name", clip.name},
-                                     {"source_range", Range(rate, 0, clip.lengthFrames)},
+                                     {"source_range", Range(rate, origin, clip.lengthFrames)},
                                      {"effects", nlohmann::json::array()},
                                      {"markers", nlohmann::json::array()},
                                      {"enabled", true},
@@ -62,7 +66,7 @@ Exported WriteOtio(const ClipLog& clip)
                                         {{"OTIO_SCHEMA", "MissingReference.1"},
                                          {"metadata", nlohmann::json::object()},
                                          {"name", clip.name},
-                                         {"available_range", Range(rate, 0, clip.lengthFrames)},
+                                         {"available_range", Range(rate, origin, clip.lengthFrames)},
                                          {"available_image_bounds", nullptr}}}}},
                                      {"active_media_reference_key", "DEFAULT_MEDIA"}};
     result.text = DumpWithLongList(document, "markers", clip.entries.size(), marker, 4) + "\n";

@@ -25,7 +25,7 @@ Exported WriteTsv(const ClipLog& clip, bool byteOrderMark)
         }
         text += '\n';
     };
-    appendRow(MarkerHeader());
+    appendRow(MarkerHeader(clip));
     int number = 0;
     for (const Entry& entry : clip.entries) {
         ++number;

@@ -163,6 +163,11 @@ void CheckNewClip(ClipInfo& info, const std::vector<ClipAttribute>& attributes)
     if (!IsSingleBit(info.videoStandard))
         throw LibraryError(Kind::invalidClip,
                            "a clip's video standard must be a single flag, not " + std::to_string(info.videoStandard));
+    for (const std::string* text : {&info.startTimecode, &info.timecodeRate, &info.reelName})
+        if (text->size() > kMaxNameBytes || !text::IsValidUtf8(*text))
+            throw LibraryError(Kind::invalidClip,
+                               "a clip's start timecode, its rate and its reel name must be at most 1024 bytes of "
+                               "UTF-8 text");
     for (const auto& attribute : attributes)
         CheckAttributeKey(attribute.key);
 }

@@ -52,6 +52,13 @@ struct ClipInfo {
     std::int64_t revision = 0;       // number of saves so far
     std::int64_t modifiedMs = 0;     // wall clock of the last change
     std::string mediaFile;           // the media file's path; empty for a clip without media
+    // The timecode the camera gave the clip's first frame, as the file writes it ("10:00:00:00",
+    // "01:00:00;00"); empty when the file gives none that can be trusted. It counts at
+    // timecodeRate ("25", "30000/1001"), which may differ from the clip's standard: then it is
+    // kept for the record and not applied (SourceTimecode.h).
+    std::string startTimecode;
+    std::string timecodeRate;
+    std::string reelName;  // the reel or tape the file names; empty when it names none
 };
 
 // One save of a clip as the history remembers it.

@@ -5,6 +5,7 @@
 #include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaProbe.h"
 #include "workstation/media/MediaStandard.h"
+#include "workstation/media/StartTimecodePlan.h"
 
 #include <cmath>
 #include <cstdint>
@@ -90,6 +91,11 @@ MediaImportPlan PlanMediaImport(const std::filesystem::path& file, std::optional
     if (plan.facts.hasPicture && plan.facts.variableRate)
         plan.conformed = "variable frame rate, conformed to " + FrameRateText(FrameRateOfStandard(*chosen.standard)) +
                          ": " + std::to_string(record.info.lengthFrames) + " frames";
+    const StartTimecodePlan timecode = PlanStartTimecode(plan.facts.timecode, *chosen.standard);
+    record.info.startTimecode = timecode.start;
+    record.info.timecodeRate = timecode.rate;
+    record.info.reelName = timecode.reel;
+    plan.timecode = timecode.report;
     plan.clip = std::move(record);
     return plan;
 }

@@ -23,6 +23,8 @@ struct MediaImportPlan {
     // How a picture of a variable frame rate was made a clip, for the import's report:
     // "variable frame rate, conformed to 29.97: 86 frames"; empty otherwise.
     std::string conformed;
+    // What became of the file's start timecode, for the import's report (StartTimecodePlan.h).
+    std::string timecode;
 };
 
 // The clip's standard comes from the picture's frame rate unless one is given; a constant rate

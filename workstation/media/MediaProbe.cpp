@@ -1,5 +1,7 @@
 #include "workstation/media/MediaProbe.h"
 
+#include "workstation/media/MediaTimecode.h"
+
 extern "C" {
 #include <libavcodec/codec_par.h>
 #include <libavcodec/defs.h>
@@ -333,6 +335,7 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path)
         if (facts.variableRate)
             facts.rate = AverageRate(*input->streams[videoIndex], facts, timing);
     }
+    facts.timecode = ReadStartTimecode(*input, videoIndex, facts.rate);
     const TailReading tail = ReadTail(*input, facts.durationSeconds, videoIndex, facts.rate);
     if (tail.problem)
         return Refuse(*tail.problem);

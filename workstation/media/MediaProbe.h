@@ -15,6 +15,15 @@ struct FrameRate {
     bool operator==(const FrameRate&) const = default;
 };
 
+// The timecode a file gives its picture's first frame, as read; nothing is judged yet.
+struct TimecodeReading {
+    std::string label;    // "10:00:00:00", "01:00:00;00" as the file writes it; empty: none found
+    FrameRate rate;       // the rate the timecode counts at; 0/1 when the file does not say
+    std::string source;   // where it was found: "the timecode track", "the MPEG-2 GOP header" ...
+    std::string reel;     // the reel or tape name; empty when the file names none
+    std::string problem;  // why the file's timecode cannot be trusted: it jumps, it is damaged
+};
+
 struct MediaFacts {
     bool hasPicture = false;
     FrameRate rate;  // picture frames per second (frames, not fields); the average
@@ -28,6 +37,7 @@ struct MediaFacts {
     // Summed over every sound stream: a camera file often carries each channel as a stream.
     std::uint32_t audioChannels = 0;
     std::uint32_t audioStreams = 0;
+    TimecodeReading timecode;
 };
 
 struct MediaProbeResult {

@@ -43,6 +43,13 @@ public:
     virtual bool Remove(const std::string& roId) = 0;
     virtual std::vector<std::pair<std::string, std::string>> List() = 0;  // id, slug
     virtual std::vector<ClipUse> UsesOf(const std::string& clipGuid) = 0;
+    // Every item's use of a clip, and every kept story field, each with its clip as stored.
+    virtual std::vector<std::pair<std::string, ClipUse>> AllUses() = 0;
+    virtual std::vector<std::pair<std::string, KeptStoryField>> AllKept() = 0;
+    // Replaces what the story sent to the clip kept.
+    virtual void WriteKept(const std::string& clipGuid, const std::string& roId, const std::string& storyId,
+                           const std::vector<KeptStoryField>& kept) = 0;
+    virtual void RemoveKept(const std::string& roId) = 0;
 };
 
 namespace {
@@ -106,6 +113,27 @@ constexpr const char* kUses =
     " FROM mos_item i JOIN mos_story s ON s.ro_id = i.ro_id AND s.story_id = i.story_id"
     " JOIN mos_running_order r ON r.ro_id = i.ro_id WHERE i.clip_guid = $1"
     " ORDER BY r.ro_slug, r.ro_id, s.position, i.position";
+
+constexpr const char* kAllUses =
+    "SELECT i.clip_guid, r.ro_id, r.ro_slug, s.story_id, s.story_slug, i.item_id, i.ed_start, i.ed_dur"
+    " FROM mos_item i JOIN mos_story s ON s.ro_id = i.ro_id AND s.story_id = i.story_id"
+    " JOIN mos_running_order r ON r.ro_id = i.ro_id WHERE i.clip_guid <> ''"
+    " ORDER BY r.ro_slug, r.ro_id, s.position, i.position";
+constexpr const char* kAllKept =
+    "SELECT clip_guid, ro_id, ro_slug, story_id, story_slug, field, clip_text, story_text, sent_ms"
+    " FROM mos_story_kept ORDER BY sent_ms, ro_id, story_id, field";
+
+ClipUse UseOfRow(const std::vector<std::optional<std::string>>& row)
+{
+    return {row[1].value_or(""), row[2].value_or(""), row[3].value_or(""), row[4].value_or(""),
+            row[5].value_or(""), Number(row[6]),      Number(row[7])};
+}
+
+KeptStoryField KeptOfRow(const std::vector<std::optional<std::string>>& row)
+{
+    return {row[1].value_or(""), row[2].value_or(""), row[3].value_or(""), row[4].value_or(""),
+            row[5].value_or(""), row[6].value_or(""), row[7].value_or(""), Number(row[8]).value_or(0)};
+}
 
 class SqliteTables final : public MosRundownStore::Tables {
 public:
@@ -200,6 +228,57 @@ public:
         return uses;
     }
 
+    std::vector<std::pair<std::string, ClipUse>> AllUses() override
+    {
+        std::vector<std::pair<std::string, ClipUse>> uses;
+        Use([&](library::SqliteDb& db) {
+            for (const auto& row : SelectAll(db, kAllUses, 8))
+                uses.emplace_back(row[0].value_or(""), UseOfRow(row));
+        });
+        return uses;
+    }
+
+    std::vector<std::pair<std::string, KeptStoryField>> AllKept() override
+    {
+        std::vector<std::pair<std::string, KeptStoryField>> kept;
+        Use([&](library::SqliteDb& db) {
+            for (const auto& row : SelectAll(db, kAllKept, 9))
+                kept.emplace_back(row[0].value_or(""), KeptOfRow(row));
+        });
+        return kept;
+    }
+
+    void WriteKept(const std::string& clipGuid, const std::string& roId, const std::string& storyId,
+                   const std::vector<KeptStoryField>& kept) override
+    {
+        Use([&](library::SqliteDb& db) {
+            library::SqliteStatement(db,
+                                     "DELETE FROM mos_story_kept WHERE clip_guid = ?1 AND ro_id = ?2 AND story_id = ?3")
+                .Bind(1, clipGuid)
+                .Bind(2, roId)
+                .Bind(3, storyId)
+                .Run();
+            library::SqliteStatement insert(
+                db,
+                "INSERT INTO mos_story_kept (clip_guid, ro_id, story_id, field, ro_slug, story_slug,"
+                " clip_text, story_text, sent_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                library::SqliteStatement::Kept::kept);
+            for (const KeptStoryField& field : kept) {
+                insert.Reset();
+                insert.Bind(1, clipGuid).Bind(2, roId).Bind(3, storyId).Bind(4, field.field).Bind(5, field.roSlug);
+                insert.Bind(6, field.storySlug).Bind(7, field.clipText).Bind(8, field.storyText).Bind(9, field.sentMs);
+                insert.Run();
+            }
+        });
+    }
+
+    void RemoveKept(const std::string& roId) override
+    {
+        Use([&](library::SqliteDb& db) {
+            library::SqliteStatement(db, "DELETE FROM mos_story_kept WHERE ro_id = ?1").Bind(1, roId).Run();
+        });
+    }
+
 private:
     // Inside Change on its connection; outside, on the library's connection on its own.
     void Use(const std::function<void(library::SqliteDb&)>& work)
@@ -214,6 +293,17 @@ private:
     {
         library::SqliteStatement select(db, sql);
         select.Bind(1, key);
+        return Read(select, columns);
+    }
+
+    static Rows SelectAll(library::SqliteDb& db, const char* sql, int columns)
+    {
+        library::SqliteStatement select(db, sql);
+        return Read(select, columns);
+    }
+
+    static Rows Read(library::SqliteStatement& select, int columns)
+    {
         Rows rows;
         while (select.Step()) {
             auto& row = rows.emplace_back();
@@ -330,6 +420,62 @@ public:
         return uses;
     }
 
+    std::vector<std::pair<std::string, ClipUse>> AllUses() override
+    {
+        std::vector<std::pair<std::string, ClipUse>> uses;
+        Use([&](library::PgConnection& db) {
+            for (const auto& row : Select(db, kAllUses, std::nullopt))
+                uses.emplace_back(row[0].value_or(""), UseOfRow(row));
+        });
+        return uses;
+    }
+
+    std::vector<std::pair<std::string, KeptStoryField>> AllKept() override
+    {
+        std::vector<std::pair<std::string, KeptStoryField>> kept;
+        Use([&](library::PgConnection& db) {
+            const auto rows = db.Query(kAllKept);
+            for (int r = 0; r < rows.Rows(); ++r) {
+                std::vector<std::optional<std::string>> row;
+                for (int c = 0; c < 8; ++c)
+                    row.emplace_back(rows.Text(r, c));
+                row.emplace_back(std::to_string(rows.Int(r, 8)));
+                kept.emplace_back(*row[0], KeptOfRow(row));
+            }
+        });
+        return kept;
+    }
+
+    void WriteKept(const std::string& clipGuid, const std::string& roId, const std::string& storyId,
+                   const std::vector<KeptStoryField>& kept) override
+    {
+        Use([&](library::PgConnection& db) {
+            db.Query("DELETE FROM mos_story_kept WHERE clip_guid = $1 AND ro_id = $2 AND story_id = $3",
+                     library::PgParams().Add(clipGuid).Add(roId).Add(storyId));
+            for (const KeptStoryField& field : kept)
+                db.Query(
+                    "INSERT INTO mos_story_kept (clip_guid, ro_id, story_id, field, ro_slug, story_slug, clip_text,"
+                    " story_text, sent_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+                    library::PgParams()
+                        .Add(clipGuid)
+                        .Add(roId)
+                        .Add(storyId)
+                        .Add(field.field)
+                        .Add(field.roSlug)
+                        .Add(field.storySlug)
+                        .Add(field.clipText)
+                        .Add(field.storyText)
+                        .Add(field.sentMs));
+        });
+    }
+
+    void RemoveKept(const std::string& roId) override
+    {
+        Use([&](library::PgConnection& db) {
+            db.Query("DELETE FROM mos_story_kept WHERE ro_id = $1", library::PgParams().Add(roId));
+        });
+    }
+
 private:
     void Use(const std::function<void(library::PgConnection&)>& work)
     {
@@ -340,9 +486,12 @@ private:
     }
 
     // Every column as text; bigint columns come back as numbers and are written out here.
-    static Rows Select(library::PgConnection& db, const char* sql, const std::string& key)
+    static Rows Select(library::PgConnection& db, const char* sql, const std::optional<std::string>& key)
     {
-        const auto result = db.Query(sql, library::PgParams().Add(key));
+        library::PgParams params;
+        if (key)
+            params.Add(*key);
+        const auto result = db.Query(sql, params);
         Rows rows;
         for (int r = 0; r < result.Rows(); ++r) {
             auto& row = rows.emplace_back();
@@ -378,22 +527,39 @@ std::string Refused(const std::string& roId, const std::string& why)
     return RoAckBody(roId, "NACK: " + why);
 }
 
-}  // namespace
-
-MosRundownStore::MosRundownStore(library::LibraryStore& library, std::string mosId)
-    : m_library(library), m_mosId(std::move(mosId))
+std::unique_ptr<MosRundownStore::Tables> OpenTables(const library::LibraryStore& library)
 {
     struct Opener {
-        std::unique_ptr<Tables> operator()(const library::SqliteLibraryStore* file) const
+        std::unique_ptr<MosRundownStore::Tables> operator()(const library::SqliteLibraryStore* file) const
         {
             return std::make_unique<SqliteTables>(*file);
         }
-        std::unique_ptr<Tables> operator()(const library::PgLibraryStore* server) const
+        std::unique_ptr<MosRundownStore::Tables> operator()(const library::PgLibraryStore* server) const
         {
             return std::make_unique<PgTables>(*server);
         }
     };
-    m_tables = std::visit(Opener{}, library.Concrete());
+    return std::visit(Opener{}, library.Concrete());
+}
+
+}  // namespace
+
+MosRundownStore::MosRundownStore(library::LibraryStore& library, std::string mosId)
+    : m_library(library), m_mosId(std::move(mosId)), m_tables(OpenTables(library))
+{
+}
+
+std::map<std::string, ClipRundownNotes> MosRundownStore::ReadNotes(const library::LibraryStore& library)
+{
+    const std::unique_ptr<Tables> tables = OpenTables(library);
+    std::map<std::string, ClipRundownNotes> notes;
+    // The newsroom system writes an object's ID as it likes; the library's clips go by canonical GUIDs.
+    for (auto& [clip, use] : tables->AllUses())
+        if (const auto guid = library::NormalizeClipGuid(clip))
+            notes[*guid].uses.push_back(std::move(use));
+    for (auto& [clip, field] : tables->AllKept())
+        notes[clip].kept.push_back(std::move(field));
+    return notes;
 }
 
 MosRundownStore::~MosRundownStore() = default;
@@ -437,6 +603,8 @@ std::string MosRundownStore::Apply(const MosElement& message)
         if (name == "roDelete") {
             if (!m_tables->Remove(roId))
                 error = "no running order " + roId;
+            else
+                m_tables->RemoveKept(roId);
             return;
         }
         auto rundown = m_tables->Read(roId);
@@ -505,8 +673,10 @@ struct StoryField {
 };
 
 // Fills the clip's empty story fields in one save under its right to update; what was filled,
-// what was kept, or why nothing was.
-std::string FillClip(library::LibraryStore& library, const std::string& guid, std::vector<StoryField> fields)
+// what was kept, or why nothing was. The fields kept, each with both texts, go to kept unless
+// nothing could be filled at all.
+std::string FillClip(library::LibraryStore& library, const std::string& guid, std::vector<StoryField> fields,
+                     std::vector<KeptStoryField>& keptFields)
 {
     const auto holder = library.LiveLockHolder(guid);
     const bool held = holder && holder->ownerId == library.OwnerId();
@@ -545,6 +715,7 @@ std::string FillClip(library::LibraryStore& library, const std::string& guid, st
                 } else {
                     kept.push_back(std::string(field.name) + " \"" + current.ToUtf8() + "\" (the story has \"" +
                                    field.value + "\")");
+                    keptFields.push_back({{}, {}, {}, {}, field.name, current.ToUtf8(), field.value, 0});
                 }
             }
             CString xml;
@@ -596,6 +767,7 @@ std::string MosRundownStore::StorySend(const MosElement& message)
 {
     const std::string roId = message.ChildText("roID");
     const std::string storyId = message.ChildText("storyID");
+    const std::string storySlug = message.ChildText("storySlug");
     const MosElement* body = message.Child("storyBody");
     // The clips: the story's items as the running order holds them, and those in the body.
     std::vector<std::string> clips;
@@ -619,7 +791,7 @@ std::string MosRundownStore::StorySend(const MosElement& message)
         return Refused(roId, "the story " + storyId + " names no clip of this device");
 
     std::vector<StoryField> fields = {
-        {"title", &TongGaoData::strTongGaoTitle, message.ChildText("storySlug")},
+        {"title", &TongGaoData::strTongGaoTitle, storySlug},
         {"what", &TongGaoData::strWhat, body ? StoryText(*body) : std::string()},
         {"column", &TongGaoData::strBelongColumn, rundown ? rundown->slug : std::string()},
     };
@@ -630,9 +802,12 @@ std::string MosRundownStore::StorySend(const MosElement& message)
     for (const std::string& guid : clips) {
         if (!m_library.GetClip(guid))
             continue;
-        const std::string report = FillClip(m_library, guid, fields);
+        std::vector<KeptStoryField> kept;
+        const std::string report = FillClip(m_library, guid, fields, kept);
         if (report.rfind("not filled", 0) == 0)
             status = "NACK: " + report;
+        else
+            RememberKept(guid, roId, rundown ? rundown->slug : std::string(), storyId, storySlug, kept);
         details += "<storyID>";
         AppendEscaped(details, storyId);
         details += "</storyID><objID>" + guid + "</objID><status>";
@@ -643,6 +818,23 @@ std::string MosRundownStore::StorySend(const MosElement& message)
         return Refused(roId, "the story " + storyId + " names no clip of this library");
     xml.Element("roStatus", status).Raw(details);
     return xml.Close("roAck").Take();
+}
+
+// What the story kept in the clip, for the desk: it replaces what this story kept before, so a
+// story sent again once the texts agree leaves nothing to show.
+void MosRundownStore::RememberKept(const std::string& guid, const std::string& roId, const std::string& roSlug,
+                                   const std::string& storyId, const std::string& storySlug,
+                                   std::vector<KeptStoryField> kept)
+{
+    const std::int64_t now = NowMs();
+    for (KeptStoryField& field : kept) {
+        field.roId = roId;
+        field.roSlug = roSlug;
+        field.storyId = storyId;
+        field.storySlug = storySlug;
+        field.sentMs = now;
+    }
+    m_tables->Change([&] { m_tables->WriteKept(guid, roId, storyId, kept); });
 }
 
 }  // namespace workstation::mos

@@ -9,6 +9,7 @@
 // a journalist has filled is kept, and the roAck says which and how the story differs.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,25 @@ struct ClipUse {
     std::optional<std::int64_t> edDur;
 };
 
+// A story field that a story sent found already filled in a clip and kept: the clip's text
+// beside the story's.
+struct KeptStoryField {
+    std::string roId;
+    std::string roSlug;
+    std::string storyId;
+    std::string storySlug;
+    std::string field;  // title, what or column
+    std::string clipText;
+    std::string storyText;
+    std::int64_t sentMs = 0;
+};
+
+// What the running orders say of one clip, for the desk.
+struct ClipRundownNotes {
+    std::vector<ClipUse> uses;
+    std::vector<KeptStoryField> kept;
+};
+
 class MosRundownStore final : public MosRundownWork {
 public:
     // mosId: this device's; items of other devices name no clip of this library.
@@ -44,10 +64,16 @@ public:
     std::optional<Rundown> Read(const std::string& roId) const;
     std::vector<ClipUse> UsesOf(const std::string& clipGuid) const;
 
+    // Every clip's uses and kept story fields, by canonical GUID, read at once; clips that no
+    // running order names are left out. Only reads, so a desk may call it on its library.
+    static std::map<std::string, ClipRundownNotes> ReadNotes(const library::LibraryStore& library);
+
     class Tables;
 
 private:
     std::string StorySend(const MosElement& message);
+    void RememberKept(const std::string& guid, const std::string& roId, const std::string& roSlug,
+                      const std::string& storyId, const std::string& storySlug, std::vector<KeptStoryField> kept);
 
     library::LibraryStore& m_library;
     std::string m_mosId;

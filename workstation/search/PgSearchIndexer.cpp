@@ -26,7 +26,7 @@ namespace workstation::search {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 9;
+constexpr std::int64_t kSearchTablesVersion = 10;
 
 // Every workstation that opens the library may find the tables missing or out of step, and every
 // search may find clips to index; they take turns to write the index, taking the turn before any
@@ -34,17 +34,27 @@ constexpr std::int64_t kSearchTablesVersion = 9;
 const std::string kTakeTurn = "SELECT pg_advisory_xact_lock(" + std::to_string(kPgSearchWritersLock) + ")";
 const std::string kTryTurn = "SELECT pg_try_advisory_xact_lock(" + std::to_string(kPgSearchWritersLock) + ")";
 
+// search_pending names the clips the index has not taken in since they changed: a trigger on the
+// library's clip table marks every clip made, saved or removed, by any program, and the next
+// search indexes them. An open has nothing to compare, whatever the library's size.
 constexpr const char* kCreateSql = R"sql(
+DROP TRIGGER IF EXISTS search_clip_changed ON clip;
+DROP FUNCTION IF EXISTS search_mark_clip();
 DROP TABLE IF EXISTS search_entry, search_bucket, search_clip, search_pending, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (9);
-CREATE TABLE search_clip (
-    clip_guid text PRIMARY KEY,
-    revision  bigint NOT NULL
-);
+INSERT INTO search_version (version) VALUES (10);
 CREATE TABLE search_pending (
     clip_guid text PRIMARY KEY
 );
+CREATE FUNCTION search_mark_clip() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO search_pending (clip_guid)
+    VALUES (CASE WHEN TG_OP = 'DELETE' THEN OLD.guid ELSE NEW.guid END) ON CONFLICT DO NOTHING;
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER search_clip_changed AFTER INSERT OR DELETE OR UPDATE OF revision ON clip
+    FOR EACH ROW EXECUTE FUNCTION search_mark_clip();
 CREATE TABLE search_entry (
     id               bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     clip_guid        text NOT NULL,
@@ -70,7 +80,7 @@ CREATE TABLE search_bucket (
 ALTER TABLE search_bucket ALTER COLUMN postings SET STORAGE EXTERNAL;
 )sql";
 
-static_assert(kSearchTablesVersion == 9, "the table text carries this version");
+static_assert(kSearchTablesVersion == 10, "the table text carries this version");
 
 std::int64_t StoredVersion(library::PgConnection& db)
 {
@@ -86,18 +96,6 @@ std::vector<std::string> GuidsOf(const library::PgResult& result)
     for (int i = 0; i < result.Rows(); ++i)
         guids.push_back(result.Text(i, 0));
     return guids;
-}
-
-// The clips written since they were indexed without a save's mark (by a program that did not
-// keep the index), and the clips gone from the library; a marked clip is the next search's.
-std::vector<std::string> ClipsOutOfStep(library::PgConnection& db)
-{
-    return GuidsOf(
-        db.Query("SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
-                 " WHERE s.revision IS DISTINCT FROM c.revision AND NOT EXISTS (SELECT 1 FROM search_pending p WHERE "
-                 "p.clip_guid = c.guid)"
-                 " UNION SELECT s.clip_guid FROM search_clip s WHERE NOT EXISTS (SELECT 1 FROM clip c WHERE c.guid = "
-                 "s.clip_guid)"));
 }
 
 // A row's key within its clip: 64 bits of a SHA-256 of its texts (not its entry number, so a
@@ -166,10 +164,6 @@ private:
     std::vector<std::string_view> m_columns[11];
 };
 
-constexpr const char* kNoteRevisionSql =
-    "WITH seen AS (INSERT INTO search_clip (clip_guid, revision) VALUES ($1, $2)"
-    "  ON CONFLICT (clip_guid) DO UPDATE SET revision = excluded.revision),";
-
 // Inserts the rows of RowArrays' eleven arrays, from parameter first on, that the condition lets
 // through; they take ids in the arrays' order.
 std::string InsertRowsSql(int first, const char* condition)
@@ -205,38 +199,33 @@ void NoteRowsChanged(const library::PgResult& changed, PgPostingChanges* changes
     }
 }
 
-// Brings the clip's stored rows of the documents that changed ($3: the log, $4: the story) to
+// Brings the clip's stored rows of the documents that changed ($2: the log, $3: the story) to
 // the wanted ones, in one statement that needs nothing read first: a stored row whose key a
 // wanted row has is kept (under the wanted row's number, when its entry moved), the other
-// stored rows are deleted, and the wanted rows of keys not stored are inserted. It also notes
-// the revision the rows show, and returns the rows deleted and inserted.
+// stored rows are deleted, and the wanted rows of keys not stored are inserted. It returns the
+// rows deleted and inserted.
 const std::string& WholeSyncSql()
 {
     static const std::string sql =
-        std::string(kNoteRevisionSql) +
-        " gone AS (DELETE FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $3 = 1) OR (entry = 0 AND $4 = 1))"
-        "  AND row_key <> ALL ($5::text[]::bigint[])" +
+        std::string(
+            "WITH gone AS (DELETE FROM search_entry WHERE clip_guid = $1 AND ((entry > 0 AND $2 = 1) OR (entry = 0"
+            " AND $3 = 1)) AND row_key <> ALL ($4::text[]::bigint[])") +
         kReturnedRows +
         "),"
-        " moved AS (UPDATE search_entry e SET entry = w.entry::integer FROM unnest($5::text[], $6::text[]) AS "
+        " moved AS (UPDATE search_entry e SET entry = w.entry::integer FROM unnest($4::text[], $5::text[]) AS "
         "w(row_key, entry)"
         "  WHERE e.clip_guid = $1 AND e.row_key = w.row_key::bigint AND e.entry <> w.entry::integer),"
         " added AS (" +
         InsertRowsSql(
-            5, "NOT EXISTS (SELECT 1 FROM search_entry e WHERE e.clip_guid = $1 AND e.row_key = r.row_key::bigint)") +
+            4, "NOT EXISTS (SELECT 1 FROM search_entry e WHERE e.clip_guid = $1 AND e.row_key = r.row_key::bigint)") +
         kReturnedRows + ")" + kRowsChanged;
     return sql;
-}
-
-bool IsSearchedAttribute(const std::string& key)
-{
-    return key == library::kLogAttributeKey || key == library::kBasicInfoAttributeKey;
 }
 
 library::PgParams SyncParams(const library::ClipWrite& write, const ChangedSearchRows& rows)
 {
     library::PgParams params;
-    params.Add(write.guid).Add(write.revision).Add(std::int64_t{rows.log}).Add(std::int64_t{rows.story});
+    params.Add(write.guid).Add(std::int64_t{rows.log}).Add(std::int64_t{rows.story});
     return params;
 }
 
@@ -268,8 +257,7 @@ bool IndexPgClip(library::PgConnection& db, const std::string& guid, ClipRowLock
             return false;
         NoteRowsChanged(
             db.Query(
-                "WITH unnoted AS (DELETE FROM search_clip WHERE clip_guid = $1),"
-                " unmarked AS (DELETE FROM search_pending WHERE clip_guid = $1)"
+                "WITH unmarked AS (DELETE FROM search_pending WHERE clip_guid = $1)"
                 " DELETE FROM search_entry WHERE clip_guid = $1 RETURNING false, id, primary_tokens, secondary_tokens",
                 library::PgParams().Add(guid)),
             changes);
@@ -343,16 +331,13 @@ std::size_t CreateAndFill(library::PgConnection& db)
 
 void PreparePgSearchTables(library::PgConnection& db)
 {
-    if (StoredVersion(db) == kSearchTablesVersion && ClipsOutOfStep(db).empty())
+    if (StoredVersion(db) == kSearchTablesVersion)
         return;
     library::PgTransaction transaction(db);
     db.Query(kTakeTurn);
     // Looked at again in turn: another workstation may have done it meanwhile.
-    if (StoredVersion(db) != kSearchTablesVersion) {
+    if (StoredVersion(db) != kSearchTablesVersion)
         CreateAndFill(db);
-    } else {
-        IndexPgClips(db, ClipsOutOfStep(db), ClipRowLock::wait);
-    }
     transaction.Commit();
 }
 
@@ -369,17 +354,6 @@ std::size_t CatchUpPgSearchTables(library::PgConnection& db)
         db, GuidsOf(db.Query("SELECT clip_guid FROM search_pending ORDER BY clip_guid")), ClipRowLock::skip);
     transaction.Commit();
     return indexed;
-}
-
-void PgSearchIndexer::OnPgClipWritten(library::PgConnection&, const library::ClipWrite& write,
-                                      std::vector<library::PgStatement>& alongside)
-{
-    // A write only marks its clip: the next search indexes it, with every other clip marked
-    // since, and until then a search reads the clip's texts as they stand.
-    if (std::ranges::any_of(write.changedKeys, IsSearchedAttribute))
-        alongside.push_back({"INSERT INTO search_pending (clip_guid) VALUES ($1) ON CONFLICT DO NOTHING",
-                             library::PgParams().Add(std::string(write.guid)),
-                             {}});
 }
 
 std::size_t RebuildPgSearchTables(library::PgConnection& db)

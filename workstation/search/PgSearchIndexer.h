@@ -49,9 +49,10 @@ public:
     void OnConnectionOpened(library::SqliteDb&) override {}
     void OnClipWritten(library::SqliteDb&, const library::ClipWrite&) override {}
     void OnPgLibraryOpened(library::PgConnection& db) override { PreparePgSearchTables(db); }
-    // Marks a written clip for the next search to index.
-    void OnPgClipWritten(library::PgConnection& db, const library::ClipWrite& write,
-                         std::vector<library::PgStatement>& alongside) override;
+    // The library's own trigger marks a written clip for the next search to index.
+    void OnPgClipWritten(library::PgConnection&, const library::ClipWrite&, std::vector<library::PgStatement>&) override
+    {
+    }
 };
 
 inline std::shared_ptr<library::ClipWriteObserver> MakePgSearchIndexer()

@@ -1,5 +1,6 @@
 #include "workstation/search/SearchQuery.h"
 
+#include "workstation/search/SearchPairs.h"
 #include "workstation/search/SearchTokenizer.h"
 
 #include <algorithm>
@@ -67,7 +68,8 @@ std::string SearchMatchExpression(const SearchQuery& query)
             expression += ' ';
         expression += '"';
         for (size_t i = 0; i < phrase.size(); ++i) {
-            if (i > 0)
+            // Characters that stand together stay together, so that the index reads their pairs.
+            if (i > 0 && !(IsLoneCjkToken(phrase[i - 1]) && IsLoneCjkToken(phrase[i])))
                 expression += ' ';
             expression += phrase[i];
         }

@@ -1,6 +1,7 @@
 #include "workstation/search/SearchTokenizer.h"
 
 #include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/search/SearchPairs.h"
 
 #include <sqlite3.h>
 #include <unicode/normalizer2.h>
@@ -15,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -382,22 +384,23 @@ struct Fts5Words {
 
     static void Delete(Fts5Tokenizer*) {}
 
-    static int Tokenize(Fts5Tokenizer*, void* context, int, const char* text, int length,
+    static int Tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int length,
                         int (*token)(void*, int, const char*, int, int, int))
     {
         try {
-            // One pointer captured, so the visitor is made without an allocation.
-            struct {
-                void* context;
-                int (*token)(void*, int, const char*, int, int, int);
-                int rc = SQLITE_OK;
-            } sink{context, token};
-            VisitSearchTokens(
-                std::string_view(text, static_cast<size_t>(length)), [&sink](std::string_view t, int start, int end) {
-                    sink.rc = sink.token(sink.context, 0, t.data(), static_cast<int>(t.size()), start, end);
-                    return sink.rc == SQLITE_OK;
+            int rc = SQLITE_OK;
+            SearchPairs pairs(
+                (flags & FTS5_TOKENIZE_QUERY) != 0 ? SearchPairs::Mode::query : SearchPairs::Mode::document,
+                [&](std::string_view t, bool colocated, int start, int end) {
+                    rc = token(context, colocated ? FTS5_TOKEN_COLOCATED : 0, t.data(), static_cast<int>(t.size()),
+                               start, end);
+                    return rc == SQLITE_OK;
                 });
-            return sink.rc;
+            VisitSearchTokens(std::string_view(text, static_cast<size_t>(length)),
+                              [&pairs](std::string_view t, int start, int end) { return pairs.Add(t, start, end); });
+            if (rc == SQLITE_OK)
+                pairs.Finish();
+            return rc;
         } catch (const std::bad_alloc&) {
             return SQLITE_NOMEM;
         } catch (const std::exception&) {

@@ -22,15 +22,18 @@ namespace workstation::search {
 
 namespace {
 
-constexpr int kSearchTablesVersion = 4;
+constexpr int kSearchTablesVersion = 7;
 
 // search_entry is the index's own copy of the texts, one row per log entry (soundbite and
-// note) or story field; search_fts indexes it as external content.
+// note) or story field; search_fts indexes it as external content. A row's id is its clip's
+// rowid times kIdsPerClip plus a number of its own within the clip, so that search_fts hands
+// out its hits in library order and a search can stop at the end of its page.
 //
-// search_clip holds each clip's revision as the index last checked its rows against its
-// attributes: as the clip was made, or as an open found the clip's revision moved. A save keeps
-// the rows in step but leaves the revision be, which would cost it a page of its own; the next
-// open checks the clips saved since, programs that did not keep the index among them.
+// search_stale names the clips whose rows the index has not checked since the clip changed:
+// triggers on the library's clip table add every clip made, saved or removed, by any program
+// (one without the indexer among them), and the indexer takes its own saves off again in the
+// same transaction. An open checks only the clips it names, so it costs what changed since the
+// last one, not what the library holds.
 //
 // A save does not feed search_fts: its many pages (a segment, its record in the index's
 // structure, merges of segments) would double what a save writes. The triggers note instead
@@ -40,11 +43,17 @@ constexpr int kSearchTablesVersion = 4;
 // FeedFullTextIndex brings search_fts up to date once enough rows wait.
 constexpr const char* kCreateSql = R"sql(
 CREATE TABLE search_version (version INTEGER NOT NULL);
-INSERT INTO search_version (version) VALUES (4);
-CREATE TABLE search_clip (
-    clip_guid TEXT PRIMARY KEY NOT NULL,
-    revision  INTEGER NOT NULL
-) WITHOUT ROWID;
+INSERT INTO search_version (version) VALUES (7);
+CREATE TABLE search_stale (clip_guid TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;
+CREATE TRIGGER search_clip_added AFTER INSERT ON clip BEGIN
+    INSERT OR IGNORE INTO search_stale (clip_guid) VALUES (new.guid);
+END;
+CREATE TRIGGER search_clip_saved AFTER UPDATE OF revision ON clip BEGIN
+    INSERT OR IGNORE INTO search_stale (clip_guid) VALUES (new.guid);
+END;
+CREATE TRIGGER search_clip_removed AFTER DELETE ON clip BEGIN
+    INSERT OR IGNORE INTO search_stale (clip_guid) VALUES (old.guid);
+END;
 CREATE TABLE search_entry (
     id             INTEGER PRIMARY KEY,
     clip_guid      TEXT NOT NULL,
@@ -85,18 +94,25 @@ constexpr const char* kDropSql = R"sql(
 DROP TRIGGER IF EXISTS search_entry_added;
 DROP TRIGGER IF EXISTS search_entry_removed;
 DROP TRIGGER IF EXISTS search_entry_rewritten;
+DROP TRIGGER IF EXISTS search_clip_added;
+DROP TRIGGER IF EXISTS search_clip_saved;
+DROP TRIGGER IF EXISTS search_clip_removed;
+DROP TABLE IF EXISTS search_stale;
 DROP TABLE IF EXISTS search_fts;
 DROP TABLE IF EXISTS search_unindexed;
 DROP TABLE IF EXISTS search_entry;
-DROP TABLE IF EXISTS search_clip;
+DROP TABLE IF EXISTS search_clip;  -- the revisions an older index kept in place of search_stale
 DROP TABLE IF EXISTS search_version;
 )sql";
+
+// Ids a clip's rows take in turn; when a clip has used them all, its rows are numbered again.
+constexpr std::int64_t kIdsPerClip = std::int64_t{1} << 20;
 
 // Rows search_fts takes in with each feed, at least: fewer would cost a save more pages, more
 // would cost a search more rows looked through one by one.
 constexpr std::int64_t kFeedAt = 256;
 
-static_assert(kSearchTablesVersion == 4, "the table text carries this version");
+static_assert(kSearchTablesVersion == 7, "the table text carries this version");
 
 int StoredVersion(library::SqliteDb& db)
 {
@@ -107,14 +123,10 @@ int StoredVersion(library::SqliteDb& db)
     return version.Step() ? static_cast<int>(version.ColumnInt(0)) : 0;
 }
 
-// Clips whose indexed revision is not their revision, and indexed clips that are gone.
+// Clips made, saved or removed since the index last checked them.
 std::vector<std::string> ClipsOutOfStep(library::SqliteDb& db)
 {
-    library::SqliteStatement stale(
-        db,
-        "SELECT c.guid FROM clip c LEFT JOIN search_clip s ON s.clip_guid = c.guid"
-        " WHERE s.revision IS NOT c.revision"
-        " UNION SELECT s.clip_guid FROM search_clip s WHERE s.clip_guid NOT IN (SELECT guid FROM clip)");
+    library::SqliteStatement stale(db, "SELECT clip_guid FROM search_stale");
     std::vector<std::string> guids;
     while (stale.Step())
         guids.push_back(stale.ColumnText(0));
@@ -297,21 +309,42 @@ void RemoveRows(library::SqliteDb& db, std::span<const std::int64_t> ids)
     }
 }
 
-void AddRows(library::SqliteDb& db, const std::string& guid, std::span<const SearchRow* const> rows)
+// The first id of the clip's rows, and the id the next added row takes.
+struct ClipIds {
+    std::int64_t first = 0, next = 0;
+};
+
+ClipIds IdsOfClip(library::SqliteDb& db, const std::string& guid)
+{
+    library::SqliteStatement clip(db, "SELECT rowid FROM clip WHERE guid = ?1", library::SqliteStatement::Kept::kept);
+    clip.Bind(1, guid);
+    ClipIds ids;
+    ids.first = clip.Step() ? clip.ColumnInt(0) * kIdsPerClip : 0;
+    // Any row in the clip's range counts, also one left by a clip removed elsewhere.
+    library::SqliteStatement last(db, "SELECT max(id) FROM search_entry WHERE id BETWEEN ?1 AND ?2",
+                                  library::SqliteStatement::Kept::kept);
+    last.Bind(1, ids.first).Bind(2, ids.first + kIdsPerClip - 1);
+    ids.next = last.Step() && !last.ColumnIsNull(0) ? last.ColumnInt(0) + 1 : ids.first;
+    return ids;
+}
+
+void AddRows(library::SqliteDb& db, const std::string& guid, std::span<const SearchRow* const> rows,
+             std::int64_t firstId)
 {
     for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
         const auto chunk = rows.subspan(start, std::min(kRowsPerStatement, rows.size() - start));
         library::SqliteStatement insert(
             db,
-            "INSERT INTO search_entry (clip_guid, entry, field, in_frames, out_frames, in_text,"
+            "INSERT INTO search_entry (clip_guid, id, entry, field, in_frames, out_frames, in_text,"
             " out_text, primary_text, secondary_text) VALUES " +
-                RowPlaceholders(chunk.size(), kRowWidth, true),
+                RowPlaceholders(chunk.size(), kRowWidth + 1, true),
             library::SqliteStatement::Kept::kept);
         insert.Bind(1, guid);
         int next = 2;
         for (const SearchRow* row : chunk) {
-            BindRow(insert, next, *row);
-            next += kRowWidth;
+            insert.Bind(next, firstId++);
+            BindRow(insert, next + 1, *row);
+            next += kRowWidth + 1;
         }
         insert.Run();
     }
@@ -333,7 +366,21 @@ void SyncRows(library::SqliteDb& db, const std::string& guid, const std::vector<
     RewriteRows(db, rewrites.timesOnly, false);
     RewriteRows(db, rewrites.withTexts, true);
     RemoveRows(db, rewrites.removed);
-    AddRows(db, guid, rewrites.added);
+    const ClipIds ids = IdsOfClip(db, guid);
+    if (ids.next + static_cast<std::int64_t>(rewrites.added.size()) <= ids.first + kIdsPerClip) {
+        AddRows(db, guid, rewrites.added, ids.next);
+        return;
+    }
+    // The clip's ids are used up: all its rows, those of a document that did not change too, go
+    // in again from its first id.
+    const std::vector<SearchRow> kept = StoredRows(db, guid);
+    std::vector<const SearchRow*> all;
+    for (const SearchRow& row : kept)
+        all.push_back(&row);
+    all.insert(all.end(), rewrites.added.begin(), rewrites.added.end());
+    library::SqliteStatement clear(db, "DELETE FROM search_entry WHERE id BETWEEN ?1 AND ?2");
+    clear.Bind(1, ids.first).Bind(2, ids.first + kIdsPerClip - 1).Run();
+    AddRows(db, guid, all, ids.first);
 }
 
 std::span<const std::string> BothDocuments()
@@ -370,11 +417,11 @@ void SyncClip(library::SqliteDb& db, const library::ClipWrite& write)
     SyncRows(db, guid, rows.wanted, stored);
 }
 
-void NoteCheckedRevision(library::SqliteDb& db, const std::string& guid, std::int64_t revision)
+void NoteChecked(library::SqliteDb& db, const std::string& guid)
 {
-    library::SqliteStatement seen(db, "INSERT OR REPLACE INTO search_clip (clip_guid, revision) VALUES (?1, ?2)",
-                                  library::SqliteStatement::Kept::kept);
-    seen.Bind(1, guid).Bind(2, revision).Run();
+    library::SqliteStatement checked(db, "DELETE FROM search_stale WHERE clip_guid = ?1",
+                                     library::SqliteStatement::Kept::kept);
+    checked.Bind(1, guid).Run();
 }
 
 // The same for the clip as the library holds it; a clip that is gone leaves the index.
@@ -387,15 +434,14 @@ void IndexStoredClip(library::SqliteDb& db, std::string_view guidView, std::span
     if (!clip.Step()) {
         library::SqliteStatement forget(db, "DELETE FROM search_entry WHERE clip_guid = ?1");
         forget.Bind(1, guid).Run();
-        library::SqliteStatement gone(db, "DELETE FROM search_clip WHERE clip_guid = ?1");
-        gone.Bind(1, guid).Run();
+        NoteChecked(db, guid);
         return;
     }
     const std::int64_t revision = clip.ColumnInt(0);
     const library::ClipAttributes attributes = ReadIndexedAttributes(db, guid);
     SyncClip(db, {guid, revision, static_cast<std::uint32_t>(clip.ColumnInt(1)), changedKeys,
                   library::ValueOfAttributes(attributes)});
-    NoteCheckedRevision(db, guid, revision);
+    NoteChecked(db, guid);
 }
 
 // Fills the tables from every clip; the full-text index reads all rows at once.
@@ -409,7 +455,9 @@ std::size_t IndexEveryClip(library::SqliteDb& db)
     }
     for (const std::string& guid : guids)
         IndexStoredClip(db, guid, BothDocuments());
-    db.ExecConstant("INSERT INTO search_fts (search_fts) VALUES ('rebuild'); DELETE FROM search_unindexed;");
+    db.ExecConstant(
+        "INSERT INTO search_fts (search_fts) VALUES ('rebuild'); DELETE FROM search_unindexed; DELETE FROM "
+        "search_stale;");
     return guids.size();
 }
 
@@ -443,12 +491,17 @@ void IndexClip(library::SqliteDb& db, std::string_view guid, std::span<const std
     FeedWhenDue(db);
 }
 
-void IndexWrittenClip(library::SqliteDb& db, const library::ClipWrite& write)
+std::size_t CatchUpSearchTables(library::SqliteDb& db)
 {
-    SyncClip(db, write);
-    if (write.revision == 0)
-        NoteCheckedRevision(db, std::string(write.guid), 0);  // a new clip: from now on an open checks it
-    FeedWhenDue(db);
+    if (ClipsOutOfStep(db).empty())
+        return 0;
+    library::SqliteTransaction transaction(db, library::SqliteTransaction::Kind::immediate);
+    // Looked at again under the write lock: another program may have done it meanwhile.
+    const std::vector<std::string> guids = ClipsOutOfStep(db);
+    for (const std::string& guid : guids)
+        IndexClip(db, guid);
+    transaction.Commit();
+    return guids.size();
 }
 
 void FeedFullTextIndex(library::SqliteDb& db)

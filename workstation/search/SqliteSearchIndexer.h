@@ -1,9 +1,11 @@
 #pragma once
 
-// The search index's tables in an SQLite library, and the observer that keeps them in step with
-// every write of a clip. The tables carry their own version: a library without them, or with
-// an older version, gets them built on its next open; clips written by a program that did not
-// keep the index (their revision differs from the one last checked) are indexed again on open.
+// The search index's tables in an SQLite library, and the observer that prepares them. The
+// tables carry their own version: a library without them, or with an older version, gets them
+// built on its next open. A write leaves its clip marked by the clip table's trigger, whichever
+// program made it, and the index takes the marked clips in after the write's commit (the
+// search index does, in the background and before each search) or on the next open: the save
+// the user waits for writes nothing of the index's but the mark.
 
 #include "workstation/library/ClipWriteObserver.h"
 
@@ -30,9 +32,8 @@ void PrepareSearchTables(library::SqliteDb& db);
 void IndexClip(library::SqliteDb& db, std::string_view guid);
 void IndexClip(library::SqliteDb& db, std::string_view guid, std::span<const std::string> changedKeys);
 
-// The same from the values a write of the clip wrote, without reading them back; only a new
-// clip's revision is noted.
-void IndexWrittenClip(library::SqliteDb& db, const library::ClipWrite& write);
+// Indexes every marked clip, in a transaction of its own; the number of clips indexed.
+std::size_t CatchUpSearchTables(library::SqliteDb& db);
 
 // Gives the full-text index every row that waits for it. Runs inside the caller's transaction.
 void FeedFullTextIndex(library::SqliteDb& db);
@@ -43,7 +44,8 @@ std::size_t RebuildSearchTables(library::SqliteDb& db);
 class SqliteSearchIndexer final : public library::ClipWriteObserver {
 public:
     void OnConnectionOpened(library::SqliteDb& db) override { PrepareSearchTables(db); }
-    void OnClipWritten(library::SqliteDb& db, const library::ClipWrite& write) override { IndexWrittenClip(db, write); }
+    // The clip table's trigger has marked the clip; the index takes it in after the commit.
+    void OnClipWritten(library::SqliteDb&, const library::ClipWrite&) override {}
 };
 
 inline std::shared_ptr<library::ClipWriteObserver> MakeSqliteSearchIndexer()

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kHeader = "tgedit desk address 1\n";
-constexpr std::size_t kTokenDigits = 32;
+constexpr const char* kHeader = "tgedit desk address 2\n";
+constexpr std::size_t kKeyDigits = 64;
 // A path of PATH_MAX bytes and the rest fit well within this; a larger file is not ours.
 constexpr off_t kMaxFileBytes = 8192;
 
@@ -138,8 +138,8 @@ DeskAddressFile::DeskAddressFile(fs::path folder, const fs::path& library)
 
 std::string DeskAddressFile::Content(const DeskAddress& address) const
 {
-    return std::string(kHeader) + "library " + m_library + "\nport " + std::to_string(address.port) + "\ntoken " +
-           address.token + "\n";
+    return std::string(kHeader) + "library " + m_library + "\nport " + std::to_string(address.port) + "\nkey " +
+           address.key + "\n";
 }
 
 std::optional<DeskAddress> DeskAddressFile::Parse(const std::string& content) const
@@ -152,10 +152,10 @@ std::optional<DeskAddress> DeskAddressFile::Parse(const std::string& content) co
     if (error != std::errc() || end == rest.data() || address.port < 1 || address.port > 65535)
         return std::nullopt;
     rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
-    if (!Take(rest, "\ntoken ") || rest.size() != kTokenDigits + 1 || rest.back() != '\n')
+    if (!Take(rest, "\nkey ") || rest.size() != kKeyDigits + 1 || rest.back() != '\n')
         return std::nullopt;
-    address.token = std::string(rest.substr(0, kTokenDigits));
-    if (!IsLowerHex(address.token))
+    address.key = std::string(rest.substr(0, kKeyDigits));
+    if (!IsLowerHex(address.key))
         return std::nullopt;
     // The same text again, so a leading zero or a sign in the port is no match either.
     if (Content(address) != content)

@@ -1,6 +1,7 @@
 #pragma once
-// What tgedit remembers of a library's desk between runs: the port it served on and the token,
-// so that a page left open finds the desk again after a restart.
+// What tgedit remembers of a library's desk between runs: the port it served on and the run's
+// desk key, so that a page left open finds the desk again after a restart and renews its
+// session there (DeskSessionKeys).
 //
 // One small file per library, named after a hash of the library's canonical path, in a folder
 // of the user's own (mode 0700). The file is written with mode 0600 under a fresh name and
@@ -16,8 +17,8 @@
 namespace workstation::server {
 
 struct DeskAddress {
-    int port = 0;       // 1 to 65535
-    std::string token;  // 32 lower-case hex digits
+    int port = 0;     // 1 to 65535
+    std::string key;  // 64 lower-case hex digits
 };
 
 class DeskAddressFile {

@@ -1,8 +1,11 @@
 #include "workstation/server/DeskClipList.h"
 
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/library/VideoStandardText.h"
+#include "workstation/mos/MosRundownStore.h"
 #include "workstation/server/DeskBackend.h"
+#include "workstation/server/DeskClipNotes.h"
 #include "workstation/text/JsonText.h"
 
 #include <algorithm>
@@ -20,7 +23,7 @@ namespace {
 
 constexpr std::string_view kListStart = R"({"clips":[)";
 
-void WriteClip(text::JsonText& out, const library::ClipInfo& clip)
+void WriteClip(text::JsonText& out, const library::ClipInfo& clip, const mos::ClipRundownNotes* notes)
 {
     out.BeginObject()
         .Key("guid")
@@ -37,7 +40,17 @@ void WriteClip(text::JsonText& out, const library::ClipInfo& clip)
         .Number(clip.audioChannels)
         .Key("classes")
         .Number(clip.mediaClasses)
-        .EndObject();
+        .Key("startTimecode")
+        .String(clip.startTimecode)
+        .Key("timecodeRate")
+        .String(clip.timecodeRate)
+        .Key("timecodeApplied")
+        .Bool(library::SourceStartFrames(clip).has_value())
+        .Key("reel")
+        .String(clip.reelName);
+    if (notes)
+        WriteClipNotes(out, clip, *notes);
+    out.EndObject();
 }
 
 std::string ListEnd(std::size_t total, std::size_t offset)
@@ -57,7 +70,11 @@ nlohmann::json DeskClipList::ClipJson(const library::ClipInfo& clip)
             {"lengthText", library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
             {"standard", clip.videoStandard},
             {"channels", clip.audioChannels},
-            {"classes", clip.mediaClasses}};
+            {"classes", clip.mediaClasses},
+            {"startTimecode", clip.startTimecode},
+            {"timecodeRate", clip.timecodeRate},
+            {"timecodeApplied", library::SourceStartFrames(clip).has_value()},
+            {"reel", clip.reelName}};
 }
 
 nlohmann::json DeskClipList::Clips()
@@ -80,8 +97,11 @@ std::shared_ptr<const DeskClipList::Cache> DeskClipList::Current()
     // The text continues the opened array, so the writer's commas go between the clips.
     text::JsonText rows;
     std::string text(kListStart);
+    // The running orders first: a change between the two reads shows at the next one.
+    const auto notes = mos::MosRundownStore::ReadNotes(m_library);
     for (const library::ClipInfo& clip : m_library.ListClips()) {
-        WriteClip(rows, clip);
+        const auto note = notes.find(clip.guid);
+        WriteClip(rows, clip, note == notes.end() ? nullptr : &note->second);
         cache->rowEnds.push_back(text.size() + rows.Text().size());
     }
     text += rows.Text();

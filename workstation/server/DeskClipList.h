@@ -22,9 +22,11 @@ public:
     // Borrows the library, which must outlive the list.
     explicit DeskClipList(const library::LibraryStore& library);
 
-    // {"clips":[{"guid","name","length","lengthText","standard","channels","classes"}]}
+    // {"clips":[{"guid","name","length","lengthText","standard","channels","classes"}]}, without the
+    // running orders' notes
     nlohmann::json Clips();
-    // {"clips":[...],"total":N,"offset":N}: the clips from the query's offset, at most its limit.
+    // {"clips":[...],"total":N,"offset":N}: the clips from the query's offset, at most its limit,
+    // each with what the running orders say of it (DeskClipNotes.h).
     std::shared_ptr<const std::string> Text(const DeskClipsQuery& query);
 
     static nlohmann::json ClipJson(const library::ClipInfo& clip);

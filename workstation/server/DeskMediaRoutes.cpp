@@ -3,6 +3,7 @@
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/MediaJob.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/media/MediaJobQueue.h"
 #include "workstation/media/MediaJobWork.h"
 #include "workstation/media/MediaProbe.h"
@@ -10,6 +11,7 @@
 #include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
+#include "workstation/server/DeskSessionKeys.h"
 #include "workstation/server/DeskToken.h"
 
 #include <sys/stat.h>
@@ -141,15 +143,21 @@ std::optional<nlohmann::json> DeskMediaRoutes::MediaOf(const std::string& clip) 
                         {"picture", (info->mediaClasses & 1u) != 0},
                         {"channels", info->audioChannels},
                         {"thumbnailCount", media::kThumbnails}};
+    // The viewer labels frame n of the clip start + n when the file's start timecode applies.
+    const auto start = library::SourceStartFrames(*info);
+    json["sourceStart"] = start ? nlohmann::json(*start) : nlohmann::json(nullptr);
+    json["startTimecode"] = info->startTimecode;
+    json["reel"] = info->reelName;
     for (library::MediaJobKind kind :
          {library::MediaJobKind::proxy, library::MediaJobKind::thumbnails, library::MediaJobKind::peaks}) {
         struct stat file {};
         const bool present =
             !info->mediaFile.empty() && stat(m_jobs.Cache().FileOf(info->guid, kind).c_str(), &file) == 0;
         // The version changes when a job makes the file again, so the page asks anew.
-        json[library::MediaJobKindName(kind)] =
-            present ? nlohmann::json(std::to_string(file.st_mtime) + "-" + std::to_string(file.st_size))
-                    : nlohmann::json(nullptr);
+        const std::string version = std::to_string(file.st_mtime) + "-" + std::to_string(file.st_size);
+        json[library::MediaJobKindName(kind)] = present ? nlohmann::json(version) : nlohmann::json(nullptr);
+        json["urls"][library::MediaJobKindName(kind)] =
+            present && m_keys ? nlohmann::json(FileAddress(info->guid, kind, version)) : nlohmann::json(nullptr);
     }
     return json;
 }
@@ -171,16 +179,34 @@ nlohmann::json DeskMediaRoutes::Jobs() const
     return {{"jobs", list}};
 }
 
+// The version makes a file made again a new address, so no cache answers with the old one.
+std::string DeskMediaRoutes::FileAddress(const std::string& guid, library::MediaJobKind kind,
+                                         const std::string& version) const
+{
+    const std::int64_t expiry = DeskSessionKeys::CapabilityExpiry();
+    const char* name = library::MediaJobKindName(kind);
+    return "/media/" + guid + "/" + name + "?v=" + version + "&exp=" + std::to_string(expiry) +
+           "&cap=" + m_keys->Capability(guid, name, expiry);
+}
+
+// A capability names the clip as the library spells its GUID, which the page was given.
+bool DeskMediaRoutes::MayServe(const DeskRequest& req, const std::string& guid, const std::string& kind) const
+{
+    if (req.HeaderCount("X-TG-Token") != 0)
+        return req.HeaderCount("X-TG-Token") == 1 && TokensEqual(m_keys->Token(), req.Header("X-TG-Token"));
+    return req.ParamCount("exp") == 1 && req.ParamCount("cap") == 1 &&
+           m_keys->CheckCapability(guid, kind, req.Param("exp"), req.Param("cap"));
+}
+
 void DeskMediaRoutes::ServeFile(const DeskRequest& req, DeskResponse& res) const
 {
-    const std::string token = req.HasParam("token") ? req.Param("token") : req.Header("X-TG-Token");
-    if (!TokensEqual(m_token, token)) {
-        Send(res, 401, {{"error", "missing or wrong token"}});
-        return;
-    }
     const auto guid = library::NormalizeClipGuid(req.Match(1));
     const auto kind = KindNamed(req.Match(2));
     const auto clip = guid ? m_library.GetClip(*guid) : std::nullopt;
+    if (!MayServe(req, clip ? clip->guid : req.Match(1), req.Match(2))) {
+        Send(res, 401, {{"error", "missing, wrong or expired capability"}});
+        return;
+    }
     if (!clip || !kind || clip->mediaFile.empty()) {
         Send(res, 404, {{"error", "no such media"}});
         return;
@@ -233,9 +259,9 @@ void DeskMediaRoutes::ServeFile(const DeskRequest& req, DeskResponse& res) const
         });
 }
 
-void DeskMediaRoutes::Register(DeskRouteTable& routes, const std::string& token)
+void DeskMediaRoutes::Register(DeskRouteTable& routes, std::shared_ptr<DeskSessionKeys> keys)
 {
-    m_token = token;
+    m_keys = std::move(keys);
     routes.GetMatching(R"(/media/([0-9A-Fa-f-]{36})/(proxy|thumbnails|peaks))",
                        [this](const DeskRequest& req, DeskResponse& res) { ServeFile(req, res); });
     routes.GetMatching("/media(/.*)?", [](const DeskRequest&, DeskResponse& res) {

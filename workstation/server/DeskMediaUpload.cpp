@@ -1,6 +1,7 @@
 #include "workstation/server/DeskMediaUpload.h"
 
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/SourceTimecode.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/media/MediaImport.h"
 #include "workstation/media/MediaJobQueue.h"
@@ -156,7 +157,10 @@ json ClipJson(const library::ClipInfo& clip)
             {"lengthText", library::FramesToTimecodeText(clip.videoStandard, clip.lengthFrames)},
             {"standard", clip.videoStandard},
             {"standardName", library::VideoStandardName(clip.videoStandard)},
-            {"channels", clip.audioChannels}};
+            {"channels", clip.audioChannels},
+            {"startTimecode", clip.startTimecode},
+            {"timecodeApplied", library::SourceStartFrames(clip).has_value()},
+            {"reel", clip.reelName}};
 }
 
 }  // namespace
@@ -261,6 +265,7 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
                         {"text", plan.conformed},
                         {"rate", media::FrameRateText(media::FrameRateOfStandard(clip.videoStandard))},
                         {"frames", clip.lengthFrames}};
+                answer["timecode"] = plan.timecode;
                 Send(res, 200, answer);
             } catch (const library::LibraryError& e) {
                 std::filesystem::remove(lasting, ec);

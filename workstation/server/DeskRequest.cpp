@@ -37,7 +37,7 @@ int HexValue(char c)
 
 DeskRequest::DeskRequest(std::string_view method, std::string_view target,
                          std::vector<std::pair<std::string_view, std::string_view>> fields)
-    : m_method(method), m_fields(std::move(fields))
+    : m_method(method), m_target(target), m_fields(std::move(fields))
 {
     const std::size_t question = target.find('?');
     m_path = Decode(target.substr(0, question), false);

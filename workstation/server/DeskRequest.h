@@ -36,6 +36,8 @@ public:
     const std::string& Method() const { return m_method; }
     // The target's path, %-escapes decoded.
     const std::string& Path() const { return m_path; }
+    // The request line's target as it came, "/path?query".
+    const std::string& Target() const { return m_target; }
 
     // The first value of a query parameter ("+" and %-escapes decoded), or "" when absent.
     std::string Param(std::string_view name) const;
@@ -66,6 +68,7 @@ public:
 
 private:
     std::string m_method;
+    std::string m_target;
     std::string m_path;
     std::vector<std::pair<std::string, std::string>> m_params;
     std::vector<std::pair<std::string_view, std::string_view>> m_fields;

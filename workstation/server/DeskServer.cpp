@@ -13,6 +13,7 @@
 #include "workstation/server/DeskRouteTable.h"
 #include "workstation/server/DeskSearchRoutes.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskServerProof.h"
+#include "workstation/server/DeskSessionKeys.h"
 #include "workstation/server/DeskStaticFiles.h"
 #include "workstation/server/DeskToken.h"
 
@@ -40,9 +41,13 @@ using nlohmann::json;
 
 constexpr const char* kEventPath = "/api/event";
 // Every answer of the desk carries these: the page's address carries the token, and no
-// request the page makes may repeat it.
-constexpr std::pair<const char*, const char*> kDeskAnswerHeaders[] = {{"Cache-Control", "no-store"},
-                                                                      {"Referrer-Policy", "no-referrer"}};
+// request the page makes may repeat it; no other page may frame the desk, and no service
+// worker may take its origin over (it would answer for the desk while tgedit is away).
+constexpr std::pair<const char*, const char*> kDeskAnswerHeaders[] = {
+    {"Cache-Control", "no-store"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Content-Security-Policy", "frame-ancestors 'none'; worker-src 'none'"},
+    {"X-Frame-Options", "DENY"}};
 
 // An answer to an event: its status and its JSON text.
 struct EventAnswer {
@@ -148,8 +153,14 @@ int PortOf(int sock)
 // What the guard needs from a request's head.
 RequestFacts FactsOf(const DeskRequest& request)
 {
-    return {request.Path(), SingleHeader(request, "Host"), SingleHeader(request, "Origin"),
-            SingleHeader(request, "X-TG-Token")};
+    return {request.Path(),
+            SingleHeader(request, "Host"),
+            SingleHeader(request, "Origin"),
+            SingleHeader(request, "X-TG-Token"),
+            SingleHeader(request, "X-TG-Auth"),
+            request.Method(),
+            request.Target(),
+            SingleHeader(request, "Service-Worker")};
 }
 
 }  // namespace
@@ -159,7 +170,8 @@ public:
     Impl(DeskBackend& backend, DeskServerOptions options)
         : m_backend(backend),
           m_options(std::move(options)),
-          m_token(m_options.token.empty() ? MakeDeskToken() : m_options.token),
+          m_keys(std::make_shared<DeskSessionKeys>(m_options.token.empty() ? MakeDeskToken() : m_options.token,
+                                                   m_options.key, m_options.previousKey)),
           m_files(m_options.webRoot.empty() ? DeskStaticFiles(m_options.pageFiles) : DeskStaticFiles(m_options.webRoot))
     {
     }
@@ -171,7 +183,8 @@ public:
 
     bool IsRunning() const { return m_server && m_server->IsRunning(); }
     int Port() const { return m_port; }
-    const std::string& Token() const { return m_token; }
+    const std::string& Token() const { return m_keys->Token(); }
+    const std::string& Key() const { return m_keys->Key(); }
 
 private:
     DeskRouteTable Routes();
@@ -185,7 +198,7 @@ private:
 
     DeskBackend& m_backend;
     DeskServerOptions m_options;
-    std::string m_token;
+    std::shared_ptr<DeskSessionKeys> m_keys;
     DeskStaticFiles m_files;
     std::optional<DeskRequestGuard> m_guard;
     std::unique_ptr<DeskHttpServer> m_server;
@@ -201,7 +214,7 @@ void DeskServer::Impl::Start()
                               " is out of range (1 to 65535, or 0 for any free port)");
     const int sock = ListenOnLoopback(m_options.port);
     m_port = PortOf(sock);
-    m_guard.emplace(m_port, m_token);
+    m_guard.emplace(m_port, m_keys);
     m_server = std::make_unique<DeskHttpServer>(Routes(), Config());
     m_server->Start(sock);
 }
@@ -251,7 +264,7 @@ DeskRouteTable DeskServer::Impl::Routes()
     // and the clip list may ask the library; they run on workers, as the other routes do.
     DeskRouteOptions onIoThread;
     onIoThread.onIoThread = true;
-    RegisterDeskProofRoute(routes, m_token);
+    RegisterDeskProofRoutes(routes, m_keys);
     routes.Get("/api/state", [this](const DeskRequest& req, DeskResponse& res) { HandleState(req, res); });
     routes.Get("/api/clips", [this](const DeskRequest& req, DeskResponse& res) { HandleClips(req, res); });
     routes.Post(
@@ -267,7 +280,7 @@ DeskRouteTable DeskServer::Impl::Routes()
     if (m_options.exchange)
         m_options.exchange->Register(routes);
     if (m_options.media)
-        m_options.media->Register(routes, m_token);
+        m_options.media->Register(routes, m_keys);
     if (m_options.upload)
         m_options.upload->Register(routes);
     const auto noEndpoint = [](const DeskRequest&, DeskResponse& res) { SendError(res, 404, "no such endpoint"); };
@@ -380,6 +393,10 @@ int DeskServer::Port() const
 const std::string& DeskServer::Token() const
 {
     return m_impl->Token();
+}
+const std::string& DeskServer::Key() const
+{
+    return m_impl->Key();
 }
 
 std::string DeskServer::Address() const

@@ -33,7 +33,9 @@ struct DeskServerOptions {
     std::filesystem::path webRoot;            // the page's files, read as they are asked for
     std::span<const DeskPageFile> pageFiles;  // built-in files, when there is no web root
     std::size_t maxBodyBytes = 1 << 20;
-    std::string token;  // empty: a fresh random token
+    std::string token;        // empty: a fresh random token
+    std::string key;          // the desk key (DeskSessionKeys): empty for a fresh one
+    std::string previousKey;  // the last run's desk key, whose sessions are renewed; or empty
     DeskConnectionLimits limits;
     std::shared_ptr<DeskSearchRoutes> search;      // none: no search routes
     std::shared_ptr<DeskExchangeRoutes> exchange;  // none: no export and import routes
@@ -58,6 +60,8 @@ public:
     bool IsRunning() const;
     int Port() const;
     const std::string& Token() const;
+    // The desk key of this run, for the next run to renew this one's sessions.
+    const std::string& Key() const;
     // http://127.0.0.1:PORT/?token=TOKEN
     std::string Address() const;
 

@@ -107,6 +107,9 @@ window.DeskTexts = (() => {
     outBeforeIn: { zh: '条目在开始之前就结束了，已略去', en: 'the entry ends before it starts; left out' },
     trimmedToClip: { zh: '条目超出素材的边界，截到素材以内', en: "the entry runs over the clip's edge; cut at it" },
     fieldNotCarried: { zh: '这种格式没有同样含义的位置，未写出', en: 'the format has no property of that meaning; not written' },
+    beforeSourceStart: { zh: '文件的时间早于素材的起始时码', en: 'a time of the file lies before the clip\'s start timecode' },
+    reelShortened: { zh: '卷名超出格式所能容纳，已缩短', en: 'the reel name is more than the format holds; shortened' },
+    reelDiffers: { zh: '文件的事件属于另一卷', en: 'the file\'s events name another reel' },
   };
 
   function lossText(loss, lang) {

@@ -13,7 +13,6 @@
 'use strict';
 
 (() => {
-  const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
 
   // ---- video standards -------------------------------------------------------------------
@@ -140,17 +139,16 @@
   async function api(method, path, body) {
     let res;
     try {
-      await serverProof.ensure();
-      const headers = { 'X-TG-Token': token };
-      if (body !== undefined) headers['Content-Type'] = 'application/json';
-      res = await fetch(path, {
-        method, headers, cache: 'no-store',
+      const headers = body === undefined ? {} : { 'Content-Type': 'application/json' };
+      res = await serverProof.fetch(path, {
+        method, headers,
         body: body === undefined ? undefined : JSON.stringify(body),
       });
     } catch (e) {
-      if (e instanceof window.DeskProof.NotProven) {
+      const refused = e instanceof window.DeskProof.NotProven || e instanceof window.DeskProof.NoCredential;
+      if (refused) {
         connection = 'token';
-        showStatus('token', NOT_PROVEN);
+        showStatus('token', e instanceof window.DeskProof.NotProven ? NOT_PROVEN : BAD_TOKEN);
         schedulePoll(3000);
         // Typing waits, as when tgedit is away.
         throw new Offline(e.message);
@@ -414,6 +412,7 @@
     drawClipRows();
     // The rows' marks, focus and keys, also on rows just drawn anew by a late clip list.
     if (state) window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
+    if (state) window.DeskUses.render({ state, clips, lang });
     window.DeskKeys.rowsDrawn();
   }
 
@@ -1232,7 +1231,6 @@
   window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });
   document.addEventListener('keydown', deskKey);
   translatePage();
-  if (!token) showStatus('token', BAD_TOKEN);
   loadClips();
   poll();
 })();

@@ -6,7 +6,6 @@
 'use strict';
 
 (() => {
-  const token = new URLSearchParams(location.search).get('token') || '';
   const desk = () => window.tgDesk;
 
   const TEXTS = {
@@ -33,8 +32,7 @@
   const lossItem = (loss) => element('li', { textContent: window.DeskTexts.lossText(loss, lang()), title: loss.message });
 
   async function request(path, options = {}) {
-    await window.DeskProof.page.ensure();
-    const res = await fetch(path, { ...options, headers: { ...(options.headers || {}), 'X-TG-Token': token }, cache: 'no-store' });
+    const res = await window.DeskProof.page.fetch(path, options);
     const data = await res.json().catch(() => null);
     if (!res.ok) throw new Error((data && data.error) || res.statusText);
     return data;

@@ -8,7 +8,6 @@
 'use strict';
 
 (() => {
-  const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
 
   const TEXTS = {
@@ -16,13 +15,15 @@
       done: '已导入', failed: '无法导入', channels: '声道', lost: '与 tgedit 的连接中断',
       standard: '导入为', auto: '自动（按文件）', s25: '25（25p、50i）', s2997: '29.97 丢帧', s30: '30',
       s24: '24', s50: '50', s5994: '59.94 丢帧', chooseStandard: '选择视频制式后可以导入',
-      conformed: (rate, frames) => `可变帧率，已规整为 ${rate}：${frames} 帧` },
+      conformed: (rate, frames) => `可变帧率，已规整为 ${rate}：${frames} 帧`,
+      start: (tc) => `起始时码 ${tc}`, reel: (name) => `卷 ${name}` },
     en: { button: 'Import media files…', drop: 'or drop media files here', sending: 'Uploading', reading: 'Reading',
       done: 'Imported', failed: 'Cannot import', channels: 'channels', lost: 'the connection to tgedit broke off',
       standard: 'Import as', auto: 'Automatic (from the file)', s25: '25 (25p, 50i)', s2997: '29.97 drop-frame',
       s30: '30', s24: '24', s50: '50', s5994: '59.94 drop-frame',
       chooseStandard: 'choose its video standard to import it anyway',
-      conformed: (rate, frames) => `variable frame rate, conformed to ${rate}: ${frames} frames` },
+      conformed: (rate, frames) => `variable frame rate, conformed to ${rate}: ${frames} frames`,
+      start: (tc) => `start timecode ${tc}`, reel: (name) => `reel ${name}` },
   };
   const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
   // The chooser's values are names the upload route takes.
@@ -59,11 +60,13 @@
   }
 
   // One upload; resolves with tgedit's answer ({status, body}), progress as it goes.
-  function send(file, standard, progress) {
+  async function send(file, standard, progress) {
+    const path = `/api/media/upload?name=${encodeURIComponent(file.name)}&standard=${encodeURIComponent(standard)}`;
+    const auth = await window.DeskProof.page.headers('POST', path);
     return new Promise((resolve) => {
       const xhr = new XMLHttpRequest();
-      xhr.open('POST', `/api/media/upload?name=${encodeURIComponent(file.name)}&standard=${encodeURIComponent(standard)}`);
-      xhr.setRequestHeader('X-TG-Token', token);
+      xhr.open('POST', path);
+      for (const [name, value] of Object.entries(auth)) xhr.setRequestHeader(name, value);
       xhr.setRequestHeader('Content-Type', 'application/octet-stream');
       xhr.upload.onprogress = (e) => { if (e.lengthComputable) progress(e.loaded / e.total); };
       xhr.upload.onload = () => progress(1);
@@ -89,24 +92,28 @@
     const line = note(file);
     const show = (state, text) => { line.dataset.state = state; line.textContent = text; };
     show('sending', `${tr('sending')} ${file.name}`);
-    // The token goes only to a server that has shown it holds it.
+    // Signed only for a server that has shown it holds the session's key.
+    let answer;
     try {
-      await window.DeskProof.page.ensure();
+      answer = await send(file, standard, (part) => {
+        show(part < 1 ? 'sending' : 'reading',
+          part < 1 ? `${tr('sending')} ${file.name} ${Math.floor(part * 100)}%` : `${tr('reading')} ${file.name}…`);
+      });
     } catch {
       show('failed', `${tr('failed')} ${file.name}: ${tr('lost')}`);
       return;
     }
-    const answer = await send(file, standard, (part) => {
-      show(part < 1 ? 'sending' : 'reading',
-        part < 1 ? `${tr('sending')} ${file.name} ${Math.floor(part * 100)}%` : `${tr('reading')} ${file.name}…`);
-    });
     if (answer.status === 200 && answer.body && answer.body.clip) {
       const c = answer.body.clip;
       const conformed = answer.body.conformed
         ? ` · ${tr('conformed')(answer.body.conformed.rate, answer.body.conformed.frames)}` : '';
-      show('done', `${tr('done')} ${c.name} · ${c.lengthText} · ${c.standardName} · ${c.channels} ${tr('channels')}${conformed}`);
+      // The camera's timecode when the file's start applies; the report line says the rest.
+      const start = c.startTimecode && c.timecodeApplied ? ` · ${tr('start')(c.startTimecode)}` : '';
+      const reel = c.reel ? ` · ${tr('reel')(c.reel)}` : '';
+      show('done', `${tr('done')} ${c.name} · ${c.lengthText} · ${c.standardName} · ${c.channels} ${tr('channels')}${conformed}${start}${reel}`);
       line.dataset.clip = c.guid;
       if (answer.body.conformed) line.dataset.conformed = answer.body.conformed.text;
+      if (answer.body.timecode) line.title = answer.body.timecode;
       if (window.tgDesk && window.tgDesk.loadClips) await window.tgDesk.loadClips();
     } else {
       const why = answer.body && answer.body.error ? answer.body.error : `${file.name}: ${tr('lost')}`;

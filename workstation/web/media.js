@@ -9,17 +9,18 @@
 'use strict';
 
 (() => {
-  const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
   const desk = () => window.tgDesk;
 
   const TEXTS = {
     zh: { jobs: '媒体任务', proxy: '代理', thumbnails: '缩略图', peaks: '波形', cancel: '取消',
       left: '剩余', queued: '排队', running: '进行中', failed: '失败', cancelled: '已取消',
-      making: '正在生成代理…', noPicture: '无画面', goTo: '跳到时间码' },
+      making: '正在生成代理…', noPicture: '无画面', goTo: '跳到时间码', source: '源时码',
+      sourceHint: '显示摄像机记录的时码（起始时码加帧数）' },
     en: { jobs: 'Media jobs', proxy: 'proxy', thumbnails: 'thumbnails', peaks: 'waveform', cancel: 'Cancel',
       left: 'left', queued: 'queued', running: 'running', failed: 'failed', cancelled: 'cancelled',
-      making: 'Making the proxy…', noPicture: 'no picture', goTo: 'Go to timecode' },
+      making: 'Making the proxy…', noPicture: 'no picture', goTo: 'Go to timecode', source: 'Source TC',
+      sourceHint: 'Show the timecode the camera recorded (its start timecode plus the frames)' },
   };
   const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
 
@@ -82,10 +83,34 @@
   const strip = new Image();
 
   const rate = () => (media ? media.rate : [25, 1]);
+  // The camera's timecode of clip frame n is its start plus n, when the file's start applies.
+  const sourceStart = () => (media && Number.isInteger(media.sourceStart) ? media.sourceStart : null);
+  const SOURCE_KEY = 'tgedit.viewer.sourceTimecode';
+  const showSource = () => localStorage.getItem(SOURCE_KEY) !== '0';
+  function showTimecode(frame) {
+    $('viewerTc').textContent = timecode(frame, rate());
+    const start = sourceStart();
+    const box = $('viewerSourceTc');
+    box.hidden = start === null || !showSource();
+    box.textContent = start === null ? '' : timecode(start + frame, rate());
+    $('viewerSourceToggle').hidden = start === null;
+  }
+  // A typed label is read in the form shown first, the other when the first names no frame of
+  // the clip.
+  function frameOfTyped(text) {
+    const frame = parseTimecode(text, rate());
+    if (frame === null) return null;
+    const start = sourceStart();
+    if (start === null) return frame;
+    const inClip = (f) => f >= 0 && f <= lastFrame();
+    const forms = showSource() ? [frame - start, frame] : [frame, frame - start];
+    return forms.find(inClip) ?? null;
+  }
   const frameSeconds = () => rate()[1] / rate()[0];
   const lastFrame = () => Math.max(0, (media ? media.frames : adjust.length || 1) - 1);
   const video = () => $('viewerVideo');
-  const mediaUrl = (kind) => `/media/${mediaClip}/${kind}?token=${encodeURIComponent(token)}&v=${media[kind]}`;
+  // Each file's address carries a capability for that file alone, which lives minutes.
+  const mediaUrl = (kind) => media.urls[kind];
 
   function build() {
     const viewer = document.createElement('div');
@@ -95,6 +120,7 @@
       <div id="viewerPicture">
         <video id="viewerVideo" preload="auto" playsinline disablepictureinpicture></video>
         <output id="viewerTc">--:--:--:--</output>
+        <output id="viewerSourceTc" hidden></output>
         <p id="viewerNote" class="hint" hidden></p>
       </div>
       <div id="viewerTimeline">
@@ -104,6 +130,7 @@
       </div>
       <div id="viewerRow">
         <input id="viewerGoto" spellcheck="false" autocomplete="off" size="12">
+        <label id="viewerSourceToggle" hidden><input type="checkbox" id="viewerSourceShown"> <span></span></label>
         <span id="viewerSpeed" class="muted"></span>
       </div>`;
     $('adjust').insertBefore(viewer, $('scrubber'));
@@ -117,6 +144,7 @@
     v.addEventListener('loadeddata', () => { $('viewerNote').hidden = true; seekToHost(true); });
     v.addEventListener('pause', () => { if (shuttle > 0) stop(true); });
     v.addEventListener('ended', () => stop(true));
+    v.addEventListener('error', renewProxy);
     const timeline = $('viewerTimeline');
     timeline.addEventListener('wheel', zoom, { passive: false });
     timeline.addEventListener('pointerdown', (e) => {
@@ -125,9 +153,17 @@
     });
     const box = $('viewerGoto');
     box.placeholder = tr('goTo');
+    const toggle = $('viewerSourceShown');
+    toggle.checked = showSource();
+    toggle.parentElement.title = tr('sourceHint');
+    toggle.nextElementSibling.textContent = tr('source');
+    toggle.addEventListener('change', () => {
+      localStorage.setItem(SOURCE_KEY, toggle.checked ? '1' : '0');
+      showTimecode(Number($('viewer').dataset.shownFrame ?? adjust.position ?? 0));
+    });
     box.addEventListener('keydown', (e) => {
       if (e.key !== 'Enter') return;
-      const frame = parseTimecode(box.value, rate());
+      const frame = frameOfTyped(box.value);
       box.classList.toggle('bad', frame === null);
       if (frame !== null) { seekHost(Math.min(frame, lastFrame())); box.value = ''; $('adjust').focus(); }
     });
@@ -151,7 +187,7 @@
     const mark = (time) => {
       const frame = frameOfTime(time);
       $('viewer').dataset.shownFrame = String(frame);
-      $('viewerTc').textContent = timecode(frame, rate());
+      showTimecode(frame);
       drawTimeline();
     };
     if (v.requestVideoFrameCallback && media && media.picture) {
@@ -203,7 +239,7 @@
   function tick() {
     if (shuttle === 0) return;
     const v = video();
-    $('viewerTc').textContent = timecode(shownFrame(), rate());
+    showTimecode(shownFrame());
     drawTimeline();
     if (v.requestVideoFrameCallback) v.requestVideoFrameCallback(tick); else requestAnimationFrame(tick);
   }
@@ -375,9 +411,37 @@
   // ---- loading a clip's media ------------------------------------------------------------------
 
   async function getJson(path) {
-    await window.DeskProof.page.ensure();
-    const res = await fetch(path, { headers: { 'X-TG-Token': token }, cache: 'no-store' });
+    const res = await window.DeskProof.page.fetch(path);
     return res.ok ? res.json() : null;
+  }
+
+  // The proxy's capability ran out, or tgedit restarted with another key, while the video was
+  // open: it gets a fresh address and stays where it was. While tgedit cannot be reached it
+  // asks again every few seconds; once it got an address, not again for half a minute, so a
+  // file that is truly broken is not asked for in a loop.
+  let proxyRenewed = 0;
+  let renewing = false;
+  async function renewProxy() {
+    if (!media || renewing || Date.now() - proxyRenewed < 30000) return;
+    renewing = true;
+    try {
+      for (let tries = 0; media && tries < 100; tries++) {
+        const clip = mediaClip;
+        const info = await getJson(`/api/media?clip=${encodeURIComponent(clip)}`).catch(() => null);
+        if (mediaClip !== clip) return;
+        if (info && info.urls && info.urls.proxy) {
+          proxyRenewed = Date.now();
+          const at = video().currentTime;
+          media = info;
+          video().src = mediaUrl('proxy');
+          video().currentTime = at;
+          return;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+      }
+    } finally {
+      renewing = false;
+    }
   }
 
   let loading = null;
@@ -459,8 +523,7 @@
         const cancel = document.createElement('button');
         cancel.textContent = tr('cancel');
         cancel.addEventListener('click', async () => {
-          await window.DeskProof.page.ensure();
-          await fetch(`/api/media/jobs/${job.id}/cancel`, { method: 'POST', headers: { 'X-TG-Token': token } });
+          await window.DeskProof.page.fetch(`/api/media/jobs/${job.id}/cancel`, { method: 'POST' });
           jobsKey = '';
         });
         row.append(cancel);
@@ -527,7 +590,7 @@
     if ((adjust.clip || null) !== mediaClip || (adjust.clip && !media)) load(adjust.clip || null);
     if (media) {
       seekToHost(false);
-      if (shuttle === 0 && $('viewer').dataset.shownFrame === undefined) $('viewerTc').textContent = timecode(adjust.position || 0, rate());
+      if (shuttle === 0 && $('viewer').dataset.shownFrame === undefined) showTimecode(adjust.position || 0);
       drawTimeline();
     }
   }

@@ -6,7 +6,6 @@
 'use strict';
 
 (() => {
-  const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
   const desk = () => window.tgDesk;
 
@@ -25,8 +24,7 @@
   const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
 
   async function getJson(path) {
-    await window.DeskProof.page.ensure();
-    const res = await fetch(path, { headers: { 'X-TG-Token': token }, cache: 'no-store' });
+    const res = await window.DeskProof.page.fetch(path);
     const data = await res.json().catch(() => null);
     if (!res.ok) throw new Error((data && data.error) || res.statusText);
     return data;

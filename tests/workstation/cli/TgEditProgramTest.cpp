@@ -1,5 +1,6 @@
 // The tgedit program as a user runs it: a child process on a library file of its own.
 
+#include "workstation/DeskSigning.h"
 #include "workstation/TgEditChild.h"
 
 #include <httplib.h>
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -75,11 +77,15 @@ protected:
     struct Served {
         int port = 0;
         std::string token;
+        std::string key;  // the desk key the run remembered for the next one
         std::string output;
     };
+    // Asked while the desk serves, with the client and what was served.
+    using WhileServing = std::function<void(httplib::Client&, const Served&)>;
 
-    // Runs the desk on the library until it has answered one request with its token.
-    Served Serve(std::vector<std::string> args);
+    // Runs the desk on the library until it has answered one request with its token (and
+    // whatever while asks).
+    Served Serve(std::vector<std::string> args, const WhileServing& while_ = {});
 
     // The one file in which the desk remembers its address.
     fs::path AddressFile() const
@@ -97,7 +103,23 @@ protected:
 
 const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
 
-TgEditProgramTest::Served TgEditProgramTest::Serve(std::vector<std::string> args)
+std::string ReadAll(const fs::path& path);
+
+// The desk key in the remembered file, when there is one.
+std::string RememberedKey(const fs::path& folder)
+{
+    if (!fs::is_directory(folder))
+        return {};
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string text = ReadAll(entry.path());
+        const std::size_t at = text.find("\nkey ");
+        if (at != std::string::npos)
+            return text.substr(at + 5, 64);
+    }
+    return {};
+}
+
+TgEditProgramTest::Served TgEditProgramTest::Serve(std::vector<std::string> args, const WhileServing& while_)
 {
     args.insert(args.begin(), {"--library", m_library});
     Tgedit desk(args);
@@ -112,6 +134,9 @@ TgEditProgramTest::Served TgEditProgramTest::Serve(std::vector<std::string> args
     httplib::Client client("127.0.0.1", served.port);
     const auto state = client.Get("/api/state", {{"X-TG-Token", served.token}});
     EXPECT_TRUE(state && state->status == 200) << desk.Output();
+    served.key = RememberedKey(m_dir / "run" / "tgedit");
+    if (while_)
+        while_(client, served);
     desk.Signal(SIGTERM);
     EXPECT_EQ(desk.Wait(), 0) << desk.Output();
     served.output = desk.Output();
@@ -349,7 +374,16 @@ TEST_F(TgEditProgramTest, ServesTheDeskUntilStoppedAndRefusesAPortInUse)
     EXPECT_EQ(desk.Wait(), 0) << desk.Output();
 }
 
-TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndTokenOnlyTogether)
+// A session of an earlier run, signed as the page signs: whether this run renews it.
+int RenewStatus(httplib::Client& client, int port, const std::string& deskKey)
+{
+    const auto session = workstation::test::SessionUnder(deskKey);
+    const auto res = client.Post("/api/session", workstation::test::Signed(session, "POST", port, "/api/session"), "",
+                                 "application/json");
+    return res ? res->status : -1;
+}
+
+TEST_F(TgEditProgramTest, RestartKeepsThePortWithANewTokenAndRenewsTheLastRunsSessions)
 {
     const Served first = Serve({});
     ASSERT_GT(first.port, 0);
@@ -358,23 +392,39 @@ TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndTokenOnlyTogether)
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(first.key.size(), 64u);
+    EXPECT_EQ(ReadAll(file).find(first.token), std::string::npos) << "the token is never written down";
 
-    const Served again = Serve({});
+    // The same port, a token and a key of its own: nothing of the last run opens it but the
+    // renewal of its sessions, and only of the last run's.
+    const Served again = Serve({}, [&first](httplib::Client& client, const Served& now) {
+        EXPECT_EQ(client.Get("/api/state", {{"X-TG-Token", first.token}})->status, 401);
+        EXPECT_EQ(RenewStatus(client, now.port, first.key), 200);
+        const auto session = workstation::test::SessionUnder(first.key);
+        EXPECT_EQ(client.Get("/api/state", workstation::test::Signed(session, "GET", now.port, "/api/state"))->status,
+                  401)
+            << "a session of the last run is only renewed";
+    });
     EXPECT_EQ(again.port, first.port);
-    EXPECT_EQ(again.token, first.token);
-    EXPECT_EQ(Serve({"--port", "0"}).port, first.port) << "--port 0 is no port given";
+    EXPECT_NE(again.token, first.token);
+    EXPECT_NE(again.key, first.key);
+    Serve({"--port", "0"}, [&first, &again](httplib::Client& client, const Served& now) {
+        EXPECT_EQ(now.port, first.port) << "--port 0 is no port given";
+        EXPECT_EQ(RenewStatus(client, now.port, again.key), 200);
+        EXPECT_EQ(RenewStatus(client, now.port, first.key), 401) << "two runs ago";
+    });
 
-    EXPECT_EQ(Serve({"--port", std::to_string(first.port)}).token, first.token)
-        << "the remembered port given on the command line";
-
-    // Another port given on the command line is served, with a new token.
+    // Another port given on the command line is served, renewing nothing: a page of the
+    // last run is on the other port.
     const int given = FreePort();
-    const Served onGiven = Serve({"--port", std::to_string(given)});
+    const std::string before = RememberedKey(m_dir / "run" / "tgedit");
+    const Served onGiven =
+        Serve({"--port", std::to_string(given)}, [&before](httplib::Client& client, const Served& now) {
+            EXPECT_EQ(RenewStatus(client, now.port, before), 401);
+        });
     EXPECT_EQ(onGiven.port, given);
-    EXPECT_NE(onGiven.token, first.token);
 
-    // The remembered port taken by another program: any free one, and a new token, which
-    // the program on the old port never sees.
+    // The remembered port taken by another program: any free one, renewing nothing.
     const int holder = socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;  // past the TIME_WAIT of the last run's connections
     setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
@@ -384,28 +434,26 @@ TEST_F(TgEditProgramTest, RestartOnTheSameLibraryKeepsPortAndTokenOnlyTogether)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
     ASSERT_EQ(listen(holder, 1), 0);
-    const Served moved = Serve({});
+    const Served moved = Serve({}, [&onGiven](httplib::Client& client, const Served& now) {
+        EXPECT_EQ(RenewStatus(client, now.port, onGiven.key), 401);
+    });
     close(holder);
     EXPECT_NE(moved.port, given);
     EXPECT_GT(moved.port, 0);
-    EXPECT_NE(moved.token, onGiven.token);
     EXPECT_NE(moved.output.find("the port of the last run is not free"), std::string::npos) << moved.output;
-    const Served afterMove = Serve({});
+    const Served afterMove = Serve({}, [&moved](httplib::Client& client, const Served& now) {
+        EXPECT_EQ(RenewStatus(client, now.port, moved.key), 200);
+    });
     EXPECT_EQ(afterMove.port, moved.port) << "the new port is the one remembered";
-    EXPECT_EQ(afterMove.token, moved.token);
-
-    // Another library has an address of its own.
-    m_library = (m_dir / "other.db").string();
-    EXPECT_NE(Serve({}).token, first.token);
 }
 
 TEST_F(TgEditProgramTest, RememberedAddressOfWrongModeOrContentIsNotTrusted)
 {
     const Served first = Serve({});
     const fs::path file = AddressFile();
-    const std::string planted = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    const std::string planted(64, 'a');
     std::string good = ReadAll(file);
-    good.replace(good.find(first.token), first.token.size(), planted);
+    good.replace(good.find(first.key), first.key.size(), planted);
 
     const struct {
         const char* what;
@@ -421,23 +469,27 @@ TEST_F(TgEditProgramTest, RememberedAddressOfWrongModeOrContentIsNotTrusted)
         fs::remove(file);
         std::ofstream(file, std::ios::binary) << c.text;
         ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
-        const Served run = Serve({});
-        EXPECT_NE(run.token, planted) << c.what;
-        EXPECT_NE(run.token, first.token) << c.what;
+        const Served run = Serve({}, [&](httplib::Client& client, const Served& now) {
+            EXPECT_EQ(RenewStatus(client, now.port, planted), 401) << c.what;
+        });
+        EXPECT_NE(run.key, planted) << c.what;
         EXPECT_NE(run.output.find("not using the remembered address"), std::string::npos)
             << c.what << ": " << run.output;
         struct stat st {};
         ASSERT_EQ(stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << c.what;
-        EXPECT_NE(ReadAll(file).find("token " + run.token + "\n"), std::string::npos) << c.what;
-        EXPECT_EQ(Serve({}).token, run.token) << c.what << ": the replacement is trusted";
+        EXPECT_NE(ReadAll(file).find("key " + run.key + "\n"), std::string::npos) << c.what;
+        Serve({}, [&](httplib::Client& client, const Served& now) {
+            EXPECT_EQ(RenewStatus(client, now.port, run.key), 200) << c.what << ": the replacement is trusted";
+        });
     }
 
-    // The file as it should be is trusted, planted token and all.
+    // The file as it should be is trusted, planted key and all.
     fs::remove(file);
     std::ofstream(file, std::ios::binary) << good;
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-    EXPECT_EQ(Serve({}).token, planted);
+    Serve({},
+          [&](httplib::Client& client, const Served& now) { EXPECT_EQ(RenewStatus(client, now.port, planted), 200); });
 }
 
 // The page comes from the files built into tgedit, byte for byte the page's sources, so nothing

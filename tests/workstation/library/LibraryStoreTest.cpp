@@ -255,6 +255,7 @@ TEST(SqliteLibraryStore, BadFilesGiveAClearErrorAndStayAsTheyWere)
     {
         const auto path = folder / "version.db";
         std::filesystem::copy_file(good, path);
+        // A version this program does not know yet.
         SqliteDb(path, SqliteDb::Mode::openExisting)
             .ExecConstant(("PRAGMA user_version = " + std::to_string(CurrentLibrarySchemaVersion() + 1)).c_str());
     }

@@ -376,7 +376,7 @@ TEST(LibraryUpgrade, AVersion5LibraryGainsTheRunningOrders)
         SqliteLibraryStore library(path);
         EXPECT_EQ(1u, library.ListClips().size());
         library.UseConnection([](SqliteDb& db) {
-            for (const char* table : {"mos_running_order", "mos_story", "mos_item"}) {
+            for (const char* table : {"mos_running_order", "mos_story", "mos_item", "mos_story_kept"}) {
                 SqliteStatement count(db, std::string("SELECT count(*) FROM ") + table);
                 ASSERT_TRUE(count.Step());
                 EXPECT_EQ(0, count.ColumnInt(0)) << table;
@@ -385,4 +385,45 @@ TEST(LibraryUpgrade, AVersion5LibraryGainsTheRunningOrders)
     }
     EXPECT_EQ(CurrentLibrarySchemaVersion(), Pragma(path, "PRAGMA user_version"));
     EXPECT_EQ(5, Pragma(folder / "lib.db.v5.backup", "PRAGMA user_version"));
+}
+
+// A library from before start timecodes keeps its clips, which count from their first frame, and
+// takes new clips with their camera's timecode and reel.
+TEST(LibraryUpgrade, AVersion6LibraryGainsStartTimecodes)
+{
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    {
+        SqliteDb db(path, SqliteDb::Mode::create);
+        for (const auto& step : LibrarySchemaSteps())
+            if (step.version <= 6)
+                step.apply(db);
+        db.ExecConstant("PRAGMA user_version = 6");
+        db.ExecConstant(
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
+            " created_ms, modified_ms, history_from) VALUES ('11111111-2222-4333-8444-555555555555', 'old', 250, 1,"
+            " 2, 1, 0, 5, 6, 0)");
+    }
+    {
+        SqliteLibraryStore library(path);
+        const auto old = library.GetClip("11111111-2222-4333-8444-555555555555");
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->startTimecode, "");
+        EXPECT_EQ(old->reelName, "");
+        ClipRecord camera;
+        camera.info.name = "camera";
+        camera.info.lengthFrames = 50;
+        camera.info.videoStandard = 1;
+        camera.info.startTimecode = "10:00:00:00";
+        camera.info.timecodeRate = "25";
+        camera.info.reelName = "A001";
+        const ClipInfo added = library.AddClip(camera);
+        const auto read = library.GetClip(added.guid);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->startTimecode, "10:00:00:00");
+        EXPECT_EQ(read->timecodeRate, "25");
+        EXPECT_EQ(read->reelName, "A001");
+    }
+    EXPECT_EQ(CurrentLibrarySchemaVersion(), Pragma(path, "PRAGMA user_version"));
+    EXPECT_EQ(6, Pragma(folder / "lib.db.v6.backup", "PRAGMA user_version"));
 }

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "workstation/PgTestServer.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/postgres/PgLibrarySchema.h"
+#include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
@@ -21,7 +23,7 @@ std::string SchemaPicture(PgConnection& db)
         db.Query(
               "SELECT coalesce(string_agg(c.relname || ':' || c.relkind::text || ':' ||"
               " coalesce((SELECT string_agg(a.attname, ',' ORDER BY a.attnum) FROM pg_attribute a"
-              " WHERE a.attrelid = c.oid AND a.attnum > 0), ''), ';' ORDER BY c.relname), '')"
+              " WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped), ''), ';' ORDER BY c.relname), '')"
               " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public'")
             .Text(0, 0);
     if (db.Query("SELECT to_regclass('tgedit_library') IS NOT NULL").Bool(0, 0))
@@ -127,9 +129,10 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     });
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE media_job, mos_item, mos_story, mos_running_order, clip_editing;"
-        " DROP FUNCTION tgedit_notify_item; DROP FUNCTION tgedit_notify_editing;"
-        " UPDATE tgedit_library SET schema_version = 2");
+        "DROP TABLE media_job, mos_story_kept, mos_item, mos_story, mos_running_order;"
+        " DROP FUNCTION tgedit_notify_item; DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing;"
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
+        "tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
@@ -144,8 +147,10 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     PreparePgLibrarySchema(db);
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE mos_item, mos_story, mos_running_order, clip_editing; DROP FUNCTION tgedit_notify_item;"
-        " DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 3");
+        "DROP TABLE mos_story_kept, mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
+        " DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing;"
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
+        "tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");
@@ -158,6 +163,29 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     const auto notes = db.TakeNotifications();
     ASSERT_EQ(1u, notes.size());
     EXPECT_NE(std::string::npos, notes[0].payload.find("00000000-0000-0000-0000-000000000001"));
+}
+
+// A library from before the kept story fields gains their table, and a change of one tells the
+// workstations of its clip.
+TEST(PgLibrarySchema, ALibraryOfVersion5GainsTheKeptStoryFields)
+{
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    PreparePgLibrarySchema(db);
+    const auto current = SchemaPicture(db);
+    db.ExecConstant(
+        "DROP TABLE mos_story_kept, clip_editing; DROP FUNCTION tgedit_notify_editing;"
+        " UPDATE tgedit_library SET schema_version = 5");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    db.ExecConstant("LISTEN tgedit_library");
+    db.ExecConstant(
+        "INSERT INTO mos_story_kept VALUES ('00000000-0000-0000-0000-000000000002', 'RO1', 'S1', 'title',"
+        " '18点新闻', '城市防汛', '旧标题', '城市防汛', 0)");
+    db.WaitForInput(2000);
+    const auto notes = db.TakeNotifications();
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_NE(std::string::npos, notes[0].payload.find("00000000-0000-0000-0000-000000000002"));
 }
 
 TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary)
@@ -184,9 +212,44 @@ TEST(PgLibrarySchema, SimultaneousFirstOpensCreateOneLibrary)
     EXPECT_EQ(0, failed.load());
 }
 
+// A library from before start timecodes gains their columns; its clips count from their first
+// frame and new clips keep their camera's timecode and reel.
+TEST(PgLibrarySchema, ALibraryOfVersion4GainsStartTimecodes)
+{
+    TG_REQUIRE_POSTGRES();
+    const std::string conninfo = PgTestServer::Shared().NewDatabase();
+    {
+        PgConnection db(conninfo);
+        PreparePgLibrarySchema(db);
+        db.ExecConstant(
+            "ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
+            " DROP TABLE mos_story_kept, clip_editing; DROP FUNCTION tgedit_notify_editing;"
+            " UPDATE tgedit_library SET schema_version = 4;"
+            " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+            " created_ms, modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0)");
+    }
+    PgLibraryStore library(conninfo, nullptr, {});
+    const auto old = library.GetClip("00000000-0000-0000-0000-000000000001");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->startTimecode, "");
+    ClipRecord camera;
+    camera.info.name = "camera";
+    camera.info.lengthFrames = 60;
+    camera.info.videoStandard = 1;
+    camera.info.startTimecode = "01:00:00;00";
+    camera.info.timecodeRate = "30000/1001";
+    camera.info.reelName = "B002";
+    const ClipInfo added = library.AddClip(camera);
+    const auto read = library.GetClip(added.guid);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->startTimecode, "01:00:00;00");
+    EXPECT_EQ(read->timecodeRate, "30000/1001");
+    EXPECT_EQ(read->reelName, "B002");
+}
+
 // A library from before unsaved edits were announced gains their table, and an announcement's
 // coming and going tells the workstations of its clip.
-TEST(PgLibrarySchema, ALibraryOfVersion4GainsTheAnnouncedEdits)
+TEST(PgLibrarySchema, ALibraryOfVersion6GainsTheAnnouncedEdits)
 {
     TG_REQUIRE_POSTGRES();
     PgConnection db(PgTestServer::Shared().NewDatabase());
@@ -199,7 +262,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion4GainsTheAnnouncedEdits)
     });
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 4");
+        "DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 6");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");

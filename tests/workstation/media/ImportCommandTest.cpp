@@ -164,3 +164,30 @@ TEST_F(ImportCommandTest, StandardTakesTheRatesUsersKnow)
 }
 
 }  // namespace
+
+// The import says what became of each file's start timecode; show and clips --json give it.
+TEST_F(ImportCommandTest, TheStartTimecodeIsReportedShownAndListed)
+{
+    const std::string corpus = TG_FOOTAGE_CORPUS;
+    const ProgramRun run = Tgedit(
+        {"import", corpus + "/tc25.mov", corpus + "/tc_past24.mov", Media("p25_2ch.mov"), "--library", m_library});
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tc25: start timecode 10:00:00:00 from the timecode track, reel A001"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("tc_past24: start timecode of the timecode track not used: the "
+                                                 "timecode 25:00:00:00 lies past 24 hours"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("p25_2ch: no start timecode in the file")) << run.output;
+
+    const ProgramRun shown = Tgedit({"show", "tc25", "--library", m_library});
+    EXPECT_NE(std::string::npos, shown.output.find("timecode  10:00:00:00 at 25 frames a second")) << shown.output;
+    EXPECT_NE(std::string::npos, shown.output.find("reel      A001")) << shown.output;
+    const ProgramRun json = Tgedit({"show", "tc25", "--json", "--library", m_library});
+    EXPECT_NE(std::string::npos, json.output.find("\"startTimecode\": \"10:00:00:00\"")) << json.output;
+
+    const ProgramRun listed = Tgedit({"clips", "--json", "--library", m_library});
+    ASSERT_EQ(0, listed.status) << listed.output;
+    EXPECT_NE(std::string::npos, listed.output.find("\"reel\": \"A001\"")) << listed.output;
+    EXPECT_NE(std::string::npos, listed.output.find("\"timecodeApplied\": true")) << listed.output;
+    EXPECT_NE(std::string::npos, listed.output.find("\"startTimecode\": \"\"")) << listed.output;
+}

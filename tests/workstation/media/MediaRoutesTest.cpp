@@ -1,16 +1,19 @@
 // The media routes behind the desk server's guard on 127.0.0.1: files by clip GUID with ranges
-// and caching headers, the token and origin rules, and no path taken from the request.
+// and caching headers, the capability, token and origin rules, and no path taken from the
+// request.
 
 #include "workstation/RecordingDeskBackend.h"
 #include "workstation/TempFolder.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/server/DeskMediaRoutes.h"
 #include "workstation/server/DeskServer.h"
+#include "workstation/server/DeskSessionKeys.h"
 
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -46,9 +49,20 @@ protected:
         m_client = std::make_unique<httplib::Client>("127.0.0.1", m_server->Port());
     }
 
-    std::string ProxyPath(const std::string& clip) const
+    // The proxy's address as the page is given it, for the clip spelt as given.
+    std::string ProxyPath(const std::string& clip)
     {
-        return "/media/" + clip + "/proxy?token=" + m_server->Token();
+        const auto media = Get("/api/media?clip=" + m_clip, {{"X-TG-Token", m_server->Token()}});
+        const std::string url = json::parse(media->body)["urls"]["proxy"];
+        return "/media/" + clip + "/proxy" + url.substr(url.find('?'));
+    }
+
+    // An address with a capability made with the server's own key, for any clip, kind and expiry.
+    std::string WithCapability(const std::string& clip, const std::string& kind, std::int64_t expiry) const
+    {
+        const DeskSessionKeys keys(m_server->Token(), m_server->Key());
+        return "/media/" + clip + "/" + kind + "?exp=" + std::to_string(expiry) +
+               "&cap=" + keys.Capability(clip, kind, expiry);
     }
 
     httplib::Result Get(const std::string& path, httplib::Headers headers = {}) { return m_client->Get(path, headers); }
@@ -133,6 +147,7 @@ TEST_F(MediaRoutesTest, TheTokenAndTheOriginRulesHold)
     const Asked cases[] = {
         {bare, {}, 401},
         {bare + "?token=0123456789abcdef0123456789abcdef", {}, 401},
+        {bare + "?token=" + m_server->Token(), {}, 401},  // a token in an address opens nothing
         {bare + "?token=", {}, 401},
         {bare, {{"X-TG-Token", m_server->Token()}}, 200},
         {ProxyPath(m_clip), {}, 200},
@@ -154,23 +169,52 @@ TEST_F(MediaRoutesTest, TheTokenAndTheOriginRulesHold)
     }
 }
 
+// A capability opens one kind of one clip's media until it expires, and only on the run
+// that made it: what anyone collected of its addresses is worth minutes at most.
+TEST_F(MediaRoutesTest, ACapabilityOpensOneFileForMinutesOnOneRun)
+{
+    const std::int64_t now = DeskSessionKeys::CapabilityExpiry() - DeskSessionKeys::kCapabilityLifetime.count();
+    const std::string given = ProxyPath(m_clip);
+    const std::string query = given.substr(given.find('?'));
+    const DeskSessionKeys otherRun(m_server->Token());
+    const Asked cases[] = {
+        {given, {}, 200},
+        {WithCapability(m_clip, "proxy", now + 60), {}, 200},
+        {"/media/" + m_clip + "/thumbnails" + query, {}, 401},  // another kind
+        {"/media/" + m_bare + "/proxy" + query, {}, 401},       // another clip
+        {WithCapability(m_clip, "proxy", now - 5), {}, 401},    // expired
+        {WithCapability(m_clip, "proxy", now + 2 * DeskSessionKeys::kCapabilityLifetime.count()), {}, 401},
+        {"/media/" + m_clip + "/proxy?exp=" + std::to_string(now + 60) +
+             "&cap=" + otherRun.Capability(m_clip, "proxy", now + 60),
+         {},
+         401},  // made by another run of tgedit
+        {given + "&cap=00", {}, 401},
+        {"/media/" + m_clip + "/proxy" + query.substr(0, query.find("&cap=")), {}, 401},
+    };
+    for (const Asked& asked : cases) {
+        SCOPED_TRACE(asked.path);
+        const auto res = Get(asked.path, asked.headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(asked.status, res->status) << res->body;
+    }
+}
+
 TEST_F(MediaRoutesTest, OnlyAClipTheLibraryKnowsNamesAFile)
 {
-    const std::string token = "?token=" + m_server->Token();
     const std::string paths[] = {
-        "/media/" + m_clip + "/proxy.mp4" + token,
-        "/media/" + m_clip + "/../../secret.txt" + token,
-        "/media/" + m_clip + "/%2e%2e/%2e%2e/secret.txt" + token,
-        "/media/..%2F..%2Fsecret.txt/proxy" + token,
-        "/media/" + m_clip + "/source" + token,
-        "/media/00000000-0000-0000-0000-000000000000/proxy" + token,
-        "/media/" + m_bare + "/proxy" + token,       // a clip without media
-        "/media/" + m_clip + "/thumbnails" + token,  // not made yet
-        "/media/" + fs::path(m_folder / "secret.txt").string() + token,
+        "/media/" + m_clip + "/proxy.mp4",
+        "/media/" + m_clip + "/../../secret.txt",
+        "/media/" + m_clip + "/%2e%2e/%2e%2e/secret.txt",
+        "/media/..%2F..%2Fsecret.txt/proxy",
+        "/media/" + m_clip + "/source",
+        "/media/00000000-0000-0000-0000-000000000000/proxy",
+        "/media/" + m_bare + "/proxy",       // a clip without media
+        "/media/" + m_clip + "/thumbnails",  // not made yet
+        "/media/" + fs::path(m_folder / "secret.txt").string(),
     };
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        const auto res = Get(path);
+        const auto res = Get(path, {{"X-TG-Token", m_server->Token()}});
         ASSERT_TRUE(res);
         EXPECT_TRUE(res->status == 404 || res->status == 400) << res->status;
         EXPECT_EQ(std::string::npos, res->body.find("outside the cache"));
@@ -194,6 +238,8 @@ TEST_F(MediaRoutesTest, TheClipsMediaAndJobsAreListed)
     EXPECT_EQ(json::array({25, 1}), info["rate"]);
     EXPECT_TRUE(info["proxy"].is_string());
     EXPECT_TRUE(info["thumbnails"].is_null());
+    EXPECT_EQ(200, Get(info["urls"]["proxy"])->status) << "the address given opens the file";
+    EXPECT_TRUE(info["urls"]["thumbnails"].is_null());
     EXPECT_EQ(404, Get("/api/media?clip=nothing", token)->status);
 
     const json jobs = json::parse(Get("/api/media/jobs", token)->body)["jobs"];

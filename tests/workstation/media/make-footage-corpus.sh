@@ -56,6 +56,23 @@ ff -f lavfi -i "$(picture 50 100 720x576),interlace=scan=tff" -f lavfi -i "$(sou
    -c:v mpeg2video -flags +ilme+ildct -top 1 -g 12 -bf 2 -b:v 4M -c:a pcm_s16le mpeg2_50i.mxf
 # A timecode track beside the picture, as editors and cameras write it.
 clip timecode_2997.mov 30000/1001 60 2 pcm_s16le -c:v libx264 -preset veryfast -timecode 01:00:00\;00
+# Start timecodes as cameras record them: 10:00:00:00 at 25 with a reel name, 01:00:00;00
+# drop-frame at 29.97 and 59.94, in MOV (a timecode track) and in MXF (the material package and
+# the MPEG-2 GOP headers).
+clip tc25.mov 25 50 2 pcm_s16le -c:v libx264 -preset veryfast -timecode 10:00:00:00 -metadata:s:v reel_name=A001
+clip tcdf2997.mov 30000/1001 60 2 pcm_s16le -c:v libx264 -preset veryfast -timecode 01:00:00\;00
+clip tcdf5994.mov 60000/1001 120 2 pcm_s16le -c:v libx264 -preset veryfast -timecode 01:00:00\;00
+clip tc25.mxf 25 50 2 pcm_s16le -c:v mpeg2video -g 12 -bf 2 -s 320x180 -timecode 10:00:00:00
+clip tcdf2997.mxf 30000/1001 60 2 pcm_s16le -c:v mpeg2video -g 12 -bf 2 -s 320x180 -timecode 01:00:00\;00
+clip tcdf5994.mxf 60000/1001 120 2 pcm_s16le -c:v mpeg2video -g 12 -bf 2 -s 320x180 -timecode 01:00:00\;00
+# Timecodes not to be trusted: one past 24 hours, and MPEG-2 whose GOP headers jump to
+# 12:00:00:00 where two recordings were joined.
+clip tc_past24.mov 25 25 0 none -c:v libx264 -preset veryfast -timecode 25:00:00:00
+ff -f lavfi -i "$(picture 25 48 320x180)" -c:v mpeg2video -g 12 -bf 2 -timecode 10:00:00:00 first.m2v
+ff -f lavfi -i "$(picture 25 48 320x180)" -c:v mpeg2video -g 12 -bf 2 -timecode 12:00:00:00 second.m2v
+cat first.m2v second.m2v > joined.m2v
+ff -r 25 -i joined.m2v -c copy tc_jump.mxf
+rm first.m2v second.m2v joined.m2v
 # VP9 and Opus in WebM, as browsers and web services write them.
 clip vp9_30.webm 30 60 2 libopus -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 200k
 clip vp9_24.webm 24 48 8 libopus -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 200k

@@ -34,6 +34,9 @@ video p30_0ch.mov 30 2 0
 video p24_2ch.mov 24 2 2
 video p50_8ch.mov 50 2 8
 video df5994_2ch.mov 60000/1001 62 2
+# The camera's start timecode, for the viewer's source timecode.
+video tc25_2ch.mov 25 4 2 -timecode 10:00:00:00 -metadata:s:v reel_name=A001
+video tcdf2997_2ch.mov 30000/1001 4 2 -timecode 01:00:00\;00
 video p25_long.mov 25 62 2  # beside the 59.94 one in the seek benchmark
 video i50_0ch.mov 25 2 0 -flags +ildct+ilme -x264opts tff=1 -field_order tt
 ff -f lavfi -i "$(sound 8 3)" -c:a pcm_s16le sound_8ch.wav

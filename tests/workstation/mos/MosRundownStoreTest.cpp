@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "MosWire.h"
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
@@ -138,6 +140,54 @@ TEST_P(RundownStores, ElementActionsChangeTheOrderOrNothing)
     ASSERT_EQ(1u, uses.size());
     EXPECT_EQ("I9", uses[0].itemId);
     EXPECT_EQ(100, uses[0].edDur.value_or(-1));
+}
+
+// What the desk reads of the running orders: each clip's uses by its canonical GUID however the
+// NCS wrote it, and the story fields a story sent found filled, replaced by the next sending of
+// that story and gone with the running order.
+TEST_P(RundownStores, TheDeskReadsEachClipsUsesAndTheFieldsAStoryKept)
+{
+    ClipRecord record;
+    record.info.name = "空白素材";
+    record.info.lengthFrames = 1500;
+    record.info.videoStandard = kStandardPal25;
+    const std::string blank = m_library->AddClip(record).guid;
+    std::string lower = blank;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_NE(std::string::npos, Apply("<roCreate><roID>RO</roID><roSlug>18点新闻</roSlug>" +
+                                       Story("S1", Item("I1", lower) + Item("I2", m_clip, 0, 100)) +
+                                       Story("S2", Item("I3", blank, 1000, 100)) + "</roCreate>")
+                                     .find("<roStatus>OK</roStatus>"));
+    auto notes = MosRundownStore::ReadNotes(*m_library);
+    ASSERT_EQ(2u, notes[blank].uses.size());
+    EXPECT_EQ("S1 slug", notes[blank].uses[0].storySlug);
+    EXPECT_EQ(250, notes[blank].uses[0].edStart.value_or(-1));
+    EXPECT_EQ("S2 slug", notes[blank].uses[1].storySlug);
+    EXPECT_EQ(1u, notes[m_clip].uses.size());
+    EXPECT_TRUE(notes[blank].kept.empty());
+
+    const auto send = [&](const std::string& slug, const std::string& text) {
+        return Apply("<roStorySend><roID>RO</roID><storyID>S1</storyID><storySlug>" + slug +
+                     "</storySlug><storyBody><p>" + text + "</p></storyBody></roStorySend>");
+    };
+    send("城市防汛", "演练");  // fills the blank clip's empty fields: nothing kept
+    EXPECT_TRUE(MosRundownStore::ReadNotes(*m_library)[blank].kept.empty());
+    send("城市防汛（改）", "演练");
+    notes = MosRundownStore::ReadNotes(*m_library);
+    ASSERT_EQ(1u, notes[blank].kept.size());
+    const KeptStoryField& kept = notes[blank].kept[0];
+    EXPECT_EQ("title", kept.field);
+    EXPECT_EQ("城市防汛", kept.clipText);
+    EXPECT_EQ("城市防汛（改）", kept.storyText);
+    EXPECT_EQ("18点新闻", kept.roSlug);
+    EXPECT_EQ("城市防汛（改）", kept.storySlug);
+    send("城市防汛", "演练");  // the story agrees with the clip again
+    EXPECT_TRUE(MosRundownStore::ReadNotes(*m_library)[blank].kept.empty());
+
+    send("城市防汛（改）", "演练");
+    EXPECT_NE(std::string::npos, Apply("<roDelete><roID>RO</roID></roDelete>").find("<roStatus>OK</roStatus>"));
+    EXPECT_TRUE(MosRundownStore::ReadNotes(*m_library).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RundownStores, ::testing::Values(false, true),

@@ -180,6 +180,7 @@ void ExpectTheFixedQueries(SearchIndex& index)
         {"练演", {}},
         {"锋我", {}},  // 锋 before 我 shares a bucket with 锋 before 舟 in the PostgreSQL index
         {"冲锋舟", {"防汛演练#2:logNote"}},
+        {"冲，锋舟", {"防汛演练#2:logNote"}},  // punctuation separates nothing within a phrase
         {"汛期 用得", {"防汛演练#1:soundBite"}},
         {"演练 街采", {"街采#1:soundBite", "街采#1:logNote"}},
         {"汛 没有的词", {}},
@@ -424,6 +425,51 @@ TEST_P(SearchIndexTest, ClipsWrittenWithoutTheIndexAreIndexedOnTheNextOpen)
     EXPECT_EQ(Hits{}, Found(reopened, "闸门"));
     EXPECT_EQ((Hits{"防汛演练#1:logNote"}), Found(reopened, "冲锋舟"));
     EXPECT_EQ((Hits{"街采#1:soundBite"}), Found(*m_index, "堤坝"));
+}
+
+TEST_P(SearchIndexTest, AClipRemovedElsewhereLeavesTheIndexOnTheNextOpen)
+{
+    const std::string guid = Guid("街采");
+    m_index.reset();
+    m_library.reset();
+    // Removed by another program, straight from the table, as no tgedit command does.
+    const std::string remove = "DELETE FROM clip_attribute WHERE clip_guid = '" + guid +
+                               "'; DELETE FROM clip_lock WHERE clip_guid = '" + guid +
+                               "'; DELETE FROM clip WHERE guid = '" + guid + "'";
+    const std::string count = "SELECT count(*) FROM search_entry WHERE clip_guid = '" + guid + "'";
+    std::int64_t rows = -1;
+    if (OnPostgres()) {
+        workstation::library::PgConnection db(m_location);
+        db.ExecConstant(remove.c_str());
+        const auto reopenedLibrary = Open({}, Indexed());
+        EXPECT_EQ(Hits{}, Found(*OpenIndex(*reopenedLibrary), "踏实"));
+        rows = db.Query(count).Int(0, 0);
+    } else {
+        {
+            workstation::library::SqliteDb db(m_location, workstation::library::SqliteDb::Mode::openExisting);
+            db.ExecConstant(remove.c_str());
+        }
+        const auto reopenedLibrary = Open({}, Indexed());
+        EXPECT_EQ(Hits{}, Found(*OpenIndex(*reopenedLibrary), "踏实"));
+        workstation::library::SqliteDb db(m_location, workstation::library::SqliteDb::Mode::openExisting);
+        workstation::library::SqliteStatement read(db, count);
+        ASSERT_TRUE(read.Step());
+        rows = read.ColumnInt(0);
+    }
+    EXPECT_EQ(0, rows);
+}
+
+TEST_P(SearchIndexTest, ASaveIsFoundAfterTheProgramStoppedBeforeItsIndexCaughtUp)
+{
+    // The library written with the indexer attached but no search index open, as when tgedit
+    // stops right after a commit, before the index has taken the save in.
+    m_index.reset();
+    SaveLog("街采", {{0, 1, u"水位", u"堤坝加固"}});
+    m_library.reset();
+    const auto reopenedLibrary = Open({}, Indexed());
+    const auto reopened = OpenIndex(*reopenedLibrary);
+    EXPECT_EQ((Hits{"街采#1:logNote"}), Found(*reopened, "加固"));
+    EXPECT_EQ(Hits{}, Found(*reopened, "踏实"));
 }
 
 TEST_P(SearchIndexTest, RebuildIndexesEveryClipAgain)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "workstation/search/SearchPairs.h"
 #include "workstation/search/SearchQuery.h"
 #include "workstation/search/SearchTokenizer.h"
 
@@ -137,10 +138,10 @@ TEST(SearchQuery, WhatTheUserTypesBecomesQuotedPhrasesOfTokensOnly)
     } const cases[] = {
         {"", ""},
         {"  \"  * ( ) : ^ ", ""},
-        {"防汛", "\"防 汛\""},
-        {"防汛 演练", "\"防 汛\" \"演 练\""},
-        {"防汛　演练", "\"防 汛\" \"演 练\""},
-        {"iPhone手机", "\"iphone 手 机\""},
+        {"防汛", "\"防汛\""},
+        {"防汛 演练", "\"防汛\" \"演练\""},
+        {"防汛　演练", "\"防汛\" \"演练\""},
+        {"iPhone手机", "\"iphone 手机\""},
         {"a\" OR \"b", "\"a\" \"or\" \"b\""},
         {"NEAR(a b) NOT c*", "\"near a\" \"b\" \"not\" \"c\""},
         {"col:x", "\"col x\""},
@@ -150,6 +151,45 @@ TEST(SearchQuery, WhatTheUserTypesBecomesQuotedPhrasesOfTokensOnly)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expression, SearchMatchExpression(ParseSearchQuery(c.typed))) << c.typed;
+}
+
+// Each token in its place (a colocated one takes the place of the one before it): what FTS5
+// makes of a document, and of a query's phrase.
+std::vector<std::string> Placed(SearchPairs::Mode mode, const char* text)
+{
+    std::vector<std::string> placed;
+    SearchPairs pairs(mode, [&](std::string_view token, bool colocated, int, int) {
+        placed.push_back((colocated ? "+" : "") + std::string(token));
+        return true;
+    });
+    for (const SearchToken& token : TokenizeSearchText(text))
+        pairs.Add(token.text, token.start, token.end);
+    pairs.Finish();
+    return placed;
+}
+
+TEST(SearchPairs, DocumentsTakeEachCharacterWithItsPairAndQueriesThePairsInPlace)
+{
+    using V = std::vector<std::string>;
+    const struct Case {
+        const char* text;
+        V document, query;
+    } cases[] = {
+        {"防", V{"防"}, V{"防"}},
+        {"防汛", V{"防", "+防汛", "汛"}, V{"防汛"}},
+        {"防汛演练", V{"防", "+防汛", "汛", "+汛演", "演", "+演练", "练"}, V{"防汛", "汛演", "演练"}},
+        // What follows a run keeps its place: the run's last character stands for itself.
+        {"防汛4K", V{"防", "+防汛", "汛", "4k"}, V{"防汛", "汛", "4k"}},
+        {"4K防汛", V{"4k", "防", "+防汛", "汛"}, V{"4k", "防汛"}},
+        // Punctuation has no place, so the two still make a pair, as their phrase would match.
+        {"防，汛", V{"防", "+防汛", "汛"}, V{"防汛"}},
+        {"防 x 汛", V{"防", "x", "汛"}, V{"防", "x", "汛"}},
+        {"かな", V{"か", "+かな", "な"}, V{"かな"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.document, Placed(SearchPairs::Mode::document, c.text)) << c.text;
+        EXPECT_EQ(c.query, Placed(SearchPairs::Mode::query, c.text)) << c.text;
+    }
 }
 
 TEST(SearchQuery, MarksCoverEachPhraseWhereItStands)

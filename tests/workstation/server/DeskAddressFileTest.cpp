@@ -1,4 +1,4 @@
-// The file in which tgedit remembers a library's desk port and token, on a real file system.
+// The file in which tgedit remembers a library's desk port and desk key, on a real file system.
 
 #include "workstation/server/DeskAddressFile.h"
 
@@ -20,7 +20,8 @@ using workstation::server::DeskAddressFile;
 
 namespace {
 
-const workstation::server::DeskAddress kAddress{41234, "0123456789abcdef0123456789abcdef"};
+const workstation::server::DeskAddress kAddress{41234,
+                                                "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"};
 
 unsigned ModeOf(const fs::path& path)
 {
@@ -43,8 +44,8 @@ protected:
 
     std::string GoodText() const
     {
-        return "tgedit desk address 1\nlibrary " + fs::weakly_canonical(m_library).string() +
-               "\nport 41234\ntoken 0123456789abcdef0123456789abcdef\n";
+        return "tgedit desk address 2\nlibrary " + fs::weakly_canonical(m_library).string() +
+               "\nport 41234\nkey 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n";
     }
 
     // The file is not trusted, says why, and the next Write puts a trusted one in its place.
@@ -53,13 +54,13 @@ protected:
         std::string why;
         EXPECT_FALSE(File().Read(why).has_value()) << what;
         EXPECT_FALSE(why.empty()) << what;
-        const workstation::server::DeskAddress fresh{40001, "ffffffffffffffffffffffffffffffff"};
+        const workstation::server::DeskAddress fresh{40001, std::string(64, 'f')};
         ASSERT_TRUE(File().Write(fresh, why)) << what << ": " << why;
         EXPECT_EQ(ModeOf(File().Path()), 0600u) << what;
         const auto read = File().Read(why);
         ASSERT_TRUE(read.has_value()) << what << ": " << why;
         EXPECT_EQ(read->port, fresh.port) << what;
-        EXPECT_EQ(read->token, fresh.token) << what;
+        EXPECT_EQ(read->key, fresh.key) << what;
     }
 
     TempFolder m_temp;
@@ -86,7 +87,7 @@ TEST_F(DeskAddressFileTest, WrittenPrivatelyAndReadBack)
     const auto read = File().Read(why);
     ASSERT_TRUE(read.has_value()) << why;
     EXPECT_EQ(read->port, kAddress.port);
-    EXPECT_EQ(read->token, kAddress.token);
+    EXPECT_EQ(read->key, kAddress.key);
     std::ifstream in(File().Path());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), GoodText());
 
@@ -114,15 +115,17 @@ TEST_F(DeskAddressFileTest, DamagedContentIsNotTrusted)
         {"cut short", good.substr(0, good.size() - 5)},
         {"no last line break", good.substr(0, good.size() - 1)},
         {"trailing text", good + "x\n"},
-        {"another header", replace("address 1", "address 2")},
+        {"another header", replace("address 2", "address 3")},
+        {"the token of an older tgedit",
+         replace("key " + std::string(kAddress.key), "token 0123456789abcdef0123456789abcdef")},
         {"another library", replace("library.db", "library.dc")},
         {"port 0", replace("41234", "0")},
         {"port too large", replace("41234", "70000")},
         {"port with a leading zero", replace("41234", "041234")},
         {"port with a sign", replace("41234", "+41234")},
-        {"token too short", replace("0123456789abcdef0123456789abcdef", "0123456789abcdef")},
-        {"token in capitals", replace("0123456789abcdef0123456789abcdef", "0123456789ABCDEF0123456789ABCDEF")},
-        {"token not hex", replace("0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdeg")},
+        {"key too short", replace(kAddress.key, kAddress.key.substr(0, 32))},
+        {"key in capitals", replace(kAddress.key.substr(0, 16), "0123456789ABCDEF")},
+        {"key not hex", replace(kAddress.key.substr(48), "0123456789abcdeg")},
         {"binary garbage", std::string("\0\x01\xff", 3)},
     };
     for (const auto& c : cases) {

@@ -64,3 +64,18 @@ TEST(DeskRequestGuard, HostThenOriginThenToken)
         }
     }
 }
+
+// A service worker's script is refused before anything else is looked at: even with the token
+// on the desk's own host it would answer for the desk while tgedit is away.
+TEST(DeskRequestGuard, AServiceWorkerIsRefusedFirst)
+{
+    const DeskRequestGuard guard(8123, kToken);
+    for (const char* path : {"/", "/desk.js", "/api/state"}) {
+        RequestFacts facts{path, "127.0.0.1:8123", std::nullopt, kToken};
+        facts.serviceWorker = "script";
+        const auto refusal = guard.Check(facts);
+        ASSERT_TRUE(refusal) << path;
+        EXPECT_EQ(refusal->status, 403) << path;
+        EXPECT_EQ(refusal->error, "service workers are not allowed") << path;
+    }
+}

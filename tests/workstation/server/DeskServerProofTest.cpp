@@ -14,14 +14,16 @@ using workstation::server::DeskServer;
 using workstation::server::DeskServerOptions;
 using workstation::server::DeskTokenProof;
 
-TEST(DeskServerProof, IsHmacSha256OfTheNonceUnderTheToken)
+TEST(DeskServerProof, IsHmacSha256OfTheNonceAndTheHostUnderTheToken)
 {
-    EXPECT_EQ(
-        workstation::server::DeskTokenProof("0123456789abcdef0123456789abcdef", "00112233445566778899aabbccddeeff"),
-        "e2f18cb41fd0132236a07d04a640d4835d49aa14a1e3cadc7a6af79b13bd33bb");
-    EXPECT_NE(
-        workstation::server::DeskTokenProof("0123456789abcdef0123456789abcdee", "00112233445566778899aabbccddeeff"),
-        DeskTokenProof("0123456789abcdef0123456789abcdef", "00112233445566778899aabbccddeeff"));
+    using workstation::server::DeskTokenProof;
+    const std::string token = "0123456789abcdef0123456789abcdef", nonce = "00112233445566778899aabbccddeeff";
+    EXPECT_EQ(DeskTokenProof(token, nonce, "127.0.0.1:40123"),
+              "91e12063d50ee91c475d19ffe4c6a0f6acc8c6c78d5cc6e757dd9e226077685e");
+    EXPECT_NE(DeskTokenProof("0123456789abcdef0123456789abcdee", nonce, "127.0.0.1:40123"),
+              DeskTokenProof(token, nonce, "127.0.0.1:40123"));
+    // A program relaying to tgedit on another port is given the proof for that port.
+    EXPECT_NE(DeskTokenProof(token, nonce, "127.0.0.1:40124"), DeskTokenProof(token, nonce, "127.0.0.1:40123"));
 }
 
 TEST(DeskServerProof, TheServerAnswersAFreshNonceWithoutTheTokenAndNothingElse)
@@ -35,7 +37,9 @@ TEST(DeskServerProof, TheServerAnswersAFreshNonceWithoutTheTokenAndNothingElse)
     auto res = client.Get("/api/proof?nonce=" + nonce);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(json::parse(res->body), (json{{"proof", workstation::server::DeskTokenProof(server.Token(), nonce)}}));
+    EXPECT_EQ(json::parse(res->body),
+              (json{{"proof", workstation::server::DeskTokenProof(server.Token(), nonce,
+                                                                  "127.0.0.1:" + std::to_string(server.Port()))}}));
 
     struct Case {
         std::string query;

@@ -177,11 +177,38 @@ CREATE TRIGGER mos_item_notify AFTER INSERT OR DELETE OR UPDATE ON mos_item
     FOR EACH ROW EXECUTE FUNCTION tgedit_notify_item();
 )sql";
 
+// The start timecode the camera recorded in a clip's media file, the rate it counts at and the
+// reel or tape name, as in the file library.
+constexpr const char* kVersion5 = R"sql(
+ALTER TABLE clip ADD COLUMN start_timecode text NOT NULL DEFAULT '';
+ALTER TABLE clip ADD COLUMN timecode_rate text NOT NULL DEFAULT '';
+ALTER TABLE clip ADD COLUMN reel_name text NOT NULL DEFAULT '';
+)sql";
+
+// What a story sent by the newsroom system found already filled in a clip and kept, as in the
+// file library; a change tells the workstations of the clip.
+constexpr const char* kVersion6 = R"sql(
+CREATE TABLE mos_story_kept (
+    clip_guid  text NOT NULL,
+    ro_id      text NOT NULL,
+    story_id   text NOT NULL,
+    field      text NOT NULL,
+    ro_slug    text NOT NULL,
+    story_slug text NOT NULL,
+    clip_text  text NOT NULL,
+    story_text text NOT NULL,
+    sent_ms    bigint NOT NULL,
+    PRIMARY KEY (clip_guid, ro_id, story_id, field)
+);
+CREATE TRIGGER mos_story_kept_notify AFTER INSERT OR DELETE OR UPDATE ON mos_story_kept
+    FOR EACH ROW EXECUTE FUNCTION tgedit_notify_item();
+)sql";
+
 // Unsaved edits a workstation announces to the others, one row per open library and clip, as in
 // the file library; the row lapses at expires_at, by the server's clock, unless refreshed. Its
 // coming and going tells every workstation the clip (a refresh says nothing); the row is only
 // news, the clip's right to update stays with its edit lock.
-constexpr const char* kVersion5 = R"sql(
+constexpr const char* kVersion7 = R"sql(
 CREATE TABLE clip_editing (
     clip_guid     text NOT NULL REFERENCES clip (guid) ON DELETE CASCADE,
     owner_id      text NOT NULL,
@@ -209,11 +236,12 @@ CREATE TRIGGER clip_editing_notify AFTER INSERT OR DELETE ON clip_editing
 )sql";
 
 // Index i brings a library from version i + 1 to version i + 2.
-constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4, kVersion5};
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4,
+                                                                           kVersion5, kVersion6, kVersion7};
 
 constexpr const char* kLibraryTables[] = {"tgedit_library", "clip",       "clip_attribute", "clip_attribute_history",
                                           "clip_lock",      "lock_break", "media_job",      "mos_running_order",
-                                          "mos_story",      "mos_item",   "clip_editing"};
+                                          "mos_story",      "mos_item",   "mos_story_kept", "clip_editing"};
 
 bool HasVersionTable(PgConnection& connection)
 {

@@ -17,7 +17,9 @@
 // lock_break records each lock broken by hand: whose, by whom and when.
 // Triggers tell every listener of a change (kPgLibraryChannel).
 // media_job (version 3) holds the media jobs of clips with a media file; mos_running_order,
-// mos_story and mos_item (version 4) the newsroom system's running orders that use the clips.
+// mos_story and mos_item (version 4) the newsroom system's running orders that use the clips;
+// version 5 gives clips the start timecode and reel name of their media file, and
+// mos_story_kept (version 6) holds the story fields a story sent found filled and kept.
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +29,7 @@ namespace workstation::library {
 class PgConnection;
 
 inline constexpr const char* kPgLibraryApplication = "TongGao media library";
-inline constexpr std::int32_t kPgLibrarySchemaVersion = 5;
+inline constexpr std::int32_t kPgLibrarySchemaVersion = 7;
 // The channel on which the library tells its workstations of each change.
 inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 

@@ -34,7 +34,7 @@ using Kind = LibraryError::Kind;
 
 constexpr const char* kClipColumns =
     "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
-    " media_file FROM clip";
+    " media_file, start_timecode, timecode_rate, reel_name FROM clip";
 
 // Keys sort by their bytes, as in the SQLite store, whatever the database's collation.
 constexpr const char* kByKey = " ORDER BY key COLLATE \"C\"";
@@ -56,6 +56,9 @@ ClipInfo ClipFromRow(const PgResult& row, int index)
     info.revision = row.Int(index, 6);
     info.modifiedMs = row.Int(index, 7);
     info.mediaFile = row.Text(index, 8);
+    info.startTimecode = row.Text(index, 9);
+    info.timecodeRate = row.Text(index, 10);
+    info.reelName = row.Text(index, 11);
     return info;
 }
 
@@ -192,8 +195,10 @@ std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std:
         info.modifiedMs =
             db.Query(
                   "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
-                  " created_ms, modified_ms, media_file) VALUES ($1, $2, $3, $4, $5, $6,"
-                  " (extract(epoch FROM now()) * 1000)::bigint, (extract(epoch FROM now()) * 1000)::bigint, $7)"
+                  " created_ms, modified_ms, media_file, start_timecode, timecode_rate, reel_name) VALUES ($1, $2, $3, "
+                  "$4,"
+                  " $5, $6, (extract(epoch FROM now()) * 1000)::bigint, (extract(epoch FROM now()) * 1000)::bigint,"
+                  " $7, $8, $9, $10)"
                   " RETURNING modified_ms",
                   PgParams()
                       .Add(info.guid)
@@ -202,7 +207,10 @@ std::vector<ClipAttribute> PgLibraryStore::InsertClip(ClipInfo& info, const std:
                       .Add(std::int64_t{info.videoStandard})
                       .Add(std::int64_t{info.audioChannels})
                       .Add(std::int64_t{info.mediaClasses})
-                      .Add(info.mediaFile))
+                      .Add(info.mediaFile)
+                      .Add(info.startTimecode)
+                      .Add(info.timecodeRate)
+                      .Add(info.reelName))
                 .Int(0, 0);
         // A later attribute of the same key wins, as in a save.
         std::map<std::string_view, const std::u16string*> last;

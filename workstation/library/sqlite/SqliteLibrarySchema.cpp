@@ -249,11 +249,43 @@ CREATE INDEX mos_item_by_clip ON mos_item (clip_guid);
 )sql");
 }
 
+// The start timecode the camera recorded in a clip's media file, the rate it counts at and the
+// reel or tape name; empty for the clips of older libraries, which count from their first frame.
+void CreateVersion7(SqliteDb& db)
+{
+    db.ExecConstant(R"sql(
+ALTER TABLE clip ADD COLUMN start_timecode TEXT NOT NULL DEFAULT '';
+ALTER TABLE clip ADD COLUMN timecode_rate TEXT NOT NULL DEFAULT '';
+ALTER TABLE clip ADD COLUMN reel_name TEXT NOT NULL DEFAULT '';
+)sql");
+}
+
+// What a story sent by the newsroom system found already filled in a clip and kept: one row per
+// field, the clip's text beside the story's, for the desk to show. A later story send of the
+// same story to the clip replaces its rows.
+void CreateVersion8(SqliteDb& db)
+{
+    db.ExecConstant(R"sql(
+CREATE TABLE mos_story_kept (
+    clip_guid  TEXT NOT NULL,
+    ro_id      TEXT NOT NULL,
+    story_id   TEXT NOT NULL,
+    field      TEXT NOT NULL,
+    ro_slug    TEXT NOT NULL,
+    story_slug TEXT NOT NULL,
+    clip_text  TEXT NOT NULL,
+    story_text TEXT NOT NULL,
+    sent_ms    INTEGER NOT NULL,
+    PRIMARY KEY (clip_guid, ro_id, story_id, field)
+) WITHOUT ROWID;
+)sql");
+}
+
 // Unsaved edits a workstation announces to the others, one row per open library and clip: who
 // works on it since when, the heartbeat it refreshes, and its process, so that the row of a
 // program that died is seen to be gone on its own machine. The row is only news: the clip's
 // right to update stays with its edit lock.
-void CreateVersion7(SqliteDb& db)
+void CreateVersion9(SqliteDb& db)
 {
     db.ExecConstant(R"sql(
 CREATE TABLE clip_editing (
@@ -279,7 +311,9 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{4, "fencing tokens of edit locks, broken locks", CreateVersion4},
     LibrarySchemaStep{5, "attribute values referenced by the attributes and their history", CreateVersion5},
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
-    LibrarySchemaStep{7, "unsaved edits announced to the other workstations", CreateVersion7},
+    LibrarySchemaStep{7, "start timecodes and reel names of media files", CreateVersion7},
+    LibrarySchemaStep{8, "story fields a story of the newsroom system found filled and kept", CreateVersion8},
+    LibrarySchemaStep{9, "unsaved edits announced to the other workstations", CreateVersion9},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)

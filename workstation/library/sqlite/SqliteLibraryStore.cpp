@@ -72,12 +72,15 @@ ClipInfo ReadClipRow(const SqliteStatement& row)
     info.revision = row.ColumnInt(6);
     info.modifiedMs = row.ColumnInt(7);
     info.mediaFile = row.ColumnText(8);
+    info.startTimecode = row.ColumnText(9);
+    info.timecodeRate = row.ColumnText(10);
+    info.reelName = row.ColumnText(11);
     return info;
 }
 
 constexpr const char* kClipColumns =
     "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
-    " media_file FROM clip";
+    " media_file, start_timecode, timecode_rate, reel_name FROM clip";
 
 // The attributes (key, value) of clip_attribute AS a, each with its stored value.
 constexpr const char* kAttributeValues =
@@ -359,12 +362,14 @@ void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vec
     info.revision = 0;
     info.modifiedMs = now;
     try {
-        SqliteStatement insert(db,
-                               "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels,"
-                               " media_classes, revision, created_ms, modified_ms, media_file)"
-                               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?7, ?8)");
+        SqliteStatement insert(
+            db,
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels,"
+            " media_classes, revision, created_ms, modified_ms, media_file, start_timecode,"
+            " timecode_rate, reel_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?7, ?8, ?9, ?10, ?11)");
         insert.Bind(1, info.guid).Bind(2, info.name).Bind(3, info.lengthFrames).Bind(4, info.videoStandard);
-        insert.Bind(5, info.audioChannels).Bind(6, info.mediaClasses).Bind(7, now).Bind(8, info.mediaFile).Run();
+        insert.Bind(5, info.audioChannels).Bind(6, info.mediaClasses).Bind(7, now).Bind(8, info.mediaFile);
+        insert.Bind(9, info.startTimecode).Bind(10, info.timecodeRate).Bind(11, info.reelName).Run();
         SqliteStatement attribute(db,
                                   "INSERT INTO clip_attribute (clip_guid, key, value_id) VALUES (?1, ?2, ?3)"
                                   " ON CONFLICT (clip_guid, key) DO UPDATE SET value_id = excluded.value_id");
