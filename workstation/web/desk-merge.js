@@ -31,9 +31,10 @@ window.DeskMerge = (() => {
       working: 'Merging…', gotIt: 'Got it',
     },
   };
-  const STORY_BOXES = [[6001, 'strTongGaoTitle', '任务名称'], [6003, 'strTongGaoID', '任务ID'],
-    [6004, 'strEditor', '栏目制片人'], [6006, 'strWhere', '地点'], [6007, 'strWho', '人物'],
-    [6008, 'strWhat', '事件'], [6009, 'strWhy', '起因']];
+  // Each story box: its control, its field in the stored document, its name in each language.
+  const STORY_BOXES = [[6001, 'strTongGaoTitle', '任务名称', 'Task name'], [6003, 'strTongGaoID', '任务ID', 'Task ID'],
+    [6004, 'strEditor', '栏目制片人', 'Producer'], [6006, 'strWhere', '地点', 'Where'], [6007, 'strWho', '人物', 'Who'],
+    [6008, 'strWhat', '事件', 'What'], [6009, 'strWhy', '起因', 'Why']];
   const SOUNDBITE = 6011, LOGNOTE = 6012, LIST = 6017, ADD = 6013, MODIFY = 6014;
   const STORY_TAB = 0, LOG_TAB = 1;
 
@@ -100,7 +101,8 @@ window.DeskMerge = (() => {
   function differences(theirs, mine) {
     const rows = [];
     const story = theirs.tongGao || {};
-    for (const [id, field, label] of STORY_BOXES) {
+    for (const [id, field, zh, en] of STORY_BOXES) {
+      const label = lang() === 'en' ? en : zh;
       const a = lines(story[field] ?? ''), b = mine.story[field];
       if (a !== b) rows.push({ label, theirs: a, mine: b, story: { id, text: b } });
     }
