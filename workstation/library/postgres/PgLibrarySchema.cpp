@@ -204,11 +204,16 @@ CREATE TRIGGER mos_story_kept_notify AFTER INSERT OR DELETE OR UPDATE ON mos_sto
     FOR EACH ROW EXECUTE FUNCTION tgedit_notify_item();
 )sql";
 
+// Who saved each revision: the saves of older libraries name nobody.
+constexpr const char* kVersion7 = R"sql(
+ALTER TABLE clip_attribute_history ADD COLUMN saved_by text NOT NULL DEFAULT '';
+)sql";
+
 // Unsaved edits a workstation announces to the others, one row per open library and clip, as in
 // the file library; the row lapses at expires_at, by the server's clock, unless refreshed. Its
 // coming and going tells every workstation the clip (a refresh says nothing); the row is only
 // news, the clip's right to update stays with its edit lock.
-constexpr const char* kVersion7 = R"sql(
+constexpr const char* kVersion8 = R"sql(
 CREATE TABLE clip_editing (
     clip_guid     text NOT NULL REFERENCES clip (guid) ON DELETE CASCADE,
     owner_id      text NOT NULL,
@@ -236,8 +241,8 @@ CREATE TRIGGER clip_editing_notify AFTER INSERT OR DELETE ON clip_editing
 )sql";
 
 // Index i brings a library from version i + 1 to version i + 2.
-constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4,
-                                                                           kVersion5, kVersion6, kVersion7};
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4, kVersion5,
+                                                                           kVersion6, kVersion7, kVersion8};
 
 constexpr const char* kLibraryTables[] = {"tgedit_library", "clip",       "clip_attribute", "clip_attribute_history",
                                           "clip_lock",      "lock_break", "media_job",      "mos_running_order",

@@ -281,11 +281,17 @@ CREATE TABLE mos_story_kept (
 )sql");
 }
 
+// Who saved each revision: the saves of older libraries name nobody.
+void CreateVersion9(SqliteDb& db)
+{
+    db.ExecConstant("ALTER TABLE clip_attribute_history ADD COLUMN saved_by TEXT NOT NULL DEFAULT ''");
+}
+
 // Unsaved edits a workstation announces to the others, one row per open library and clip: who
 // works on it since when, the heartbeat it refreshes, and its process, so that the row of a
 // program that died is seen to be gone on its own machine. The row is only news: the clip's
 // right to update stays with its edit lock.
-void CreateVersion9(SqliteDb& db)
+void CreateVersion10(SqliteDb& db)
 {
     db.ExecConstant(R"sql(
 CREATE TABLE clip_editing (
@@ -313,7 +319,8 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
     LibrarySchemaStep{7, "start timecodes and reel names of media files", CreateVersion7},
     LibrarySchemaStep{8, "story fields a story of the newsroom system found filled and kept", CreateVersion8},
-    LibrarySchemaStep{9, "unsaved edits announced to the other workstations", CreateVersion9},
+    LibrarySchemaStep{9, "who saved each revision", CreateVersion9},
+    LibrarySchemaStep{10, "unsaved edits announced to the other workstations", CreateVersion10},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)
