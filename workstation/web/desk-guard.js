@@ -45,11 +45,11 @@ window.DeskGuard = (() => {
     const key = clip ? `${state.desk}|${clip}` : '';
     if (unsaved && key && reported !== key) {
       reported = key;
-      window.tgDesk.dispatch({ type: 'editing', clip, edits: 'unsaved' });
+      window.tgDesk.dispatch({ type: 'editing', clip, edits: 'unsaved', quiet: true });
     } else if (!unsaved && reported) {
       const was = reported;
       reported = '';
-      if (was === key) window.tgDesk.dispatch({ type: 'editing', clip, edits: 'none' });
+      if (was === key) window.tgDesk.dispatch({ type: 'editing', clip, edits: 'none', quiet: true });
     }
   }
 
