@@ -11,6 +11,7 @@
 #include "host/KXTranslate.h"
 #include "platform/MessageQueue.h"
 #include "workstation/cli/DeskEditModule.h"
+#include "workstation/desk/DeskEditingAnnouncer.h"
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/desk/DeskLibraryPresence.h"
 #include "workstation/desk/DeskSession.h"
@@ -208,6 +209,8 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     // Other workstations' saves and locks show on this desk soon after.
     desk::DeskLibraryPresence presence(m_library, [&backend] { backend.Republish(); });
     host.HearOthers(presence);
+    desk::DeskEditingAnnouncer announcer(m_library);
+    host.TellOthers(announcer);
     const auto watch =
         WatchLibrary(m_library, [&presence](const library::LibraryChange& change) { presence.Heard(change); });
 

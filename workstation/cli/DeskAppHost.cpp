@@ -12,6 +12,7 @@
 #include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
 #include "workstation/library/ClipDocuments.h"
+#include "workstation/library/ClipGuid.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryClipStore.h"
 #include "workstation/library/LibraryRules.h"
@@ -115,7 +116,17 @@ std::optional<std::string> DeskAppHost::LibraryPart()
         return std::nullopt;
     const CKXNleClip* pClip = CurrentClip();
     const std::string guid = pClip ? library::LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
+    // Edits announced on a clip the window no longer holds (another dropped, the window closed)
+    // went with it.
+    if (m_pAnnouncer && m_pAnnouncer->Clip() != guid)
+        m_pAnnouncer->Editing(std::string());
     return m_pPresence->PartText(guid, guid.empty() ? std::nullopt : m_store.RevisionRead(guid));
+}
+
+void DeskAppHost::EditsUnsaved(const std::string& clip)
+{
+    if (m_pAnnouncer)
+        m_pAnnouncer->Editing(library::NormalizeClipGuid(clip).value_or(std::string()));
 }
 
 // A clip object lives while a window holds it; the library keeps the clip.

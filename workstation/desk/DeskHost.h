@@ -59,6 +59,10 @@ public:
     // Part "library" of the state, as JSON text (DeskLibraryPresence); none: null.
     virtual std::optional<std::string> LibraryPart() { return std::nullopt; }
 
+    // The clip whose edits the page sees unsaved in the edit window; empty: none (saved, reloaded,
+    // discarded). The host tells the library's other workstations.
+    virtual void EditsUnsaved(const std::string& /*clip*/) {}
+
     // After an answer was built while no modal loop runs (the host frees clip objects that no
     // window holds then).
     virtual void Quiet() {}

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace workstation::desk {
 
@@ -78,7 +79,7 @@ void DeskLibraryPresence::Run()
 {
     std::unique_lock lock(m_mutex);
     while (!m_bStop) {
-        const bool showsLocks = !m_holders.empty();
+        const bool showsLocks = !m_holders.empty() || !m_editors.empty();
         const bool woken = m_wake.wait_for(lock, kLockRecheck, [this] { return m_bStop || m_pending; });
         if (m_bStop)
             return;
@@ -93,7 +94,7 @@ void DeskLibraryPresence::Run()
             if (woken)
                 Read(change);
             else
-                changed = ReadHolders() | ReadLostLocks();
+                changed = ReadHolders() | ReadLostLocks() | ReadEditors();
         } catch (const std::exception&) {
             failed = true;
         }
@@ -150,8 +151,26 @@ bool DeskLibraryPresence::ReadLostLocks()
     return changed;
 }
 
+// Other workstations' announcements of unsaved edits, all at once (there are few); whether they
+// differ from those shown.
+bool DeskLibraryPresence::ReadEditors()
+{
+    std::vector<library::EditLockHolder> editors;
+    for (library::EditLockHolder& editor : m_library.LiveEditors())
+        if (editor.ownerId != m_library.OwnerId())
+            editors.push_back(std::move(editor));
+    std::lock_guard lock(m_mutex);
+    const auto same = [](const library::EditLockHolder& a, const library::EditLockHolder& b) {
+        return a.clipGuid == b.clipGuid && a.ownerId == b.ownerId && a.acquiredMs == b.acquiredMs;
+    };
+    const bool changed = !std::equal(editors.begin(), editors.end(), m_editors.begin(), m_editors.end(), same);
+    m_editors = std::move(editors);
+    return changed;
+}
+
 void DeskLibraryPresence::Read(const library::LibraryChange& change)
 {
+    ReadEditors();
     std::string loaded;
     {
         std::lock_guard lock(m_mutex);
@@ -196,6 +215,21 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
             .Key("user")
             .String(holder.user)
             .EndObject();
+    out.EndObject().Key("editors").BeginObject();
+    for (auto editor = m_editors.begin(); editor != m_editors.end();) {
+        const std::string& clip = editor->clipGuid;
+        out.Key(clip).BeginArray();
+        for (; editor != m_editors.end() && editor->clipGuid == clip; ++editor)
+            out.BeginObject()
+                .Key("workstation")
+                .String(editor->process.hostName)
+                .Key("user")
+                .String(editor->user)
+                .Key("since")
+                .Number(editor->acquiredMs)
+                .EndObject();
+        out.EndArray();
+    }
     out.EndObject().Key("loaded");
     if (loadedClip.empty() || !readRevision) {
         out.Null();

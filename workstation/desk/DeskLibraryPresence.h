@@ -4,6 +4,8 @@
 //   {"changes": N,           grows with every change heard (the page reads the clip list again)
 //    "holders": {GUID: {"workstation", "user"}},   clips whose right to update another
 //                            workstation holds now
+//    "editors": {GUID: [{"workstation", "user", "since"}]}: clips other workstations announce
+//                            unsaved edits to (since: ms since 1970), earliest first
 //    "loaded": {"clip", "read", "stored"} or null: the edit window's clip, the revision the
 //                            window read and the library's revision as last heard (the page loads
 //                            the clip again when the library moved on and nothing is edited here),
@@ -14,8 +16,8 @@
 //
 // Changes come from the library's watch; the reads they cause run on a thread of this object's
 // own, never on the UI thread, and the desk is told (onChanged) once they are in. While another
-// workstation's lock is shown it is looked at again every few seconds: a lease that runs out
-// tells no one.
+// workstation's lock or announcement is shown it is looked at again every few seconds: a lease
+// that runs out tells no one.
 
 #include "workstation/library/EditLock.h"
 #include "workstation/library/LibraryStore.h"
@@ -30,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace workstation::desk {
 
@@ -54,6 +57,7 @@ private:
     void Read(const library::LibraryChange& change);
     bool ReadHolders();
     bool ReadLostLocks();
+    bool ReadEditors();
 
     const library::LibraryStore& m_library;
     std::function<void()> m_onChanged;
@@ -62,6 +66,7 @@ private:
     bool m_bStop = false;
     std::optional<library::LibraryChange> m_pending;
     std::map<std::string, library::EditLockHolder> m_holders;  // by clip, of other workstations only
+    std::vector<library::EditLockHolder> m_editors;            // by clip, of other workstations only
     std::map<std::string, std::int64_t> m_stored;              // clip -> revision heard
     std::string m_loaded;
     struct LostLock {

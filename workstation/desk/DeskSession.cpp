@@ -520,6 +520,16 @@ DeskSession::Verdict DeskSession::On(const server::events::Language& language, c
     return Action([english = language.english] { KXSetLanguage(english ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE); });
 }
 
+// Edits are announced only on the clip the edit window holds; that they are gone, whatever it holds.
+DeskSession::Verdict DeskSession::On(const server::events::Editing& editing, const server::DeskEvent&)
+{
+    const std::string clip = CurrentClipText();
+    const bool onTheClip = !clip.empty() && SameClipText(editing.clip, clip);
+    if (editing.unsaved && !onTheClip)
+        return Conflict("the edit window does not hold clip " + editing.clip);
+    return Action([this, clip, unsaved = editing.unsaved] { m_host.EditsUnsaved(unsaved ? clip : std::string()); });
+}
+
 DeskSession::Verdict DeskSession::On(const server::events::StoryBoard& storyBoard, const server::DeskEvent&)
 {
     DeskStoryBoardPort* pStoryBoard = m_host.StoryBoard();

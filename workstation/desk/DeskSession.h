@@ -128,6 +128,7 @@ private:
     Verdict On(const server::events::Answer& answer, const server::DeskEvent& event);
     Verdict On(const server::events::Standard& standard, const server::DeskEvent& event);
     Verdict On(const server::events::Language& language, const server::DeskEvent& event);
+    Verdict On(const server::events::Editing& editing, const server::DeskEvent& event);
     Verdict On(const server::events::StoryBoard& storyBoard, const server::DeskEvent& event);
 
     DeskHost& m_host;

@@ -115,6 +115,8 @@ struct LibraryOptions {
     // How long a call waits for a library that another connection keeps busy before it fails.
     std::chrono::milliseconds busyWait{5000};
     std::chrono::milliseconds lockLease{30000};
+    // How long an announcement of unsaved edits holds without a refresh (EditingRefresh).
+    std::chrono::milliseconds editingExpiry{30000};
     std::string ownerId;          // empty: a random id for this open library
     bool createIfMissing = true;  // false: a missing library is an error
     bool allowReadOnly = false;   // a library that cannot be written opens read-only
@@ -248,6 +250,20 @@ public:
     // (holder: an empty owner). A clip leaves the list once this store takes or gives up its
     // lock again.
     virtual std::vector<EditLockHolder> LostLocks() const { return {}; }
+
+    // Unsaved edits, told to the other workstations: no lock, only news. A desk whose edit
+    // window holds edits that are not saved yet announces the clip (one clip at a time: it
+    // replaces this open library's earlier announcement), refreshes the announcement well
+    // within LibraryOptions::editingExpiry while the edits last and withdraws it when they are
+    // saved or discarded. An announcement lapses once it was not refreshed in time or when its
+    // process is seen to be gone on this machine, as a lock does. Announcing and withdrawing
+    // tell the watchers of the library; a refresh tells no one. The writes answer false on
+    // failure and never throw: the edits go on without the news.
+    virtual bool AnnounceEditing(std::string_view guid) = 0;
+    virtual bool WithdrawEditing() = 0;
+    virtual bool RefreshEditing() = 0;
+    // Every announcement in force, this library's own among them, by clip. Throws LibraryError.
+    virtual std::vector<EditLockHolder> LiveEditors() const = 0;
 
     // Adds every clip or, on failure, none.
     virtual std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) = 0;

@@ -200,7 +200,8 @@
       try {
         // Only what changed after the revision drawn now comes back.
         const since = state && event.desk === state.desk ? state.revision : 0;
-        const answer = await api('POST', '/api/event', { ...event, since, page: window.TgDeskSync.pageName });
+        const { quiet, ...posted } = event;
+        const answer = await api('POST', '/api/event', { ...posted, since, page: window.TgDeskSync.pageName });
         if ($('status').className === 'refused') hideStatus('refused');
         applyState(answer);
         return answer;
@@ -208,7 +209,8 @@
         if (e instanceof Refused && e.status !== 401) {
           // Made against a tgedit that has restarted since: the restart's notice tells it.
           e.otherDesk = !!(e.data && e.data.stale && e.data.state && e.data.state.desk !== event.desk);
-          if (!e.otherDesk) showRefusal(e);
+          // A quiet event is the page's own news (no user action): its refusal is no one's business.
+          if (!e.otherDesk && !event.quiet) showRefusal(e);
           if (e.data && e.data.stale && e.data.state) applyState(e.data.state);
         }
         throw e;
@@ -1370,6 +1372,7 @@
   setUpAdjust();
   setUpStoryboard();
   window.DeskGuard.install({ lang: () => lang });
+  window.DeskMerge.install({ lang: () => lang });
   window.DeskFrame.install({ dispatch, lang: () => lang, area: screenArea });
   window.DeskPanels.install({ lang: () => lang });
   window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,7 @@
 
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
+#include "workstation/desk/DeskEditingAnnouncer.h"
 #include "workstation/desk/DeskLibraryPresence.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
@@ -175,4 +177,54 @@ TEST(DeskLibraryPresence, SaysTheServerIsGoneAndNamesALockTakenOverMeanwhile)
                     .WaitFor(presence, "", std::nullopt,
                              [](const auto& part) { return part["lostLocks"].empty(); })["lostLocks"]
                     .empty());
+}
+
+// Another workstation's unsaved edits, as its announcer tells them: named while they last, with
+// the others' on the same clip, and gone when it withdraws or stops; this desk's own are no
+// other workstation's.
+TEST(DeskLibraryPresence, NamesWhoHasUnsavedEditsUntilTheyAreGone)
+{
+    TempFolder folder;
+    const auto file = folder / "lib.db";
+    SqliteLibraryStore here(file, PlaceholderDemoClips);
+    SqliteLibraryStore there(file);
+    SqliteLibraryStore third(file);
+    const auto clips = here.ListClips();
+    PartWatcher watcher;
+    DeskLibraryPresence presence(here, watcher.Handler());
+    const auto editors = [](const std::string& guid, std::size_t count) {
+        return [guid, count](const nlohmann::json& part) {
+            return count == 0 ? !part["editors"].contains(guid)
+                              : part["editors"].contains(guid) && part["editors"][guid].size() == count;
+        };
+    };
+    DeskEditingAnnouncer ownEdits(here);
+    ownEdits.Editing(clips[0].guid);
+    auto announcer = std::make_unique<DeskEditingAnnouncer>(there);
+    announcer->Editing(clips[0].guid);
+    presence.Heard({true, {}});
+    auto part = watcher.WaitFor(presence, "", std::nullopt, editors(clips[0].guid, 1));
+    ASSERT_EQ(1u, part["editors"][clips[0].guid].size()) << part.dump();
+    const auto& editor = part["editors"][clips[0].guid][0];
+    EXPECT_EQ(there.Process().hostName, editor["workstation"]);
+    EXPECT_FALSE(editor["user"].get<std::string>().empty());
+    EXPECT_GT(editor["since"].get<std::int64_t>(), 0);
+
+    DeskEditingAnnouncer thirdEdits(third);
+    thirdEdits.Editing(clips[0].guid);
+    presence.Heard({true, {}});
+    part = watcher.WaitFor(presence, "", std::nullopt, editors(clips[0].guid, 2));
+    EXPECT_EQ(2u, part["editors"][clips[0].guid].size()) << part.dump();
+
+    // Edits of another clip replace those of the first; none, and stopping, end them.
+    announcer->Editing(clips[1].guid);
+    presence.Heard({true, {}});
+    part = watcher.WaitFor(presence, "", std::nullopt, editors(clips[1].guid, 1));
+    EXPECT_EQ(1u, part["editors"][clips[0].guid].size()) << part.dump();
+    thirdEdits.Editing("");
+    announcer.reset();
+    presence.Heard({true, {}});
+    part = watcher.WaitFor(presence, "", std::nullopt, [](const nlohmann::json& p) { return p["editors"].empty(); });
+    EXPECT_TRUE(part["editors"].empty()) << part.dump();
+    EXPECT_EQ(1u, here.LiveEditors().size()) << "this desk's own edits are still announced";
 }

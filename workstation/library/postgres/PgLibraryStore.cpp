@@ -115,8 +115,10 @@ PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed
 PgLibraryStore::~PgLibraryStore()
 {
     try {
-        if (m_db && m_db->IsOk())
+        if (m_db && m_db->IsOk()) {
             m_db->Query("DELETE FROM clip_lock WHERE owner_id = $1", PgParams().Add(m_ownerId));
+            m_db->Query("DELETE FROM clip_editing WHERE owner_id = $1", PgParams().Add(m_ownerId));
+        }
     } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // Left behind, the leases run out.
     }

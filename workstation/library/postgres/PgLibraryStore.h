@@ -87,6 +87,11 @@ public:
     int RefreshLocks() override;
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
     std::vector<EditLockHolder> LiveLocks() const override;
+    // Announcements of unsaved edits (PgLibraryStoreEditing.cpp).
+    bool AnnounceEditing(std::string_view guid) override;
+    bool WithdrawEditing() override;
+    bool RefreshEditing() override;
+    std::vector<EditLockHolder> LiveEditors() const override;
     LockResult BreakLock(std::string_view guid) override;
     std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const override;
     std::vector<EditLockHolder> LostLocks() const override;

@@ -149,6 +149,8 @@ SqliteLibraryStore::~SqliteLibraryStore()
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE owner_id = ?1");
         release.Bind(1, m_ownerId).Run();
+        SqliteStatement withdraw(*m_db, "DELETE FROM clip_editing WHERE owner_id = ?1");
+        withdraw.Bind(1, m_ownerId).Run();
         SqliteStatement close(*m_db, "DELETE FROM library_session WHERE owner_id = ?1");
         close.Bind(1, m_ownerId).Run();
         transaction.Commit();

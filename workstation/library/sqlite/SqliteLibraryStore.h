@@ -143,6 +143,11 @@ public:
     // The live lock on a clip, whoever holds it; stale locks count as none.
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
     std::vector<EditLockHolder> LiveLocks() const override;
+    // Announcements of unsaved edits (SqliteLibraryStoreEditing.cpp).
+    bool AnnounceEditing(std::string_view guid) override;
+    bool WithdrawEditing() override;
+    bool RefreshEditing() override;
+    std::vector<EditLockHolder> LiveEditors() const override;
     LockResult BreakLock(std::string_view guid) override;
     std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const override;
 
