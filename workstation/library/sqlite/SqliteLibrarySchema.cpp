@@ -292,6 +292,8 @@ void CreateVersion9(SqliteDb& db)
 void CreateVersion10(SqliteDb& db)
 {
     db.ExecConstant("ALTER TABLE clip_lock ADD COLUMN heartbeat_boot_ms INTEGER;");
+}
+
 // Unsaved edits a workstation announces to the others, one row per open library and clip: who
 // works on it since when, the heartbeat it refreshes, and its process, so that the row of a
 // program that died is seen to be gone on its own machine. The row is only news: the clip's
