@@ -2,6 +2,9 @@
 // What the desk shows of the other workstations on its library, as the part "library" of the
 // desk state:
 //   {"changes": N,           grows with every change heard (the page reads the clip list again)
+//    "changed": [GUID] or null: the clips the last change named (null: any clip may have
+//                            changed), so that the page reads only those rows again when it
+//                            saw the change before
 //    "holders": {GUID: {"workstation", "user"}},   clips whose right to update another
 //                            workstation holds now
 //    "loaded": {"clip", "read", "stored"} or null: the edit window's clip, the revision the
@@ -26,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace workstation::desk {
 
@@ -60,6 +64,7 @@ private:
     std::map<std::string, std::int64_t> m_stored;              // clip -> revision heard
     std::string m_loaded;
     std::uint64_t m_changes = 0;
+    std::optional<std::vector<std::string>> m_lastChanged;  // none: everything
     std::thread m_thread;
 };
 
