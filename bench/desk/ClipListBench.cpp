@@ -64,8 +64,7 @@ void Exec(sqlite3* db, const std::string& sql)
 // tgedit serving a library until destroyed.
 class Desk {
 public:
-    explicit Desk(const std::string& library)
-        : m_tgedit({"--library", library, "--port", "0"})
+    explicit Desk(const std::string& library) : m_tgedit({"--library", library, "--port", "0"})
     {
         const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
         const std::smatch match = m_tgedit.WaitFor(address, std::chrono::seconds(600));
@@ -85,8 +84,8 @@ public:
 
     std::size_t Page(std::int64_t offset)
     {
-        const auto res = m_client->Get("/api/clips?offset=" + std::to_string(offset) + "&limit=" + std::to_string(kPage),
-                                       m_headers);
+        const auto res =
+            m_client->Get("/api/clips?offset=" + std::to_string(offset) + "&limit=" + std::to_string(kPage), m_headers);
         if (!res || res->status != 200)
             throw std::runtime_error("no page of the clip list");
         return res->body.size();
@@ -150,10 +149,11 @@ std::string PgLibraryOf(std::int64_t clips)
         Desk create(connection);
     }
     PgConnection db(connection);
-    db.Query("INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, created_ms,"
-             " modified_ms) SELECT lpad(to_hex(i), 8, '0') || '-0000-4000-8000-' || lpad(to_hex(i), 12, '0'),"
-             " 'clip ' || i, 250, 1, 2, 3, 0, 0 FROM generate_series(1, " +
-             std::to_string(clips) + ") AS i");
+    db.Query(
+        "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, created_ms,"
+        " modified_ms) SELECT upper(lpad(to_hex(i), 8, '0') || '-0000-4000-8000-' || lpad(to_hex(i), 12, '0')),"
+        " 'clip ' || i, 250, 1, 2, 3, 0, 0 FROM generate_series(1, " +
+        std::to_string(clips) + ") AS i");
     db.Query("VACUUM ANALYZE clip");
     {
         Desk index(connection);
@@ -191,16 +191,18 @@ void Interleaved(benchmark::State& state, bool postgres)
         if (postgres) {
             PgConnection db(library);
             db.Query("SELECT count(*) FROM clip");
-            db.Query("SELECT guid, name, length_frames, video_standard, audio_channels, media_classes FROM clip"
-                     " ORDER BY position LIMIT " +
-                     std::to_string(kPage));
+            db.Query(
+                "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes FROM clip"
+                " ORDER BY position LIMIT " +
+                std::to_string(kPage));
         } else {
             sqlite3* db = nullptr;
             sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
             Exec(db, "SELECT count(*) FROM clip");
-            Exec(db, "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes FROM clip"
-                     " ORDER BY rowid LIMIT " +
-                         std::to_string(kPage));
+            Exec(db,
+                 "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes FROM clip"
+                 " ORDER BY rowid LIMIT " +
+                     std::to_string(kPage));
             sqlite3_close(db);
         }
         bare += Ms(Clock::now() - start);
@@ -222,7 +224,17 @@ void BM_PgFirstPageBesideBare(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SqliteFirstPageBesideBare)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PgFirstPageBesideBare)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SqliteFirstPageBesideBare)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_PgFirstPageBesideBare)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -84,15 +84,14 @@ window.DeskClipList = (() => {
       rows.push(row);
     }
     const key = `${v.first}:${v.last}:${Math.round(v.top)}:` + rows.map((r) => r.dataset.drawn).join('\n').length;
-    if (key !== drawnKey || rows.some((r, k) => tbody.rows[k + 1] !== r)) {
+    if (key !== drawnKey || rows.some((r, k) => tbody.rows[k + (v.top >= 1 ? 1 : 0)] !== r)) {
       drawnKey = key;
       const parts = [];
-      if (v.height) parts.push(spacer(v.top));
+      // A spacer of no height would stand first in the table, as its first (hidden) row.
+      if (v.height && v.top >= 1) parts.push(spacer(v.top));
       parts.push(...rows);
-      if (v.height) {
-        const drawnHeight = rows.length * rowHeight;
-        parts.push(spacer(Math.max(0, v.height - v.top - drawnHeight)));
-      }
+      const below = v.height - v.top - rows.length * rowHeight;
+      if (v.height && below >= 1) parts.push(spacer(below));
       tbody.replaceChildren(...parts);
     }
     if (!rowHeight && rows.length) rowHeight = rows[0].getBoundingClientRect().height || 22;

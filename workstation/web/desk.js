@@ -275,8 +275,9 @@
     try {
       applyState(await api('GET', stateQuery(connection === 'up' && !!state)));
       next = 0;
-      // Clips added to the library meanwhile (tgedit add-clip) show up before long.
-      if (Date.now() - clipsLoaded > 10000) loadClips();
+      // Clips added to the library meanwhile (tgedit add-clip) show up before long; a desk that
+      // hears of the library's changes (part "library") reads the list when told.
+      if (!(state && state.library) && Date.now() - clipsLoaded > 10000) loadClips();
     } catch {
       /* the status line says what happened */
       next = connection === 'token' ? 3000 : 1000;
