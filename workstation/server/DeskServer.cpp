@@ -71,10 +71,11 @@ void SendJson(DeskResponse& res, int status, const json& body)
 // GUIDs separated by commas, each once in canonical form.
 bool NamedClips(std::string_view text, std::vector<std::string>& clips)
 {
-    for (std::size_t start = 0; start <= text.size();) {
+    std::size_t named = 0;
+    for (std::size_t start = 0; start <= text.size(); ++named) {
         const std::size_t end = std::min(text.find(',', start), text.size());
         const std::optional<std::string> guid = library::NormalizeClipGuid(text.substr(start, end - start));
-        if (!guid || clips.size() == DeskClipsQuery::kMostNamed)
+        if (!guid || named == DeskClipsQuery::kMostNamed)
             return false;
         if (std::find(clips.begin(), clips.end(), *guid) == clips.end())
             clips.push_back(*guid);
