@@ -24,6 +24,8 @@ namespace {
 
 // The revisions heard of clips the edit window does not hold yet are kept up to this many.
 constexpr std::size_t kMostStored = 1024;
+// A change naming more clips than this is told as a change of any clip.
+constexpr std::size_t kMostNamed = 200;
 
 void Merge(library::LibraryChange& into, const library::LibraryChange& change)
 {
@@ -110,6 +112,13 @@ void DeskLibraryPresence::Run()
         if (!changed)
             continue;
         ++m_changes;
+        // A recheck of the locks changes no clip's row.
+        if (!woken)
+            m_lastChanged.emplace();
+        else if (change.everything || change.clips.size() > kMostNamed)
+            m_lastChanged.reset();
+        else
+            m_lastChanged = change.clips;
         lock.unlock();
         m_onChanged();
         lock.lock();
@@ -206,7 +215,16 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
     std::lock_guard lock(m_mutex);
     m_loaded = loadedClip;
     text::JsonText out;
-    out.BeginObject().Key("changes").Number(static_cast<std::int64_t>(m_changes)).Key("holders").BeginObject();
+    out.BeginObject().Key("changes").Number(static_cast<std::int64_t>(m_changes)).Key("changed");
+    if (m_lastChanged) {
+        out.BeginArray();
+        for (const std::string& guid : *m_lastChanged)
+            out.String(guid);
+        out.EndArray();
+    } else {
+        out.Null();
+    }
+    out.Key("holders").BeginObject();
     for (const auto& [guid, holder] : m_holders)
         out.Key(guid)
             .BeginObject()

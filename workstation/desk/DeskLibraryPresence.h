@@ -2,6 +2,9 @@
 // What the desk shows of the other workstations on its library, as the part "library" of the
 // desk state:
 //   {"changes": N,           grows with every change heard (the page reads the clip list again)
+//    "changed": [GUID] or null: the clips the last change named (null: any clip may have
+//                            changed), so that the page reads only those rows again when it
+//                            saw the change before
 //    "holders": {GUID: {"workstation", "user"}},   clips whose right to update another
 //                            workstation holds now
 //    "editors": {GUID: [{"workstation", "user", "since"}]}: clips other workstations announce
@@ -76,6 +79,7 @@ private:
     std::map<std::string, LostLock> m_lostLocks;  // by clip
     bool m_bReachable = true;
     std::uint64_t m_changes = 0;
+    std::optional<std::vector<std::string>> m_lastChanged;  // none: everything
     std::thread m_thread;
 };
 

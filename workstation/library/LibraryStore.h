@@ -18,6 +18,7 @@
 // work of the editor who took the clip over.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -214,6 +215,10 @@ public:
     virtual const ProcessIdentity& Process() const = 0;
 
     virtual std::vector<ClipInfo> ListClips() const = 0;  // in the order they were added
+    // At most limit clips of ListClips from its offset-th on, read without the rest: for a list
+    // that shows a window of a library of any size.
+    virtual std::vector<ClipInfo> ListClipsPage(std::size_t offset, std::size_t limit) const = 0;
+    virtual std::size_t CountClips() const = 0;
     // Differs from the last value whenever the library may have changed since (a commit of
     // this process or of another), for caches of what was read; nullopt: the store cannot tell
     // cheaply, so a cache must read again.

@@ -77,8 +77,7 @@
     fillStandards();
     window.DeskPanels.translate();
     if (restart) restart.translate();
-    clipsKey = '';
-    if (state) renderClips();
+    clipList.redraw();
   }
 
   // ---- status line -----------------------------------------------------------------------
@@ -299,8 +298,9 @@
     try {
       applyState(await api('GET', stateQuery(connection === 'up' && !!state)));
       next = 0;
-      // Clips added to the library meanwhile (tgedit add-clip) show up before long.
-      if (Date.now() - clipsLoaded > 10000) loadClips();
+      // Clips added to the library meanwhile (tgedit add-clip) show up before long; a desk that
+      // hears of the library's changes (part "library") reads the list when told.
+      if (!(state && state.library) && Date.now() - clipsLoaded > 10000) loadClips();
     } catch {
       /* the status line says what happened */
       next = connection === 'token' ? 3000 : 1000;
@@ -444,54 +444,51 @@
 
   // ---- media library ---------------------------------------------------------------------
 
+  // The clips at hand (desk-cliplist.js reads the list a window at a time).
   let clips = [];
-  let clipsText = '[]';
+  const clipList = window.DeskClipList;
   async function loadClips() {
     try {
-      const data = await api('GET', '/api/clips');
+      await clipList.changed(state && state.library);
       clipsLoaded = Date.now();
-      const text = JSON.stringify((data && data.clips) || []);
-      if (text !== clipsText) { clipsText = text; clips = (data && data.clips) || []; }
       renderClips();
     } catch { /* shown in the status line */ }
   }
 
-  let clipsKey = null;
   function renderClips() {
-    drawClipRows();
+    clips = clipList.known();
+    const current = state && state.clipAdjust ? state.clipAdjust.clip : null;
+    for (const row of $('clips').tBodies[0].querySelectorAll('tr[data-clip]'))
+      row.classList.toggle('current', row.dataset.clip === current);
     // The rows' marks, focus and keys, also on rows just drawn anew by a late clip list.
     if (state) window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
     if (state) window.DeskUses.render({ state, clips, lang });
     window.DeskKeys.rowsDrawn();
+    if (state) {
+      clipList.pin([state.clip, current]).then((read) => { if (read) renderClips(); }, () => {});
+    }
   }
 
-  function drawClipRows() {
-    const current = state && state.clipAdjust ? state.clipAdjust.clip : null;
-    if (clipsKey && clipsKey.clips === clips && clipsKey.current === current) return;
-    clipsKey = { clips, current };
-    const body = $('clips').tBodies[0];
-    body.replaceChildren(...clips.map((c) => {
-      const row = document.createElement('tr');
-      row.draggable = true;
-      row.dataset.clip = c.guid;
-      row.title = `${c.name} · ${c.lengthText}`;
-      if (c.guid === current) row.classList.add('current');
-      const cells = [c.name, c.lengthText, standardLabel(c.standard), String(c.channels)];
-      for (const text of cells) {
-        const td = document.createElement('td');
-        td.textContent = text;
-        row.append(td);
-      }
-      row.addEventListener('dragstart', (e) => {
-        e.dataTransfer.setData('application/x-tg-clip', c.guid);
-        e.dataTransfer.setData('text/plain', c.guid);
-        e.dataTransfer.effectAllowed = 'copy';
-        row.classList.add('dragging');
-      });
-      row.addEventListener('dragend', () => row.classList.remove('dragging'));
-      row.addEventListener('dblclick', () => dispatch({ type: 'view', clip: c.guid }));
-      return row;
-    }));
+  function makeClipRow(c) {
+    const row = document.createElement('tr');
+    row.draggable = true;
+    row.dataset.clip = c.guid;
+    row.title = `${c.name} · ${c.lengthText}`;
+    const cells = [c.name, c.lengthText, standardLabel(c.standard), String(c.channels)];
+    for (const text of cells) {
+      const td = document.createElement('td');
+      td.textContent = text;
+      row.append(td);
+    }
+    row.addEventListener('dragstart', (e) => {
+      e.dataTransfer.setData('application/x-tg-clip', c.guid);
+      e.dataTransfer.setData('text/plain', c.guid);
+      e.dataTransfer.effectAllowed = 'copy';
+      row.classList.add('dragging');
+    });
+    row.addEventListener('dragend', () => row.classList.remove('dragging'));
+    row.addEventListener('dblclick', () => dispatch({ type: 'view', clip: c.guid }));
+    return row;
   }
 
   function setUpDropTarget() {
@@ -1378,6 +1375,7 @@
   window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });
   document.addEventListener('keydown', deskKey);
   translatePage();
+  clipList.install({ api, makeRow: makeClipRow, drawn: renderClips });
   loadClips();
   poll();
 })();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,12 @@ namespace workstation::library {
 namespace {
 
 using Kind = LibraryError::Kind;
+
+// A count for SQL, which takes signed 64-bit numbers.
+std::int64_t ClampedCount(std::size_t count)
+{
+    return static_cast<std::int64_t>(std::min<std::size_t>(count, std::numeric_limits<std::int64_t>::max()));
+}
 
 constexpr const char* kClipColumns =
     "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
@@ -436,6 +443,26 @@ std::vector<ClipInfo> PgLibraryStore::ListClips() const
         Db().Stream(std::string(kClipColumns) + " ORDER BY position", {},
                     [&](const PgResult& row) { clips.push_back(ClipFromRow(row, 0)); });
         return clips;
+    });
+}
+
+// Through the index on position, which the offset walks without reading the rows before it.
+std::vector<ClipInfo> PgLibraryStore::ListClipsPage(std::size_t offset, std::size_t limit) const
+{
+    return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
+        std::vector<ClipInfo> clips;
+        const auto rows = Db().Query(std::string(kClipColumns) + " ORDER BY position LIMIT $1 OFFSET $2",
+                                     PgParams().Add(ClampedCount(limit)).Add(ClampedCount(offset)));
+        for (int row = 0; row < rows.Rows(); ++row)
+            clips.push_back(ClipFromRow(rows, row));
+        return clips;
+    });
+}
+
+std::size_t PgLibraryStore::CountClips() const
+{
+    return Guarded("counting the clips failed", [&]() -> std::size_t {
+        return static_cast<std::size_t>(Db().Query("SELECT count(*) FROM clip").Int(0, 0));
     });
 }
 

@@ -68,6 +68,8 @@ public:
     const ProcessIdentity& Process() const override { return m_self; }
 
     std::vector<ClipInfo> ListClips() const override;
+    std::vector<ClipInfo> ListClipsPage(std::size_t offset, std::size_t limit) const override;
+    std::size_t CountClips() const override;
     std::optional<ClipInfo> GetClip(std::string_view guid) const override;
     ClipInfo AddClip(const ClipRecord& clip) override;
     std::optional<ClipRecord> ReadClip(std::string_view guid) const override;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,12 @@ ClipInfo ReadClipRow(const SqliteStatement& row)
     info.timecodeRate = row.ColumnText(10);
     info.reelName = row.ColumnText(11);
     return info;
+}
+
+// A count for SQL, which takes signed 64-bit numbers.
+std::int64_t ClampedCount(std::size_t count)
+{
+    return static_cast<std::int64_t>(std::min<std::size_t>(count, std::numeric_limits<std::int64_t>::max()));
 }
 
 constexpr const char* kClipColumns =
@@ -409,6 +416,29 @@ std::vector<ClipInfo> SqliteLibraryStore::ListClips() const
         while (list.Step())
             clips.push_back(ReadClipRow(list));
         return clips;
+    });
+}
+
+// The rowid's b-tree is walked to the offset; its pages are the table's, so a far window costs
+// a walk of the rows before it and no more.
+std::vector<ClipInfo> SqliteLibraryStore::ListClipsPage(std::size_t offset, std::size_t limit) const
+{
+    return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
+        std::vector<ClipInfo> clips;
+        SqliteStatement list(*m_db, std::string(kClipColumns) + " ORDER BY rowid LIMIT ?1 OFFSET ?2", kKept);
+        list.Bind(1, ClampedCount(limit)).Bind(2, ClampedCount(offset));
+        while (list.Step())
+            clips.push_back(ReadClipRow(list));
+        return clips;
+    });
+}
+
+std::size_t SqliteLibraryStore::CountClips() const
+{
+    return Guarded("counting the clips failed", [&]() -> std::size_t {
+        SqliteStatement count(*m_db, "SELECT count(*) FROM clip", kKept);
+        count.Step();
+        return static_cast<std::size_t>(count.ColumnInt(0));
     });
 }
 

@@ -91,6 +91,8 @@ public:
     const ProcessIdentity& Process() const override { return m_self; }
 
     std::vector<ClipInfo> ListClips() const override;  // in the order they were added
+    std::vector<ClipInfo> ListClipsPage(std::size_t offset, std::size_t limit) const override;
+    std::size_t CountClips() const override;
     // SQLite's data version and this connection's count of changes.
     std::optional<std::string> ChangeMark() const override;
     std::optional<ClipInfo> GetClip(std::string_view guid) const override;
