@@ -9,7 +9,6 @@
 #include "workstation/search/PgSearchText.h"
 #include "workstation/search/SearchRows.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

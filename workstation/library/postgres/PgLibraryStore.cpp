@@ -1,5 +1,6 @@
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>

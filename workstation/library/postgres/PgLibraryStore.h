@@ -30,6 +30,7 @@
 // save is found written, the caller's revision read before it counts as the
 // save's own.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>

@@ -43,6 +43,7 @@
 // historyDepth versions of each attribute, so that an earlier revision of
 // a clip can be read and restored.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
