@@ -8,6 +8,7 @@
 // The libraries are made by SQL once, before the first measurement, and opened once by tgedit
 // so that the search index has taken in every clip.
 
+#include "bench/BenchFiles.h"
 #include "bench/PgBenchServer.h"
 #include "tests/workstation/TgEditChild.h"
 #include "workstation/library/postgres/Postgres.h"
@@ -33,6 +34,9 @@
 
 namespace {
 
+using workstation::bench::BenchFolder;
+using workstation::bench::ExecOrAbort;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using workstation::library::PgConnection;
@@ -42,23 +46,12 @@ constexpr int kPage = 100;
 fs::path Folder()
 {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "tg-cliplist-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
+        const fs::path made = BenchFolder("tg-cliplist-bench");
         // tgedit remembers the desk's address beside the libraries, not in the user's folder.
-        setenv("XDG_RUNTIME_DIR", (fs::path(pattern) / "run").c_str(), 1);
-        return fs::path(pattern);
+        setenv("XDG_RUNTIME_DIR", (made / "run").c_str(), 1);
+        return made;
     }();
     return folder;
-}
-
-void Exec(sqlite3* db, const std::string& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error ? error : "sqlite3_exec failed");
-        std::abort();
-    }
 }
 
 // tgedit serving a library until destroyed.
@@ -118,11 +111,11 @@ std::string SqliteLibraryOf(std::int64_t clips)
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    Exec(db, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                 std::to_string(clips) +
-                 ") INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
-                 " revision, created_ms, modified_ms) SELECT printf('%08X-0000-4000-8000-%012X', i, i),"
-                 " 'clip ' || i, 250, 1, 2, 3, 0, 0, 0 FROM n; COMMIT;");
+    ExecOrAbort(db, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(clips) +
+                        ") INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+                        " revision, created_ms, modified_ms) SELECT printf('%08X-0000-4000-8000-%012X', i, i),"
+                        " 'clip ' || i, 250, 1, 2, 3, 0, 0, 0 FROM n; COMMIT;");
     sqlite3_close(db);
     {
         Desk index(path.string());
@@ -198,11 +191,11 @@ void Interleaved(benchmark::State& state, bool postgres)
         } else {
             sqlite3* db = nullptr;
             sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            Exec(db, "SELECT count(*) FROM clip");
-            Exec(db,
-                 "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes FROM clip"
-                 " ORDER BY rowid LIMIT " +
-                     std::to_string(kPage));
+            ExecOrAbort(db, "SELECT count(*) FROM clip");
+            ExecOrAbort(db,
+                        "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes FROM clip"
+                        " ORDER BY rowid LIMIT " +
+                            std::to_string(kPage));
             sqlite3_close(db);
         }
         bare += Ms(Clock::now() - start);

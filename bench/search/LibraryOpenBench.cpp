@@ -6,6 +6,7 @@
 // as a newsroom's other workstations do between two opens. The libraries are made once, in a
 // temporary folder, before the first measurement.
 
+#include "bench/BenchFiles.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/search/SqliteSearchIndex.h"
@@ -26,27 +27,16 @@
 
 namespace {
 
+using workstation::bench::BenchFolder;
+using workstation::bench::ExecOrAbort;
+
 using namespace workstation::library;
 using namespace workstation::search;
 
 std::filesystem::path Folder()
 {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tg-open-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return std::filesystem::path(pattern);
-    }();
+    static const std::filesystem::path folder = BenchFolder("tg-open-bench");
     return folder;
-}
-
-void Exec(sqlite3* db, const std::string& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error ? error : "sqlite3_exec failed");
-        std::abort();
-    }
 }
 
 LibraryOptions AsTgEditOpensIt()
@@ -68,11 +58,11 @@ std::filesystem::path LibraryOf(std::int64_t clips)
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    Exec(db, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                 std::to_string(clips) +
-                 ") INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
-                 " revision, created_ms, modified_ms) SELECT printf('%08X-0000-4000-8000-%012X', i, i),"
-                 " 'clip ' || i, 250, 1, 2, 3, 0, 0, 0 FROM n; COMMIT;");
+    ExecOrAbort(db, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(clips) +
+                        ") INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+                        " revision, created_ms, modified_ms) SELECT printf('%08X-0000-4000-8000-%012X', i, i),"
+                        " 'clip ' || i, 250, 1, 2, 3, 0, 0, 0 FROM n; COMMIT;");
     sqlite3_close(db);
     // The first open takes every new clip into the index, as after an import.
     {
@@ -89,9 +79,10 @@ void SavedElsewhere(const std::filesystem::path& path)
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_busy_timeout(db, 5000);
-    Exec(db,
-         "UPDATE clip SET revision = revision + 1 WHERE rowid IN (SELECT abs(random()) % (SELECT max(rowid) FROM clip)"
-         " + 1 FROM clip LIMIT 5)");
+    ExecOrAbort(
+        db,
+        "UPDATE clip SET revision = revision + 1 WHERE rowid IN (SELECT abs(random()) % (SELECT max(rowid) FROM clip)"
+        " + 1 FROM clip LIMIT 5)");
     sqlite3_close(db);
 }
 
@@ -117,7 +108,7 @@ void BareOpen(benchmark::State& state)
         state.ResumeTiming();
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        Exec(db, "SELECT guid FROM clip LIMIT 1");
+        ExecOrAbort(db, "SELECT guid FROM clip LIMIT 1");
         sqlite3_close(db);
     }
 }

@@ -12,6 +12,7 @@
 // libraries are made once, in a temporary folder, before the first measurement (about two
 // minutes for the largest).
 
+#include "bench/BenchFiles.h"
 #include "tests/workstation/search/LoggedClips.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
@@ -37,6 +38,10 @@
 #include <vector>
 
 namespace {
+
+using workstation::bench::BenchFolder;
+using workstation::bench::ExecOrAbort;
+using workstation::bench::Percentile;
 
 using namespace workstation::library;
 using namespace workstation::search;
@@ -112,22 +117,8 @@ LongTailText& Text()
 
 std::filesystem::path Folder()
 {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tg-search-scale-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return std::filesystem::path(pattern);
-    }();
+    static const std::filesystem::path folder = BenchFolder("tg-search-scale");
     return folder;
-}
-
-void Exec(sqlite3* db, const std::string& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error ? error : "sqlite3_exec failed");
-        std::abort();
-    }
 }
 
 LibraryOptions AsTgEditOpensIt()
@@ -165,16 +156,17 @@ std::filesystem::path MadeLibrary(int clips)
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     // Copies under GUIDs that differ in their first eight digits; the documents' values are shared.
-    Exec(db,
-         "BEGIN; CREATE TEMP TABLE copy (n INTEGER); WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k"
-         " WHERE n < 9) INSERT INTO copy SELECT n FROM k;"
-         " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
-         " created_ms, modified_ms) SELECT printf('%08X', n) || substr(guid, 9), name || ' #' || n, length_frames,"
-         " video_standard, audio_channels, media_classes, 0, created_ms, modified_ms FROM copy, clip ORDER BY n,"
-         " clip.rowid;"
-         " INSERT INTO clip_attribute (clip_guid, key, value_id) SELECT printf('%08X', n) || substr(a.clip_guid, 9),"
-         " a.key, a.value_id FROM copy, clip_attribute a;"
-         " DELETE FROM search_version; COMMIT;");
+    ExecOrAbort(
+        db,
+        "BEGIN; CREATE TEMP TABLE copy (n INTEGER); WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k"
+        " WHERE n < 9) INSERT INTO copy SELECT n FROM k;"
+        " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, revision,"
+        " created_ms, modified_ms) SELECT printf('%08X', n) || substr(guid, 9), name || ' #' || n, length_frames,"
+        " video_standard, audio_channels, media_classes, 0, created_ms, modified_ms FROM copy, clip ORDER BY n,"
+        " clip.rowid;"
+        " INSERT INTO clip_attribute (clip_guid, key, value_id) SELECT printf('%08X', n) || substr(a.clip_guid, 9),"
+        " a.key, a.value_id FROM copy, clip_attribute a;"
+        " DELETE FROM search_version; COMMIT;");
     sqlite3_close(db);
     // An index of another version is built again, in one pass, on the next open.
     SqliteLibraryStore reindexed(path, {}, AsTgEditOpensIt());
@@ -188,13 +180,14 @@ std::filesystem::path MadePeer(const std::filesystem::path& library)
     const std::filesystem::path path = library.string() + ".peer";
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    Exec(db, "ATTACH '" + library.string() +
-                 "' AS library; BEGIN;"
-                 " CREATE TABLE texts (id INTEGER PRIMARY KEY, primary_text TEXT, secondary_text TEXT);"
-                 " INSERT INTO texts SELECT id, primary_text, secondary_text FROM library.search_entry ORDER BY id;"
-                 " CREATE VIRTUAL TABLE trigrams USING fts5 (primary_text, secondary_text, content = 'texts',"
-                 " content_rowid = 'id', tokenize = 'trigram');"
-                 " INSERT INTO trigrams (trigrams) VALUES ('rebuild'); COMMIT; DETACH library;");
+    ExecOrAbort(db,
+                "ATTACH '" + library.string() +
+                    "' AS library; BEGIN;"
+                    " CREATE TABLE texts (id INTEGER PRIMARY KEY, primary_text TEXT, secondary_text TEXT);"
+                    " INSERT INTO texts SELECT id, primary_text, secondary_text FROM library.search_entry ORDER BY id;"
+                    " CREATE VIRTUAL TABLE trigrams USING fts5 (primary_text, secondary_text, content = 'texts',"
+                    " content_rowid = 'id', tokenize = 'trigram');"
+                    " INSERT INTO trigrams (trigrams) VALUES ('rebuild'); COMMIT; DETACH library;");
     sqlite3_close(db);
     return path;
 }
@@ -241,12 +234,6 @@ std::int64_t PeerRows(sqlite3* db, const std::string& query)
         ++rows;
     sqlite3_finalize(statement);
     return rows;
-}
-
-double Percentile(std::vector<double> samples, double p)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, static_cast<std::size_t>(p * static_cast<double>(samples.size())))];
 }
 
 void SearchAsYouType(benchmark::State& state, const std::string& query)
