@@ -61,6 +61,13 @@ bool InRange(const json& value, Range range)
     return n >= range.min && n <= range.max;
 }
 
+bool IsRealDay(int64_t y, int64_t m, int64_t d)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 void CheckAccepted(const json& body, const DeskEvent& event, const std::string& text)
 {
     const json fields = workstation::server::DeskEventJson(event);
@@ -79,6 +86,10 @@ void CheckAccepted(const json& body, const DeskEvent& event, const std::string& 
             Check(InRange(value, it->second), "a number field out of range", text);
         }
     }
+    if (type == "date")
+        Check(IsRealDay(fields.at("year").get<int64_t>(), fields.at("month").get<int64_t>(),
+                        fields.at("day").get<int64_t>()),
+              "a date that is no day was accepted", text);
     (void)fields.dump();
 
     const auto again = workstation::server::ValidateDeskEvent(fields);

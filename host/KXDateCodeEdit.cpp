@@ -21,14 +21,9 @@ END_MESSAGE_MAP()
 namespace {
 bool IsLeapYear(int nYear) { return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0; }
 
-// What the edit's fields can hold: a year of four digits from 100, a month, a day up to 31.
-bool FitsTheFields(int nYear, int nMonth, int nDay) {
-    return nYear >= 100 && nYear <= 9999 && nMonth >= 1 && nMonth <= 12 && nDay >= 1 && nDay <= 31;
-}
-
 bool IsPossibleDate(int nYear, int nMonth, int nDay) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (!FitsTheFields(nYear, nMonth, nDay)) return false;
+    if (nYear < 100 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1) return false;
     int nLast = kDays[nMonth - 1] + (nMonth == 2 && IsLeapYear(nYear) ? 1 : 0);
     return nDay <= nLast;
 }
@@ -65,15 +60,13 @@ BOOL CKXDateCodeEdit::UserSetDate(const SYSTEMTIME& st) {
 }
 
 BOOL CKXDateCodeEdit::ApplyUserDate(int nYear, int nMonth, int nDay) {
-    if (!FitsTheFields(nYear, nMonth, nDay)) return FALSE;
+    if (!IsPossibleDate(nYear, nMonth, nDay)) return FALSE;
     SYSTEMTIME st = m_st;
     st.wYear = static_cast<WORD>(nYear);
     st.wMonth = static_cast<WORD>(nMonth);
     st.wDay = static_cast<WORD>(nDay);
     ShowDate(st);
-    // A day the month does not have is held as typed, for GetDate to give; only a real date is
-    // reported, so the parent never takes a date change that is no date.
-    if (IsPossibleDate(nYear, nMonth, nDay)) KXControlUtil::NotifyParent(this, KXDATEEDIT_CHANGED);
+    KXControlUtil::NotifyParent(this, KXDATEEDIT_CHANGED);
     return TRUE;
 }
 
@@ -112,7 +105,7 @@ void CKXDateCodeEdit::OnKeyDown(UINT nChar, UINT, UINT) {
         nMonth += nStep;
     else
         nDay += nStep;
-    if (IsPossibleDate(nYear, nMonth, nDay)) ApplyUserDate(nYear, nMonth, nDay);
+    ApplyUserDate(nYear, nMonth, nDay);
 }
 
 CString CKXDateCodeEdit::FormatDate(const SYSTEMTIME& st) {

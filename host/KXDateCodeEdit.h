@@ -2,18 +2,17 @@
 
 // The host's date edit. It holds a calendar date (the SYSTEMTIME given to
 // SetDate, kept whole) and shows "YYYY-MM-DD" as its window text. A user
-// change (UserSetDate, or keys on the window) to a real date sends WM_NOTIFY to the parent with
+// change (UserSetDate, or keys on the window) sends WM_NOTIFY to the parent with
 // wParam = the edit's id and lParam = an NMHDR (code KXDATEEDIT_CHANGED); SetDate from
 // the program sends nothing. It starts at 1899-12-30.
 //
-// The user can type a day the month does not have (a 30 February): the edit holds and shows it
-// as typed and GetDate gives it, but it reports no change, so the parent reads it only when it
-// asks (on OK) and finds it is no date. What the fields cannot hold (month 13, day 32, a year
-// below 100) is refused.
+// The user gets only real dates into it: a day the month does not have (a 30 February), a
+// month 13 or a year below 100 is refused and leaves the date as it was, so a date the
+// parent reads after a user's change is always one the calendar has.
 //
 // Keys: a caret on one of the eight digits (YYYYMMDD, 0 at the left); a
 // digit key (WM_CHAR) overwrites the digit at the caret and moves right, and
-// is refused when the fields cannot hold the result; Left, Right and Home
+// is refused when it would make an impossible date; Left, Right and Home
 // move the caret; Up and Down step the field at the caret (year, month, day)
 // by one when the result is a possible date.
 
@@ -45,8 +44,8 @@ public:
     // change leaves it.
     int GetSetDateFlag() const { return m_nSetDateFlag; }
 
-    // As a user would; FALSE while hidden or disabled or for what the fields
-    // cannot hold (month 1-12, day 1-31, year 100-9999).
+    // As a user would; FALSE while hidden or disabled or for an impossible
+    // date (month 1-12, day within the month, year 100-9999).
     BOOL UserSetDate(const SYSTEMTIME& st);
     BOOL UserSetDate(int nYear, int nMonth, int nDay);
 

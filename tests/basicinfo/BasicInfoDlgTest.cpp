@@ -425,24 +425,29 @@ TEST_F(BasicInfoPageTest, ASecondPressStartsFromThePickedTimeAlsoAfterAFailedLoa
 // now.
 TEST_F(BasicInfoPageTest, AnInvalidPickedTimeIsStoredAndShownUnchanged)
 {
-    const std::function<void(HWND)> ways[] = {
-        [](HWND hDlg) {
-            testhost::FindControl<ns_KXExWndCtrl::CKXDateCodeEdit>(hDlg, IDC_DATE_EDIT)->SetDate(Parts(2007, 2, 30), 1);
-        },
-        [](HWND hDlg) { ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2026, 2, 30)); },
-    };
-    for (const auto& putImpossibleDate : ways) {
-        page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
-        PickTime([&](HWND hDlg) {
-            putImpossibleDate(hDlg);
-            ClickOk(hDlg);
-        });
-        EXPECT_EQ(page.GetTongGaoData().odtWhen.status, DateTimeValue::invalid);
-        EXPECT_EQ(Box(IDC_EDIT_WHEN), CString(u"Invalid DateTime"));
-        EXPECT_TRUE(page.IsTimeSet());
-        const DateTimeValue now = Now();
-        EXPECT_LE(SecondsBetween(PickTime(PressEsc), now), 5.0);
-    }
+    page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
+    PickTime([](HWND hDlg) {
+        testhost::FindControl<ns_KXExWndCtrl::CKXDateCodeEdit>(hDlg, IDC_DATE_EDIT)->SetDate(Parts(2007, 2, 30), 1);
+        ClickOk(hDlg);
+    });
+    EXPECT_EQ(page.GetTongGaoData().odtWhen.status, DateTimeValue::invalid);
+    EXPECT_EQ(Box(IDC_EDIT_WHEN), CString(u"Invalid DateTime"));
+    EXPECT_TRUE(page.IsTimeSet());
+    const DateTimeValue now = Now();
+    EXPECT_LE(SecondsBetween(PickTime(PressEsc), now), 5.0);
+}
+
+// A user who types a day the month lacks is refused by the date edit: OK keeps the stored date.
+TEST_F(BasicInfoPageTest, ATypedDayTheMonthLacksLeavesTheStoredTimeValid)
+{
+    page.LoadFromClip(ClipWith(1, DocumentOf(FullRecord())));
+    const CString before = Box(IDC_EDIT_WHEN);
+    PickTime([](HWND hDlg) {
+        EXPECT_FALSE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2026, 2, 30));
+        ClickOk(hDlg);
+    });
+    EXPECT_EQ(page.GetTongGaoData().odtWhen.status, DateTimeValue::valid);
+    EXPECT_EQ(Box(IDC_EDIT_WHEN), before);
 }
 
 TEST_F(BasicInfoPageTest, BuildingRightAfterClearingGivesTheDefaultRecordWithTheTypedTexts)

@@ -382,25 +382,26 @@ TEST_F(SetDateTimeDlgTest, EscAndTheCloseBoxEndWithCancel)
     }
 }
 
-// A 30 February typed into the date edit is held there without a date change; OK reads it,
-// stores the value as invalid and still ends the dialog with IDOK. The time edit keeps its
-// seconds, as no date change reached the dialog.
+// The date edit refuses a 30 February from the user and the dialog keeps the date it had; the
+// program can still put one in, and OK then stores the value as invalid and still ends with IDOK.
 TEST_F(SetDateTimeDlgTest, AnImpossibleDateIsStoredAsInvalidAndStillEndsWithOk)
 {
     CSetDateTimeDlg dlg;
     dlg.m_odtDateTime = At(2007, 7, 23, 8, 15, 42);
-    SDialogView view;
+    SDialogView typed;
+    SDialogView put;
     EXPECT_EQ(Run(dlg,
                   [&](HWND hDlg) {
-                      ASSERT_TRUE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2026, 2, 30));
-                      view = View(hDlg);
+                      EXPECT_FALSE(testhost::SetDateEdit(hDlg, IDC_DATE_EDIT, 2026, 2, 30));
+                      typed = View(hDlg);
+                      DateEdit(hDlg)->SetDate(Parts(2026, 2, 30), 1);
+                      put = View(hDlg);
                       testhost::ClickButton(hDlg, IDOK);
                   }),
               IDOK);
+    EXPECT_EQ(typed.strDate, CString(u"2007-07-23")) << "the typed day the month lacks is refused";
+    EXPECT_EQ(put.strDate, CString(u"2026-02-30"));
     EXPECT_EQ(dlg.m_odtDateTime.status, DateTimeValue::invalid);
-    EXPECT_EQ(view.nSlider, 8 * 60 + 15);
-    EXPECT_DOUBLE_EQ(view.dTimeSeconds, 8 * 3600 + 15 * 60 + 42);
-    EXPECT_EQ(view.strDate, CString(u"2026-02-30")) << "shown as typed";
 }
 
 TEST_F(SetDateTimeDlgTest, AnInvalidStartValueOpensAndGivesAnInvalidValue)

@@ -362,20 +362,24 @@ TEST_F(ControlKit, DateEditHoldsTheDateAndNotifiesUserChanges)
     EXPECT_EQ(m.notify.idFrom, 6022u);
     EXPECT_EQ(m.notify.hwndFrom, edit.m_hWnd);
 
-    // A day the month does not have is held and shown as typed, and reported to nobody.
-    ASSERT_TRUE(edit.UserSetDate(2023, 2, 29));
-    edit.GetDate(got);
-    EXPECT_EQ(std::vector<int>({got.wYear, got.wMonth, got.wDay}), std::vector<int>({2023, 2, 29}));
-    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2023-02-29"));
-    EXPECT_EQ(parent.Messages().size(), 1u);
-    // What the fields cannot hold is refused and changes nothing.
-    for (const auto& [nYear, nMonth, nDay] : {std::tuple{2023, 13, 1}, std::tuple{2023, 4, 32}, std::tuple{99, 1, 1},
-                                              std::tuple{2023, 0, 10}, std::tuple{2023, 5, 0}})
+    // Only a real date gets in: a day the month does not have is refused like a month 13, and
+    // neither changes the date shown nor tells the parent anything.
+    for (const auto& [nYear, nMonth, nDay] : {std::tuple{2023, 2, 29}, std::tuple{2026, 2, 30}, std::tuple{2026, 4, 31},
+                                              std::tuple{1900, 2, 29}, std::tuple{2023, 13, 1}, std::tuple{2023, 4, 32},
+                                              std::tuple{99, 1, 1}, std::tuple{2023, 0, 10}, std::tuple{2023, 5, 0}})
         EXPECT_FALSE(edit.UserSetDate(nYear, nMonth, nDay)) << nYear << "-" << nMonth << "-" << nDay;
-    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2023-02-29"));
+    edit.GetDate(got);
+    EXPECT_EQ(std::vector<int>({got.wYear, got.wMonth, got.wDay}), std::vector<int>({2024, 2, 29}));
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2024-02-29"));
+    EXPECT_EQ(parent.Messages().size(), 1u);
+    // The last days of the months are real dates.
+    for (const auto& [nYear, nMonth, nDay] :
+         {std::tuple{2000, 2, 29}, std::tuple{2026, 4, 30}, std::tuple{2026, 12, 31}})
+        EXPECT_TRUE(edit.UserSetDate(nYear, nMonth, nDay)) << nYear << "-" << nMonth << "-" << nDay;
+    EXPECT_EQ(parent.Messages().size(), 4u);
     edit.EnableWindow(FALSE);
     EXPECT_FALSE(edit.UserSetDate(2023, 3, 1));
-    EXPECT_EQ(parent.Messages().size(), 1u);
+    EXPECT_EQ(parent.Messages().size(), 4u);
 }
 
 // --- buttons, number edit, skin ---------------------------------------------
@@ -663,6 +667,12 @@ TEST_F(ControlKit, DateEditTakesDigitAndArrowKeys)
     EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2024-02-29"));
     edit.SendMessage(WM_KEYDOWN, VK_LEFT, 1);  // onto the last day digit
     edit.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2024-02-28"));
+    EXPECT_EQ(parent.Messages().size(), nChanges + 1);
+
+    // A digit that would make a day the month lacks (the 38th) is refused where it is typed.
+    edit.SendMessage(WM_KEYDOWN, VK_LEFT, 1);  // onto the first day digit
+    edit.SendMessage(WM_CHAR, u'3', 1);
     EXPECT_EQ(AfxGetWindowText(edit.m_hWnd), CString(u"2024-02-28"));
     EXPECT_EQ(parent.Messages().size(), nChanges + 1);
 }

@@ -114,6 +114,21 @@ export async function startNcs(t, ports = { lower: 0, upper: 0, query: 0 }) {
   };
 }
 
+// Three ports free now and below the kernel's range for outgoing connections, so that no other
+// test's connection can take one while an NCS that listened on them is away.
+export async function portsToComeBackTo() {
+  const free = (port) => new Promise((resolve) => {
+    const server = net.createServer();
+    server.once('error', () => resolve(false));
+    server.listen(port, () => server.close(() => resolve(true)));
+  });
+  for (;;) {
+    const base = 20000 + Math.floor(Math.random() * 4000) * 3;
+    const ports = { lower: base, upper: base + 1, query: base + 2 };
+    if ((await free(ports.lower)) && (await free(ports.upper)) && (await free(ports.query))) return ports;
+  }
+}
+
 // tgedit mos on the library for that NCS; its ports as printed.
 export async function startDevice(t, library, ncsPorts, extra = []) {
   const device = start(t, ['mos', '--library', library, '--create', '--mos-id', MOS_ID, '--ncs-id', NCS_ID,

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { scratch, startNcs, startDevice, connect, clips, tgedit, waitUntil } from './mos-harness.mjs';
+import { scratch, startNcs, startDevice, connect, clips, tgedit, waitUntil, portsToComeBackTo } from './mos-harness.mjs';
 
 function objTag(message, name) {
   const m = new RegExp(`<${name}>([^<]*)</${name}>`).exec(message);
@@ -23,7 +23,7 @@ function retries(device, lines, offset) {
 
 test('the NCS restarted: the device reconnects after growing waits and sends what changed meanwhile', async (t) => {
   const { dir, library } = scratch(t);
-  const first = await startNcs(t);
+  const first = await startNcs(t, await portsToComeBackTo());
   const ports = first.ports;
   const device = await startDevice(t, library, ports);
   await connect(t, first, device.ports);

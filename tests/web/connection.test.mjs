@@ -31,7 +31,7 @@ test('the media library lists every clip with its length, standard and channels'
     '--channels', '4', '--library', library], { encoding: 'utf8' }).match(/[0-9A-F-]{36}/i)[0];
   const added = page.locator(`#clips tbody tr[data-clip="${guid.toUpperCase()}"]`);
   await added.waitFor({ timeout: 20000 });
-  assert.deepEqual(await added.locator('td').allTextContents(), ['新增的素材', '00:00:20:00', '25 帧/秒 · 第 1 种', '4']);
+  assert.deepEqual(await added.locator('td').allTextContents(), ['新增的素材', '00:00:20:00', '25 帧/秒', '4']);
   assert.deepEqual(page.errors, [], 'no script errors');
   await screenshot(page, 'media-library');
 });
@@ -61,8 +61,7 @@ test('the page says when tgedit is gone, and asks for the new address after a re
     'no status line while all is well');
 
   await desk.stop();
-  await expectText(page.locator('#status'), /连接已断开，正在重新连接…/, 'lost connection line');
-  await expectText(page.locator('#status'), /reconnecting/, 'in English too');
+  await expectText(page.locator('#status'), /^连接已断开，正在重新连接…$/, 'lost connection line, in the page\'s language');
   await screenshot(page, 'connection-lost');
 
   // Back on the same port, but without what it remembered of the last run: the session the

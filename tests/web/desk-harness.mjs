@@ -225,7 +225,8 @@ export async function eventually(what, probe, ms = 10000) {
 export const expectValue = (locator, expected, what = 'value') =>
   eventually(what, async () => {
     const value = await locator.inputValue();
-    return { ok: value === expected, value, why: `got ${JSON.stringify(value)}, want ${JSON.stringify(expected)}` };
+    const ok = expected instanceof RegExp ? expected.test(value) : value === expected;
+    return { ok, value, why: `got ${JSON.stringify(value)}, want ${expected instanceof RegExp ? expected : JSON.stringify(expected)}` };
   });
 
 export const expectText = (locator, expected, what = 'text') =>

@@ -38,7 +38,7 @@ test('an action that would discard unsaved edits asks first', async (t) => {
   ];
   for (const [what, act, says] of actions) {
     await act();
-    await question.waitFor({ timeout: 10000 });
+    await question.waitFor({ timeout: 10000 }).catch((e) => { throw new Error(`${what}: ${e.message}`); });
     assert.match(await question.locator('.messageText').textContent(), says, what);
     if (what === '刷新') await screenshot(page, 'unsaved-question');
     await question.locator('.answer.stay').click();

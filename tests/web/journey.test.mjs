@@ -116,7 +116,7 @@ test('an editor drops a clip, edits it, saves, and finds it again after a restar
   assert.equal(desk.port, port, 'tgedit serves on the port of its last run');
   assert.notEqual(desk.token, token, 'and with a new token');
   await expectText(page.locator('#status'), /令牌|重新连接|Reconnected/, 'page reaches tgedit again');
-  await expectText(page.locator('#status'), /已重新连接 · Reconnected/, 'page says it is connected again');
+  await expectText(page.locator('#status'), /^已重新连接$/, 'page says it is connected again, in the page\'s language');
 
   // The same page, its address unchanged, shows the new tgedit's desk and finds everything as
   // saved.
@@ -155,7 +155,7 @@ test('typing while tgedit is away goes out when the page finds the restarted tge
   await expectValue(control(page, 6001), title, 'the typing stays in its box');
 
   desk = await startTgedit(t, library);
-  await expectText(page.locator('#status'), /已重新连接 · Reconnected/, 'page says it is connected again');
+  await expectText(page.locator('#status'), /^已重新连接$/, 'page says it is connected again, in the page\'s language');
   await eventually('the typing reaches the restarted tgedit', async () => {
     const value = boxText(await desk.state(), 6001);
     return { ok: value === title, value };

@@ -124,7 +124,8 @@ test('a focused library row keeps the focus and its marks when another workstati
       const row = rows.find((r) => r.dataset.clip === guid);
       return {
         focused: document.activeElement === row,
-        focusable: rows.every((r) => r.tabIndex === 0),
+        // The list is one Tab stop: the focused row's.
+        focusable: rows.filter((r) => r.tabIndex === 0).length === 1 && row.tabIndex === 0,
         edited: row.textContent.includes('编辑中'),
       };
     }, clip.guid);

@@ -18,6 +18,8 @@ test('panels resize by dragging and by keys, and keep their sizes after a reload
   const browser = await launchBrowser(t);
   const desk = await startTgedit(t, library);
   const page = await openDesk(browser, desk);
+  // The side panel stands beside the edit window from 1600 pixels wide.
+  await page.setViewportSize({ width: 1920, height: 1080 });
   const libraryWidth = await widthOf(page, '#library');
   const sideWidth = await widthOf(page, '#side');
 

@@ -140,7 +140,7 @@ test('nothing a squatter on the port logged is taken afterwards; the open page r
     // tgedit back on the port; the page that stayed open proves it, renews its session and is
     // served again.
     const desk = await startTgedit(t, library, { port, args: ['--media-cache', cache] });
-    await expectText(page.locator('#status'), /已重新连接 · Reconnected/, 'the open page reconnects');
+    await expectText(page.locator('#status'), /^已重新连接$/, 'the open page reconnects, in its language');
     await page.locator('#clips tbody tr').first().waitFor({ timeout: 15000 });
     await eventually('the page counted by the restarted desk', async () => {
       const state = await desk.state();
@@ -163,13 +163,13 @@ test('nothing a squatter on the port logged is taken afterwards; the open page r
     const oldToken = await fetch(`http://127.0.0.1:${port}/api/state`, { headers: { 'X-TG-Token': token } });
     assert.equal(oldToken.status, 401, 'the last run\'s token opens nothing');
 
-    // The open page goes on: its video element, refused by the squatter, gets a fresh address
-    // from the restarted desk by itself, and a clip viewed again plays.
+    // The open page goes on: the restarted desk shows no clip, so the viewer keeps nothing of
+    // the last one; the clip viewed again gets a fresh address from the restarted desk and plays.
+    await page.waitForFunction(() => !document.getElementById('viewerVideo').getAttribute('src'), null, { timeout: 15000 });
+    await answered(page, 'view', () => page.locator(`#clips tbody tr[data-clip="${guids[0]}"]`).dblclick(), 'clip shown again');
     await page.waitForFunction((old) => {
       const v = document.getElementById('viewerVideo');
-      return v.src !== old && v.readyState >= 2;
+      return v.src && v.src !== old && v.readyState >= 2;
     }, proxySrc, { timeout: 15000 });
-    await answered(page, 'view', () => page.locator(`#clips tbody tr[data-clip="${guids[0]}"]`).dblclick(), 'clip shown again');
-    await page.waitForFunction(() => document.getElementById('viewerVideo').readyState >= 2, null, { timeout: 15000 });
     assert.deepEqual(page.errors, [], 'no script errors');
   });

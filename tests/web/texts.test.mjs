@@ -52,17 +52,11 @@ test('every text the page shows over a journey is for people', async (t) => {
   // No debug counter in the top bar.
   assert.equal(await page.locator('#serial').isVisible(), false, 'the serial stays out of sight');
 
-  // The standard selector: families in the table's order, each standard named by its family.
-  const groups = await page.locator('#standard optgroup').evaluateAll((gs) => gs.map((g) => ({
-    label: g.label, options: [...g.querySelectorAll('option')].map((o) => o.textContent),
-  })));
-  assert.deepEqual(groups.map((g) => g.label),
-    ['25 帧/秒', '29.97 帧/秒（丢帧）', '30 帧/秒', '24 帧/秒', '50 帧/秒', '59.94 帧/秒（丢帧）']);
-  for (const g of groups) {
-    for (const [i, text] of g.options.entries())
-      assert.equal(text, g.options.length === 1 ? g.label : `${g.label} · 第 ${i + 1} 种`);
-  }
-  assert.equal(groups.flatMap((g) => g.options).length, 26, 'every listed standard');
+  // The standard selector: each family once by its name, in the table's order, then the choice
+  // that opens the host's variants (texts.test's neighbour journalist.test goes into it).
+  const options = await page.locator('#standard option').allTextContents();
+  assert.deepEqual(options,
+    ['25 帧/秒', '29.97 帧/秒（丢帧）', '30 帧/秒', '24 帧/秒', '50 帧/秒', '59.94 帧/秒（丢帧）', '更多：主机的变体…']);
 
   // The rare character and the emoji of the title are drawn with glyphs of fonts that have them.
   const cell = page.locator(`#clips tbody tr td:first-child`, { hasText: '夜班线路' });
@@ -106,9 +100,9 @@ test('every text the page shows over a journey is for people', async (t) => {
   assert.equal((await page.locator('#desk').boundingBox()).y, deskTop, 'the desk does not move');
   await screenshot(page, 'refusal-line');
 
-  // The message box carries the caption the module passed.
+  // The message box carries the caption the module passed, or the program's name for none.
   assert.equal(saved.modal?.kind, 'messagebox');
-  assert.equal((await page.locator('#modal .messagebox .caption').textContent()), saved.modal.caption ?? '');
+  assert.equal((await page.locator('#modal .messagebox .caption').textContent()), saved.modal.caption || '通稿编辑台');
   await answerMessageBox(page);
   await page.locator('#status').waitFor({ state: 'hidden', timeout: 10000 });
 

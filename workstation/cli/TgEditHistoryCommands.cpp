@@ -48,7 +48,11 @@ int RunHistoryCommand(const library::LibraryStore& library, const TgEditOptions&
     }
     out << clip->name << " (" << clip->guid << "), revision " << history->revision << "\n";
     for (const library::ClipSave& save : history->saves) {
-        out << "  revision " << save.revision << "  " << LocalTime(save.savedMs) << "  changed ";
+        out << "  revision " << save.revision << "  " << LocalTime(save.savedMs) << "  ";
+        // Saves of a library older than this record of who saved name nobody.
+        if (!save.savedBy.empty())
+            out << "saved by " << save.savedBy << "  ";
+        out << "changed ";
         for (std::size_t i = 0; i < save.changedKeys.size(); ++i)
             out << (i ? ", " : "") << AttributeName(save.changedKeys[i]);
         out << "\n";

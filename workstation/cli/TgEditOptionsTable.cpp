@@ -196,7 +196,11 @@ std::vector<TgEditOption> ServeOptions()
          .argument = "zh|en",
          .takenBy = {C::serve},
          .store = StoreLanguage,
-         .help = {{{C::serve}, "the language of the window texts (default: zh)"}}},
+         .help = {{{C::serve},
+                   "the language of the page (its own texts) and of the texts the\n"
+                   "edit module asks the host to translate (the date dialog's caption\n"
+                   "and labels, save failures); the module's windows keep the texts\n"
+                   "of their templates (default: zh)"}}},
         {.name = "--web-root",
          .argument = "DIR",
          .takenBy = {C::serve},

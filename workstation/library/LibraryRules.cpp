@@ -131,6 +131,11 @@ std::string DescribeLockHolder(const EditLockHolder& holder)
     return text + ")";
 }
 
+std::string DescribeSaver(const ProcessIdentity& process, const std::string& user)
+{
+    return process.hostName + "/" + user;
+}
+
 std::string DescribeLockBreaker(const ProcessIdentity& process, const std::string& user)
 {
     EditLockHolder breaker;

@@ -63,6 +63,9 @@ std::string DescribeLockHolder(const EditLockHolder& holder);
 // Who breaks a lock, worded as DescribeLockHolder words a holder.
 std::string DescribeLockBreaker(const ProcessIdentity& process, const std::string& user);
 
+// Who saves, as a revision's history keeps it: "HOST/USER".
+std::string DescribeSaver(const ProcessIdentity& process, const std::string& user);
+
 // The login name of this process's user.
 std::string CurrentUserName();
 

@@ -66,6 +66,7 @@ struct ClipSave {
     std::int64_t revision = 0;  // the revision the save made
     std::int64_t savedMs = 0;
     std::vector<std::string> changedKeys;  // keys whose value it changed, added or removed
+    std::string savedBy;                   // "HOST/USER" of the workstation; "" for saves of older libraries
 };
 
 struct ClipHistory {

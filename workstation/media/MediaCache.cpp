@@ -22,6 +22,12 @@ std::filesystem::path MediaCache::TemporaryOf(const std::filesystem::path& file)
     return std::filesystem::path(file.string() + ".part");
 }
 
+bool MediaCache::IsTemporary(const std::filesystem::path& file)
+{
+    const std::string name = file.filename().string();
+    return file.extension() == ".part" || (!name.empty() && name.front() == '.');
+}
+
 const char* MediaCache::ContentTypeOf(library::MediaJobKind kind)
 {
     switch (kind) {

@@ -5,6 +5,11 @@
 #include "workstation/media/MediaCache.h"
 #include "workstation/media/MediaJobWork.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +26,19 @@ namespace {
 constexpr auto kPoll = std::chrono::seconds(1);
 constexpr auto kProgressWrites = std::chrono::seconds(1);
 
-// What a program that was stopped mid-job left under temporary names.
+// Whether another process writes the file now: it holds the file's lock (an upload coming in
+// to a desk on the same library).
+bool InUse(const std::filesystem::path& file)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+// What a program that was stopped mid-job or mid-upload left under temporary names.
 void RemoveTemporaries(const std::filesystem::path& folder)
 {
     std::error_code ec;
@@ -29,7 +46,7 @@ void RemoveTemporaries(const std::filesystem::path& folder)
         return;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".part")
+        if (it->is_regular_file(ec) && MediaCache::IsTemporary(it->path()) && !InUse(it->path()))
             std::filesystem::remove(it->path(), ec);
 }
 

@@ -4,6 +4,7 @@
 #include "workstation/library/MediaJob.h"
 #include "workstation/media/FfmpegProcess.h"
 #include "workstation/media/MediaCache.h"
+#include "workstation/media/MediaInputs.h"
 #include "workstation/media/MediaProbe.h"
 #include "workstation/media/MediaStandard.h"
 
@@ -64,7 +65,9 @@ std::string PictureFilters(const Source& source, const std::string& rest)
 
 std::vector<std::string> ProxyArgs(const Source& source, const std::string& target)
 {
-    std::vector<std::string> args{"-y", "-i", source.file};
+    std::vector<std::string> args{"-y"};
+    const std::vector<std::string> input = FfmpegInputArgs(source.file);
+    args.insert(args.end(), input.begin(), input.end());
     if (source.facts.hasPicture) {
         // The rate filter ends at the last frame's start, so a file whose frames come late (a
         // phone's) or a duration counted in another rate can leave it short of the clip: the
@@ -105,13 +108,17 @@ std::vector<std::string> ThumbnailArgs(const Source& source, const std::string& 
     const std::string rate = std::to_string(kThumbnails * 1000LL) + "/" + std::to_string(millis);
     const std::string strip = "fps=" + rate + ":round=down,scale=-2:72,tile=" + std::to_string(kThumbnails) + "x1";
     std::string filters = source.facts.interlaced ? "yadif=deint=interlaced," : "";
-    return {"-y", "-i",        source.file, "-map",     "0:v:0", "-vf",    filters + strip, "-frames:v", "1",   "-q:v",
-            "4",  "-progress", "pipe:1",    "-nostats", "-f",    "image2", "-c:v",          "mjpeg",     target};
+    std::vector<std::string> args{"-y"};
+    const std::vector<std::string> input = FfmpegInputArgs(source.file);
+    args.insert(args.end(), input.begin(), input.end());
+    args.insert(args.end(), {"-map", "0:v:0", "-vf", filters + strip, "-frames:v", "1", "-q:v", "4", "-progress",
+                             "pipe:1", "-nostats", "-f", "image2", "-c:v", "mjpeg", target});
+    return args;
 }
 
 std::vector<std::string> PeakArgs(const Source& source)
 {
-    std::vector<std::string> args{"-i", source.file};
+    std::vector<std::string> args = FfmpegInputArgs(source.file);
     if (source.facts.audioStreams > 1) {
         std::string graph;
         for (std::uint32_t i = 0; i < source.facts.audioStreams; ++i)

@@ -1,5 +1,6 @@
 #include "workstation/media/MediaProbe.h"
 
+#include "workstation/media/MediaInputs.h"
 #include "workstation/media/MediaTimecode.h"
 
 extern "C" {
@@ -7,7 +8,9 @@ extern "C" {
 #include <libavcodec/defs.h>
 #include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/avutil.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
@@ -75,6 +78,39 @@ std::optional<std::string> PathProblem(const std::filesystem::path& path)
     else
         return "the file cannot be read (" + std::generic_category().message(errno) + ")";
     return std::nullopt;
+}
+
+// The kind of file FFmpeg would take it for, from its first bytes, when that kind names other
+// files: a playlist is named as such, not as a file FFmpeg cannot read.
+std::optional<std::string> ListingFormatOf(const std::filesystem::path& path)
+{
+    std::vector<unsigned char> head(std::size_t{64} * 1024 + AVPROBE_PADDING_SIZE, 0);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    const std::size_t got = std::fread(head.data(), 1, head.size() - AVPROBE_PADDING_SIZE, file);
+    std::fclose(file);
+    const std::string name = path.string();
+    AVProbeData probe{};
+    probe.filename = name.c_str();
+    probe.buf = head.data();
+    probe.buf_size = static_cast<int>(got);
+    const AVInputFormat* format = av_probe_input_format(&probe, 1);
+    if (!format || av_match_list(format->name, kListingFormats, ',') <= 0)
+        return std::nullopt;
+    return std::string(format->long_name ? format->long_name : format->name) + " (" + format->name + ")";
+}
+
+// Opens the file itself with the lists applied; the error of FFmpeg's open, or 0.
+int OpenMediaInput(const std::filesystem::path& path, AVFormatContext*& opened)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kMediaProtocols, 0);
+    av_dict_set(&options, "format_whitelist", kMediaFormats, 0);
+    // FFmpeg replaces the options with those it did not use, which are freed here.
+    const int status = avformat_open_input(&opened, MediaInputUrl(path.string()).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return status;
 }
 
 double Seconds(std::int64_t value, AVRational base)
@@ -301,8 +337,13 @@ MediaProbeResult ProbeMediaFile(const std::filesystem::path& path)
         return Refuse(*problem);
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* opened = nullptr;
-    if (const int status = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); status < 0)
+    if (const int status = OpenMediaInput(path, opened); status < 0) {
+        if (const auto format = ListingFormatOf(path))
+            return Refuse("FFmpeg takes it for " + *format +
+                          ", which names other files to read: tgedit imports media files only, never a playlist or"
+                          " a list of other files");
         return Refuse("it is not a media file FFmpeg can read (" + AvErrorText(status) + ")");
+    }
     Input input(opened);
     if (const int status = avformat_find_stream_info(input.get(), nullptr); status < 0)
         return Refuse("the file is damaged: its streams cannot be read (" + AvErrorText(status) + ")");

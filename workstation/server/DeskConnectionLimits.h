@@ -18,8 +18,8 @@ struct DeskConnectionLimits {
     // From accepting a connection, or from the end of its last answer, to the end of the next
     // request's head.
     std::chrono::milliseconds headTimeout{10000};
-    // For each read of a request's body (a body that keeps coming may take as long as it
-    // comes), and for the client to take each part of an answer.
+    // For what a client still sends of a refused request's body, and for the client to take
+    // each part of an answer. How long a body may take is its route's (DeskBodyPace).
     std::chrono::milliseconds readTimeout{10000};
     std::chrono::milliseconds writeTimeout{10000};
     // Threads that accept, read and write every connection, and run the routes that answer
@@ -28,6 +28,9 @@ struct DeskConnectionLimits {
     // Threads for the other routes, which may wait long (a long poll of the state, a query of
     // the library, an upload's body as it comes): they bound how many are served at once.
     std::size_t workers = 16;
+    // Threads for the routes that read their bodies as they come (uploads): a sender holds one
+    // for as long as its body keeps the route's pace, so they are apart from the workers.
+    std::size_t bodyWorkers = 16;
 };
 
 }  // namespace workstation::server

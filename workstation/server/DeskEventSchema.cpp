@@ -172,8 +172,7 @@ const std::vector<EventRule> kEventRules = {
      [](const json& f) -> DeskInput {
          return events::Time{Window(f), Int(f, "seconds")};
      }},
-    // A day the month does not have (a 30 February) is a date the user typed: the date edit
-    // holds it as typed and the dialog stores it as no date.
+    // The date edit takes real dates only: a day the month lacks is refused below, by name.
     {"date",
      "",
      {kHwnd,
@@ -302,6 +301,24 @@ std::optional<std::string> CheckField(const FieldRule& rule, const json& value)
     return "field " + name + " has an unknown kind";
 }
 
+bool IsLeapYear(std::int64_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// A 30 February would reach the dialog as no date and be stored as an invalid event time.
+std::optional<std::string> CheckCalendarDate(const json& fields)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const auto year = fields.at("year").get<std::int64_t>();
+    const auto month = fields.at("month").get<std::int64_t>();
+    const auto day = fields.at("day").get<std::int64_t>();
+    const int last = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+    if (day > last)
+        return "no day " + std::to_string(day) + " in month " + std::to_string(month) + " of " + std::to_string(year);
+    return std::nullopt;
+}
+
 const EventRule* FindRule(std::string_view type, std::string_view action)
 {
     for (const EventRule& rule : kEventRules)
@@ -365,6 +382,9 @@ std::variant<DeskEvent, SchemaError> ValidateDeskEvent(const json& body)
             fields[std::string(field.name)] = *it;
         }
     }
+    if (type == "date")
+        if (auto error = CheckCalendarDate(fields))
+            return SchemaError{std::move(*error)};
     DeskMadeAgainst against;
     if (const auto since = fields.find("since"); since != fields.end())
         against.since = since->get<std::uint64_t>();

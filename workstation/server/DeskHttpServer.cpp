@@ -124,6 +124,7 @@ public:
     const DeskConnectionLimits& Limits() const { return m_config.limits; }
     bool Stopping() const { return m_stopping; }
     net::thread_pool& Workers() { return Made(m_workers); }
+    net::thread_pool& BodyWorkers() { return Made(m_bodyWorkers); }
 
     // A session leaves the table as it ends.
     void Forget(std::uint64_t serial);
@@ -147,6 +148,7 @@ private:
     std::optional<net::steady_timer> m_retry;
     std::vector<std::thread> m_threads;
     std::optional<net::thread_pool> m_workers;
+    std::optional<net::thread_pool> m_bodyWorkers;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::uint64_t m_nextSerial = 1;  // the acceptor's thread's own
@@ -199,8 +201,9 @@ private:
     void OnHead(beast::error_code ec, std::size_t headBytes);
     bool Decide(std::size_t headBytes);
     void ReadBody();
+    void ReadBodyPiece();
     void OnBody(beast::error_code ec);
-    void ServeOnWorker();
+    void ServeOnWorker(net::thread_pool& workers);
     bool ReadPieces(const DeskRequest::BodySink& sink);
     void Serve();
     DeskResponse RunRoute();
@@ -229,6 +232,8 @@ private:
     DeskRequest m_request;
     bool m_keepAlive = false;
     bool m_bodyLeft = false;  // the body, or a part of it, is still unread
+    Clock::time_point m_bodyStart;
+    std::uint64_t m_bodyRead = 0;
     std::optional<http::response<http::empty_body>> m_continue;
 
     // The answer being written.
@@ -341,7 +346,7 @@ void DeskHttpSession::ReadBody()
         m_pieces.emplace(std::move(Made(m_head)));
         m_pieces->body_limit(m_route->bodyLimit);
         m_request.SetBodyReader([this](const DeskRequest::BodySink& sink) { return ReadPieces(sink); });
-        ServeOnWorker();
+        ServeOnWorker(m_server.BodyWorkers());
         return;
     }
     if (!m_bodyLeft) {
@@ -368,9 +373,23 @@ void DeskHttpSession::ReadBody()
         OnBody(ec);
         return;
     }
-    m_stream.expires_after(m_limits.readTimeout);
-    http::async_read(m_stream, m_buffer, *m_body,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
+    m_bodyStart = Clock::now();
+    m_bodyRead = 0;
+    ReadBodyPiece();
+}
+
+// Each piece that comes earns the body more time, as its route's pace allows.
+void DeskHttpSession::ReadBodyPiece()
+{
+    m_stream.expires_at(m_route->bodyPace.Until(m_bodyStart, m_bodyRead));
+    http::async_read_some(m_stream, m_buffer, Made(m_body),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                              self->m_bodyRead += bytes;
+                              if (ec || Made(self->m_body).is_done())
+                                  self->OnBody(ec);
+                              else
+                                  self->ReadBodyPiece();
+                          });
 }
 
 void DeskHttpSession::OnBody(beast::error_code ec)
@@ -402,7 +421,7 @@ void DeskHttpSession::Serve()
     if (m_route->onIoThread)
         Answer(RunRoute());
     else
-        ServeOnWorker();
+        ServeOnWorker(m_server.Workers());
 }
 
 DeskResponse DeskHttpSession::RunRoute()
@@ -439,9 +458,9 @@ DeskResponse DeskHttpSession::StartAnswer() const
 // The route runs on a worker, which may wait as long as it must; the I/O thread goes on with
 // the other connections, and writes the answer once it is made. A work guard keeps the I/O
 // thread running until then.
-void DeskHttpSession::ServeOnWorker()
+void DeskHttpSession::ServeOnWorker(net::thread_pool& workers)
 {
-    net::post(m_server.Workers(), [self = shared_from_this(), work = net::make_work_guard(m_context)]() mutable {
+    net::post(workers, [self = shared_from_this(), work = net::make_work_guard(m_context)]() mutable {
         DeskResponse response = self->RunRoute();
         net::post(self->m_context, [self, response = std::move(response), work = std::move(work)]() mutable {
             self->Answer(std::move(response));
@@ -459,18 +478,21 @@ bool DeskHttpSession::ReadPieces(const DeskRequest::BodySink& sink)
     };
     std::vector<char> piece(kPieceBytes);
     bool sinking = true;
+    // The body's time starts once a thread reads it: a sender waiting for its turn loses none.
+    const Clock::time_point start = Clock::now();
+    std::uint64_t received = 0;
     while (true) {
         auto read = std::make_shared<std::promise<Read>>();
         auto result = read->get_future();
-        net::dispatch(m_stream.get_executor(), [self = shared_from_this(), &piece, read] {
+        net::dispatch(m_stream.get_executor(), [self = shared_from_this(), &piece, read,
+                                                until = m_route->bodyPace.Until(start, received)] {
             if (self->m_pieces->is_done()) {
                 read->set_value({{}, 0, true});
                 return;
             }
             self->m_pieces->get().body().data = piece.data();
             self->m_pieces->get().body().size = piece.size();
-            // Every piece that comes starts the time again.
-            self->m_stream.expires_after(self->m_limits.readTimeout);
+            self->m_stream.expires_at(until);
             http::async_read_some(
                 self->m_stream, self->m_buffer, *self->m_pieces,
                 [self, &piece, read](beast::error_code ec, std::size_t) {
@@ -481,6 +503,7 @@ bool DeskHttpSession::ReadPieces(const DeskRequest::BodySink& sink)
         const Read got = result.get();
         if (got.ec)
             return false;
+        received += got.got;
         // A sink that fails (a full disk) still lets the rest be read, so the answer reaches a
         // client that is still sending.
         if (got.got > 0 && sinking)
@@ -670,6 +693,7 @@ void DeskHttpServer::Impl::Start(int listenFd)
     m_acceptor->assign(tcp::v4(), listenFd);
     m_retry.emplace(*m_contexts.front());
     m_workers.emplace(std::max<std::size_t>(1, m_config.limits.workers));
+    m_bodyWorkers.emplace(std::max<std::size_t>(1, m_config.limits.bodyWorkers));
     m_running = true;
     Accept();
     for (auto& context : m_contexts)
@@ -703,6 +727,7 @@ void DeskHttpServer::Impl::Stop()
         thread.join();
     m_threads.clear();
     Made(m_workers).join();
+    Made(m_bodyWorkers).join();
 }
 
 void DeskHttpServer::Impl::Forget(std::uint64_t serial)

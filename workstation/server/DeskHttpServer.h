@@ -10,6 +10,11 @@
 // check refuses, and a declared length past the route's bound (413). A refused request's body
 // is never read into memory and the connection closes after the answer. A body that ends early
 // is answered 400, one that passes the route's bound as it comes 413.
+//
+// A body must keep its route's pace (DeskBodyPace), or the connection closes: a sender cannot
+// hold a connection and its route open with a byte now and then. A route that reads its body
+// as it comes runs on a thread of its own kind, so no number of slow senders takes a thread
+// from the page's other requests.
 
 #include "workstation/server/DeskConnectionLimits.h"
 #include "workstation/server/DeskRequest.h"

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -73,13 +74,25 @@ std::string ExtensionOf(const std::string& baseName)
     return "." + extension;
 }
 
-// The upload as it comes in: a file of its own, removed unless it is kept.
+// Makes what was written into the folder (a new name, a name gone) survive a power loss.
+bool SyncFolder(const std::filesystem::path& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+// The upload as it comes in: a file of its own, removed unless it is kept. It holds the
+// file's lock while it is open, so a desk starting on the same cache leaves it alone.
 class UploadFile {
 public:
     explicit UploadFile(std::filesystem::path path) : m_path(std::move(path))
     {
         m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (m_fd < 0)
+        if (m_fd < 0 || flock(m_fd, LOCK_EX | LOCK_NB) != 0)
             m_error = std::strerror(errno);
     }
     ~UploadFile()
@@ -107,15 +120,21 @@ public:
         return m_error.empty();
     }
 
-    // Closes the file and gives it its lasting name.
+    // Gives the file its lasting name, its bytes and the name on the disk before the caller
+    // commits a clip on it: a power loss cannot leave a clip on a short or missing file.
     bool KeepAs(const std::filesystem::path& lasting)
     {
-        if (m_error.empty() && close(m_fd) != 0)
-            m_error = std::strerror(errno);
-        m_fd = -1;
+        if (m_error.empty() && fsync(m_fd) != 0)
+            m_error = std::string("cannot write it to the disk: ") + std::strerror(errno);
         if (m_error.empty() && rename(m_path.c_str(), lasting.c_str()) != 0)
             m_error = std::strerror(errno);
         m_kept = m_error.empty();
+        if (m_kept && !SyncFolder(lasting.parent_path())) {
+            m_error = std::string("cannot write its folder to the disk: ") + std::strerror(errno);
+            unlink(lasting.c_str());
+            m_kept = false;
+        }
+        Close();
         return m_kept;
     }
 
@@ -201,6 +220,7 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
     DeskRouteOptions options;
     options.bodyLimit = m_maxBytes;
     options.streamsBody = true;
+    options.bodyPace = kPace;
     options.headCheck = [this](const DeskRequest& head) { return RefusalOf(head); };
     routes.Post(
         kPath,
@@ -222,7 +242,9 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
                 return;
             }
             std::error_code ec;
-            std::filesystem::create_directories(Folder(), ec);
+            // A folder made now is itself a new name in the cache's folder.
+            if (std::filesystem::create_directories(Folder(), ec))
+                SyncFolder(Folder().parent_path());
             const std::string id = MakeDeskToken();
             const std::string extension = ExtensionOf(baseName);
             // A leading dot marks a file still coming in.

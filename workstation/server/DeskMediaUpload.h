@@ -17,9 +17,11 @@
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaJobQueue.h"
+#include "workstation/server/DeskBodyPace.h"
 #include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskRouteTable.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +34,10 @@ class DeskMediaUpload {
 public:
     static constexpr const char* kPath = "/api/media/upload";
     static constexpr std::uint64_t kDefaultMaxBytes = std::uint64_t{64} << 30;
+    // A file read from a local disk comes at many megabytes a second; the pace only stops a
+    // sender that holds its connection open with a trickle. The deadline lets the largest file
+    // in at 10 MB/s.
+    static constexpr DeskBodyPace kPace{std::uint64_t{256} * 1024, std::chrono::seconds(10), std::chrono::hours(2)};
 
     // Borrows the library and the queue, which must outlive the route.
     DeskMediaUpload(library::LibraryStore& library, media::MediaJobQueue& jobs,

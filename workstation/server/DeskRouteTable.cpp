@@ -30,6 +30,7 @@ void DeskRouteTable::Add(std::string method, std::string path, bool isPattern, D
     if (isPattern)
         route.pattern.emplace(route.path, std::regex::ECMAScript | std::regex::optimize);
     route.bodyLimit = options.bodyLimit.value_or(m_bodyLimit);
+    route.bodyPace = options.bodyPace.value_or(DeskBodyPace{});
     route.streamsBody = options.streamsBody;
     route.onIoThread = options.onIoThread && !options.streamsBody;
     route.headCheck = std::move(options.headCheck);

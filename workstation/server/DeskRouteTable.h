@@ -4,6 +4,7 @@
 // are found first; patterns are tried in the order they were added, so a catch-all added last
 // answers what nothing else does. A GET route answers HEAD too.
 
+#include "workstation/server/DeskBodyPace.h"
 #include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskResponse.h"
 
@@ -26,8 +27,11 @@ using DeskHeadCheck = std::function<std::optional<Refusal>(const DeskRequest&)>;
 
 struct DeskRouteOptions {
     std::optional<std::uint64_t> bodyLimit;  // none: the table's
-    // The handler reads the body itself, with DeskRequest::ReadBody, as it comes (on a worker:
-    // waiting for a slow sender holds no thread that serves other connections).
+    // How fast its body must come; none: a small body's pace (DeskBodyPace's defaults).
+    std::optional<DeskBodyPace> bodyPace;
+    // The handler reads the body itself, with DeskRequest::ReadBody, as it comes, on a thread
+    // kept for such routes: however many senders crawl, they hold no thread that the other
+    // routes need.
     bool streamsBody = false;
     DeskHeadCheck headCheck;
     // The handler runs on the connection's I/O thread instead of a worker: for a route that
@@ -42,6 +46,7 @@ struct DeskRoute {
     std::string path;  // exact, or the pattern's text
     std::optional<std::regex> pattern;
     std::uint64_t bodyLimit = 0;
+    DeskBodyPace bodyPace;
     bool streamsBody = false;
     bool onIoThread = false;
     DeskHeadCheck headCheck;

@@ -1,14 +1,19 @@
 #include "workstation/server/DeskStaticFiles.h"
 
+#include "workstation/server/OpenBeneath.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <ios>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,6 +64,9 @@ DeskStaticFiles::DeskStaticFiles(const fs::path& root)
     std::error_code ec;
     if (root.empty() || !fs::is_directory(root, ec))
         return;
+    m_root = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_root < 0)
+        return;
     // Symbolic links are neither followed nor served: the table holds only what is really
     // inside the root.
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
@@ -73,7 +81,8 @@ DeskStaticFiles::DeskStaticFiles(const fs::path& root)
         if (entry.is_symlink(ec) || !entry.is_regular_file(ec))
             continue;
         const fs::path relative = entry.path().lexically_relative(root);
-        m_files.emplace("/" + relative.generic_string(), Entry{entry.path(), ContentTypeFor(entry.path()), {}});
+        m_files.emplace("/" + relative.generic_string(),
+                        Entry{relative.generic_string(), ContentTypeFor(entry.path()), {}});
     }
 }
 
@@ -92,14 +101,45 @@ std::optional<StaticFile> DeskStaticFiles::Find(std::string_view urlPath) const
         return std::nullopt;
     if (it->second.file.empty())
         return StaticFile{it->second.contentType, std::string(it->second.builtIn)};
-    std::ifstream in(it->second.file, std::ios::binary);
-    if (!in)
+    const int fd = OpenFileBeneath(m_root, it->second.file);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return StaticFile{it->second.contentType, std::move(content).str()};
+    std::string content;
+    char buffer[1 << 14];
+    while (true) {
+        const ssize_t got = read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            close(fd);
+            if (got < 0)
+                return std::nullopt;
+            return StaticFile{it->second.contentType, std::move(content)};
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+DeskStaticFiles::~DeskStaticFiles()
+{
+    if (m_root >= 0)
+        close(m_root);
+}
+
+DeskStaticFiles::DeskStaticFiles(DeskStaticFiles&& other) noexcept
+    : m_files(std::move(other.m_files)), m_root(std::exchange(other.m_root, -1))
+{
+}
+
+DeskStaticFiles& DeskStaticFiles::operator=(DeskStaticFiles&& other) noexcept
+{
+    if (this != &other) {
+        if (m_root >= 0)
+            close(m_root);
+        m_files = std::move(other.m_files);
+        m_root = std::exchange(other.m_root, -1);
+    }
+    return *this;
 }
 
 }  // namespace workstation::server

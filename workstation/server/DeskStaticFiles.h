@@ -1,7 +1,9 @@
 #pragma once
 // The page's files. The table of servable paths is made once, from the web root's regular
 // files, and a request is looked up in it by exact path: nothing outside the table is ever
-// opened, whatever the request's dots, slashes or escapes.
+// opened, whatever the request's dots, slashes or escapes. A file is opened beneath the root
+// as it was when the table was made, and never through a symbolic link: one that took a
+// file's or a folder's place since is not followed.
 
 #include <cstddef>
 #include <filesystem>
@@ -31,6 +33,11 @@ public:
     explicit DeskStaticFiles(const std::filesystem::path& root);
     // The files built into the program: nothing on disk is opened at all.
     explicit DeskStaticFiles(std::span<const DeskPageFile> builtIn);
+    ~DeskStaticFiles();
+    DeskStaticFiles(DeskStaticFiles&& other) noexcept;
+    DeskStaticFiles& operator=(DeskStaticFiles&& other) noexcept;
+    DeskStaticFiles(const DeskStaticFiles&) = delete;
+    DeskStaticFiles& operator=(const DeskStaticFiles&) = delete;
 
     // "/" is "/index.html". std::nullopt for a path that is not in the table or whose file
     // can no longer be read.
@@ -40,11 +47,12 @@ public:
 
 private:
     struct Entry {
-        std::filesystem::path file;  // empty for a built-in file
+        std::string file;  // beneath the root; empty for a built-in file
         std::string contentType;
         std::string_view builtIn;
     };
     std::map<std::string, Entry, std::less<>> m_files;
+    int m_root = -1;  // the web root, held open from the start
 };
 
 }  // namespace workstation::server

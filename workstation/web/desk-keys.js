@@ -1,5 +1,6 @@
-// The desk from the keyboard: library rows take the focus and Enter (or the load button) loads
-// the row into the edit window as a drop does; Esc leaves a text box of the desk; Tab stays
+// The desk from the keyboard: the library's list is one Tab stop (the chosen row, else the
+// first), the arrows, Home, End and the page keys move within it, and Enter (or the load button)
+// loads the row into the edit window as a drop does; Esc leaves a text box of the desk; Tab stays
 // inside an open modal layer. The viewer's keys act only when the focus is outside a text box
 // (desk.js and the clip adjust window share that rule).
 'use strict';
@@ -20,9 +21,14 @@ window.DeskKeys = (() => {
     if (!desk) return;
     // A row drawn anew under the user's focus keeps it.
     const lost = rowFocused && (!document.activeElement || document.activeElement === document.body);
-    for (const row of rows()) {
+    const all = [...rows()];
+    const stop = all.find((row) => row.dataset.clip === chosen) || all[0];
+    for (const row of all) {
+      // -1 keeps a row focusable by the arrows and the pointer, out of the Tab order; a row
+      // drawn anew takes it before it can take the focus back.
+      const index = row === stop ? '0' : '-1';
+      if (row.getAttribute('tabindex') !== index) row.setAttribute('tabindex', index);
       if (lost && row.dataset.clip === chosen) row.focus({ preventScroll: true });
-      if (row.tabIndex !== 0) row.tabIndex = 0;
       row.classList.toggle('chosen', row.dataset.clip === chosen);
       row.setAttribute('aria-selected', String(row.dataset.clip === chosen));
     }
@@ -38,6 +44,12 @@ window.DeskKeys = (() => {
     rowsDrawn();
   }
 
+  // Where each key moves within the list: from row i of n, a page being that many rows.
+  const MOVES = {
+    ArrowDown: (i) => i + 1, ArrowUp: (i) => i - 1, Home: () => 0, End: (i, n) => n - 1,
+    PageDown: (i, n, page) => i + page, PageUp: (i, n, page) => i - page,
+  };
+
   function rowKey(e) {
     const row = e.target.closest && e.target.closest('#clips tbody tr[data-clip]');
     if (!row) return;
@@ -46,10 +58,14 @@ window.DeskKeys = (() => {
     if (e.key === 'Enter') {
       e.preventDefault();
       desk.loadClip(row.dataset.clip);
-    } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+    } else if (MOVES[e.key]) {
+      // The keys move in the list, not the clip adjust window's position.
       e.preventDefault();
-      const next = list[Math.max(0, Math.min(list.length - 1, i + (e.key === 'ArrowDown' ? 1 : -1)))];
-      if (next) next.focus();
+      e.stopPropagation();
+      const page = Math.max(1, Math.floor(row.parentNode.parentNode.parentNode.clientHeight / Math.max(1, row.offsetHeight)) - 1);
+      const to = MOVES[e.key](i, list.length, page);
+      const next = list[Math.max(0, Math.min(list.length - 1, to))];
+      if (next) { next.focus(); next.scrollIntoView({ block: 'nearest' }); }
     }
   }
 

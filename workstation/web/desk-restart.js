@@ -18,6 +18,8 @@
   const TIME_BUTTON = 6010;
   const DIALOG_OK = 1;
   const SAVED = '保存成功';
+  // The notices that only tell something; the others ask the user to act.
+  const PASSING = new Set(['replayed', 'nosave']);
 
   const TEXTS = {
     zh: {
@@ -34,6 +36,8 @@
       refused: '没有写入的输入',
       again: '再次提交',
       close: '关闭',
+      field: '输入框',
+      colon: '：',
     },
     en: {
       restarted: 'tgedit was restarted: the unsaved changes are still on this page; load the clip again to submit them.',
@@ -49,24 +53,33 @@
       refused: 'Typing not written',
       again: 'Submit again',
       close: 'Close',
+      field: 'Box',
+      colon: ': ',
     },
   };
 
+  // The names of the edit window's boxes, for a box whose window shows no label beside it.
+  const FIELD_NAMES = {
+    6001: '任务名称', 6003: '任务ID', 6004: '栏目制片人', 6005: '时间', 6006: '地点', 6007: '人物',
+    6008: '事件', 6009: '起因', 6011: '同期声', 6012: '场记',
+  };
+
   // Every edit box of the edit window, hidden pages included, keyed by the window's class and
-  // the box's control id: the keys hold across a restart, the handles do not.
+  // the box's control id: the keys hold across a restart, the handles do not. Each carries the
+  // label the user reads beside it, which the notice names it by.
   function editBoxes(state) {
     const boxes = new Map();
-    const walk = (w, top, label) => {
-      let lastLabel = label;
+    const walk = (w, top) => {
       for (const child of w.children || []) {
-        if (child.kind === 'static' && child.text) lastLabel = child.text;
-        if (child.kind === 'edit')
-          boxes.set(`${top}:${child.id}`, { hwnd: child.hwnd, id: child.id, text: child.text || '', readOnly: !!child.readOnly, label: lastLabel });
-        walk(child, top, lastLabel);
+        if (child.kind === 'edit') {
+          const label = window.DeskLabels.labelOf(child, w.children) || FIELD_NAMES[child.id] || '';
+          boxes.set(`${top}:${child.id}`, { hwnd: child.hwnd, id: child.id, text: child.text || '', readOnly: !!child.readOnly, label });
+        }
+        walk(child, top);
       }
     };
     for (const w of (state && state.windows) || [])
-      if (w.class === EDIT_WINDOW_CLASS) walk(w, w.class, '');
+      if (w.class === EDIT_WINDOW_CLASS) walk(w, w.class);
     return boxes;
   }
 
@@ -95,21 +108,43 @@
     let baseRows = null; // key → a list's rows as loaded or last saved
     let offer = null; // {clip, name, edits: [{key, label, text}], chosen: Map, logChanged}
 
+    // A notice that only tells (what was replayed, why a click did nothing) goes by itself a few
+    // seconds after it was shown, or after the pointer or the focus leaves it once it was read
+    // there; one that asks (the restart's offer, a refused typing) stays until answered.
+    const PASSING_MS = 8000;
+    function passing(el) {
+      let timer = 0;
+      const go = () => el.remove();
+      const later = () => { clearTimeout(timer); timer = setTimeout(go, PASSING_MS); };
+      const held = () => el.matches(':hover') || el.contains(document.activeElement);
+      el.addEventListener('pointerenter', () => clearTimeout(timer));
+      el.addEventListener('focusin', () => clearTimeout(timer));
+      el.addEventListener('pointerleave', () => { if (!held()) go(); });
+      el.addEventListener('focusout', (e) => { if (!el.contains(e.relatedTarget) && !el.matches(':hover')) go(); });
+      later();
+    }
     function notice(kind, build) {
       const area = document.getElementById('notices');
       for (const old of area.querySelectorAll(`.notice[data-kind="${kind}"]`)) old.remove();
       const el = document.createElement('div');
       el.className = `notice ${kind}`;
       el.dataset.kind = kind;
-      el.setAttribute('role', 'alert');
-      const close = document.createElement('button');
-      close.className = 'closeNotice';
-      close.textContent = '×';
-      close.title = t('close');
-      close.addEventListener('click', () => { el.remove(); if (kind === 'restart') offer = null; });
-      build(el);
-      el.append(close);
+      el.setAttribute('role', PASSING.has(kind) ? 'status' : 'alert');
+      // Drawn again in the page's language when it changes.
+      el.fill = () => {
+        const close = document.createElement('button');
+        close.className = 'closeNotice';
+        close.textContent = '×';
+        close.title = t('close');
+        close.setAttribute('aria-label', t('close'));
+        close.addEventListener('click', () => { el.remove(); if (kind === 'restart') offer = null; });
+        el.replaceChildren();
+        build(el);
+        el.append(close);
+      };
+      el.fill();
       area.append(el);
+      if (PASSING.has(kind)) passing(el);
       return el;
     }
     const dismiss = (kind) => {
@@ -147,11 +182,11 @@
       notice('restart', (el) => {
         const clean = offer.edits.length === 0;
         el.append(para(t(clean ? 'restartedClean' : 'restarted')));
-        el.append(para(`${t('restartedClip')}：${offer.name || offer.clip}`, 'muted'));
+        el.append(para(`${t('restartedClip')}${t('colon')}${offer.name || offer.clip}`, 'muted'));
         const list = document.createElement('ul');
         for (const edit of offer.edits) {
           const li = document.createElement('li');
-          li.textContent = `${edit.label || edit.key}：${edit.text}`;
+          li.textContent = `${edit.label || t('field')}${t('colon')}${edit.text}`;
           list.append(li);
         }
         el.append(list);
@@ -323,7 +358,11 @@
       });
     }
 
-    return { seen, clicked, refusedTyping };
+    function translate() {
+      for (const el of document.querySelectorAll('#notices .notice')) if (el.fill) el.fill();
+    }
+
+    return { seen, clicked, refusedTyping, translate };
   }
 
   window.TgDeskRestart = { create, editBoxes };

@@ -16,17 +16,29 @@ window.DeskTexts = (() => {
   ];
   const pick = (lang, texts) => texts[lang] ?? texts.zh;
 
-  // A standard is named by its family; the families with several standards number them.
+  // A standard is named by its family; the host's further variants of a family are numbered
+  // from the second on (the first is the family's own standard).
   function standardName(value, lang) {
     for (const fam of FAMILIES) {
       const i = fam.values.indexOf(value);
       if (i < 0) continue;
       const name = pick(lang, fam);
-      if (fam.values.length === 1) return name;
-      return lang === 'en' ? `${name}, variant ${i + 1}` : `${name} · 第 ${i + 1} 种`;
+      if (i === 0) return name;
+      return lang === 'en' ? `${name}, host variant ${i + 1}` : `${name} · 主机变体 ${i + 1}`;
     }
     return pick(lang, { zh: '未列出的制式', en: 'Unlisted standard' });
   }
+
+  // What the host's variants are, for the one who opens them.
+  const VARIANTS = {
+    more: { zh: '更多：主机的变体…', en: 'More: the host\'s variants…' },
+    fewer: { zh: '只列各帧率', en: 'Frame rates only' },
+    explain: {
+      zh: '主机为同一帧率区分了几种制式（变体 2 起）：每秒帧数和时码的计法与该帧率相同，区别只在主机内部。拖入素材时会选中素材自己的那一种；自己选时，用各帧率本身即可。',
+      en: 'The host tells apart several standards of one frame rate (variant 2 on): they count frames and timecode as that frame rate does and differ only inside the host. Dropping a clip chooses its own; when you choose, the frame rate itself serves.',
+    },
+  };
+  const variantText = (key, lang) => pick(lang, VARIANTS[key]);
 
   // Frames a second of a standard's timecode labels; an unlisted standard counts as 25.
   function framesPerSecond(value) {
@@ -129,5 +141,5 @@ window.DeskTexts = (() => {
     return lang === 'en' ? `${subject}: ${text}` : `${subject}：${text}`;
   }
 
-  return { standardName, families, framesPerSecond, refusal, lossText };
+  return { standardName, families, framesPerSecond, refusal, lossText, variantText };
 })();

@@ -36,7 +36,9 @@
       noRecords: '故事板还没有收到条目', noWindows: 'tgedit 没有打开编辑窗口（未载入编辑模块）',
       pages: '页面', pagesTitle: '连接到这个编辑台的页面数',
       invalidEntry: '入点不在出点之前：请重新标记这一条', dateIncomplete: '请按 年-月-日 输入日期，例如 2026-03-15；年份在 100 到 9999 之间',
-      timeFormat: '时间格式应为 时:分:秒，例如 10:20:30',
+      timeFormat: '时间格式应为 时:分:秒，例如 10:20:30', noSuchDay: '{year}年{month}月没有{day}日',
+      programName: '通稿编辑台', closeWindow: '关闭窗口', timeBox: '时间', dateBox: '日期',
+      timeSlider: '时间滑块', logList: '场记条目', textBox: '输入框', scrubber: '素材时间轴', logMarkers: '场记标记',
       standardAsk: '编辑窗口里的素材“{clip}”是 {clipStandard}。改为 {standard} 后，场记的入点和出点会按 {standard} 读写，标出的帧与素材不符。\n要改吗？',
       standardGo: '仍然改制式', standardStay: '保持素材的制式',
     },
@@ -57,6 +59,9 @@
       invalidEntry: 'The in point is not before the out point: mark this entry again',
       dateIncomplete: 'Enter a date as year-month-day, for example 2026-03-15, with a year from 100 to 9999',
       timeFormat: 'A time reads hours:minutes:seconds, for example 10:20:30',
+      noSuchDay: '{monthName} {year} has no day {day}', programName: 'TongGao desk',
+      closeWindow: 'Close window', timeBox: 'Time', dateBox: 'Date', timeSlider: 'Time slider',
+      logList: 'Log entries', textBox: 'Text box', scrubber: 'Clip timeline', logMarkers: 'Log markers',
       standardAsk: 'The clip in the edit window, "{clip}", is {clipStandard}. Under {standard} the log\'s in and out points are read and written as {standard}, so the frames marked no longer match the clip.\nChange it?',
       standardGo: 'Change the standard', standardStay: 'Keep the clip\'s standard',
     },
@@ -67,18 +72,33 @@
   function translatePage() {
     document.documentElement.lang = lang;
     for (const el of document.querySelectorAll('[data-t]')) el.textContent = tr(el.dataset.t);
+    for (const [id, key] of [['adjust', 'adjust'], ['scrubber', 'scrubber'], ['markers', 'logMarkers']])
+      $(id).setAttribute('aria-label', tr(key));
     fillStandards();
     window.DeskPanels.translate();
+    if (restart) restart.translate();
     clipsKey = '';
     if (state) renderClips();
   }
 
   // ---- status line -----------------------------------------------------------------------
 
-  const LOST = '连接已断开，正在重新连接… · Connection to tgedit lost, reconnecting…';
-  const BACK = '已重新连接 · Reconnected';
-  const BAD_TOKEN = '令牌无效：请打开 tgedit 启动时打印的地址 · The token is not accepted: open the address tgedit printed';
-  const NOT_PROVEN = '令牌无效：此端口上的服务器无法证明它持有此令牌，令牌未发给它；请打开 tgedit 启动时打印的地址 · The token is not accepted: the server on this port cannot prove it holds it, so it was not sent; open the address tgedit printed';
+  // The connection's lines, in the page's language once tgedit has said which; both before.
+  const CONNECTION = {
+    lost: { zh: '连接已断开，正在重新连接…', en: 'Connection to tgedit lost, reconnecting…' },
+    back: { zh: '已重新连接', en: 'Reconnected' },
+    badToken: { zh: '令牌无效：请打开 tgedit 启动时打印的地址', en: 'The token is not accepted: open the address tgedit printed' },
+    notProven: {
+      zh: '令牌无效：此端口上的服务器无法证明它持有此令牌，令牌未发给它；请打开 tgedit 启动时打印的地址',
+      en: 'The token is not accepted: the server on this port cannot prove it holds it, so it was not sent; open the address tgedit printed',
+    },
+  };
+  let languageKnown = false;
+  const said = (key) => (languageKnown ? CONNECTION[key][lang] : `${CONNECTION[key].zh} · ${CONNECTION[key].en}`);
+  const LOST = 'lost';
+  const BACK = 'back';
+  const BAD_TOKEN = 'badToken';
+  const NOT_PROVEN = 'notProven';
   let connection = 'unknown'; // 'up' | 'lost' | 'token'
   let statusTimer = 0;
 
@@ -106,7 +126,7 @@
   function connectionLost() {
     if (connection === 'lost') return;
     connection = 'lost';
-    showStatus('lost', LOST);
+    showStatus('lost', said(LOST));
     schedulePoll(1000);
   }
   function connectionUp() {
@@ -115,7 +135,7 @@
     connection = 'up';
     if (wasDown) {
       // The next answer names its desk: a restarted tgedit is a new one (desk-restart.js).
-      showStatus('back', BACK);
+      showStatus('back', said(BACK));
       statusTimer = setTimeout(() => hideStatus('back'), 3000);
       loadClips();
     }
@@ -148,7 +168,7 @@
       const refused = e instanceof window.DeskProof.NotProven || e instanceof window.DeskProof.NoCredential;
       if (refused) {
         connection = 'token';
-        showStatus('token', e instanceof window.DeskProof.NotProven ? NOT_PROVEN : BAD_TOKEN);
+        showStatus('token', said(e instanceof window.DeskProof.NotProven ? NOT_PROVEN : BAD_TOKEN));
         schedulePoll(3000);
         // Typing waits, as when tgedit is away.
         throw new Offline(e.message);
@@ -161,7 +181,7 @@
     try { data = await res.json(); } catch { data = null; }
     if (res.status === 401) {
       connection = 'token';
-      showStatus('token', BAD_TOKEN);
+      showStatus('token', said(BAD_TOKEN));
       schedulePoll(3000);
     } else {
       connectionUp();
@@ -304,6 +324,7 @@
     const before = state;
     state = sync.merge(state, next);
     restart.seen(before, state);
+    if (next.language && TEXTS[next.language]) languageKnown = true;
     if (next.language && TEXTS[next.language] && next.language !== lang) {
       lang = next.language;
       translatePage();
@@ -329,27 +350,58 @@
 
   // ---- selectors -------------------------------------------------------------------------
 
+  // Each frame rate family once, by its name, and a last choice that opens the host's variants
+  // of each family, with a line that says what they are.
+  let showVariants = false;
+  const MORE = 'more';
+  const FEWER = 'fewer';
   function fillStandards() {
     const sel = $('standard');
-    const chosen = sel.value;
-    sel.replaceChildren(...window.DeskTexts.families(lang).map((fam) => {
-      const group = document.createElement('optgroup');
-      group.label = fam.name;
-      for (const v of fam.values) {
-        const o = document.createElement('option');
-        o.value = String(v);
-        o.textContent = standardLabel(v);
-        group.append(o);
-      }
-      return group;
-    }));
-    if (chosen) sel.value = chosen;
+    const chosen = state ? String(state.videoStandard) : sel.value;
+    const option = (value, text) => {
+      const o = document.createElement('option');
+      o.value = String(value);
+      o.textContent = text;
+      return o;
+    };
+    const families = window.DeskTexts.families(lang);
+    const items = showVariants
+      ? families.map((fam) => {
+        const group = document.createElement('optgroup');
+        group.label = fam.name;
+        group.append(...fam.values.map((v) => option(v, standardLabel(v))));
+        return group;
+      })
+      : families.map((fam) => option(fam.values[0], fam.name));
+    items.push(option(showVariants ? FEWER : MORE, window.DeskTexts.variantText(showVariants ? 'fewer' : 'more', lang)));
+    sel.replaceChildren(...items);
+    const note = $('standardNote');
+    note.hidden = !showVariants;
+    note.textContent = window.DeskTexts.variantText('explain', lang);
+    if (chosen) showStandard(sel, chosen);
+  }
+  // The selector on the standard, which joins the list when it is a variant not listed.
+  function showStandard(sel, v) {
+    if (![...sel.options].some((o) => o.value === v)) {
+      const o = document.createElement('option');
+      o.value = v;
+      o.textContent = standardLabel(Number(v));
+      sel.insertBefore(o, sel.lastElementChild);
+    }
+    sel.value = v;
   }
 
   function buildSelectors() {
     const sel = $('standard');
     fillStandards();
-    sel.addEventListener('change', () => chooseStandard(Number(sel.value)));
+    sel.addEventListener('change', () => {
+      if (sel.value === MORE || sel.value === FEWER) {
+        showVariants = sel.value === MORE;
+        fillStandards();
+        return;
+      }
+      chooseStandard(Number(sel.value));
+    });
     $('language').addEventListener('change', (e) => dispatch({ type: 'language', value: e.target.value }));
   }
 
@@ -382,13 +434,7 @@
   function renderSelectors() {
     const sel = $('standard');
     const v = String(state.videoStandard);
-    if (![...sel.options].some((o) => o.value === v)) {
-      const o = document.createElement('option');
-      o.value = v;
-      o.textContent = standardLabel(Number(v));
-      sel.append(o);
-    }
-    if (document.activeElement !== sel || v !== drawnStandard) sel.value = v;
+    if (document.activeElement !== sel || v !== drawnStandard) showStandard(sel, v);
     drawnStandard = v;
     if (document.activeElement !== $('language')) $('language').value = state.language || 'zh';
   }
@@ -517,6 +563,10 @@
       right = Math.max(right, w.rect[0] - minLeft + 8 + n.el.offsetWidth);
       bottom = Math.max(bottom, w.rect[1] - minTop + 8 + n.el.offsetHeight);
     }
+    const WS_MINIMIZE = 0x20000000;
+    const WS_MAXIMIZE = 0x01000000;
+    $('center').classList.toggle('editMaximized',
+      shown.some((w) => ((w.style >>> 0) & WS_MAXIMIZE) && !((w.style >>> 0) & WS_MINIMIZE)));
     // Windows are placed absolutely; the area grows to hold them.
     screen.style.minWidth = `${right + 8}px`;
     screen.style.height = `${Math.max(420, bottom + 8)}px`;
@@ -556,12 +606,24 @@
     // The area's own width: the screen inside it may be held wider by the windows it shows.
     const area = $('editarea');
     const style = getComputedStyle(area);
-    const width = area.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    // Beside the viewer the edit area is as wide as its window; a maximised window takes the
+    // whole centre (the viewer goes under it).
+    const outer = getComputedStyle($('center')).display === 'grid' ? $('center').clientWidth : area.offsetWidth;
+    const width = outer - (area.offsetWidth - area.clientWidth) - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     const top = $('screen').getBoundingClientRect().top;
     return { width: width - 16, height: Math.max(300, window.innerHeight - Math.max(0, top) - 16) };
   }
 
-  function syncWindow(w, container, index, top) {
+  // The accessible name of a module's control: the label beside it on its window, else what the
+  // control is for.
+  const UNLABELLED = { timeedit: 'timeBox', dateedit: 'dateBox', slider: 'timeSlider', list: 'logList', edit: 'textBox' };
+  function nameControl(n, w, parent) {
+    if (!UNLABELLED[w.kind]) return;
+    const name = window.DeskLabels.labelOf(w, parent && parent.children) || tr(UNLABELLED[w.kind]);
+    if (n.ctl.getAttribute('aria-label') !== name) n.ctl.setAttribute('aria-label', name);
+  }
+
+  function syncWindow(w, container, index, top, parent = null) {
     let n = nodes.get(w.hwnd);
     if (!n || n.kind !== w.kind || n.top !== top || n.multiline !== !!w.multiline) {
       if (n) n.el.remove();
@@ -571,12 +633,14 @@
     n.seen = generation;
     if (container.children[index] !== n.el) container.insertBefore(n.el, container.children[index] || null);
     n.w = w;
-    if (top) updateTopWindow(n, w); else updateWindow(n, w);
+    if (top) updateTopWindow(n, w); else { updateWindow(n, w); nameControl(n, w, parent); }
+    // A tab strip comes after its window's other children in the page, so that the Tab key
+    // reaches the fields of a window before the strip that chooses its page; it is drawn in
+    // place all the same.
     let i = 0;
-    for (const child of w.children || []) {
-      if (!child.visible) continue;
-      syncWindow(child, n.kids, i++, false);
-    }
+    const shown = (w.children || []).filter((child) => child.visible);
+    for (const child of [...shown.filter((c) => c.kind !== 'tab'), ...shown.filter((c) => c.kind === 'tab')])
+      syncWindow(child, n.kids, i++, false, w);
     return n;
   }
 
@@ -598,7 +662,8 @@
     const close = document.createElement('button');
     close.className = 'closeBox';
     close.textContent = '×';
-    close.title = 'close';
+    close.title = tr('closeWindow');
+    close.setAttribute('aria-label', tr('closeWindow'));
     close.addEventListener('click', async () => {
       if (w.class === 'CTGEditWindow' && !(await window.DeskGuard.mayDiscard('close'))) return;
       dispatch({ type: 'close', hwnd: nodes.get(w.hwnd)?.w.hwnd ?? w.hwnd });
@@ -606,7 +671,9 @@
     caption.append(title, close);
     const kids = document.createElement('div');
     kids.className = 'client';
-    el.append(caption, kids);
+    // The caption is drawn on top but comes after the client in the Tab order: the first stop
+    // of a window is its first field, not its close box.
+    el.append(kids, caption);
     // Dropping on the window itself is the host's drop; the edit area catches it as well.
     const n = { el, ctl: title, kids, kind: w.kind, top: true, multiline: !!w.multiline };
     window.DeskFrame.attach(n, caption, close);
@@ -648,6 +715,7 @@
         ctl.addEventListener('click', async () => {
           // "刷新" loads the clip again from the library: unsaved edits are asked about first.
           if (w.id === REFRESH_BUTTON && !(await window.DeskGuard.mayDiscard('refresh'))) return;
+          if (refusedDateHeld(el)) return;
           restart.clicked(nodes.get(hwnd)?.w);
           dispatch({ type: 'click', hwnd });
         });
@@ -664,6 +732,8 @@
       case 'tab':
         ctl = document.createElement('div');
         ctl.setAttribute('role', 'tablist');
+        // One Tab stop, the chosen page's; the arrows choose the page beside it.
+        ctl.addEventListener('keydown', (e) => tabKey(e, hwnd));
         break;
       case 'list':
         ctl = document.createElement('div');
@@ -694,6 +764,7 @@
         extras = date.extras;
         // The date goes out once the user is done with it, on leaving the box or on Enter.
         ctl.addEventListener('blur', () => dateEdited(hwnd, ctl));
+        ctl.addEventListener('input', () => dateTyped(ctl));
         ctl.addEventListener('keydown', (e) => { if (e.key === 'Enter' && dateEdited(hwnd, ctl)) e.stopPropagation(); });
         break;
       }
@@ -741,7 +812,8 @@
         ctl.disabled = !w.enabled;
         break;
       case 'dateedit':
-        if (document.activeElement !== ctl && w.date) ctl.value = dateText(w.date);
+        // A refused date stays as typed until the user corrects it.
+        if (document.activeElement !== ctl && ctl.dataset.refused !== 'true' && w.date) ctl.value = dateText(w.date);
         ctl.disabled = !w.enabled;
         break;
       case 'frame':
@@ -790,7 +862,23 @@
       if (b.textContent !== item.text) b.textContent = item.text;
       b.classList.toggle('selected', i === sel);
       b.setAttribute('aria-selected', String(i === sel));
+      b.tabIndex = i === sel || (sel < 0 && i === 0) ? 0 : -1;
     });
+    if (n.wantFocus !== undefined && ctl.children[n.wantFocus] && sel === n.wantFocus) {
+      ctl.children[n.wantFocus].focus();
+      n.wantFocus = undefined;
+    }
+  }
+  function tabKey(e, hwnd) {
+    const n = nodes.get(hwnd);
+    const w = n && n.w;
+    if (!w || !w.tab || (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight')) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const count = w.tab.items.length;
+    const index = (w.tab.sel + (e.key === 'ArrowRight' ? 1 : -1) + count) % count;
+    n.wantFocus = index;
+    dispatch({ type: 'tab', hwnd, index });
   }
 
   function updateList(n, w) {
@@ -921,24 +1009,54 @@
 
   const dateText = (d) => window.DeskDate.text(d);
 
-  // Gives whether the date went out (an unchanged date leaves Enter to the dialog). A day the
-  // month does not have goes out as typed: the dialog stores it as no date.
+  // What is wrong with the typed date, in the page's language; null when nothing is.
+  function dateProblem(verdict) {
+    if (verdict.form) return tr('dateIncomplete');
+    if (!verdict.noDay) return null;
+    const { year, month, day } = verdict.noDay;
+    const monthName = new Intl.DateTimeFormat(lang === 'en' ? 'en' : 'zh-CN', { month: 'long', timeZone: 'UTC' })
+      .format(Date.UTC(2000, month - 1, 1));
+    return tr('noSuchDay').replace('{year}', year).replace('{month}', month)
+      .replace('{monthName}', monthName).replace('{day}', day);
+  }
+
+  // Gives whether Enter was taken here (an unchanged date leaves Enter to the dialog). What is no
+  // real date stays in the box as typed, with the line that says why, and goes nowhere.
   function dateEdited(hwnd, ctl) {
     const w = nodes.get(hwnd)?.w;
-    const date = window.DeskDate.parse(ctl.value);
-    if (!date) {
-      const typed = ctl.value.trim() !== '';
-      if (typed) showPassing(tr('dateIncomplete'));
+    const verdict = window.DeskDate.check(ctl.value);
+    if (verdict.empty) {
+      window.DeskDate.say(ctl, null);
       if (w && w.date) ctl.value = dateText(w.date);
-      return typed;
+      return false;
     }
+    const problem = dateProblem(verdict);
+    window.DeskDate.say(ctl, problem);
+    if (problem) return true;
+    const date = verdict.date;
     ctl.value = dateText(date);
     if (w && w.date && w.date.year === date.year && w.date.month === date.month && w.date.day === date.day) return false;
     dispatch({ type: 'date', hwnd, ...date });
     return true;
   }
+  // While the user types, a day the month lacks is named as soon as the date is whole; the line
+  // goes once the text is a real date again.
+  function dateTyped(ctl) {
+    const verdict = window.DeskDate.check(ctl.value);
+    if (verdict.noDay || verdict.date || verdict.empty) window.DeskDate.say(ctl, dateProblem(verdict));
+  }
 
   // ---- modal layers ----------------------------------------------------------------------
+
+  // A dialog whose date box holds a refused date takes no button and no Enter: the box gets the
+  // focus back with its line, so the date the user meant is not silently replaced by the old one.
+  function refusedDateHeld(el) {
+    const dialog = el.closest('#modal');
+    const refused = dialog && window.DeskDate.refusedIn(dialog);
+    if (!refused) return false;
+    refused.focus();
+    return true;
+  }
 
   function modalDialogBox() {
     const layer = $('modal');
@@ -952,18 +1070,35 @@
   }
 
   let messageKey = '';
+  // The control that had the focus when a modal layer opened: it has it again when it closes.
+  let focusBefore = null;
+  function rememberFocus() {
+    if (focusBefore) return;
+    const win = document.activeElement && document.activeElement.closest && document.activeElement.closest('.win[data-hwnd]');
+    focusBefore = win ? { hwnd: Number(win.dataset.hwnd) } : { el: document.activeElement };
+  }
+  function restoreFocus() {
+    const before = focusBefore;
+    focusBefore = null;
+    if (!before) return;
+    const target = before.hwnd !== undefined ? nodes.get(before.hwnd)?.ctl : before.el;
+    if (target && target.isConnected && !target.disabled) target.focus();
+  }
   function renderModal() {
     const layer = $('modal');
     const modal = state.modal;
     const desk = [$('desk'), $('bar')];
     if (!modal) {
+      const wasOpen = !layer.hidden;
       messageKey = '';
       dialogKey = '';
       layer.hidden = true;
       layer.replaceChildren();
       for (const el of desk) el.inert = false;
+      if (wasOpen) restoreFocus();
       return;
     }
+    if (layer.hidden) rememberFocus();
     for (const el of desk) el.inert = true;
     layer.hidden = false;
     if (modal.kind === 'messagebox') {
@@ -973,12 +1108,18 @@
       const box = document.createElement('div');
       box.className = 'messagebox';
       box.setAttribute('role', 'alertdialog');
+      box.setAttribute('aria-modal', 'true');
       const caption = document.createElement('div');
       caption.className = 'caption';
-      caption.textContent = modal.caption || '';
+      caption.id = 'messageCaption';
+      // A box the module gave no caption carries the program's name, as the host's would.
+      caption.textContent = modal.caption || tr('programName');
       const text = document.createElement('p');
       text.className = 'messageText';
+      text.id = 'messageText';
       text.textContent = modal.text;
+      box.setAttribute('aria-labelledby', caption.id);
+      box.setAttribute('aria-describedby', text.id);
       const ok = document.createElement('button');
       ok.className = 'answer';
       ok.textContent = tr('ok');
@@ -993,7 +1134,9 @@
       const key = `dialog ${modal.hwnd}`;
       if (dialogKey !== key) {
         dialogKey = key;
-        const first = layer.querySelector('.client input:not([readonly]):not([disabled]), .client button');
+        // The date is what the dialog is opened for: its box has the focus first.
+        const first = layer.querySelector('.win.dateedit > .ctl:not([disabled])') ||
+          layer.querySelector('.client input:not([readonly]):not([disabled]), .client button');
         if (first) first.focus();
       }
       return;
@@ -1014,6 +1157,7 @@
       }
       return true;
     }
+    if (e.key === 'Enter' && !onButton && refusedDateHeld(e.target)) { e.preventDefault(); return true; }
     if (e.key === 'Escape' || (e.key === 'Enter' && !onButton && e.target.tagName !== 'TEXTAREA')) {
       e.preventDefault();
       dispatch({ type: 'key', hwnd: modal.hwnd, key: e.key });
@@ -1209,7 +1353,7 @@
   // ---- start -----------------------------------------------------------------------------
 
   // For trying events by hand from the browser's console: tgDesk.dispatch({type: ...}).
-  window.tgDesk = { dispatch: (event) => dispatch(event), state: () => state, loadClips: () => loadClips() };
+  window.tgDesk = { dispatch: (event) => dispatch(event), state: () => state, loadClips: () => loadClips(), clips: () => clips };
   const restart = window.TgDeskRestart.create({
     state: () => state, dispatch, findWindow, lang: () => lang,
     // Typing made against a desk that is gone is the restart's to keep, not to send.

@@ -15,7 +15,7 @@
       outPoint: '出点', soundBite: '同期声', logNote: '场记', changes: '读取时的改动：',
       save: '添加所选条目', cancel: '取消', none: '文件里没有可以添加的条目', added: '已添加条目：',
       unsaved: '编辑窗口中有未保存的修改。添加后会重新载入素材，这些修改会丢失，要继续吗？',
-      failed: '失败：',
+      failed: '失败：', format: '导出格式',
     },
     en: {
       export: 'Export', import: 'Import…', noClip: 'Drop a clip on the edit window first', exported: 'Exported',
@@ -23,7 +23,7 @@
       outPoint: 'Out', soundBite: 'Soundbite', logNote: 'Log note', changes: 'Changed while reading:',
       save: 'Add the kept entries', cancel: 'Cancel', none: 'The file holds no entries to add', added: 'Entries added: ',
       unsaved: 'The edit window has edits that are not saved. Adding reloads the clip and discards them. Go on?',
-      failed: 'Failed: ',
+      failed: 'Failed: ', format: 'Export format',
     },
   };
   const lang = () => (TEXTS[document.documentElement.lang] ? document.documentElement.lang : 'zh');
@@ -62,14 +62,17 @@
   const lossList = element('ul', { id: 'exchangeLosses', hidden: true });
   let lastExport = null;
 
-  function say(text) {
-    note.textContent = text;
+  // What the bar last said, as words to say again when the page's language changes.
+  let said = null;
+  function say(words) {
+    said = words;
+    note.textContent = words();
     lossList.hidden = true;
     lastExport = null;
   }
 
   function showExport(file) {
-    say(`${tr('exported')} ${file.fileName}` + (file.losses.length ? ` · ${tr('notCarried')} ${file.losses.length}` : ''));
+    say(() => `${tr('exported')} ${file.fileName}` + (file.losses.length ? ` · ${tr('notCarried')} ${file.losses.length}` : ''));
     lastExport = file;
     lossList.replaceChildren(...file.losses.map(lossItem));
     lossList.hidden = file.losses.length === 0;
@@ -78,7 +81,9 @@
   function translate() {
     exportButton.textContent = tr('export');
     importButton.textContent = tr('import');
+    formats.setAttribute('aria-label', tr('format'));
     if (lastExport) showExport(lastExport);
+    else if (said) note.textContent = said();
     if (!panel.hidden && shown) showEntries(shown.clip, shown.read);
   }
 
@@ -87,13 +92,13 @@
       const list = await request('/api/exchange/formats');
       formats.replaceChildren(...list.map((f) => element('option', { value: f.id, textContent: f.title })));
     } catch (e) {
-      say(tr('failed') + e.message);
+      say(() => tr('failed') + e.message);
     }
   }
 
   async function exportClip() {
     const clip = currentClip();
-    if (!clip) return say(tr('noClip'));
+    if (!clip) return say(() => tr('noClip'));
     try {
       const file = await request(`/api/exchange/export?clip=${encodeURIComponent(clip)}&format=${encodeURIComponent(formats.value)}`);
       const link = element('a', { href: URL.createObjectURL(new Blob([file.text], { type: file.mediaType })), download: file.fileName });
@@ -103,7 +108,7 @@
       setTimeout(() => URL.revokeObjectURL(link.href), 60000);
       showExport(file);
     } catch (e) {
-      say(tr('failed') + e.message);
+      say(() => tr('failed') + e.message);
     }
   }
 
@@ -124,6 +129,7 @@
     shown = { clip, read };
     const rows = read.entries.map((entry, i) => {
       const keep = element('input', { type: 'checkbox', checked: again ? kept[i] ?? true : true, className: 'keep' });
+      keep.setAttribute('aria-label', `${tr('keep')} ${entry.inText}`);
       keep.dataset.index = String(i);
       const cell = (text) => element('td', { textContent: text });
       return element('tr', {}, [element('td', {}, [keep]), cell(entry.inText), cell(entry.outText), cell(entry.soundBite), cell(entry.logNote)]);
@@ -149,14 +155,14 @@
     const clip = currentClip();
     const file = picker.files[0];
     picker.value = '';
-    if (!clip) return say(tr('noClip'));
+    if (!clip) return say(() => tr('noClip'));
     if (!file) return;
     try {
       const read = await request(`/api/exchange/read?clip=${encodeURIComponent(clip)}&name=${encodeURIComponent(file.name)}`,
         { method: 'POST', body: await file.arrayBuffer(), headers: { 'Content-Type': 'application/octet-stream' } });
       showEntries(clip, read);
     } catch (e) {
-      say(`${file.name}: ${tr('unreadable')}${e.message}`);
+      say(() => `${file.name}: ${tr('unreadable')}${e.message}`);
     }
   }
 
@@ -170,10 +176,10 @@
       const added = await request('/api/exchange/add', {
         method: 'POST', body: JSON.stringify({ clip, entries: kept }), headers: { 'Content-Type': 'application/json' } });
       closePanel();
-      say(tr('added') + added.added);
+      say(() => tr('added') + added.added);
       await desk().dispatch({ type: 'drop', clip });
     } catch (e) {
-      say(tr('failed') + e.message);
+      say(() => tr('failed') + e.message);
     }
   }
 
@@ -184,7 +190,7 @@
   new MutationObserver(translate).observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
   translate();
   exportButton.addEventListener('click', exportClip);
-  importButton.addEventListener('click', () => (currentClip() ? picker.click() : say(tr('noClip'))));
+  importButton.addEventListener('click', () => (currentClip() ? picker.click() : say(() => tr('noClip'))));
   picker.addEventListener('change', readFile);
   loadFormats();
 })();

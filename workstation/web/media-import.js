@@ -25,7 +25,8 @@
       conformed: (rate, frames) => `variable frame rate, conformed to ${rate}: ${frames} frames`,
       start: (tc) => `start timecode ${tc}`, reel: (name) => `reel ${name}` },
   };
-  const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
+  const lang = () => (TEXTS[document.documentElement.lang] ? document.documentElement.lang : 'zh');
+  const tr = (key) => TEXTS[lang()][key];
   // The chooser's values are names the upload route takes.
   const STANDARDS = [['auto', 'auto'], ['25', 's25'], ['29.97', 's2997'], ['30', 's30'], ['24', 's24'],
     ['50', 's50'], ['59.94', 's5994']];
@@ -57,6 +58,7 @@
     button.title = tr('drop');
     chooserLabel.textContent = tr('standard');
     STANDARDS.forEach(([, key], i) => { chooser.options[i].textContent = tr(key); });
+    for (const line of notes.children) if (line.words) line.textContent = line.words();
   }
 
   // One upload; resolves with tgedit's answer ({status, body}), progress as it goes.
@@ -90,35 +92,38 @@
   // The standard is the one chosen when the file was given, not when its turn comes.
   async function importOne(file, standard) {
     const line = note(file);
-    const show = (state, text) => { line.dataset.state = state; line.textContent = text; };
-    show('sending', `${tr('sending')} ${file.name}`);
+    // Each line is words said again when the page's language changes.
+    const show = (state, words) => { line.dataset.state = state; line.words = words; line.textContent = words(); };
+    show('sending', () => `${tr('sending')} ${file.name}`);
     // Signed only for a server that has shown it holds the session's key.
     let answer;
     try {
       answer = await send(file, standard, (part) => {
         show(part < 1 ? 'sending' : 'reading',
-          part < 1 ? `${tr('sending')} ${file.name} ${Math.floor(part * 100)}%` : `${tr('reading')} ${file.name}…`);
+          () => (part < 1 ? `${tr('sending')} ${file.name} ${Math.floor(part * 100)}%` : `${tr('reading')} ${file.name}…`));
       });
     } catch {
-      show('failed', `${tr('failed')} ${file.name}: ${tr('lost')}`);
+      show('failed', () => `${tr('failed')} ${file.name}: ${tr('lost')}`);
       return;
     }
     if (answer.status === 200 && answer.body && answer.body.clip) {
       const c = answer.body.clip;
-      const conformed = answer.body.conformed
-        ? ` · ${tr('conformed')(answer.body.conformed.rate, answer.body.conformed.frames)}` : '';
+      const conformedTo = answer.body.conformed;
+      const conformed = () => (conformedTo ? ` · ${tr('conformed')(conformedTo.rate, conformedTo.frames)}` : '');
       // The camera's timecode when the file's start applies; the report line says the rest.
-      const start = c.startTimecode && c.timecodeApplied ? ` · ${tr('start')(c.startTimecode)}` : '';
-      const reel = c.reel ? ` · ${tr('reel')(c.reel)}` : '';
-      show('done', `${tr('done')} ${c.name} · ${c.lengthText} · ${c.standardName} · ${c.channels} ${tr('channels')}${conformed}${start}${reel}`);
+      const start = () => (c.startTimecode && c.timecodeApplied ? ` · ${tr('start')(c.startTimecode)}` : '');
+      const reel = () => (c.reel ? ` · ${tr('reel')(c.reel)}` : '');
+      // The standard by its name on the desk, not by the host's flag value.
+      const standard = () => (typeof c.standard === 'number' ? window.DeskTexts.standardName(c.standard, lang()) : c.standardName);
+      show('done', () => `${tr('done')} ${c.name} · ${c.lengthText} · ${standard()} · ${c.channels} ${tr('channels')}${conformed()}${start()}${reel()}`);
       line.dataset.clip = c.guid;
       if (answer.body.conformed) line.dataset.conformed = answer.body.conformed.text;
       if (answer.body.timecode) line.title = answer.body.timecode;
       if (window.tgDesk && window.tgDesk.loadClips) await window.tgDesk.loadClips();
     } else {
       const why = answer.body && answer.body.error ? answer.body.error : `${file.name}: ${tr('lost')}`;
-      const hint = answer.body && answer.body.chooseStandard ? `; ${tr('chooseStandard')}` : '';
-      show('failed', `${tr('failed')} ${why}${hint}`);
+      const chooseHint = !!(answer.body && answer.body.chooseStandard);
+      show('failed', () => `${tr('failed')} ${why}${chooseHint ? `; ${tr('chooseStandard')}` : ''}`);
     }
   }
 

@@ -16,11 +16,11 @@
     zh: { jobs: '媒体任务', proxy: '代理', thumbnails: '缩略图', peaks: '波形', cancel: '取消',
       left: '剩余', queued: '排队', running: '进行中', failed: '失败', cancelled: '已取消',
       making: '正在生成代理…', noPicture: '无画面', goTo: '跳到时间码', source: '源时码',
-      sourceHint: '显示摄像机记录的时码（起始时码加帧数）' },
+      sourceHint: '显示摄像机记录的时码（起始时码加帧数）', newClip: '新素材' },
     en: { jobs: 'Media jobs', proxy: 'proxy', thumbnails: 'thumbnails', peaks: 'waveform', cancel: 'Cancel',
       left: 'left', queued: 'queued', running: 'running', failed: 'failed', cancelled: 'cancelled',
       making: 'Making the proxy…', noPicture: 'no picture', goTo: 'Go to timecode', source: 'Source TC',
-      sourceHint: 'Show the timecode the camera recorded (its start timecode plus the frames)' },
+      sourceHint: 'Show the timecode the camera recorded (its start timecode plus the frames)', newClip: 'New clip' },
   };
   const tr = (key) => (TEXTS[document.documentElement.lang] || TEXTS.zh)[key];
 
@@ -152,7 +152,9 @@
       if (f !== null) seekHost(f);
     });
     const box = $('viewerGoto');
-    box.placeholder = tr('goTo');
+    const translate = () => { box.placeholder = tr('goTo'); box.setAttribute('aria-label', tr('goTo')); };
+    translate();
+    new MutationObserver(translate).observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
     const toggle = $('viewerSourceShown');
     toggle.checked = showSource();
     toggle.parentElement.title = tr('sourceHint');
@@ -188,6 +190,7 @@
       const frame = frameOfTime(time);
       $('viewer').dataset.shownFrame = String(frame);
       showTimecode(frame);
+      if (shuttle !== 0) $('posText').textContent = timecode(frame, rate());
       drawTimeline();
     };
     if (v.requestVideoFrameCallback && media && media.picture) {
@@ -239,7 +242,10 @@
   function tick() {
     if (shuttle === 0) return;
     const v = video();
-    showTimecode(shownFrame());
+    const frame = shownFrame();
+    showTimecode(frame);
+    // The clip adjust window's position reads the picture too, not the frame playing started on.
+    $('posText').textContent = timecode(frame, rate());
     drawTimeline();
     if (v.requestVideoFrameCallback) v.requestVideoFrameCallback(tick); else requestAnimationFrame(tick);
   }
@@ -444,21 +450,22 @@
     }
   }
 
-  let loading = null;
+  // The clip whose media is on its way (null: none is to be shown), undefined while nothing is.
+  let loading;
   // tgedit may be away for a moment (the desk says so and reconnects); the next poll loads again.
-  const load = (clip) => loadMedia(clip).catch(() => { loading = null; });
+  const load = (clip) => loadMedia(clip).catch(() => { loading = undefined; });
   async function loadMedia(clip) {
-    if (loading === clip) return;
+    if (loading !== undefined && loading === clip) return;
     loading = clip;
     const info = clip ? await getJson(`/api/media?clip=${encodeURIComponent(clip)}`) : null;
-    loading = null;
+    loading = undefined;
     if ((adjust.clip || null) !== clip) return;  // another clip came meanwhile
     const before = media;
     media = info && info.hasMedia ? info : null;
     mediaClip = media ? clip : null;
     $('viewer').hidden = !media;
     $('adjust').classList.toggle('withMedia', !!media);
-    if (!media) { video().removeAttribute('src'); video().load(); return; }
+    if (!media) { clear(); return; }
     const same = before && before.clip === media.clip;
     if (!same) { view = null; hostPosition = -1; peaks = null; stop(false); }
     if (media.proxy && (!same || before.proxy !== media.proxy)) {
@@ -475,6 +482,19 @@
     }
     $('viewer').dataset.ready = media.proxy ? '1' : '';
     drawTimeline();
+  }
+
+  // No clip (a restarted tgedit shows none): nothing of the last one's picture stays.
+  function clear() {
+    stop(false);
+    video().removeAttribute('src');
+    video().load();
+    delete $('viewer').dataset.shownFrame;
+    $('viewer').dataset.ready = '';
+    $('viewerTc').textContent = '--:--:--:--';
+    peaks = null;
+    view = null;
+    hostPosition = -1;
   }
 
   // ---- jobs -------------------------------------------------------------------------------------
@@ -500,7 +520,10 @@
     jobsKey = key;
     const panel = $('mediaJobs');
     panel.hidden = open.length === 0;
-    const names = new Map(((desk().state() || {}).clips || []).map((c) => [c.guid, c.name]));
+    // A job is named by its clip's name; a clip the list does not hold yet has the list read again.
+    const names = new Map(((desk() && desk().clips && desk().clips()) || []).map((c) => [String(c.guid).toUpperCase(), c.name]));
+    const nameOf = (job) => names.get(String(job.clip).toUpperCase());
+    if (open.some((job) => !nameOf(job)) && desk() && desk().loadClips) { jobsKey = ''; desk().loadClips(); }
     const title = document.createElement('h3');
     title.textContent = tr('jobs');
     panel.replaceChildren(title, ...open.map((job) => {
@@ -509,7 +532,7 @@
       row.dataset.job = String(job.id);
       row.dataset.state = job.state;
       const label = document.createElement('span');
-      label.textContent = `${names.get(job.clip) || job.clip.slice(0, 8)} · ${tr(job.kind)}`;
+      label.textContent = `${nameOf(job) || tr('newClip')} · ${tr(job.kind)}`;
       const bar = document.createElement('progress');
       bar.max = 100;
       bar.value = job.progress;

@@ -4,6 +4,8 @@
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryRules.h"
+#include "workstation/library/ProcessIdentity.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <sqlite3.h>
@@ -82,6 +84,10 @@ TEST(TgEditHistory, HistoryListsTheSavesAndRestoreBringsARevisionBack)
     const Ran history = Tgedit({"history", clip}, path);
     ASSERT_EQ(0, history.status) << history.output;
     EXPECT_NE(std::string::npos, history.output.find("revision 2  ")) << history.output;
+    // Who saved each revision: this workstation and its user.
+    const std::string saver =
+        "  saved by " + ProcessIdentity::Current().hostName + "/" + CurrentUserName() + "  changed ";
+    EXPECT_NE(std::string::npos, history.output.find(saver)) << history.output;
     EXPECT_NE(std::string::npos, history.output.find("changed log\n")) << history.output;
     EXPECT_NE(std::string::npos, history.output.find("changed TongGao information\n")) << history.output;
     EXPECT_NE(std::string::npos, history.output.find("restorable: revision 0 to 2")) << history.output;

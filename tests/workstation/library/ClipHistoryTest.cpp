@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStoreFixture.h"
+#include "workstation/library/ProcessIdentity.h"
 
 using namespace workstation;
 using namespace workstation::library;
@@ -71,6 +73,11 @@ TEST_P(ClipHistoryTest, EveryRevisionCanBeRebuiltAndRestored)
         revisions.push_back(save.revision);
     EXPECT_EQ((std::vector<std::int64_t>{5, 3, 2, 1}), revisions) << "the save that changed nothing is not listed";
     EXPECT_EQ((std::vector<std::string>{kBasicInfoAttributeKey}), history->saves[1].changedKeys);
+    // Each save names the workstation and the user that made it, also one that removed a key.
+    const std::string saver = m_library->Process().hostName + "/" + CurrentUserName();
+    ASSERT_FALSE(m_library->Process().hostName.empty());
+    for (const auto& save : history->saves)
+        EXPECT_EQ(saver, save.savedBy) << "revision " << save.revision;
 
     // Restoring is a save of its own, so it can be undone in turn.
     ASSERT_TRUE(m_library->ReplaceAttributes(m_clip, *m_library->AttributesAt(m_clip, 2)));

@@ -61,6 +61,67 @@ TEST(LibraryFile, ASaveIntoADeletedOrReplacedFileIsRefusedAndWritesNothing)
     }
 }
 
+// The same file, its pages written behind the library's back: a copy of another library over
+// it, or emptied. No save may answer success into what the connection no longer matches.
+TEST(LibraryFile, ASaveIntoAFileOverwrittenInPlaceIsRefused)
+{
+    struct Case {
+        const char* what;
+        void (*change)(const std::filesystem::path& path, const std::filesystem::path& other);
+    };
+    const Case cases[] = {
+        {"another library copied over it",
+         [](const std::filesystem::path& path, const std::filesystem::path& other) {
+             std::filesystem::copy_file(other, path, std::filesystem::copy_options::overwrite_existing);
+         }},
+        {"emptied", [](const std::filesystem::path& path,
+                       const std::filesystem::path&) { std::filesystem::resize_file(path, 0); }},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const auto path = folder / "lib.db";
+        const auto other = folder / "other.db";
+        {
+            SqliteLibraryStore seeded(other, PlaceholderDemoClips);
+        }
+        SqliteLibraryStore library(path, PlaceholderDemoClips);
+        const auto clip = library.ListClips().front().guid;
+        ASSERT_TRUE(library.AcquireLock(clip));
+        ASSERT_TRUE(library.SaveAttributes(clip, kPair)) << c.what;
+        c.change(path, other);
+
+        const auto saved = library.SaveAttributes(clip, kPair);
+        EXPECT_EQ(Outcome::failed, saved.outcome) << c.what;
+        EXPECT_NE(std::string::npos, saved.message.find("was overwritten in place since tgedit opened it"))
+            << saved.message;
+        EXPECT_NE(std::string::npos, saved.message.find("nothing was written")) << saved.message;
+        EXPECT_THROW(library.AddClip({{"", "new", 1, 1, 0, 1, 0, 0}, {}}), LibraryError) << c.what;
+    }
+}
+
+// Checkpoints write the file too, from this process and from others: none is taken for an
+// overwrite, however many saves and checkpoints come in between.
+TEST(LibraryFile, CheckpointsAreNoOverwrite)
+{
+    TempFolder folder;
+    const auto path = folder / "lib.db";
+    SqliteLibraryStore library(path, PlaceholderDemoClips);
+    SqliteLibraryStore second(path);
+    const auto clips = library.ListClips();
+    ASSERT_GE(clips.size(), 2u);
+    ASSERT_TRUE(library.AcquireLock(clips[0].guid));
+    ASSERT_TRUE(second.AcquireLock(clips[1].guid));
+    const std::vector<ClipAttribute> big = {{kBasicInfoAttributeKey, std::u16string(20000, u'x')},
+                                            {kLogAttributeKey, u"log"}};
+    const auto modified = [&] { return std::filesystem::last_write_time(path); };
+    const auto start = modified();
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(library.SaveAttributes(clips[0].guid, big)) << i;
+        ASSERT_TRUE(second.SaveAttributes(clips[1].guid, big)) << i;
+    }
+    EXPECT_NE(start, modified()) << "no checkpoint wrote the file";
+}
+
 TEST(LibraryFile, AMissingFileIsCreatedOnlyWhenAsked)
 {
     TempFolder folder;

@@ -251,8 +251,8 @@ TEST(PgLibraryListener, ALibraryOfTheFirstVersionLearnsToTellItsChanges)
         "DROP TRIGGER clip_notify ON clip; DROP TRIGGER clip_lock_notify ON clip_lock;"
         " DROP FUNCTION tgedit_notify_clip(); DROP FUNCTION tgedit_notify_lock(); DROP TABLE media_job;"
         " DROP TABLE mos_story_kept, mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item();"
-        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
-        "tgedit_library SET schema_version = 1");
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
+        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 1");
     PgLibraryStore library(conninfo);
     EXPECT_EQ(kPgLibrarySchemaVersion,
               PgConnection(conninfo).Query("SELECT schema_version FROM tgedit_library").Int(0, 0));

@@ -131,11 +131,29 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
     db.ExecConstant(
         "DROP TABLE media_job, mos_story_kept, mos_item, mos_story, mos_running_order;"
         " DROP FUNCTION tgedit_notify_item;"
-        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
-        "tgedit_library SET schema_version = 2");
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
+        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
+}
+
+// A library from before the history named who saved gains the column; its saves name nobody.
+TEST(PgLibrarySchema, ALibraryOfVersion6GainsWhoSavedEachRevision)
+{
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    PreparePgLibrarySchema(db);
+    const auto current = SchemaPicture(db);
+    db.ExecConstant(
+        "ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 6;"
+        " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, created_ms,"
+        " modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0);"
+        " INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
+        " VALUES ('00000000-0000-0000-0000-000000000001', 'k', 1, NULL, 0)");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    EXPECT_EQ("", db.Query("SELECT saved_by FROM clip_attribute_history").Text(0, 0));
 }
 
 // A library from before the newsroom system's running orders gains their tables, and a change
@@ -148,8 +166,8 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE mos_story_kept, mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
-        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name; UPDATE "
-        "tgedit_library SET schema_version = 3");
+        " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
+        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");
@@ -172,7 +190,9 @@ TEST(PgLibrarySchema, ALibraryOfVersion5GainsTheKeptStoryFields)
     PgConnection db(PgTestServer::Shared().NewDatabase());
     PreparePgLibrarySchema(db);
     const auto current = SchemaPicture(db);
-    db.ExecConstant("DROP TABLE mos_story_kept; UPDATE tgedit_library SET schema_version = 5");
+    db.ExecConstant(
+        "DROP TABLE mos_story_kept; ALTER TABLE clip_attribute_history DROP COLUMN saved_by;"
+        " UPDATE tgedit_library SET schema_version = 5");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");
@@ -220,7 +240,8 @@ TEST(PgLibrarySchema, ALibraryOfVersion4GainsStartTimecodes)
         PreparePgLibrarySchema(db);
         db.ExecConstant(
             "ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
-            " DROP TABLE mos_story_kept; UPDATE tgedit_library SET schema_version = 4;"
+            " DROP TABLE mos_story_kept; ALTER TABLE clip_attribute_history DROP COLUMN saved_by;"
+            " UPDATE tgedit_library SET schema_version = 4;"
             " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
             " created_ms, modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0)");
     }

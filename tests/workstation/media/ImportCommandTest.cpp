@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,34 @@ TEST_F(ImportCommandTest, OneBadFileAddsNothing)
     EXPECT_NE(std::string::npos, run.output.find("notes.txt: it is not a media file")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("r48.mov: its picture runs at 48")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("nothing was imported")) << run.output;
+    EXPECT_EQ(before, Clips().size());
+}
+
+// A file that names other files for FFmpeg to open (a playlist, a concat script) is refused as
+// what it is, even when the files it names are media, and whatever its name says it is.
+TEST_F(ImportCommandTest, APlaylistOrAListOfFilesIsRefusedWithItsKind)
+{
+    const auto before = Clips().size();
+    const std::string media = Media("p25_2ch.mov");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"local.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n" + media + "\n#EXT-X-ENDLIST\n", "(hls)"},
+        {"disguised.mov", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n" + media + "\n#EXT-X-ENDLIST\n", "(hls)"},
+        {"list.ffconcat", "ffconcat version 1.0\nfile '" + media + "'\n", "(concat)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = m_folder / c.name;
+        std::ofstream(file) << c.text;
+        const ProgramRun run = Tgedit({"import", file.string(), "--library", m_library});
+        EXPECT_EQ(1, run.status) << c.name;
+        EXPECT_NE(std::string::npos, run.output.find(std::string(c.name) + ": FFmpeg takes it for ")) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.kind)) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("never a playlist or a list of other files")) << run.output;
+    }
     EXPECT_EQ(before, Clips().size());
 }
 

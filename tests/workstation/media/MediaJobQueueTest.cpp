@@ -12,7 +12,10 @@
 #include "workstation/media/MediaJobWork.h"
 #include "workstation/media/MediaProbe.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +236,39 @@ TEST_F(MediaJobQueueTest, AJobKilledWithTgeditIsRedoneAtTheNextStart)
     ASSERT_TRUE(made.facts) << made.error;
     EXPECT_EQ(clip.lengthFrames, made.facts->pictureFrames);
     EXPECT_TRUE(Temporaries(m_cache.Folder()).empty());
+}
+
+// What a desk killed mid-job or mid-upload left under temporary names is gone once a queue on
+// the cache starts; an upload another desk on the same cache is still receiving stays, as do
+// the files under their own names.
+TEST_F(MediaJobQueueTest, TemporariesLeftByAKilledDeskAreGoneAtTheStart)
+{
+    const ClipInfo clip = Import("p25_2ch.mov");
+    const fs::path uploads = m_cache.Folder() / "uploads";
+    const auto write = [](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "left";
+    };
+    const fs::path left[] = {uploads / ".0123456789abcdef.mp4", uploads / ".fedcba9876543210",
+                             MediaCache::TemporaryOf(m_cache.FileOf(clip.guid, MediaJobKind::proxy))};
+    const fs::path kept[] = {uploads / "0123456789abcdef.mp4", m_cache.FileOf(clip.guid, MediaJobKind::peaks),
+                             uploads / ".coming-in.mov"};
+    for (const fs::path& file : left)
+        write(file);
+    for (const fs::path& file : kept)
+        write(file);
+    const int comingIn = open(kept[2].c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(comingIn, 0);
+    ASSERT_EQ(0, flock(comingIn, LOCK_EX));
+
+    MediaJobQueue queue(m_library, m_cache);
+    queue.Start();
+    queue.Stop();
+    for (const fs::path& file : left)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
+    close(comingIn);
 }
 
 // `tgedit import` adds the clip, `tgedit jobs` lists its jobs, the desk makes the files, and a

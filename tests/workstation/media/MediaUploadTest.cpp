@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -322,3 +324,64 @@ TEST_F(MediaUploadTest, OtherRoutesKeepTheServersBound)
 }
 
 }  // namespace
+
+// Uploads and events that send their bodies a byte a second, with the token, hold nothing the
+// page's own requests need: the page is answered all the while, and each crawler is cut off
+// once it falls behind its route's pace. The bound on each answer is generous; a stalled
+// server answers never.
+TEST_F(MediaUploadTest, BodiesThatCrawlStallNobodyAndAreCutOff)
+{
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(m_server->Port()) + "\r\n";
+    const std::string token = "X-TG-Token: " + m_server->Token() + "\r\n";
+    // More uploads than the threads kept for them, so some wait their turn.
+    std::vector<int> crawlers;
+    for (int i = 0; i < 24; ++i) {
+        crawlers.push_back(rawhttp::Connect(m_server->Port()));
+        rawhttp::SendAll(crawlers.back(), Head(100000, "crawl" + std::to_string(i) + ".mov"));
+    }
+    for (int i = 0; i < 16; ++i) {
+        crawlers.push_back(rawhttp::Connect(m_server->Port()));
+        rawhttp::SendAll(crawlers.back(), "POST /api/event HTTP/1.1\r\n" + host + token +
+                                              "Content-Length: 1000\r\nConnection: close\r\n\r\n{");
+    }
+    std::vector<bool> closed(crawlers.size(), false);
+    std::atomic<bool> crawling = true;
+    std::thread crawl([&] {
+        while (crawling) {
+            for (std::size_t i = 0; i < crawlers.size(); ++i)
+                if (!closed[i] && send(crawlers[i], " ", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+                    closed[i] = true;
+            for (int i = 0; i < 10 && crawling; ++i)
+                std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    httplib::Client page("127.0.0.1", m_server->Port());
+    page.set_keep_alive(true);
+    page.set_read_timeout(5s);
+    const httplib::Headers headers{{"X-TG-Token", m_server->Token()}};
+    int rounds = 0;
+    for (const auto until = std::chrono::steady_clock::now() + 12s; std::chrono::steady_clock::now() < until;
+         ++rounds) {
+        const auto state = page.Get("/api/state", headers);
+        EXPECT_TRUE(state && state->status == 200) << "round " << rounds;
+        const auto clips = page.Get("/api/clips", headers);
+        EXPECT_TRUE(clips && clips->status == 200) << "round " << rounds;
+        const auto event = page.Post("/api/event", headers, R"({"type":"answer"})", "application/json");
+        EXPECT_TRUE(event && event->status == 200) << "round " << rounds;
+        if (HasFailure())
+            break;
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_GT(rounds, 10);
+
+    // Every crawler is closed by the server, none having sent a tenth of its body.
+    for (int fd : crawlers) {
+        EXPECT_TRUE(rawhttp::ClosedWithin(fd, 40s));
+        close(fd);
+    }
+    crawling = false;
+    crawl.join();
+    EXPECT_TRUE(m_library.ListClips().empty());
+    EXPECT_TRUE(FilesIn(m_upload->Folder()).empty());
+}

@@ -149,3 +149,46 @@ TEST(DeskRequestHead, ARouteSeesTheFactsOfAWholeHead)
         EXPECT_EQ(body["body"], std::string(c.body).find("abcd") != std::string::npos ? "abcdef" : c.body) << c.headers;
     }
 }
+
+// The guard and the body reader must agree on where a request ends: a length is digits and
+// nothing else, given once, or the request is refused before a byte of its body is read.
+TEST(DeskRequestHead, OnlyAPlainLengthIsALength)
+{
+    baredesk::BareDeskHttp server(EchoRoutes());
+    struct Case {
+        const char* field;  // the whole header line, as sent
+        int status;
+    };
+    const Case cases[] = {
+        {"Content-Length: 5", 200},
+        {"Content-Length:5", 200},
+        {"Content-Length: 5 ", 200},
+        {"Content-Length: 005", 200},
+        {"Content-Length: -1", 400},
+        {"Content-Length: 0x2", 400},
+        {"Content-Length: +5", 400},
+        {"Content-Length: \" 5\"", 400},
+        {"Content-Length: \"5\"", 400},
+        // Folded onto a line of its own: the parser unfolds it, and every reader sees 5.
+        {"Content-Length:\r\n 5", 200},
+        {"Content-Length: 5,5", 400},
+        {"Content-Length: 5, 5", 400},
+        {"Content-Length: 5 5", 400},
+        {"Content-Length: 5\t", 200},
+        {"Content-Length: 5e0", 400},
+        {"Content-Length: 5.0", 400},
+        {"Content-Length: ", 400},
+        {"Content-Length: 99999999999999999999999", 400},
+        {"Content-Length: \xd9\xa5", 400},
+        {"Content-Length\t: 5", 400},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            std::string("POST /api/event HTTP/1.1\r\nHost: h\r\nConnection: close\r\n") + c.field + "\r\n\r\nabcde";
+        const std::string answer = SendAndEnd(server.Port(), text);
+        EXPECT_EQ(rawhttp::StatusOf(answer), c.status) << c.field;
+        if (c.status == 200) {
+            EXPECT_EQ(BodyOf(answer)["body"], "abcde") << c.field;
+        }
+    }
+}

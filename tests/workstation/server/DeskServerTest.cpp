@@ -627,6 +627,30 @@ TEST_F(DeskServerTest, NothingOutsideTheTableIsServed)
     }
 }
 
+// Files known at the start that were put out of the way afterwards: a link in a file's place
+// or a folder's is not followed, a fifo is not waited on, and a file written anew is served.
+TEST_F(DeskServerTest, AFileReplacedAfterTheStartIsServedOnlyAsAFile)
+{
+    WriteFile(m_dir / "outside/icon.svg", kSecret);
+    fs::remove(m_dir / "web/desk.css");
+    fs::create_symlink("../secret.txt", m_dir / "web/desk.css");
+    fs::remove_all(m_dir / "web/img");
+    fs::create_directory_symlink("../outside", m_dir / "web/img");
+    fs::remove(m_dir / "web/index.html");
+    ASSERT_EQ(mkfifo((m_dir / "web/index.html").c_str(), 0600), 0);
+    fs::remove(m_dir / "web/desk.js");
+    WriteFile(m_dir / "web/desk.js", "export const desk = 3;\n");
+    for (const char* path : {"/desk.css", "/img/icon.svg", "/index.html", "/"}) {
+        const auto res = m_client->Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+        EXPECT_EQ(res->body.find(kSecret), std::string::npos) << path;
+    }
+    const auto js = m_client->Get("/desk.js");
+    ASSERT_TRUE(js);
+    EXPECT_EQ(js->body, "export const desk = 3;\n");
+}
+
 TEST_F(DeskServerTest, ManyClientsAtOnce)
 {
     constexpr int kThreads = 8;

@@ -204,9 +204,14 @@ CREATE TRIGGER mos_story_kept_notify AFTER INSERT OR DELETE OR UPDATE ON mos_sto
     FOR EACH ROW EXECUTE FUNCTION tgedit_notify_item();
 )sql";
 
+// Who saved each revision: the saves of older libraries name nobody.
+constexpr const char* kVersion7 = R"sql(
+ALTER TABLE clip_attribute_history ADD COLUMN saved_by text NOT NULL DEFAULT '';
+)sql";
+
 // Index i brings a library from version i + 1 to version i + 2.
-constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4, kVersion5,
-                                                                                  kVersion6};
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4,
+                                                                           kVersion5, kVersion6, kVersion7};
 
 constexpr const char* kLibraryTables[] = {"tgedit_library", "clip",       "clip_attribute", "clip_attribute_history",
                                           "clip_lock",      "lock_break", "media_job",      "mos_running_order",

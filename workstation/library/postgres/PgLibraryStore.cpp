@@ -345,13 +345,13 @@ std::optional<ClipHistory> PgLibraryStore::ReadHistory(std::string_view guid) co
         history.revision = clip.Int(0, 0);
         history.oldestRestorable = clip.Int(0, 1);
         const auto saves = Db().Query(
-            "SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = $1"
+            "SELECT replaced_in, replaced_ms, key, saved_by FROM clip_attribute_history WHERE clip_guid = $1"
             " ORDER BY replaced_in DESC, key COLLATE \"C\"",
             PgParams().Add(canonical));
         for (int i = 0; i < saves.Rows(); ++i) {
             const auto revision = saves.Int(i, 0);
             if (history.saves.empty() || history.saves.back().revision != revision)
-                history.saves.push_back({revision, saves.Int(i, 1), {}});
+                history.saves.push_back({revision, saves.Int(i, 1), {}, saves.Text(i, 3)});
             history.saves.back().changedKeys.push_back(saves.Text(i, 2));
         }
         return history;
@@ -567,11 +567,17 @@ std::vector<std::string> PgLibraryStore::WriteValues(const std::string& guid, co
         "WITH staged AS (SELECT key, value FROM unnest($2::text[], $3::bytea[]) AS s(key, value)),"
         " changed AS (SELECT s.key, s.value, a.value AS old_value FROM staged s"
         "  LEFT JOIN clip_attribute a ON a.clip_guid = $1 AND a.key = s.key WHERE a.value IS DISTINCT FROM s.value),"
-        " kept AS (INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
-        "  SELECT $1, key, $4, old_value, $5 FROM changed)"
+        " kept AS (INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms, saved_by)"
+        "  SELECT $1, key, $4, old_value, $5, $6 FROM changed)"
         " INSERT INTO clip_attribute (clip_guid, key, value) SELECT $1, key, value FROM changed"
         " ON CONFLICT (clip_guid, key) DO UPDATE SET value = excluded.value RETURNING key",
-        PgParams().Add(guid).AddTextArray(arrays.keys).AddBytesArray(arrays.values).Add(next).Add(now));
+        PgParams()
+            .Add(guid)
+            .AddTextArray(arrays.keys)
+            .AddBytesArray(arrays.values)
+            .Add(next)
+            .Add(now)
+            .Add(DescribeSaver(m_self, m_user)));
     std::vector<std::string> changed;
     for (int i = 0; i < written.Rows(); ++i)
         changed.push_back(written.Text(i, 0));
@@ -579,9 +585,9 @@ std::vector<std::string> PgLibraryStore::WriteValues(const std::string& guid, co
         const auto removed = Db().Query(
             "WITH gone AS (DELETE FROM clip_attribute WHERE clip_guid = $1 AND key <> ALL ($2::text[]) RETURNING key, "
             "value)"
-            " INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
-            " SELECT $1, key, $3, value, $4 FROM gone RETURNING key",
-            PgParams().Add(guid).AddTextArray(arrays.keys).Add(next).Add(now));
+            " INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms, saved_by)"
+            " SELECT $1, key, $3, value, $4, $5 FROM gone RETURNING key",
+            PgParams().Add(guid).AddTextArray(arrays.keys).Add(next).Add(now).Add(DescribeSaver(m_self, m_user)));
         for (int i = 0; i < removed.Rows(); ++i)
             changed.push_back(removed.Text(i, 0));
     }

@@ -281,6 +281,12 @@ CREATE TABLE mos_story_kept (
 )sql");
 }
 
+// Who saved each revision: the saves of older libraries name nobody.
+void CreateVersion9(SqliteDb& db)
+{
+    db.ExecConstant("ALTER TABLE clip_attribute_history ADD COLUMN saved_by TEXT NOT NULL DEFAULT ''");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
@@ -290,6 +296,7 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{6, "running orders, stories and items of the newsroom system", CreateVersion6},
     LibrarySchemaStep{7, "start timecodes and reel names of media files", CreateVersion7},
     LibrarySchemaStep{8, "story fields a story of the newsroom system found filled and kept", CreateVersion8},
+    LibrarySchemaStep{9, "who saved each revision", CreateVersion9},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)

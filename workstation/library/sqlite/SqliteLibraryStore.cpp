@@ -246,6 +246,7 @@ void SqliteLibraryStore::OpenConnection()
         return;
     m_checkpointer = std::make_unique<WalCheckpointer>(m_path, *m_db);
     RegisterSession();
+    m_fileWrites.WrittenBehindTheLog(m_path, *m_db);  // the file as it is now, at rest
 }
 
 void SqliteLibraryStore::CloseConnection()
@@ -300,6 +301,12 @@ void SqliteLibraryStore::CheckStillAtPath() const
         throw LibraryError(Kind::storage, "the media library " + m_path.string() +
                                               " was deleted or replaced since tgedit opened it; restart tgedit"
                                               " to work on the file now at that path");
+    // The same file, but its pages written behind SQLite (a copy over it, or emptied): what the
+    // connection holds of it is no longer what it holds, and a save would mix the two.
+    if (m_fileWrites.WrittenBehindTheLog(m_path, *m_db))
+        throw LibraryError(Kind::storage, "the media library " + m_path.string() +
+                                              " was overwritten in place since tgedit opened it; restart tgedit"
+                                              " to work on what the file holds now");
 }
 
 void SqliteLibraryStore::CheckJournalFiles() const
@@ -525,13 +532,13 @@ std::optional<ClipHistory> SqliteLibraryStore::ReadHistory(std::string_view guid
             history.oldestRestorable = clip.ColumnInt(1);
         }
         SqliteStatement saves(*m_db,
-                              "SELECT replaced_in, replaced_ms, key FROM clip_attribute_history WHERE clip_guid = ?1"
-                              " ORDER BY replaced_in DESC, key");
+                              "SELECT replaced_in, replaced_ms, key, saved_by FROM clip_attribute_history"
+                              " WHERE clip_guid = ?1 ORDER BY replaced_in DESC, key");
         saves.Bind(1, canonical);
         while (saves.Step()) {
             const auto revision = saves.ColumnInt(0);
             if (history.saves.empty() || history.saves.back().revision != revision)
-                history.saves.push_back({revision, saves.ColumnInt(1), {}});
+                history.saves.push_back({revision, saves.ColumnInt(1), {}, saves.ColumnText(3)});
             history.saves.back().changedKeys.push_back(saves.ColumnText(2));
         }
         return history;
@@ -814,12 +821,12 @@ bool SqliteLibraryStore::KeepReplacedValue(const std::string& guid, std::string_
 {
     SqliteStatement keep(
         *m_db,
-        "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms)"
-        " SELECT ?1, ?2, ?3, old.id, ?4 FROM"
+        "INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value_id, replaced_ms, saved_by)"
+        " SELECT ?1, ?2, ?3, old.id, ?4, ?6 FROM"
         " (SELECT (SELECT value_id FROM clip_attribute WHERE clip_guid = ?1 AND key = ?2) AS id) AS old"
         " WHERE (SELECT value FROM attribute_value WHERE id = old.id) IS NOT ?5",
         kKept);
-    keep.Bind(1, guid).Bind(2, key).Bind(3, revision).Bind(4, now);
+    keep.Bind(1, guid).Bind(2, key).Bind(3, revision).Bind(4, now).Bind(6, DescribeSaver(m_self, m_user));
     if (value)
         keep.BindBlobView(5, Utf16LeBytes(*value));
     keep.Run();

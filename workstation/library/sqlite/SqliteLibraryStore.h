@@ -59,6 +59,7 @@
 #include "workstation/library/LibraryWatch.h"
 #include "workstation/library/MediaJob.h"
 #include "workstation/library/ProcessIdentity.h"
+#include "workstation/library/sqlite/SqliteFileWrites.h"
 
 namespace workstation::library {
 
@@ -218,6 +219,7 @@ private:
     std::unique_ptr<SqliteDb> m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer;  // after m_db: goes before the connection it serves
     FileIdentity m_identity;
+    mutable SqliteFileWrites m_fileWrites;  // the file as checkpoints left it; under m_mutex
     std::filesystem::path m_upgradeBackup;
     bool m_bCreated = false;
     bool m_bReadOnly = false;
