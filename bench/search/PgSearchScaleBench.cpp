@@ -57,7 +57,10 @@ LibraryOptions AsTgEditOpensIt()
     return options;
 }
 
-std::string LibraryName(int clips) { return "library_" + std::to_string(clips); }
+std::string LibraryName(int clips)
+{
+    return "library_" + std::to_string(clips);
+}
 
 // The library of a million: the one of 100,000 as a template, its clips copied nine times under
 // GUIDs that differ in their first eight digits, the documents' values shared; its index tables
@@ -86,7 +89,8 @@ std::string MadeLibrary(int clips)
     if (clips > 100000)
         return MadeMillion();
     const std::string at = Server().NewDatabase(LibraryName(clips));
-    PgLibraryStore made(at, [clips] { return LongTailClips(clips); }, AsTgEditOpensIt());
+    PgLibraryStore made(
+        at, [clips] { return LongTailClips(clips); }, AsTgEditOpensIt());
     return at;
 }
 
@@ -98,15 +102,18 @@ std::string MadePeer(int clips, const std::string& library)
     admin.ExecConstant(("CREATE DATABASE " + name + " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'").c_str());
     const std::string at = Server().ConnectionOf(name);
     PgConnection db(at);
-    db.ExecConstant("CREATE EXTENSION pg_trgm; CREATE EXTENSION dblink;"
-                    " CREATE TABLE texts (id bigint PRIMARY KEY, primary_text text NOT NULL,"
-                    " secondary_text text NOT NULL)");
-    db.Query("INSERT INTO texts SELECT * FROM dblink($1, 'SELECT row_number() OVER (ORDER BY clip_position,"
-             " entry = 0, entry, id), primary_text, secondary_text FROM search_entry')"
-             " AS t(id bigint, primary_text text, secondary_text text) ORDER BY id",
-             PgParams().Add(library));
-    db.ExecConstant("CREATE INDEX texts_trigrams ON texts USING gin (primary_text gin_trgm_ops,"
-                    " secondary_text gin_trgm_ops)");
+    db.ExecConstant(
+        "CREATE EXTENSION pg_trgm; CREATE EXTENSION dblink;"
+        " CREATE TABLE texts (id bigint PRIMARY KEY, primary_text text NOT NULL,"
+        " secondary_text text NOT NULL)");
+    db.Query(
+        "INSERT INTO texts SELECT * FROM dblink($1, 'SELECT row_number() OVER (ORDER BY clip_position,"
+        " entry = 0, entry, id), primary_text, secondary_text FROM search_entry')"
+        " AS t(id bigint, primary_text text, secondary_text text) ORDER BY id",
+        PgParams().Add(library));
+    db.ExecConstant(
+        "CREATE INDEX texts_trigrams ON texts USING gin (primary_text gin_trgm_ops,"
+        " secondary_text gin_trgm_ops)");
     db.ExecConstant("VACUUM ANALYZE texts");
     return at;
 }
@@ -143,12 +150,13 @@ std::int64_t PeerRows(PgConnection& db, const std::string& query)
 {
     std::int64_t rows = 0;
     std::size_t bytes = 0;
-    db.Stream("SELECT id, primary_text, secondary_text FROM texts WHERE primary_text LIKE $1 OR secondary_text"
-              " LIKE $1 ORDER BY id LIMIT 201",
-              PgParams().Add("%" + query + "%"), [&](const PgResult& row) {
-                  bytes += row.Text(0, 1).size() + row.Text(0, 2).size();
-                  ++rows;
-              });
+    db.Stream(
+        "SELECT id, primary_text, secondary_text FROM texts WHERE primary_text LIKE $1 OR secondary_text"
+        " LIKE $1 ORDER BY id LIMIT 201",
+        PgParams().Add("%" + query + "%"), [&](const PgResult& row) {
+            bytes += row.Text(0, 1).size() + row.Text(0, 2).size();
+            ++rows;
+        });
     benchmark::DoNotOptimize(bytes);
     return rows;
 }
@@ -164,8 +172,8 @@ void ReportSizes(benchmark::State& state, Bench& bench)
     const PgResult ours = bench.libraryDb->Query(
         "SELECT (SELECT sum(octet_length(primary_text) + octet_length(secondary_text)) FROM search_entry)::bigint,"
         " pg_total_relation_size('search_bucket'), pg_total_relation_size('search_entry')");
-    const PgResult peer = bench.peer->Query(
-        "SELECT pg_relation_size('texts_trigrams'), pg_total_relation_size('texts')");
+    const PgResult peer =
+        bench.peer->Query("SELECT pg_relation_size('texts_trigrams'), pg_total_relation_size('texts')");
     const double text = static_cast<double>(ours.Int(0, 0));
     state.counters["text_MB"] = text / 1e6;
     state.counters["tg_lists_per_text"] = static_cast<double>(ours.Int(0, 1)) / text;
