@@ -8,6 +8,15 @@
 //    as JSON.
 // Input: one event per line (JSON). A "hwnd" from 0 to 63 stands for the window at that place
 // in the current state's window list, so events reach the windows the desk shows.
+//
+// Built with TG_FUZZ_LIBRARY_FAULTS (fuzz_deskevents_faults), the desk asks a real SQLite
+// library for the clips it drops, and the input fails it for real: a line {"fault": true} takes
+// the library's clip table away through a second connection, so every read of a clip fails in
+// the store as a library that cannot be read does, and {"fault": false} gives it back. A "clip"
+// from 0 to 63 stands for a clip of the library (one past the last: a GUID it does not hold).
+// Then also:
+//  - no library failure escapes the session; a drop while the library fails is refused with
+//    the library's reason and leaves the desk as it was.
 
 #include <cstdint>
 #include <string>
@@ -27,6 +36,20 @@
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/desk/DeskSession.h"
 #include "workstation/server/DeskEventSchema.h"
+
+#ifdef TG_FUZZ_LIBRARY_FAULTS
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/LibraryStore.h"
+#include "workstation/library/sqlite/Sqlite.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
+#endif
 
 namespace {
 
@@ -110,6 +133,115 @@ private:
     HWND m_hEditWnd;
 };
 
+#ifdef TG_FUZZ_LIBRARY_FAULTS
+// A library of the demo clips in a folder of its own, made once for the whole run.
+class FuzzLibrary {
+public:
+    FuzzLibrary()
+    {
+        std::string folder = (std::filesystem::temp_directory_path() / "tg-fuzz-library-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            tgfuzz::Fail("no folder for the library", CString());
+        m_path = std::filesystem::path(folder) / "lib.db";
+        m_store = std::make_unique<workstation::library::SqliteLibraryStore>(
+            m_path, workstation::library::PlaceholderDemoClips);
+        m_raw = std::make_unique<workstation::library::SqliteDb>(m_path,
+                                                                 workstation::library::SqliteDb::Mode::openExisting);
+        for (const workstation::library::ClipInfo& clip : m_store->ListClips())
+            m_guids.push_back(clip.guid);
+    }
+
+    workstation::library::LibraryStore& Store() { return *m_store; }
+    bool Failing() const { return m_bFailing; }
+
+    void Fail(bool on)
+    {
+        if (on == m_bFailing)
+            return;
+        m_raw->ExecConstant(on ? "ALTER TABLE clip RENAME TO clip_away" : "ALTER TABLE clip_away RENAME TO clip");
+        m_bFailing = on;
+    }
+
+    // A clip of the library by its place; one past the last is a GUID it does not hold.
+    std::string Guid(std::size_t place) const
+    {
+        const std::size_t at = place % (m_guids.size() + 1);
+        return at < m_guids.size() ? m_guids[at] : "00000000-0000-0000-0000-000000000001";
+    }
+
+private:
+    std::filesystem::path m_path;
+    std::unique_ptr<workstation::library::SqliteLibraryStore> m_store;
+    std::unique_ptr<workstation::library::SqliteDb> m_raw;
+    std::vector<std::string> m_guids;
+    bool m_bFailing = false;
+};
+
+FuzzLibrary& Library()
+{
+    static FuzzLibrary library;
+    return library;
+}
+
+// The frame's host with the library's clips behind its drops.
+class FuzzLibraryHost : public FuzzDeskHost {
+public:
+    using FuzzDeskHost::FuzzDeskHost;
+    std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid) override
+    {
+        const auto clip = Library().Store().GetClip(workstation::library::LibraryClipStore::GuidText(guid));
+        if (!clip)
+            return std::nullopt;
+        return static_cast<KX_VIDEO_STANDARD>(clip->videoStandard);
+    }
+};
+using FuzzHost = FuzzLibraryHost;
+
+// A line that fails the library or mends it; false for an event.
+bool TakeFault(const json& body)
+{
+    if (!body.is_object() || !body.contains("fault") || !body["fault"].is_boolean())
+        return false;
+    Library().Fail(body["fault"].get<bool>());
+    return true;
+}
+
+void PlaceClip(json& body)
+{
+    if (body.is_object() && body.contains("clip") && body["clip"].is_number_unsigned() && body["clip"] < 64)
+        body["clip"] = Library().Guid(body["clip"].get<std::size_t>());
+}
+
+// A library that cannot be read is never taken for one without the clip, and its failure is
+// answered as the server's.
+void CheckLibraryRefusal(const json& body, const EventResult& refusal)
+{
+    const bool failure = refusal.body.is_object() && refusal.body.contains("libraryFailure");
+    if (failure)
+        Check(refusal.status == 500 || refusal.status == 503, "a library failure answered as the user's", Dump(body));
+    const bool drop = body.is_object() && body.value("type", json()) == "drop";
+    if (!Library().Failing() || !drop)
+        return;
+    const std::string error = refusal.body.is_object() ? refusal.body.value("error", "") : "";
+    Check(error.find("in the library") == std::string::npos, "a clip of a failing library called missing", Dump(body));
+}
+
+void CheckNoActionWhileFailing(const json& body, const DeskEvent& event)
+{
+    if (Library().Failing() && std::holds_alternative<workstation::server::events::Drop>(event.input))
+        Check(false, "a drop went ahead while the library could not be read", Dump(body));
+}
+#else
+using FuzzHost = FuzzDeskHost;
+bool TakeFault(const json&)
+{
+    return false;
+}
+void PlaceClip(json&) {}
+void CheckLibraryRefusal(const json&, const EventResult&) {}
+void CheckNoActionWhileFailing(const json&, const DeskEvent&) {}
+#endif
+
 std::string WholeState(DeskSession& session)
 {
     return session.Answer(0);
@@ -132,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFuzzDeskFrame frame;
     frame.Build();
     {
-        FuzzDeskHost deskHost(frame.m_hWnd);
+        FuzzHost deskHost(frame.m_hWnd);
         DeskSession session(deskHost);
         workstation::desk::AddHostControlKinds(session.Tree());
         const std::string input(reinterpret_cast<const char*>(data), size);
@@ -142,8 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::string line = input.substr(start, end - start);
             start = end + 1;
             json body = json::parse(line, nullptr, false);
-            if (body.is_discarded())
+            if (body.is_discarded() || TakeFault(body))
                 continue;
+            PlaceClip(body);
             const std::string before = WholeState(session);
             const std::uint64_t serial = session.Serial();
             if (body.is_object() && body.contains("hwnd") && body["hwnd"].is_number_unsigned() && body["hwnd"] < 64) {
@@ -159,8 +292,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (const auto* refusal = std::get_if<EventResult>(&verdict)) {
                 Check(refusal->status >= 400, "a refusal that is no error", Dump(body));
                 Check(WholeState(session) == before, "a refused event changed the desk", Dump(body));
+                CheckLibraryRefusal(body, *refusal);
                 continue;
             }
+            CheckNoActionWhileFailing(body, *event);
             Check(session.Serial() == serial + 1, "a taken event did not count", Dump(body));
             std::get<DeskSession::Action>(verdict)();
             AfxPumpWaitingMessages();
@@ -171,5 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (::IsWindow(frame.m_hWnd))
         frame.DestroyWindow();
     AfxClearMessageQueue();
+    // Each input starts on a library that can be read.
+    TakeFault(json{{"fault", false}});
     return 0;
 }

@@ -159,6 +159,49 @@ export async function throwawayPostgres(t) {
   return conninfo;
 }
 
+// A throwaway primary with a synchronous standby (scripts/throwaway-postgres start-pair): the
+// connection text naming both, each server's own, and the ways to fail the primary over.
+export async function throwawayPostgresPair(t) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'tgdesk-pgpair-'));
+  const script = path.join(root, 'scripts', 'throwaway-postgres');
+  const run = (...args) => {
+    // The answer goes through a file: the servers live on and would hold a pipe open.
+    const answer = `${folder}.out`;
+    const fd = openSync(answer, 'w');
+    try {
+      execFileSync(script, [args[0], folder, ...args.slice(1)], { stdio: ['ignore', fd, 'inherit'] });
+      return readFileSync(answer, 'utf8').trim().split('\n').filter(Boolean);
+    } finally {
+      closeSync(fd);
+      rmSync(answer, { force: true });
+    }
+  };
+  let both;
+  try {
+    [both] = run('start-pair');
+  } catch (e) {
+    if (e.status === 3) {
+      rmSync(folder, { recursive: true, force: true });
+      t.skip('PostgreSQL 15 server programs are not installed');
+      return null;
+    }
+    throw e;
+  }
+  t.after(() => run('stop'));
+  const single = (index) => both.replace(/(host|port)=([^ ,]+),([^ ]+)/g, (_, key, a, b) => `${key}=${index ? b : a}`);
+  return {
+    conninfo: both,
+    standby: single(1),
+    // Every process of the primary at once, as a dying or freezing machine stops them all.
+    signalPrimary: (signal) => {
+      for (const pid of run('pids', 'primary')) {
+        try { process.kill(Number(pid), signal); } catch { /* gone already */ }
+      }
+    },
+    promote: () => run('promote'),
+  };
+}
+
 // Another editor holding a clip's right to update: `tgedit lock CLIP` until it is stopped.
 export async function holdLock(t, library, clip) {
   const child = spawn(tgeditPath(), ['lock', clip, '--library', library], { stdio: ['ignore', 'pipe', 'pipe'] });

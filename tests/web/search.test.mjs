@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   scratch, startTgedit, launchBrowser, openDesk, screenshot, control, expectValue, expectText,
-  eventually, listRows, chooseTab, throwawayPostgres,
+  eventually, listRows, chooseTab, throwawayPostgres, messageBox, answerMessageBox,
 } from './desk-harness.mjs';
 import path from 'node:path';
 
@@ -85,3 +85,30 @@ async function expectOneHit(page, marked) {
     return { ok: value.length === 1 && value[0] === marked, value };
   });
 }
+
+// A soundbite typed with an emoji is found by the emoji, on its own or with its skin tone, and
+// by nothing else it does not hold.
+test('a soundbite saved with an emoji is found by the emoji', async (t) => {
+  const { library } = scratch(t);
+  const browser = await launchBrowser(t);
+  const desk = await startTgedit(t, library);
+  const page = await openDesk(browser, desk);
+  await search(page, '航拍');
+  await expectOneHit(page, '航拍');
+  await hits(page).first().click();
+  await expectEntry(page, desk, 2, 1500);
+  await control(page, 6011).fill('现场点赞👍🏽，大家都说好');
+  await control(page, 6014).click();
+  await control(page, 6018).click();
+  assert.equal(await messageBox(page), '保存成功');
+  await answerMessageBox(page);
+
+  // The emoji is marked whole as it is drawn, its skin tone with it.
+  await search(page, '👍');
+  await expectOneHit(page, '👍🏽');
+  await search(page, '👍🏽');
+  await expectOneHit(page, '👍🏽');
+  await search(page, '👍🏿');
+  await expectText(page.locator('#searchResults .searchnote'), '没有找到', 'another skin tone is another emoji');
+  assert.deepEqual(page.errors, []);
+});

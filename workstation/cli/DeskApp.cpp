@@ -11,6 +11,7 @@
 #include "host/KXTranslate.h"
 #include "platform/MessageQueue.h"
 #include "workstation/cli/DeskEditModule.h"
+#include "workstation/desk/DeskEditingAnnouncer.h"
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/desk/DeskLibraryPresence.h"
 #include "workstation/desk/DeskSession.h"
@@ -18,6 +19,7 @@
 #include "workstation/desk/DeskUiBackend.h"
 #include "workstation/desk/DeskUiDispatcher.h"
 #include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/LibraryWatch.h"
 #include "workstation/search/OpenSearchIndex.h"
 #include "workstation/server/DeskBackend.h"
@@ -46,6 +48,10 @@ using NLE_KXIMPORTCLASS::g_KXNleEInterface;
 
 namespace {
 
+constexpr const char* kNoMediaCacheUpload =
+    "this desk takes no media files: a PostgreSQL library keeps none beside it; start tgedit with "
+    "--media-cache DIR, a folder every workstation of the library reaches";
+
 // The host clip service answers from the library while the desk runs.
 class ClipServiceScope {
 public:
@@ -56,6 +62,20 @@ public:
         g_KXNleEInterface.ReleaseClipObjects();
     }
 };
+
+// A window's handler that the library failed ends that message only: the desk goes on until
+// it is told to stop.
+void RunDeskLoop(std::ostream& err)
+{
+    for (;;) {
+        try {
+            AfxRunMessageLoop();
+            return;
+        } catch (const library::LibraryError& error) {
+            err << "tgedit: the media library failed: " << error.what() << std::endl;
+        }
+    }
+}
 
 // A port given on the command line is served or refused. Without one, the port of the last run
 // comes first, so that a page left open finds the desk again; when something else has taken it
@@ -145,6 +165,8 @@ server::DeskServerOptions DeskApp::ServerOptions(std::optional<media::MediaJobQu
         mediaJobs->Start();
         options.media = std::make_shared<server::DeskMediaRoutes>(m_library, *mediaJobs);
         options.upload = std::make_shared<server::DeskMediaUpload>(m_library, *mediaJobs);
+    } else {
+        options.noUpload = kNoMediaCacheUpload;
     }
     options.exchange = std::make_shared<server::DeskExchangeRoutes>(m_library);
     return options;
@@ -165,6 +187,8 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     KXSetLanguage(m_options.language == "en" ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE);
 
     desk::DeskUiDispatcher dispatcher;
+    dispatcher.SetFailureLog(
+        [&err](const std::string& what) { err << "tgedit: the desk's work failed: " << what << std::endl; });
     CTGClipAdjust clipAdjust;
     desk::DeskStoryBoard storyBoard;
     storyBoard.Act(server::events::StoryBoard::Action::OpenFrame);
@@ -185,6 +209,8 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
     // Other workstations' saves and locks show on this desk soon after.
     desk::DeskLibraryPresence presence(m_library, [&backend] { backend.Republish(); });
     host.HearOthers(presence);
+    desk::DeskEditingAnnouncer announcer(m_library);
+    host.TellOthers(announcer);
     const auto watch =
         WatchLibrary(m_library, [&presence](const library::LibraryChange& change) { presence.Heard(change); });
 
@@ -215,7 +241,7 @@ int DeskApp::Run(const std::function<void()>& waitForStop, std::ostream& out, st
         server->Stop();
         PostQuitMessage(0);
     });
-    AfxRunMessageLoop();
+    RunDeskLoop(err);
     stopper.join();
     return 0;
 }

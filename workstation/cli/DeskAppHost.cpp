@@ -12,8 +12,10 @@
 #include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
 #include "workstation/library/ClipDocuments.h"
+#include "workstation/library/ClipGuid.h"
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryClipStore.h"
+#include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStore.h"
 
 #include <malloc.h>
@@ -55,10 +57,19 @@ HWND DeskAppHost::EditWindow()
 
 CKXNleClip* DeskAppHost::FetchClip(const GUID& guid)
 {
+    m_store.TakeReadFailure();
     CKXNleClip* pClip = nullptr;
-    if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK)
+    if (g_KXNleEInterface.GetClip(guid, &pClip, 1, 0, 0, 0) != S_OK) {
+        if (auto failure = m_store.TakeReadFailure())
+            throw *failure;
         return nullptr;
+    }
     return pClip;
+}
+
+std::optional<library::LibraryError> DeskAppHost::TakeLibraryFailure()
+{
+    return m_store.TakeReadFailure();
 }
 
 // Asked of the library's clip list: a drop need not read the clip's documents to learn it.
@@ -75,12 +86,13 @@ const CKXNleClip* DeskAppHost::CurrentClip()
     return m_pModule ? m_pModule->CurrentClip() : nullptr;
 }
 
-// The module shows its own fixed text for a refused or failed save; the library's reason goes
-// beside that text on the page.
+// The module shows its own fixed text for a refused or failed save; the reason goes beside that
+// text on the page, in the page's words (the library's own text is in the log).
 desk::DeskMessageDetail DeskAppHost::MessageDetail()
 {
     auto failure = m_store.TakeLastFailure();
-    return desk::DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip)};
+    return desk::DeskMessageDetail{std::move(failure.message), std::move(failure.staleClip),
+                                   std::string(library::FailureReasonName(failure.reason))};
 }
 
 // A clip whose stored TongGao document cannot be read shows empty boxes, and a save replaces
@@ -104,7 +116,17 @@ std::optional<std::string> DeskAppHost::LibraryPart()
         return std::nullopt;
     const CKXNleClip* pClip = CurrentClip();
     const std::string guid = pClip ? library::LibraryClipStore::GuidText(pClip->GetGUID()) : std::string();
+    // Edits announced on a clip the window no longer holds (another dropped, the window closed)
+    // went with it.
+    if (m_pAnnouncer && m_pAnnouncer->Clip() != guid)
+        m_pAnnouncer->Editing(std::string());
     return m_pPresence->PartText(guid, guid.empty() ? std::nullopt : m_store.RevisionRead(guid));
+}
+
+void DeskAppHost::EditsUnsaved(const std::string& clip)
+{
+    if (m_pAnnouncer)
+        m_pAnnouncer->Editing(library::NormalizeClipGuid(clip).value_or(std::string()));
 }
 
 // A clip object lives while a window holds it; the library keeps the clip.

@@ -10,6 +10,7 @@
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 #include "workstation/cli/DeskEditModule.h"
+#include "workstation/desk/DeskEditingAnnouncer.h"
 #include "workstation/desk/DeskHost.h"
 #include "workstation/desk/DeskLibraryPresence.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
@@ -30,6 +31,8 @@ public:
 
     // The other workstations, once the desk hears of them; until then part "library" is null.
     void HearOthers(desk::DeskLibraryPresence& presence) { m_pPresence = &presence; }
+    // Where the edit window's unsaved edits are told; until then they are told no one.
+    void TellOthers(desk::DeskEditingAnnouncer& announcer) { m_pAnnouncer = &announcer; }
 
     HWND EditWindow() override;
     HWND LogWindow() override { return EditWindow(); }
@@ -37,10 +40,12 @@ public:
     desk::DeskStoryBoardPort* StoryBoard() override { return &m_storyBoard; }
     NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid) override;
     std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid) override;
+    std::optional<library::LibraryError> TakeLibraryFailure() override;
     const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() override;
     desk::DeskMessageDetail MessageDetail() override;
     std::string UnreadableDocument() override;
     std::optional<std::string> LibraryPart() override;
+    void EditsUnsaved(const std::string& clip) override;
     void Quiet() override;
     void Shown(HWND hWnd) override;
 
@@ -51,6 +56,7 @@ private:
     desk::DeskStoryBoardPort& m_storyBoard;
     DeskEditModule* m_pModule;
     desk::DeskLibraryPresence* m_pPresence = nullptr;
+    desk::DeskEditingAnnouncer* m_pAnnouncer = nullptr;
     // The clip object last looked at for an unreadable TongGao document, and the answer.
     std::pair<const NLE_KXIMPORTCLASS::CKXNleClip*, std::string> m_unreadable;
 };

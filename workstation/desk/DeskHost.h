@@ -10,6 +10,7 @@
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
+#include "workstation/library/LibraryStore.h"
 
 #include <optional>
 #include <string>
@@ -18,8 +19,11 @@ namespace workstation::desk {
 
 // What the host knows beyond a message box's own text.
 struct DeskMessageDetail {
-    std::string detail;      // the library's reason for a refused or failed save
+    std::string detail;      // the library's reason for a refused or failed save, its own text
     std::string reloadClip;  // a clip the page offers to drop again
+    // The kind of that reason, which the page words in its language: connectionLost,
+    // outcomeUnknown, diskFull, staleCopy, otherHolder, lockLost, busy, storage; empty: none.
+    std::string reason;
 };
 
 class DeskHost {
@@ -35,11 +39,15 @@ public:
     virtual CTGClipAdjust* ClipAdjust() = 0;
     // The storyboard; null when there is none.
     virtual DeskStoryBoardPort* StoryBoard() = 0;
-    // The object of a library clip from the host clip service, or null.
+    // The object of a library clip from the host clip service, or null when the library holds
+    // no such clip. Throws LibraryError when the library failed to read it.
     virtual NLE_KXIMPORTCLASS::CKXNleClip* FetchClip(const GUID& guid) = 0;
     // The clip's video standard when the library holds the clip, without reading its documents;
-    // by default the fetched clip's.
+    // by default the fetched clip's. Throws LibraryError.
     virtual std::optional<KX_VIDEO_STANDARD> ClipStandard(const GUID& guid);
+    // Why the library could not give the last clip asked of it (FetchClip, or the edit module's
+    // own fetch), once; none when it gave it or holds no such clip.
+    virtual std::optional<library::LibraryError> TakeLibraryFailure() { return std::nullopt; }
     // The clip the edit window works on, or null.
     virtual const NLE_KXIMPORTCLASS::CKXNleClip* CurrentClip() = 0;
 
@@ -50,6 +58,10 @@ public:
     virtual std::string UnreadableDocument() { return {}; }
     // Part "library" of the state, as JSON text (DeskLibraryPresence); none: null.
     virtual std::optional<std::string> LibraryPart() { return std::nullopt; }
+
+    // The clip whose edits the page sees unsaved in the edit window; empty: none (saved, reloaded,
+    // discarded). The host tells the library's other workstations.
+    virtual void EditsUnsaved(const std::string& /*clip*/) {}
 
     // After an answer was built while no modal loop runs (the host frees clip objects that no
     // window holds then).

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace workstation::desk {
 
@@ -23,6 +24,8 @@ namespace {
 
 // The revisions heard of clips the edit window does not hold yet are kept up to this many.
 constexpr std::size_t kMostStored = 1024;
+// A change naming more clips than this is told as a change of any clip.
+constexpr std::size_t kMostNamed = 200;
 
 void Merge(library::LibraryChange& into, const library::LibraryChange& change)
 {
@@ -54,8 +57,19 @@ DeskLibraryPresence::~DeskLibraryPresence()
 
 void DeskLibraryPresence::Heard(const library::LibraryChange& change)
 {
+    if (change.lost) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bReachable = false;
+            ++m_changes;
+        }
+        m_onChanged();
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
+        // Whatever the watch hears, it hears from the server.
+        m_bReachable = true;
         if (!m_pending)
             m_pending = library::LibraryChange{};
         Merge(*m_pending, change);
@@ -67,7 +81,7 @@ void DeskLibraryPresence::Run()
 {
     std::unique_lock lock(m_mutex);
     while (!m_bStop) {
-        const bool showsLocks = !m_holders.empty();
+        const bool showsLocks = !m_holders.empty() || !m_editors.empty();
         const bool woken = m_wake.wait_for(lock, kLockRecheck, [this] { return m_bStop || m_pending; });
         if (m_bStop)
             return;
@@ -82,7 +96,7 @@ void DeskLibraryPresence::Run()
             if (woken)
                 Read(change);
             else
-                changed = ReadHolders();
+                changed = ReadHolders() | ReadLostLocks() | ReadEditors();
         } catch (const std::exception&) {
             failed = true;
         }
@@ -98,6 +112,13 @@ void DeskLibraryPresence::Run()
         if (!changed)
             continue;
         ++m_changes;
+        // A recheck of the locks changes no clip's row.
+        if (!woken)
+            m_lastChanged.emplace();
+        else if (change.everything || change.clips.size() > kMostNamed)
+            m_lastChanged.reset();
+        else
+            m_lastChanged = change.clips;
         lock.unlock();
         m_onChanged();
         lock.lock();
@@ -120,8 +141,45 @@ bool DeskLibraryPresence::ReadHolders()
     return changed;
 }
 
+// The locks the library lost for this desk, with the names of their clips; whether they differ
+// from those shown.
+bool DeskLibraryPresence::ReadLostLocks()
+{
+    std::map<std::string, LostLock> lost;
+    for (library::EditLockHolder& holder : m_library.LostLocks()) {
+        const std::optional<library::ClipInfo> clip = m_library.GetClip(holder.clipGuid);
+        std::string guid = holder.clipGuid;
+        lost.emplace(std::move(guid), LostLock{std::move(holder), clip ? clip->name : std::string()});
+    }
+    std::lock_guard lock(m_mutex);
+    const bool changed = lost.size() != m_lostLocks.size() ||
+                         !std::equal(lost.begin(), lost.end(), m_lostLocks.begin(), [](const auto& a, const auto& b) {
+                             return a.first == b.first && a.second.holder.token == b.second.holder.token;
+                         });
+    m_lostLocks = std::move(lost);
+    return changed;
+}
+
+// Other workstations' announcements of unsaved edits, all at once (there are few); whether they
+// differ from those shown.
+bool DeskLibraryPresence::ReadEditors()
+{
+    std::vector<library::EditLockHolder> editors;
+    for (library::EditLockHolder& editor : m_library.LiveEditors())
+        if (editor.ownerId != m_library.OwnerId())
+            editors.push_back(std::move(editor));
+    std::lock_guard lock(m_mutex);
+    const auto same = [](const library::EditLockHolder& a, const library::EditLockHolder& b) {
+        return a.clipGuid == b.clipGuid && a.ownerId == b.ownerId && a.acquiredMs == b.acquiredMs;
+    };
+    const bool changed = !std::equal(editors.begin(), editors.end(), m_editors.begin(), m_editors.end(), same);
+    m_editors = std::move(editors);
+    return changed;
+}
+
 void DeskLibraryPresence::Read(const library::LibraryChange& change)
 {
+    ReadEditors();
     std::string loaded;
     {
         std::lock_guard lock(m_mutex);
@@ -129,6 +187,7 @@ void DeskLibraryPresence::Read(const library::LibraryChange& change)
     }
     if (change.everything) {
         ReadHolders();
+        ReadLostLocks();
         const std::optional<library::ClipInfo> clip = loaded.empty() ? std::nullopt : m_library.GetClip(loaded);
         std::lock_guard lock(m_mutex);
         m_stored.clear();
@@ -156,7 +215,16 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
     std::lock_guard lock(m_mutex);
     m_loaded = loadedClip;
     text::JsonText out;
-    out.BeginObject().Key("changes").Number(static_cast<std::int64_t>(m_changes)).Key("holders").BeginObject();
+    out.BeginObject().Key("changes").Number(static_cast<std::int64_t>(m_changes)).Key("changed");
+    if (m_lastChanged) {
+        out.BeginArray();
+        for (const std::string& guid : *m_lastChanged)
+            out.String(guid);
+        out.EndArray();
+    } else {
+        out.Null();
+    }
+    out.Key("holders").BeginObject();
     for (const auto& [guid, holder] : m_holders)
         out.Key(guid)
             .BeginObject()
@@ -165,6 +233,21 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
             .Key("user")
             .String(holder.user)
             .EndObject();
+    out.EndObject().Key("editors").BeginObject();
+    for (auto editor = m_editors.begin(); editor != m_editors.end();) {
+        const std::string& clip = editor->clipGuid;
+        out.Key(clip).BeginArray();
+        for (; editor != m_editors.end() && editor->clipGuid == clip; ++editor)
+            out.BeginObject()
+                .Key("workstation")
+                .String(editor->process.hostName)
+                .Key("user")
+                .String(editor->user)
+                .Key("since")
+                .Number(editor->acquiredMs)
+                .EndObject();
+        out.EndArray();
+    }
     out.EndObject().Key("loaded");
     if (loadedClip.empty() || !readRevision) {
         out.Null();
@@ -179,6 +262,19 @@ std::string DeskLibraryPresence::PartText(const std::string& loadedClip, std::op
             .Number(stored == m_stored.end() ? *readRevision : std::max(stored->second, *readRevision))
             .EndObject();
     }
+    out.Key("reachable").Bool(m_bReachable).Key("lostLocks").BeginArray();
+    for (const auto& [guid, lost] : m_lostLocks)
+        out.BeginObject()
+            .Key("clip")
+            .String(guid)
+            .Key("name")
+            .String(lost.name)
+            .Key("workstation")
+            .String(lost.holder.process.hostName)
+            .Key("user")
+            .String(lost.holder.user)
+            .EndObject();
+    out.EndArray();
     out.EndObject();
     return out.Take();
 }

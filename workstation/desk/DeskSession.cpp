@@ -22,9 +22,11 @@
 #include "workstation/desk/DeskHostControls.h"
 #include "workstation/desk/DeskStoryBoardPort.h"
 #include "workstation/desk/WindowTreeJson.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/VideoStandardText.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEvents.h"
+#include "workstation/server/DeskLibraryFailure.h"
 #include "workstation/text/JsonText.h"
 
 #include <algorithm>
@@ -167,6 +169,8 @@ std::string DeskSession::ModalText() const
             out.Key("detail").String(detail.detail);
         if (!detail.reloadClip.empty())
             out.Key("reloadClip").String(detail.reloadClip);
+        if (!detail.reason.empty())
+            out.Key("reason").String(detail.reason);
         out.EndObject();
     } else if (HWND hDlg = AfxGetModalDialog()) {
         out.BeginObject().Key("kind").String("dialog").Key("hwnd").Number(HandleNumber(hDlg)).EndObject();
@@ -332,7 +336,14 @@ std::string DeskSession::Answer(std::uint64_t since, int pages)
 
 DeskSession::Verdict DeskSession::Check(const server::DeskEvent& event)
 {
-    Verdict verdict = std::visit([&](const auto& input) { return On(input, event); }, event.input);
+    Verdict verdict;
+    try {
+        verdict = std::visit([&](const auto& input) { return On(input, event); }, event.input);
+    } catch (const library::LibraryError& error) {
+        // Checking asked the library (the clip of a drop or a view), which failed: the page
+        // hears why, and the desk is as it was.
+        return server::LibraryFailureAnswer(error);
+    }
     if (std::holds_alternative<Action>(verdict))
         ++m_serial;
     return verdict;
@@ -509,6 +520,16 @@ DeskSession::Verdict DeskSession::On(const server::events::Language& language, c
     return Action([english = language.english] { KXSetLanguage(english ? KXLANGUAGE_ENGLISH : KXLANGUAGE_CHINESE); });
 }
 
+// Edits are announced only on the clip the edit window holds; that they are gone, whatever it holds.
+DeskSession::Verdict DeskSession::On(const server::events::Editing& editing, const server::DeskEvent&)
+{
+    const std::string clip = CurrentClipText();
+    const bool onTheClip = !clip.empty() && SameClipText(editing.clip, clip);
+    if (editing.unsaved && !onTheClip)
+        return Conflict("the edit window does not hold clip " + editing.clip);
+    return Action([this, clip, unsaved = editing.unsaved] { m_host.EditsUnsaved(unsaved ? clip : std::string()); });
+}
+
 DeskSession::Verdict DeskSession::On(const server::events::StoryBoard& storyBoard, const server::DeskEvent&)
 {
     DeskStoryBoardPort* pStoryBoard = m_host.StoryBoard();
@@ -536,15 +557,24 @@ DeskSession::Verdict DeskSession::On(const server::events::Drop& drop, const ser
     const std::optional<KX_VIDEO_STANDARD> standard = m_host.ClipStandard(guid);
     if (!standard)
         return server::EventResult::Error(404, "no clip " + drop.clip + " in the library");
-    return Action([hEditWnd, guid, standard = *standard] {
+    DeskHost* pHost = &m_host;
+    return Action([hEditWnd, guid, standard = *standard, pHost] {
         // As an editor opening a clip, the host works in the clip's standard from now on: the
         // module reads the stored log and writes every point it marks under the current one,
         // and the clip's labels count its own frames. A clip of no known standard leaves the
         // current one, which at least keeps the labels the module can read.
+        const KX_VIDEO_STANDARD before = NLE_KXCOMMONFUN::g_enumVideoStandard;
         if (library::IsVideoStandard(standard))
             NLE_KXCOMMONFUN::g_enumVideoStandard = standard;
+        pHost->TakeLibraryFailure();
         DeskDropPayload payload(guid, KXDROPITEM_CLIP);
         ::SendMessage(hEditWnd, WM_CLIP_ITEM_DROP_TO_CURSOR, 0, payload.Param());
+        // The module loads nothing from a clip the library could not read, and says nothing:
+        // the desk says why, in the module's standard of before.
+        if (auto failure = pHost->TakeLibraryFailure()) {
+            NLE_KXCOMMONFUN::g_enumVideoStandard = before;
+            throw library::LibraryError(*failure);
+        }
     });
 }
 

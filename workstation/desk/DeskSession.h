@@ -18,7 +18,10 @@
 // 404, one of the wrong kind or one a user could not reach now (hidden, disabled, behind a
 // modal dialog or an open message box) is 409. A checked event gives the action that carries
 // it out as a user's input would; it runs as a message of its own, so an action that opens a
-// modal loop leaves the desk answering. An event meant for a kind of control (a click for a
+// modal loop leaves the desk answering. When the library fails a check (the clip of a drop or a
+// view cannot be read), the event is answered with the library's reason (DeskLibraryFailure.h)
+// and the desk is left as it was; an action whose library read failed throws that LibraryError
+// once it has put the desk back. An event meant for a kind of control (a click for a
 // button) is carried out by that kind (DeskControlKind), the framework's own kinds too.
 
 #include "host/KXMessageBox.h"
@@ -125,6 +128,7 @@ private:
     Verdict On(const server::events::Answer& answer, const server::DeskEvent& event);
     Verdict On(const server::events::Standard& standard, const server::DeskEvent& event);
     Verdict On(const server::events::Language& language, const server::DeskEvent& event);
+    Verdict On(const server::events::Editing& editing, const server::DeskEvent& event);
     Verdict On(const server::events::StoryBoard& storyBoard, const server::DeskEvent& event);
 
     DeskHost& m_host;

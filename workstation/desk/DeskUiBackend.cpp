@@ -5,8 +5,10 @@
 #include "platform/WinUser.h"
 #include "workstation/desk/DeskSession.h"
 #include "workstation/desk/DeskUiDispatcher.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEvents.h"
+#include "workstation/server/DeskLibraryFailure.h"
 #include "workstation/text/JsonText.h"
 
 #include <algorithm>
@@ -60,9 +62,13 @@ struct DeskUiBackend::Slot {
     std::atomic<bool> ready{false};    // result is set
     bool taken = false;                // checked and acted on; the answer waits for the UI thread to be idle
 
+    // The first answer stands: an action that failed is answered so before the answer that
+    // waits for the UI thread to be idle comes.
     void Fulfil(server::EventResult value, std::uint64_t answered = 0)
     {
         std::lock_guard lock(mutex);
+        if (ready.load(std::memory_order_relaxed))
+            return;
         result = std::move(value);
         revision = answered;
         ready.store(true, std::memory_order_release);
@@ -286,7 +292,11 @@ server::EventResult DeskUiBackend::Handle(const server::DeskEvent& event)
         }
         // Queued first: should the action open a modal loop, the loop answers.
         m_dispatcher.Post([this, slot, since, pages] { AnswerWhenIdle(slot, since, pages); });
-        std::get<DeskSession::Action>(verdict)();
+        try {
+            std::get<DeskSession::Action>(verdict)();
+        } catch (const library::LibraryError& error) {
+            slot->Fulfil(server::LibraryFailureAnswer(error));
+        }
     });
     return Await(slot, "the desk's UI thread did not take the event in time",
                  otherDesk ? std::string() : event.against.page.value_or(std::string()));

@@ -5,9 +5,11 @@
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace workstation::desk {
@@ -74,7 +76,12 @@ void DeskUiDispatcher::RunOne()
         work = std::move(m_work.front());
         m_work.pop_front();
     }
-    work();
+    try {
+        work();
+    } catch (const std::exception& error) {
+        if (m_failureLog)
+            m_failureLog(error.what());
+    }
 }
 
 }  // namespace workstation::desk

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace workstation::desk {
 
@@ -27,6 +29,10 @@ public:
     DeskUiDispatcher& operator=(const DeskUiDispatcher&) = delete;
 
     HWND Window() const;
+
+    // Told what a piece of work threw; the work ends there and the UI thread goes on with the
+    // next, since the loop it runs in is the desk's. Set before work is posted.
+    void SetFailureLog(std::function<void(const std::string&)> log) { m_failureLog = std::move(log); }
 
     // Queues the work for the UI thread; from any thread.
     void Post(std::function<void()> work);
@@ -44,6 +50,7 @@ private:
     HWND m_hAgent = nullptr;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_work;
+    std::function<void(const std::string&)> m_failureLog;
 };
 
 template <class Result>

@@ -60,13 +60,44 @@ std::optional<GUID> LibraryClipStore::GuidFromText(const std::string& text)
     return guid;
 }
 
-HRESULT LibraryClipStore::Fail(HRESULT hr, std::string message, std::string staleClip)
+HRESULT LibraryClipStore::Fail(HRESULT hr, std::string message, std::string staleClip, FailureReason reason)
 {
     m_lastMessage = message;
-    m_lastFailure = {std::move(message), std::move(staleClip)};
+    m_lastFailure = {std::move(message), std::move(staleClip), reason};
     if (m_failureLog)
         m_failureLog(m_lastMessage);
     return hr;
+}
+
+namespace {
+
+// A store that names no reason: a refusal is another holder's or a stale copy's.
+template <class Result>
+FailureReason ReasonOf(const Result& result)
+{
+    if (result.reason != FailureReason::none)
+        return result.reason;
+    if (result.staleCopy)
+        return FailureReason::staleCopy;
+    if (result.outcome == Outcome::refused)
+        return FailureReason::otherHolder;
+    // SQLite's own words for SQLITE_FULL.
+    if (result.message.find("database or disk is full") != std::string::npos)
+        return FailureReason::diskFull;
+    return FailureReason::storage;
+}
+
+}  // namespace
+
+template <class Result>
+HRESULT LibraryClipStore::FailWith(HRESULT hr, const Result& result, const std::string& guid)
+{
+    return Fail(hr, result.message, result.staleCopy ? guid : std::string(), ReasonOf(result));
+}
+
+void LibraryClipStore::Succeeded()
+{
+    m_lastFailure = {};
 }
 
 std::string LibraryClipStore::LastMessage() const
@@ -79,6 +110,12 @@ LibraryClipStore::Failure LibraryClipStore::TakeLastFailure()
 {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_lastFailure, {});
+}
+
+std::optional<LibraryError> LibraryClipStore::TakeReadFailure()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_readFailure, std::nullopt);
 }
 
 void LibraryClipStore::SetFailureLog(std::function<void(const std::string&)> log)
@@ -131,8 +168,10 @@ HRESULT LibraryClipStore::GetClip(const GUID& guidClip, SKXClipInfo& info)
             read.mapAttributes[CString::FromUtf8(key)] = CString(value);
         info = std::move(read);
         m_readRevisions[guid] = clip->info.revision;
+        m_readFailure.reset();
         return S_OK;
     } catch (const LibraryError& error) {
+        m_readFailure = error;
         return Fail(E_FAIL, error.what());
     }
 }
@@ -153,8 +192,9 @@ HRESULT LibraryClipStore::SaveClip(const SKXClipInfo& info)
     }
     const auto result = m_library.ReplaceAttributes(guid, attributes, ReadRevision(guid));
     if (!result)
-        return Fail(ResultOf(result.outcome), result.message, result.staleCopy ? guid : std::string());
+        return FailWith(ResultOf(result.outcome), result, guid);
     m_readRevisions[guid] = result.revision;
+    Succeeded();
     return S_OK;
 }
 
@@ -165,8 +205,8 @@ HRESULT LibraryClipStore::SetLockMode(const GUID& guidClip, DWORD dwMode)
     if (dwMode == KXLOCK_UPDATE) {
         const auto result = m_library.AcquireLock(guid, ReadRevision(guid));
         if (!result)
-            return Fail(result.outcome == Outcome::failed ? E_FAIL : ResultOf(result.outcome), result.message,
-                        result.staleCopy ? guid : std::string());
+            return FailWith(result.outcome == Outcome::failed ? E_FAIL : ResultOf(result.outcome), result, guid);
+        Succeeded();
         return S_OK;
     }
     if (HRESULT hr = CheckExists(guid))

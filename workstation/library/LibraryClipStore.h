@@ -42,12 +42,18 @@ public:
 
     // Why the last refused or failed call was refused or failed.
     std::string LastMessage() const;
-    // The last refusal or failure, once: empty until another call is refused or fails.
+    // The last refusal or failure, once: empty until another call is refused or fails, and
+    // empty again once a lock or a save goes through.
     struct Failure {
         std::string message;
         std::string staleClip;  // the clip, when it was refused as saved elsewhere since read
+        FailureReason reason = FailureReason::none;
     };
     Failure TakeLastFailure();
+    // The library's own error of the last read (GetClip) it failed, once: what a drop or a
+    // view that found no clip answers, since a clip the library could not read may well be
+    // there.
+    std::optional<LibraryError> TakeReadFailure();
     // Called with the message of every refused or failed call, under the
     // store's lock (keep it short: a log line).
     void SetFailureLog(std::function<void(const std::string&)> log);
@@ -59,7 +65,12 @@ public:
     static std::optional<GUID> GuidFromText(const std::string& text);
 
 private:
-    HRESULT Fail(HRESULT hr, std::string message, std::string staleClip = {});
+    HRESULT Fail(HRESULT hr, std::string message, std::string staleClip = {},
+                 FailureReason reason = FailureReason::storage);
+    template <class Result>
+    HRESULT FailWith(HRESULT hr, const Result& result, const std::string& guid);
+    // A call that went through: what was refused before has passed.
+    void Succeeded();
     // S_OK when the library holds the clip, else the failure, recorded.
     HRESULT CheckExists(const std::string& guid);
 
@@ -69,6 +80,7 @@ private:
     mutable std::mutex m_mutex;
     std::string m_lastMessage;
     Failure m_lastFailure;
+    std::optional<LibraryError> m_readFailure;
     std::function<void(const std::string&)> m_failureLog;
     std::map<std::string, std::int64_t> m_readRevisions;  // by clip GUID
 };

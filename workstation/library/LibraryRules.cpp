@@ -116,6 +116,22 @@ std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::in
            ", now " + std::to_string(now) + "); reload the clip, then make the changes again";
 }
 
+std::string_view FailureReasonName(FailureReason reason)
+{
+    switch (reason) {
+    case FailureReason::none: break;
+    case FailureReason::connectionLost: return "connectionLost";
+    case FailureReason::outcomeUnknown: return "outcomeUnknown";
+    case FailureReason::diskFull: return "diskFull";
+    case FailureReason::staleCopy: return "staleCopy";
+    case FailureReason::otherHolder: return "otherHolder";
+    case FailureReason::lockLost: return "lockLost";
+    case FailureReason::busy: return "busy";
+    case FailureReason::storage: return "storage";
+    }
+    return {};
+}
+
 std::string LeaseRanOutMessage(const std::string& guid)
 {
     return "the edit lock of this workstation on clip " + guid +

@@ -58,6 +58,8 @@ std::string StorageMessage(std::string_view what, const std::string& guid, const
 std::string StorageFailure(std::string_view what, const std::string& guid);
 std::string StaleCopyMessage(const std::string& guid, std::int64_t read, std::int64_t now);
 std::string LeaseRanOutMessage(const std::string& guid);
+// The name of a reason as the desk's page knows it ("connectionLost"); empty for none.
+std::string_view FailureReasonName(FailureReason reason);
 // "workstation HOST (process PID, user NAME)"
 std::string DescribeLockHolder(const EditLockHolder& holder);
 // Who breaks a lock, worded as DescribeLockHolder words a holder.

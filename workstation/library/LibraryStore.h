@@ -18,6 +18,7 @@
 // work of the editor who took the clip over.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -115,10 +116,15 @@ struct LibraryOptions {
     // How long a call waits for a library that another connection keeps busy before it fails.
     std::chrono::milliseconds busyWait{5000};
     std::chrono::milliseconds lockLease{30000};
+    // How long an announcement of unsaved edits holds without a refresh (EditingRefresh).
+    std::chrono::milliseconds editingExpiry{30000};
     std::string ownerId;          // empty: a random id for this open library
     bool createIfMissing = true;  // false: a missing library is an error
     bool allowReadOnly = false;   // a library that cannot be written opens read-only
     int historyDepth = 20;        // replaced values kept per clip attribute
+    // The wall clock a store on this machine reads (ms since 1970); none: the system's. For
+    // tests of a clock that was stepped; the PostgreSQL store times leases by the server's.
+    std::function<std::int64_t()> wallClock;
     // Keeps derived data (the search index) in step with every write; none by default.
     std::shared_ptr<ClipWriteObserver> writeObserver;
 };
@@ -145,6 +151,20 @@ private:
 
 enum class Outcome { ok, refused, notFound, failed };
 
+// Why a lock or a save was refused or failed, for the words a user reads (the message is the
+// library's own text, for the log).
+enum class FailureReason {
+    none,
+    connectionLost,  // the library's server cannot be reached; nothing was written
+    outcomeUnknown,  // the answer to a commit was lost: whether it was written is looked up later
+    diskFull,        // the library's disk (the server's) is full
+    staleCopy,       // the clip was saved elsewhere since the caller read it
+    otherHolder,     // another workstation holds the clip
+    lockLost,        // this workstation's right to update ran out or was broken or taken over
+    busy,            // another connection kept the clip busy too long
+    storage,         // any other failure of the library's storage
+};
+
 struct LockResult {
     Outcome outcome = Outcome::failed;
     std::string message;
@@ -152,6 +172,7 @@ struct LockResult {
     std::optional<EditLockHolder> holder;
     bool tookOverStale = false;
     bool staleCopy = false;  // refused: the clip was saved since the caller read it
+    FailureReason reason = FailureReason::none;
     explicit operator bool() const { return outcome == Outcome::ok; }
 };
 
@@ -169,6 +190,7 @@ struct SaveResult {
     std::string message;
     std::int64_t revision = 0;  // the clip's revision after a save
     bool staleCopy = false;     // refused: the clip was saved since the caller read it
+    FailureReason reason = FailureReason::none;
     explicit operator bool() const { return outcome == Outcome::ok; }
 };
 
@@ -193,6 +215,10 @@ public:
     virtual const ProcessIdentity& Process() const = 0;
 
     virtual std::vector<ClipInfo> ListClips() const = 0;  // in the order they were added
+    // At most limit clips of ListClips from its offset-th on, read without the rest: for a list
+    // that shows a window of a library of any size.
+    virtual std::vector<ClipInfo> ListClipsPage(std::size_t offset, std::size_t limit) const = 0;
+    virtual std::size_t CountClips() const = 0;
     // Differs from the last value whenever the library may have changed since (a commit of
     // this process or of another), for caches of what was read; nullopt: the store cannot tell
     // cheaply, so a cache must read again.
@@ -224,6 +250,25 @@ public:
     virtual LockResult BreakLock(std::string_view guid) = 0;
     // The locks broken on a clip, newest first; empty for an unknown clip.
     virtual std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const = 0;
+    // The clips whose right to update this store held and lost while its server was away:
+    // another workstation took the clip over (holder: who holds it now) or its lock was broken
+    // (holder: an empty owner). A clip leaves the list once this store takes or gives up its
+    // lock again.
+    virtual std::vector<EditLockHolder> LostLocks() const { return {}; }
+
+    // Unsaved edits, told to the other workstations: no lock, only news. A desk whose edit
+    // window holds edits that are not saved yet announces the clip (one clip at a time: it
+    // replaces this open library's earlier announcement), refreshes the announcement well
+    // within LibraryOptions::editingExpiry while the edits last and withdraws it when they are
+    // saved or discarded. An announcement lapses once it was not refreshed in time or when its
+    // process is seen to be gone on this machine, as a lock does. Announcing and withdrawing
+    // tell the watchers of the library; a refresh tells no one. The writes answer false on
+    // failure and never throw: the edits go on without the news.
+    virtual bool AnnounceEditing(std::string_view guid) = 0;
+    virtual bool WithdrawEditing() = 0;
+    virtual bool RefreshEditing() = 0;
+    // Every announcement in force, this library's own among them, by clip. Throws LibraryError.
+    virtual std::vector<EditLockHolder> LiveEditors() const = 0;
 
     // Adds every clip or, on failure, none.
     virtual std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) = 0;

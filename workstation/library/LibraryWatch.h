@@ -8,7 +8,8 @@
 // A change names the clips to read again, or everything: at the start, after
 // a lost connection came back (notifications sent meanwhile are not sent
 // again), after a burst of changes, and for any change of an SQLite file.
-// It never carries the data itself; the handler reads what it needs.
+// It never carries the data itself; the handler reads what it needs. A watch that loses the
+// library's server says so once (lost), and tries again by itself.
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,9 @@ class LibraryStore;
 struct LibraryChange {
     bool everything = false;
     std::vector<std::string> clips;  // canonical GUID texts, each once; empty when everything
+    // The watch lost the library's server: nothing is heard until it is back, and then the
+    // change is everything.
+    bool lost = false;
 };
 
 using LibraryChangeHandler = std::function<void(const LibraryChange&)>;

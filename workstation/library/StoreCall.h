@@ -34,14 +34,24 @@ Result NotAClip(std::string_view text)
 }
 
 template <class Result>
-Result FailedAnswer(const std::string& message)
+Result FailedAnswer(const std::string& message, FailureReason reason = FailureReason::storage)
 {
-    if constexpr (std::is_same_v<Result, SaveResult>)
-        return Answer<Result>(Outcome::failed, message + "; nothing was written");
-    else if constexpr (kAnswersOutcome<Result>)
-        return Answer<Result>(Outcome::failed, message);
-    else
+    if constexpr (kAnswersOutcome<Result>) {
+        auto answer = Answer<Result>(Outcome::failed,
+                                     std::is_same_v<Result, SaveResult> ? message + "; nothing was written" : message);
+        answer.reason = reason;
+        return answer;
+    } else {
         return Result{};
+    }
+}
+
+// The reason a failure of a store's database gives a user; a store names its own kinds by an
+// overload for its exception.
+template <class StoreError>
+FailureReason StoreFailureReason(const StoreError&)
+{
+    return FailureReason::storage;
 }
 
 // "reading clip G failed"; failed is that text or a function that makes it once it is needed.
@@ -63,6 +73,8 @@ auto RunStoreCall(const Failed& failed, Body&& body) -> decltype(body())
     if constexpr (kAnswersFailure<Result>) {
         try {
             return body();
+        } catch (const StoreError& error) {
+            return FailedAnswer<Result>(FailureText(failed) + ": " + error.what(), StoreFailureReason(error));
         } catch (const std::exception& error) {
             return FailedAnswer<Result>(FailureText(failed) + ": " + error.what());
         }

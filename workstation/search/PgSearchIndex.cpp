@@ -4,6 +4,7 @@
 #include "workstation/library/DemoClips.h"
 #include "workstation/library/LibraryRules.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/library/StoreCall.h"
 #include "workstation/library/postgres/Postgres.h"
 #include "workstation/search/PgSearchCandidates.h"
 #include "workstation/search/PgSearchIndexer.h"
@@ -151,7 +152,14 @@ PgSearchIndex::PgSearchIndex(const std::string& conninfo) : m_db(std::make_uniqu
 
 PgSearchIndex::~PgSearchIndex() = default;
 
+// A library that cannot be reached fails the search as it fails every other read of it.
 SearchResults PgSearchIndex::Search(std::string_view typed, std::size_t limit)
+{
+    return library::RunStoreCall<library::PgError>("searching the library failed",
+                                                   [&] { return SearchNow(typed, limit); });
+}
+
+SearchResults PgSearchIndex::SearchNow(std::string_view typed, std::size_t limit)
 {
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)

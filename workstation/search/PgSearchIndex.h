@@ -28,6 +28,8 @@ public:
     std::size_t Rebuild() override;
 
 private:
+    SearchResults SearchNow(std::string_view typed, std::size_t limit);
+
     std::mutex m_mutex;
     std::unique_ptr<library::PgConnection> m_db;
 };

@@ -26,7 +26,7 @@ namespace workstation::search {
 
 namespace {
 
-constexpr std::int64_t kSearchTablesVersion = 9;
+constexpr std::int64_t kSearchTablesVersion = 10;
 
 // Every workstation that opens the library may find the tables missing or out of step, and every
 // search may find clips to index; they take turns to write the index, taking the turn before any
@@ -42,7 +42,7 @@ DROP TRIGGER IF EXISTS search_clip_changed ON clip;
 DROP FUNCTION IF EXISTS search_mark_clip();
 DROP TABLE IF EXISTS search_entry, search_bucket, search_clip, search_pending, search_version;
 CREATE TABLE search_version (version integer NOT NULL);
-INSERT INTO search_version (version) VALUES (9);
+INSERT INTO search_version (version) VALUES (10);
 CREATE TABLE search_pending (
     clip_guid text PRIMARY KEY
 );
@@ -80,7 +80,7 @@ CREATE TABLE search_bucket (
 ALTER TABLE search_bucket ALTER COLUMN postings SET STORAGE EXTERNAL;
 )sql";
 
-static_assert(kSearchTablesVersion == 9, "the table text carries this version");
+static_assert(kSearchTablesVersion == 10, "the table text carries this version");
 
 std::int64_t StoredVersion(library::PgConnection& db)
 {

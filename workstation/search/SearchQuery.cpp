@@ -61,7 +61,7 @@ SearchQuery ParseSearchQuery(std::string_view typed)
 
 std::string SearchMatchExpression(const SearchQuery& query)
 {
-    // Tokens hold only letters, digits, marks and CJK characters, never a quote.
+    // Tokens hold letters, digits, marks, CJK characters and symbols beyond ASCII, never a quote.
     std::string expression;
     for (const SearchPhrase& phrase : query.phrases) {
         if (!expression.empty())

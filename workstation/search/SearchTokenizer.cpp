@@ -15,7 +15,9 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace workstation::search {
@@ -43,6 +45,13 @@ bool IsCjk(UChar32 c)
     }
 }
 
+// A symbol beyond ASCII (©, ∑, €, ☂) is a token of its own, since it is what a writer chose to
+// put there; ASCII's symbols (+ ^ $ |) separate words, as they always have in this index.
+bool IsSymbol(UChar32 c)
+{
+    return c >= 0x80 && (U_GET_GC_MASK(c) & U_GC_S_MASK) != 0;
+}
+
 bool IsWordPart(UChar32 c)
 {
     return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
@@ -54,6 +63,122 @@ bool IsCommonHan(UChar32 c)
 {
     return c >= 0x4E00 && c <= 0x9FFF;
 }
+
+bool IsRegionalIndicator(UChar32 c)
+{
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+bool IsPictograph(UChar32 c)
+{
+    return u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+bool IsSkinTone(UChar32 c)
+{
+    return u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER);
+}
+
+bool IsPresentationSelector(UChar32 c)
+{
+    return c == 0xFE0E || c == 0xFE0F;
+}
+
+bool IsTag(UChar32 c)
+{
+    return c >= 0xE0020 && c <= 0xE007F;
+}
+
+constexpr UChar32 kZeroWidthJoiner = 0x200D;
+
+// ① ⑵ Ⓐ ㉑: a number or letter in a circle or brackets is a list's mark, folded to what it
+// encloses and kept apart from its neighbours, so that ①② are two marks and not the number 12.
+bool IsEnclosedMark(UChar32 c)
+{
+    switch (ublock_getCode(c)) {
+    case UBLOCK_ENCLOSED_ALPHANUMERICS:
+    case UBLOCK_ENCLOSED_ALPHANUMERIC_SUPPLEMENT:
+    case UBLOCK_ENCLOSED_CJK_LETTERS_AND_MONTHS:
+    case UBLOCK_DINGBATS: return true;
+    default: return false;
+    }
+}
+
+// An emoji as the reader sees one: a pictograph with what joins it to others (the family
+// 👨‍👩‍👧, the flag of Scotland's tags), or a flag of two regional indicators. NFKC with case
+// folding would drop the joiners, making the family three people, so such a sequence is read
+// from the text as it stands. Its token leaves out the text-or-picture selectors, which only
+// say how to draw it, and its skin tones, each of which is a token of its own after it: a search
+// for 👍 finds every 👍, one for 👍🏽 that one alone.
+struct EmojiSequence {
+    std::string token;
+    std::vector<std::pair<int, int>> skinTones;  // byte ranges in the text
+    int end = 0;
+};
+
+class EmojiReader {
+public:
+    EmojiReader(const uint8_t* bytes, int length) : m_bytes(bytes), m_length(length) {}
+
+    static bool Starts(UChar32 c) { return IsRegionalIndicator(c) || IsPictograph(c); }
+
+    EmojiSequence Read(int start)
+    {
+        EmojiSequence sequence;
+        int offset = start;
+        UChar32 first = Next(offset);
+        Append(sequence.token, first);
+        if (IsRegionalIndicator(first)) {
+            int after = offset;
+            if (after < m_length && IsRegionalIndicator(Next(after))) {
+                Append(sequence.token, Peek(offset));
+                offset = after;
+            }
+            sequence.end = offset;
+            return sequence;
+        }
+        while (offset < m_length) {
+            int after = offset;
+            const UChar32 c = Next(after);
+            if (IsSkinTone(c)) {
+                sequence.skinTones.emplace_back(offset, after);
+            } else if (IsTag(c)) {
+                Append(sequence.token, c);
+            } else if (c == kZeroWidthJoiner && after < m_length && IsPictograph(Peek(after))) {
+                Append(sequence.token, c);
+                Append(sequence.token, Next(after));
+            } else if (!IsPresentationSelector(c)) {
+                break;
+            }
+            offset = after;
+        }
+        sequence.end = offset;
+        return sequence;
+    }
+
+private:
+    UChar32 Next(int& offset) const
+    {
+        UChar32 c = 0;
+        U8_NEXT(m_bytes, offset, m_length, c);  // NOLINT(bugprone-inc-dec-in-conditions): ICU's own macro
+        return c;
+    }
+
+    UChar32 Peek(int offset) const { return Next(offset); }
+
+    static void Append(std::string& text, UChar32 c)
+    {
+        char bytes[U8_MAX_LENGTH];
+        int length = 0;
+        UBool error = false;
+        U8_APPEND(bytes, length, U8_MAX_LENGTH, c, error);
+        if (!error)
+            text.append(bytes, static_cast<std::size_t>(length));
+    }
+
+    const uint8_t* m_bytes;
+    int m_length;
+};
 
 // Builds tokens from the normalised characters of the text, each character carrying the byte
 // range of the original text it came from, and hands each to the visitor as it is complete.
@@ -67,6 +192,9 @@ public:
             char bytes[U8_MAX_LENGTH];
             const std::size_t length = Utf8(bytes, c);
             AddAlone(std::string_view(bytes, length), start, end);
+        } else if (IsSymbol(c)) {
+            char bytes[U8_MAX_LENGTH];
+            AddAlone(std::string_view(bytes, Utf8(bytes, c)), start, end);
         } else if (IsWordPart(c)) {
             AddToWord(c, start, end);
         } else {
@@ -95,6 +223,9 @@ public:
         EndWord();
         Visit(utf8, start, end);
     }
+
+    // Ends the word being built, as a separator would, without taking a character.
+    void Separate() { EndWord(); }
 
     // False once the visitor has asked to stop.
     bool Going() const { return m_going; }
@@ -183,10 +314,32 @@ void VisitSearchTokens(std::string_view utf8, const SearchTokenVisitor& visit)
             segmentStart = offset;
             continue;
         }
+        if (EmojiReader::Starts(c) && normalizer.isInert(c)) {
+            // Emoji that normalisation would change (™ is "tm") go the way of other text.
+            flush(start);
+            const EmojiSequence emoji = EmojiReader(bytes, length).Read(start);
+            builder.AddAlone(emoji.token, start, emoji.end);
+            for (const auto& [toneStart, toneEnd] : emoji.skinTones)
+                builder.AddAlone(
+                    utf8.substr(static_cast<std::size_t>(toneStart), static_cast<std::size_t>(toneEnd - toneStart)),
+                    toneStart, toneEnd);
+            segmentStart = offset = emoji.end;
+            continue;
+        }
         if (IsCommonHan(c)) {
             flush(start);
             builder.AddAlone(utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)),
                              start, offset);
+            segmentStart = offset;
+            continue;
+        }
+        if (IsEnclosedMark(c) && !normalizer.isInert(c)) {
+            flush(start);
+            builder.Separate();
+            segment.append(c);
+            segmentStart = start;
+            flush(offset);
+            builder.Separate();
             segmentStart = offset;
             continue;
         }

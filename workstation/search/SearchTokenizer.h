@@ -4,7 +4,8 @@
 // NFKC with case folding, so full-width letters and digits are their ASCII selves and
 // capitals are small. Then each CJK character (Han, kana, Hangul) is a token of its own,
 // since Chinese has no spaces and a query of one or two characters must find them, and each
-// run of other letters, digits and combining marks is one word. Everything else separates.
+// run of other letters, digits and combining marks is one word. A symbol beyond ASCII (©, ≤, an
+// emoji with what joins it) is a token of its own. Everything else separates.
 
 #include <functional>
 #include <string>

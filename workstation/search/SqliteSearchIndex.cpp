@@ -1,5 +1,6 @@
 #include "workstation/search/SqliteSearchIndex.h"
 
+#include "workstation/library/StoreCall.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/search/SearchIndex.h"
@@ -125,11 +126,15 @@ SearchResults SqliteSearchIndex::Search(std::string_view typed, std::size_t limi
     const SearchQuery query = ParseSearchQuery(typed);
     if (query.IsEmpty() || limit == 0)
         return {};
-    CatchUpNow();
     std::vector<PlacedHit> indexed, waiting;
-    m_library.UseConnection([&](library::SqliteDb& db) {
-        indexed = FindIndexedRows(db, SearchMatchExpression(query), limit + 1);
-        waiting = FindWaitingRows(db, typed, limit + 1);
+    // A library that cannot be read fails the search as it fails every other read of it.
+    library::RunStoreCall<library::SqliteError>("searching the library failed", [&] {
+        CatchUpNow();
+        m_library.UseConnection([&](library::SqliteDb& db) {
+            indexed = FindIndexedRows(db, SearchMatchExpression(query), limit + 1);
+            waiting = FindWaitingRows(db, typed, limit + 1);
+        });
+        return 0;
     });
     return FirstHitsInLibraryOrder(std::move(indexed), std::move(waiting), limit, query);
 }

@@ -22,7 +22,7 @@ namespace workstation::search {
 
 namespace {
 
-constexpr int kSearchTablesVersion = 6;
+constexpr int kSearchTablesVersion = 7;
 
 // search_entry is the index's own copy of the texts, one row per log entry (soundbite and
 // note) or story field; search_fts indexes it as external content. A row's id is its clip's
@@ -43,7 +43,7 @@ constexpr int kSearchTablesVersion = 6;
 // FeedFullTextIndex brings search_fts up to date once enough rows wait.
 constexpr const char* kCreateSql = R"sql(
 CREATE TABLE search_version (version INTEGER NOT NULL);
-INSERT INTO search_version (version) VALUES (6);
+INSERT INTO search_version (version) VALUES (7);
 CREATE TABLE search_stale (clip_guid TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;
 CREATE TRIGGER search_clip_added AFTER INSERT ON clip BEGIN
     INSERT OR IGNORE INTO search_stale (clip_guid) VALUES (new.guid);
@@ -112,7 +112,7 @@ constexpr std::int64_t kIdsPerClip = std::int64_t{1} << 20;
 // would cost a search more rows looked through one by one.
 constexpr std::int64_t kFeedAt = 256;
 
-static_assert(kSearchTablesVersion == 6, "the table text carries this version");
+static_assert(kSearchTablesVersion == 7, "the table text carries this version");
 
 int StoredVersion(library::SqliteDb& db)
 {

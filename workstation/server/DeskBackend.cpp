@@ -24,6 +24,13 @@ std::shared_ptr<const std::string> DeskBackend::ClipsText(const DeskClipsQuery& 
     nlohmann::json all = Clips();
     nlohmann::json clips = all.value("clips", nlohmann::json::array());
     const std::size_t total = clips.size();
+    if (!query.clips.empty()) {
+        nlohmann::json named = nlohmann::json::array();
+        for (auto& clip : clips)
+            if (std::find(query.clips.begin(), query.clips.end(), clip.value("guid", "")) != query.clips.end())
+                named.push_back(std::move(clip));
+        return std::make_shared<const std::string>(Dump({{"clips", std::move(named)}, {"total", total}}));
+    }
     const std::size_t from = std::min(query.offset, total);
     const std::size_t to = query.limit ? std::min(total, from + *query.limit) : total;
     nlohmann::json page = nlohmann::json::array();

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace workstation::server {
 
@@ -45,10 +46,14 @@ struct DeskStateQuery {
     std::string page;
 };
 
-// A page of the clip list: from offset, at most limit clips (none: all).
+// A page of the clip list: from offset, at most limit clips (none: all); or, when clips names
+// any, only the rows of those clips that are in the library (for a list that a change naming
+// them touched).
 struct DeskClipsQuery {
+    static constexpr std::size_t kMostNamed = 200;
     std::size_t offset = 0;
     std::optional<std::size_t> limit;
+    std::vector<std::string> clips;  // canonical GUID texts
 };
 
 // The desk did not answer in time (its UI thread is busy or gone); answered as 503.

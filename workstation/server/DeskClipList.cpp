@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace workstation::server {
 
@@ -53,11 +53,6 @@ void WriteClip(text::JsonText& out, const library::ClipInfo& clip, const mos::Cl
     out.EndObject();
 }
 
-std::string ListEnd(std::size_t total, std::size_t offset)
-{
-    return R"(],"total":)" + std::to_string(total) + R"(,"offset":)" + std::to_string(offset) + "}";
-}
-
 }  // namespace
 
 DeskClipList::DeskClipList(const library::LibraryStore& library) : m_library(library) {}
@@ -85,47 +80,32 @@ nlohmann::json DeskClipList::Clips()
     return {{"clips", std::move(clips)}};
 }
 
-std::shared_ptr<const DeskClipList::Cache> DeskClipList::Current()
-{
-    std::lock_guard lock(m_mutex);
-    std::optional<std::string> mark = m_library.ChangeMark();
-    if (m_cache && mark && m_cache->mark == *mark)
-        return m_cache;
-    auto cache = std::make_shared<Cache>();
-    cache->mark = mark.value_or("");
-    cache->rowsStart = kListStart.size();
-    // The text continues the opened array, so the writer's commas go between the clips.
-    text::JsonText rows;
-    std::string text(kListStart);
-    // The running orders first: a change between the two reads shows at the next one.
-    const auto notes = mos::MosRundownStore::ReadNotes(m_library);
-    for (const library::ClipInfo& clip : m_library.ListClips()) {
-        const auto note = notes.find(clip.guid);
-        WriteClip(rows, clip, note == notes.end() ? nullptr : &note->second);
-        cache->rowEnds.push_back(text.size() + rows.Text().size());
-    }
-    text += rows.Text();
-    text += ListEnd(cache->rowEnds.size(), 0);
-    cache->whole = std::make_shared<const std::string>(std::move(text));
-    m_cache = cache;
-    return m_cache;
-}
-
 std::shared_ptr<const std::string> DeskClipList::Text(const DeskClipsQuery& query)
 {
-    const std::shared_ptr<const Cache> cache = Current();
-    const std::size_t total = cache->rowEnds.size();
-    const std::size_t from = std::min(query.offset, total);
-    const std::size_t to = query.limit ? std::min(total, from + *query.limit) : total;
-    if (from == 0 && to == total)
-        return cache->whole;
-    const std::string& whole = *cache->whole;
-    // Row i starts after row i-1's end and its comma.
-    const std::size_t start = from == 0 ? cache->rowsStart : cache->rowEnds[from - 1] + 1;
-    const std::size_t end = to == from ? start : cache->rowEnds[to - 1];
+    // The running orders first: a change between the reads shows at the next one.
+    const auto notes = mos::MosRundownStore::ReadNotes(m_library);
+    const std::size_t total = m_library.CountClips();
+    std::vector<library::ClipInfo> clips;
+    std::size_t from = 0;
+    if (query.clips.empty()) {
+        from = std::min(query.offset, total);
+        clips = m_library.ListClipsPage(from, query.limit.value_or(SIZE_MAX));
+    } else {
+        for (const std::string& guid : query.clips)
+            if (auto clip = m_library.GetClip(guid))
+                clips.push_back(std::move(*clip));
+    }
+    text::JsonText rows;
+    for (const library::ClipInfo& clip : clips) {
+        const auto note = notes.find(clip.guid);
+        WriteClip(rows, clip, note == notes.end() ? nullptr : &note->second);
+    }
     std::string page(kListStart);
-    page.append(whole, start, end - start);
-    page += ListEnd(total, from);
+    page += rows.Text();
+    page += R"(],"total":)" + std::to_string(total);
+    if (query.clips.empty())
+        page += R"(,"offset":)" + std::to_string(from);
+    page += "}";
     return std::make_shared<const std::string>(std::move(page));
 }
 

@@ -1,19 +1,16 @@
 #pragma once
 // The library's clips for the desk's clip list, read on the server's threads through the
-// process's one library connection. The list is kept as JSON text and read again only when
-// the library changed, so that a request costs no more than sending it; a page of the list is
-// cut from that text.
+// process's one library connection. Each request reads only the page it asks for (and the
+// count) from the store, so a library of a million clips never sits whole in memory and a
+// change costs no more than the next page read after it.
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/server/DeskBackend.h"
 
-#include <cstddef>
 #include <nlohmann/json.hpp>
 
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace workstation::server {
 
@@ -26,23 +23,14 @@ public:
     // running orders' notes
     nlohmann::json Clips();
     // {"clips":[...],"total":N,"offset":N}: the clips from the query's offset, at most its limit,
-    // each with what the running orders say of it (DeskClipNotes.h).
+    // each with what the running orders say of it (DeskClipNotes.h); for a query naming clips,
+    // {"clips":[...],"total":N} with the rows of those of them the library holds.
     std::shared_ptr<const std::string> Text(const DeskClipsQuery& query);
 
     static nlohmann::json ClipJson(const library::ClipInfo& clip);
 
 private:
-    struct Cache {
-        std::string mark;  // the library's change mark when it was read
-        std::shared_ptr<const std::string> whole;
-        std::vector<std::size_t> rowEnds;  // where each clip's object ends in whole
-        std::size_t rowsStart = 0;
-    };
-    std::shared_ptr<const Cache> Current();
-
     const library::LibraryStore& m_library;
-    std::mutex m_mutex;
-    std::shared_ptr<const Cache> m_cache;
 };
 
 }  // namespace workstation::server

@@ -216,6 +216,12 @@ const std::vector<EventRule> kEventRules = {
      "",
      {{"value", FieldKind::Choice, true, 0, 0, {"zh", "en"}}},
      [](const json& f) -> DeskInput { return events::Language{f.at("value") == "en"}; }},
+    {"editing",
+     "",
+     {kClip, {"edits", FieldKind::Choice, true, 0, 0, {"unsaved", "none"}}},
+     [](const json& f) -> DeskInput {
+         return events::Editing{String(f, "clip"), f.at("edits") == "unsaved"};
+     }},
     {"storyboard", "openFrame", {}, StoryBoardAct<StoryBoard::Action::OpenFrame>},
     {"storyboard", "closeFrame", {}, StoryBoardAct<StoryBoard::Action::CloseFrame>},
     {"storyboard", "createBoard", {}, StoryBoardAct<StoryBoard::Action::CreateBoard>},
@@ -505,6 +511,10 @@ void WriteFields(const DeskInput& input, json& out)
                    [&](const events::Answer&) {},
                    [&](const events::Standard& e) { out["value"] = e.value; },
                    [&](const events::Language& e) { out["value"] = e.english ? "en" : "zh"; },
+                   [&](const events::Editing& e) {
+                       out["clip"] = e.clip;
+                       out["edits"] = e.unsaved ? "unsaved" : "none";
+                   },
                    [&](const StoryBoard& e) { out["action"] = ActionName(e.action); },
                },
                input);

@@ -167,6 +167,15 @@ struct Language {
     bool operator==(const Language&) const = default;
 };
 
+// What the page sees of the edit window's clip: edits not saved yet, or none (saved, reloaded,
+// discarded). The desk tells the library's other workstations.
+struct Editing {
+    static constexpr std::string_view kType = "editing";
+    std::string clip;  // GUID text
+    bool unsaved = false;
+    bool operator==(const Editing&) const = default;
+};
+
 struct StoryBoard {
     enum class Action { OpenFrame, CloseFrame, CreateBoard, RemoveBoard };
     static constexpr std::string_view kType = "storyboard";
@@ -180,7 +189,7 @@ struct StoryBoard {
 using DeskInput =
     std::variant<events::Click, events::Text, events::Key, events::Tab, events::Row, events::Slider, events::Time,
                  events::Date, events::Close, events::Frame, events::Show, events::Drop, events::View, events::Adjust,
-                 events::Answer, events::Standard, events::Language, events::StoryBoard>;
+                 events::Answer, events::Standard, events::Language, events::Editing, events::StoryBoard>;
 
 // What any event may name about what it was made against: the desk revision the page had drawn,
 // the run of tgedit it was drawn from, the page that sends it, and the clip the edit window

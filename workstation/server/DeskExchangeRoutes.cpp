@@ -5,6 +5,7 @@
 #include "workstation/exchange/ExchangeLog.h"
 #include "workstation/exchange/FrameRate.h"
 #include "workstation/library/LibraryStore.h"
+#include "workstation/server/DeskLibraryFailure.h"
 #include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
@@ -132,6 +133,8 @@ Answer DeskExchangeRoutes::Add(const std::string& request)
     if (entries.empty())
         return Error(400, "no entries to add");
     const library::SaveResult saved = AppendToClipLog(m_library, *info, entries);
+    if (saved.outcome == library::Outcome::failed)
+        return {503, LibraryFailureBody(library::LibraryError(library::LibraryError::Kind::storage, saved.message))};
     if (!saved)
         return Error(saved.outcome == library::Outcome::notFound ? 404 : 409, saved.message);
     return {200, {{"added", entries.size()}, {"revision", saved.revision}}};

@@ -7,6 +7,7 @@
 #include "workstation/media/MediaJobQueue.h"
 #include "workstation/media/MediaProbe.h"
 #include "workstation/media/MediaStandard.h"
+#include "workstation/server/DeskLibraryFailure.h"
 #include "workstation/server/DeskRequest.h"
 #include "workstation/server/DeskResponse.h"
 #include "workstation/server/DeskRouteTable.h"
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -291,11 +293,26 @@ void DeskMediaUpload::Register(DeskRouteTable& routes)
                 Send(res, 200, answer);
             } catch (const library::LibraryError& e) {
                 std::filesystem::remove(lasting, ec);
-                const bool bad = e.GetKind() == library::LibraryError::Kind::invalidClip;
-                Send(res, bad ? 422 : 500, {{"error", "cannot add " + baseName + ": " + e.what()}});
+                if (e.GetKind() == library::LibraryError::Kind::invalidClip) {
+                    Send(res, 422, {{"error", "cannot add " + baseName + ": " + e.what()}});
+                    return;
+                }
+                json failure = LibraryFailureBody(e);
+                failure["error"] = "cannot add " + baseName + ": " + failure["error"].get<std::string>();
+                Send(res, LibraryFailureStatus(e), failure);
             }
         },
         options);
+}
+
+void RegisterNoUploadRoute(DeskRouteTable& routes, std::string reason)
+{
+    DeskRouteOptions options;
+    options.bodyLimit = std::numeric_limits<std::uint64_t>::max();
+    options.streamsBody = true;
+    options.headCheck = [reason = std::move(reason)](const DeskRequest&) { return Refusal{503, reason}; };
+    routes.Post(
+        DeskMediaUpload::kPath, [](const DeskRequest&, DeskResponse&) {}, options);
 }
 
 }  // namespace workstation::server

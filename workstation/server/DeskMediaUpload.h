@@ -13,7 +13,8 @@
 // chooseStandard true where a chosen standard would import it; nothing is added. The name only names the clip: no part
 // of it becomes part of a path. The page sends the file with its length; a body without one (chunked) is refused (411).
 // Errors answer {"error": text}: 400 (no name, no such standard, body cut off), 411, 413 (over the bound, refused
-// with the head), 422 (not usable media), 500 (the cache cannot be written).
+// with the head), 422 (not usable media), 500 (the cache cannot be written), or the library's failure to add the
+// clip (DeskLibraryFailure.h).
 
 #include "workstation/library/LibraryStore.h"
 #include "workstation/media/MediaJobQueue.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace workstation::server {
 
@@ -60,5 +62,9 @@ private:
     media::MediaJobQueue& m_jobs;
     std::uint64_t m_maxBytes;
 };
+
+// A desk that keeps no media files still has the upload address: every upload is refused from
+// its head with the reason (503), whatever its size, so the page can say why.
+void RegisterNoUploadRoute(DeskRouteTable& routes, std::string reason);
 
 }  // namespace workstation::server

@@ -1,10 +1,13 @@
 #include "workstation/server/DeskServer.h"
 
+#include "workstation/library/ClipGuid.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskEventSchema.h"
 #include "workstation/server/DeskEvents.h"
 #include "workstation/server/DeskExchangeRoutes.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskHttpServer.h"
+#include "workstation/server/DeskLibraryFailure.h"
 #include "workstation/server/DeskMediaRoutes.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskMediaUpload.h"  // IWYU pragma: keep, completes the type for Register
 #include "workstation/server/DeskRequest.h"
@@ -22,16 +25,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace workstation::server {
 
@@ -62,6 +69,22 @@ void SendJson(DeskResponse& res, int status, const json& body)
 }
 
 // A query parameter as a count: absent, or digits only (at most 15, within a page's numbers).
+// GUIDs separated by commas, each once in canonical form.
+bool NamedClips(std::string_view text, std::vector<std::string>& clips)
+{
+    std::size_t named = 0;
+    for (std::size_t start = 0; start <= text.size(); ++named) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::optional<std::string> guid = library::NormalizeClipGuid(text.substr(start, end - start));
+        if (!guid || named == DeskClipsQuery::kMostNamed)
+            return false;
+        if (std::find(clips.begin(), clips.end(), *guid) == clips.end())
+            clips.push_back(*guid);
+        start = end + 1;
+    }
+    return true;
+}
+
 std::optional<std::uint64_t> CountParam(const DeskRequest& req, const char* name, bool& bad)
 {
     if (!req.HasParam(name))
@@ -98,6 +121,10 @@ EventAnswer ErrorAnswer(std::exception_ptr thrown)
         std::rethrow_exception(thrown);
     } catch (const DeskBusyError& e) {
         return {503, DeskBackend::Dump(json{{"error", e.what()}})};
+    } catch (const library::LibraryError& e) {
+        // Any route that asks the library (clips, search, export, import, media) answers its
+        // failure as the library's own.
+        return {LibraryFailureStatus(e), DeskBackend::Dump(LibraryFailureBody(e))};
     } catch (const std::exception& e) {
         what = e.what();
     } catch (...) {  // NOLINT(bugprone-empty-catch): the reason is inside
@@ -283,6 +310,8 @@ DeskRouteTable DeskServer::Impl::Routes()
         m_options.media->Register(routes, m_keys);
     if (m_options.upload)
         m_options.upload->Register(routes);
+    else if (!m_options.noUpload.empty())
+        RegisterNoUploadRoute(routes, m_options.noUpload);
     const auto noEndpoint = [](const DeskRequest&, DeskResponse& res) { SendError(res, 404, "no such endpoint"); };
     routes.GetMatching("/api(/.*)?", noEndpoint, onIoThread);
     routes.PostMatching("/api(/.*)?", noEndpoint, onIoThread);
@@ -340,7 +369,7 @@ void DeskServer::Impl::HandleState(const DeskRequest& req, DeskResponse& res)
     res.SetContent(m_backend.StateText(query), kJsonType);
 }
 
-// ?offset=N&limit=M: a page of the list. The list is shared text, sent without a copy.
+// ?offset=N&limit=M: a page of the list; ?clips=GUID,GUID: the rows of those clips.
 void DeskServer::Impl::HandleClips(const DeskRequest& req, DeskResponse& res)
 {
     bool bad = false;
@@ -350,6 +379,12 @@ void DeskServer::Impl::HandleClips(const DeskRequest& req, DeskResponse& res)
         query.limit = limit;
     if (bad) {
         SendError(res, 400, "offset and limit must be whole numbers");
+        return;
+    }
+    if (req.HasParam("clips") && !NamedClips(req.Param("clips"), query.clips)) {
+        SendError(res, 400,
+                  "clips must name at most " + std::to_string(DeskClipsQuery::kMostNamed) +
+                      " clips by their GUIDs, separated by commas");
         return;
     }
     res.status = 200;

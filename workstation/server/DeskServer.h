@@ -41,6 +41,9 @@ struct DeskServerOptions {
     std::shared_ptr<DeskExchangeRoutes> exchange;  // none: no export and import routes
     std::shared_ptr<DeskMediaRoutes> media;        // none: no media routes
     std::shared_ptr<DeskMediaUpload> upload;       // none: no upload of media files; its own bound
+    // Without upload: why the desk takes no media files, the answer to every upload (none: the
+    // upload address is no endpoint).
+    std::string noUpload;
 };
 
 class DeskServer {

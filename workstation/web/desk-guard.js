@@ -32,9 +32,27 @@ window.DeskGuard = (() => {
   function stateDrawn() {
     clearTimeout(checkTimer);
     checkTimer = setTimeout(() => {
-      checking = unsavedEdits().then((now) => { unsaved = !!now; drawMark(); }).catch(() => {});
+      checking = unsavedEdits().then((now) => { unsaved = !!now; drawMark(); report(); }).catch(() => {});
     }, 250);
   }
+  // tgedit tells the library's other workstations of the unsaved edits as they first appear and
+  // once they are gone (saved, reloaded, discarded); a clip given up or another dropped ends
+  // them there by itself.
+  let reported = '';  // "desk|clip" whose unsaved edits tgedit was told of
+  function report() {
+    const state = window.tgDesk && window.tgDesk.state();
+    const clip = state && state.clip ? String(state.clip).replace(/[{}]/g, '') : '';
+    const key = clip ? `${state.desk}|${clip}` : '';
+    if (unsaved && key && reported !== key) {
+      reported = key;
+      window.tgDesk.dispatch({ type: 'editing', clip, edits: 'unsaved', quiet: true });
+    } else if (!unsaved && reported) {
+      const was = reported;
+      reported = '';
+      if (was === key) window.tgDesk.dispatch({ type: 'editing', clip, edits: 'none', quiet: true });
+    }
+  }
+
   function drawMark() {
     const mark = document.getElementById('unsavedMark');
     mark.hidden = !unsaved;

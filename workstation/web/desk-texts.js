@@ -81,6 +81,23 @@ window.DeskTexts = (() => {
     return pick(lang, found ? found[1] : BY_STATUS[status] || BY_STATUS.default);
   }
 
+  // Work tgedit could not do for a reason that is not the user's: the library failed (its own
+  // reason follows, as the library words it), or the desk keeps no media files.
+  const FAILURES = {
+    library: { zh: '媒体库出错，这次操作没有执行。媒体库的原因：', en: 'The media library failed; nothing was done. The library says: ' },
+    noMediaCache: {
+      zh: '这个编辑台不收素材文件：PostgreSQL 媒体库旁边不存放媒体文件。请用 --media-cache 目录（每台工作站都能访问的文件夹）重新启动 tgedit。',
+      en: 'This desk takes no media files: a PostgreSQL library keeps none beside it. Start tgedit again with --media-cache DIR, a folder every workstation reaches.',
+    },
+  };
+
+  // The page's words for such an answer ({error, libraryFailure}); null for any other.
+  function failure(data, lang) {
+    if (data && typeof data.libraryFailure === 'string') return pick(lang, FAILURES.library) + data.libraryFailure;
+    if (data && /--media-cache/.test(data.error || '')) return pick(lang, FAILURES.noMediaCache);
+    return null;
+  }
+
   // What an export or an import changed or could not carry, by the kind tgedit reports; the
   // details (lines, labels, frames) stay in tgedit's own message.
   const FIELDS = {
@@ -141,5 +158,5 @@ window.DeskTexts = (() => {
     return lang === 'en' ? `${subject}: ${text}` : `${subject}：${text}`;
   }
 
-  return { standardName, families, framesPerSecond, refusal, lossText, variantText };
+  return { standardName, families, framesPerSecond, refusal, failure, lossText, variantText };
 })();

@@ -77,8 +77,7 @@
     fillStandards();
     window.DeskPanels.translate();
     if (restart) restart.translate();
-    clipsKey = '';
-    if (state) renderClips();
+    clipList.redraw();
   }
 
   // ---- status line -----------------------------------------------------------------------
@@ -144,7 +143,8 @@
     console.info(`tgedit refused an event (${err.status}): ${err.message}`);
     // A refusal of a stale event comes with tgedit's own words for the user.
     const stale = err.data && err.data.stale;
-    showPassing(stale ? err.message : window.DeskTexts.refusal(err.status, err.message, lang));
+    showPassing(stale ? err.message
+      : window.DeskTexts.failure(err.data, lang) || window.DeskTexts.refusal(err.status, err.message, lang));
   }
 
   // ---- talking to tgedit -----------------------------------------------------------------
@@ -199,7 +199,8 @@
       try {
         // Only what changed after the revision drawn now comes back.
         const since = state && event.desk === state.desk ? state.revision : 0;
-        const answer = await api('POST', '/api/event', { ...event, since, page: window.TgDeskSync.pageName });
+        const { quiet, ...posted } = event;
+        const answer = await api('POST', '/api/event', { ...posted, since, page: window.TgDeskSync.pageName });
         if ($('status').className === 'refused') hideStatus('refused');
         applyState(answer);
         return answer;
@@ -207,7 +208,8 @@
         if (e instanceof Refused && e.status !== 401) {
           // Made against a tgedit that has restarted since: the restart's notice tells it.
           e.otherDesk = !!(e.data && e.data.stale && e.data.state && e.data.state.desk !== event.desk);
-          if (!e.otherDesk) showRefusal(e);
+          // A quiet event is the page's own news (no user action): its refusal is no one's business.
+          if (!e.otherDesk && !event.quiet) showRefusal(e);
           if (e.data && e.data.stale && e.data.state) applyState(e.data.state);
         }
         throw e;
@@ -296,8 +298,9 @@
     try {
       applyState(await api('GET', stateQuery(connection === 'up' && !!state)));
       next = 0;
-      // Clips added to the library meanwhile (tgedit add-clip) show up before long.
-      if (Date.now() - clipsLoaded > 10000) loadClips();
+      // Clips added to the library meanwhile (tgedit add-clip) show up before long; a desk that
+      // hears of the library's changes (part "library") reads the list when told.
+      if (!(state && state.library) && Date.now() - clipsLoaded > 10000) loadClips();
     } catch {
       /* the status line says what happened */
       next = connection === 'token' ? 3000 : 1000;
@@ -441,54 +444,51 @@
 
   // ---- media library ---------------------------------------------------------------------
 
+  // The clips at hand (desk-cliplist.js reads the list a window at a time).
   let clips = [];
-  let clipsText = '[]';
+  const clipList = window.DeskClipList;
   async function loadClips() {
     try {
-      const data = await api('GET', '/api/clips');
+      await clipList.changed(state && state.library);
       clipsLoaded = Date.now();
-      const text = JSON.stringify((data && data.clips) || []);
-      if (text !== clipsText) { clipsText = text; clips = (data && data.clips) || []; }
       renderClips();
     } catch { /* shown in the status line */ }
   }
 
-  let clipsKey = null;
   function renderClips() {
-    drawClipRows();
+    clips = clipList.known();
+    const current = state && state.clipAdjust ? state.clipAdjust.clip : null;
+    for (const row of $('clips').tBodies[0].querySelectorAll('tr[data-clip]'))
+      row.classList.toggle('current', row.dataset.clip === current);
     // The rows' marks, focus and keys, also on rows just drawn anew by a late clip list.
     if (state) window.DeskClip.render({ state, clips, lang, standardName: standardLabel });
     if (state) window.DeskUses.render({ state, clips, lang });
     window.DeskKeys.rowsDrawn();
+    if (state) {
+      clipList.pin([state.clip, current]).then((read) => { if (read) renderClips(); }, () => {});
+    }
   }
 
-  function drawClipRows() {
-    const current = state && state.clipAdjust ? state.clipAdjust.clip : null;
-    if (clipsKey && clipsKey.clips === clips && clipsKey.current === current) return;
-    clipsKey = { clips, current };
-    const body = $('clips').tBodies[0];
-    body.replaceChildren(...clips.map((c) => {
-      const row = document.createElement('tr');
-      row.draggable = true;
-      row.dataset.clip = c.guid;
-      row.title = `${c.name} · ${c.lengthText}`;
-      if (c.guid === current) row.classList.add('current');
-      const cells = [c.name, c.lengthText, standardLabel(c.standard), String(c.channels)];
-      for (const text of cells) {
-        const td = document.createElement('td');
-        td.textContent = text;
-        row.append(td);
-      }
-      row.addEventListener('dragstart', (e) => {
-        e.dataTransfer.setData('application/x-tg-clip', c.guid);
-        e.dataTransfer.setData('text/plain', c.guid);
-        e.dataTransfer.effectAllowed = 'copy';
-        row.classList.add('dragging');
-      });
-      row.addEventListener('dragend', () => row.classList.remove('dragging'));
-      row.addEventListener('dblclick', () => dispatch({ type: 'view', clip: c.guid }));
-      return row;
-    }));
+  function makeClipRow(c) {
+    const row = document.createElement('tr');
+    row.draggable = true;
+    row.dataset.clip = c.guid;
+    row.title = `${c.name} · ${c.lengthText}`;
+    const cells = [c.name, c.lengthText, standardLabel(c.standard), String(c.channels)];
+    for (const text of cells) {
+      const td = document.createElement('td');
+      td.textContent = text;
+      row.append(td);
+    }
+    row.addEventListener('dragstart', (e) => {
+      e.dataTransfer.setData('application/x-tg-clip', c.guid);
+      e.dataTransfer.setData('text/plain', c.guid);
+      e.dataTransfer.effectAllowed = 'copy';
+      row.classList.add('dragging');
+    });
+    row.addEventListener('dragend', () => row.classList.remove('dragging'));
+    row.addEventListener('dblclick', () => dispatch({ type: 'view', clip: c.guid }));
+    return row;
   }
 
   function setUpDropTarget() {
@@ -1369,11 +1369,13 @@
   setUpAdjust();
   setUpStoryboard();
   window.DeskGuard.install({ lang: () => lang });
+  window.DeskMerge.install({ lang: () => lang });
   window.DeskFrame.install({ dispatch, lang: () => lang, area: screenArea });
   window.DeskPanels.install({ lang: () => lang });
   window.DeskKeys.install({ state: () => state, loadClip, lang: () => lang });
   document.addEventListener('keydown', deskKey);
   translatePage();
+  clipList.install({ api, makeRow: makeClipRow, drawn: renderClips });
   loadClips();
   poll();
 })();

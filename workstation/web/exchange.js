@@ -34,7 +34,9 @@
   async function request(path, options = {}) {
     const res = await window.DeskProof.page.fetch(path, options);
     const data = await res.json().catch(() => null);
-    if (!res.ok) throw new Error((data && data.error) || res.statusText);
+    if (!res.ok) {
+      throw new Error(window.DeskTexts.failure(data, document.documentElement.lang) || (data && data.error) || res.statusText);
+    }
     return data;
   }
 

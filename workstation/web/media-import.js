@@ -121,9 +121,14 @@
       if (answer.body.timecode) line.title = answer.body.timecode;
       if (window.tgDesk && window.tgDesk.loadClips) await window.tgDesk.loadClips();
     } else {
-      const why = answer.body && answer.body.error ? answer.body.error : `${file.name}: ${tr('lost')}`;
       const chooseHint = !!(answer.body && answer.body.chooseStandard);
-      show('failed', () => `${tr('failed')} ${why}${chooseHint ? `; ${tr('chooseStandard')}` : ''}`);
+      // A failure of the library or a desk without media cache in the page's words.
+      const why = () => {
+        const failed = window.DeskTexts.failure(answer.body, document.documentElement.lang);
+        if (failed) return `${file.name}: ${failed}`;
+        return answer.body && answer.body.error ? answer.body.error : `${file.name}: ${tr('lost')}`;
+      };
+      show('failed', () => `${tr('failed')} ${why()}${chooseHint ? `; ${tr('chooseStandard')}` : ''}`);
     }
   }
 

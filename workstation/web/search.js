@@ -26,7 +26,9 @@
   async function getJson(path) {
     const res = await window.DeskProof.page.fetch(path);
     const data = await res.json().catch(() => null);
-    if (!res.ok) throw new Error((data && data.error) || res.statusText);
+    if (!res.ok) {
+      throw new Error(window.DeskTexts.failure(data, document.documentElement.lang) || (data && data.error) || res.statusText);
+    }
     return data;
   }
 

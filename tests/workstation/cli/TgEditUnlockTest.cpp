@@ -4,9 +4,13 @@
 #include "workstation/PgTestServer.h"
 #include "workstation/TempFolder.h"
 #include "workstation/TgEditChild.h"
+#include "workstation/library/DemoClips.h"
+#include "workstation/library/EditLock.h"
+#include "workstation/library/sqlite/SqliteLibraryStore.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <string>
 #include <vector>
@@ -70,4 +74,35 @@ TEST(TgEditUnlock, OnAPostgresLibrary)
 {
     TG_REQUIRE_POSTGRES();
     UnlockBreaksTheLockOf(PgTestServer::Shared().NewDatabase());
+}
+
+// A desk whose wall clock runs two minutes ahead of the machine's own, against a live `tgedit
+// lock` on the same machine: it can neither take the clip nor save it, and unlock names the real
+// holder; nothing is broken.
+TEST(TgEditUnlock, ADeskWhoseClockRunsAheadCannotTakeALiveLock)
+{
+    TempFolder folder;
+    const std::string library = (folder.Path() / "lib.db").string();
+    const std::string guid = Tgedit({"clips", "--create"}, library).output.substr(0, 36);
+    test::TgeditChild holder({"lock", guid, "--library", library});
+    ASSERT_FALSE(holder.WaitFor(std::regex("holding the right to update")).empty()) << holder.Output();
+
+    workstation::library::LibraryOptions ahead;
+    ahead.wallClock = [] { return workstation::library::WallClockMs() + 120000; };
+    workstation::library::SqliteLibraryStore desk(library, {}, ahead);
+    const auto refused = desk.AcquireLock(guid);
+    EXPECT_EQ(workstation::library::Outcome::refused, refused.outcome) << refused.message;
+    EXPECT_EQ(workstation::library::Outcome::refused,
+              desk.SaveAttributes(guid, {{workstation::library::kBasicInfoAttributeKey, u"written over the holder"}})
+                  .outcome);
+    const auto named = desk.LiveLockHolder(guid);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(holder.Pid(), named->process.pid);
+    EXPECT_TRUE(desk.ReadLockBreaks(guid).empty());
+
+    const Ran unlock = Tgedit({"unlock", guid}, library);
+    EXPECT_EQ(1, unlock.status);
+    EXPECT_NE(std::string::npos, unlock.output.find("(process " + std::to_string(holder.Pid()))) << unlock.output;
+    holder.Signal(SIGINT);
+    EXPECT_EQ(0, holder.Wait()) << holder.Output();
 }

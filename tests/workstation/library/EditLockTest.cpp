@@ -53,9 +53,10 @@ protected:
                 .Query("UPDATE clip_lock SET expires_at = now() + ($1 - $2) * interval '1 millisecond'",
                        PgParams().Add(lease.count()).Add(age.count()));
         } else {
+            // Both clocks: a holder on this machine is timed by its boot clock.
             SqliteDb raw(m_location, SqliteDb::Mode::openExisting);
-            SqliteStatement backdate(raw, "UPDATE clip_lock SET heartbeat_ms = ?1");
-            backdate.Bind(1, WallClockMs() - age.count()).Run();
+            SqliteStatement backdate(raw, "UPDATE clip_lock SET heartbeat_ms = ?1, heartbeat_boot_ms = ?2");
+            backdate.Bind(1, WallClockMs() - age.count()).Bind(2, BootClockMs() - age.count()).Run();
         }
     }
 
@@ -297,4 +298,41 @@ TEST_P(EditLockTest, BreakingWhereThereIsNoLockRecordsNothing)
         EXPECT_FALSE(broken.holder);
         EXPECT_TRUE(library->ReadLockBreaks(test.clip).empty());
     }
+}
+
+// A wall clock stepped by two minutes, either way, on this machine: a lease is timed by the boot
+// clock both holders share, so a desk whose clock runs ahead cannot take a live lock, and one
+// whose clock runs behind does not keep a dead one. A row that keeps no boot clock (written
+// before the library kept one) is timed by the wall clock.
+TEST_P(SqliteEditLockTest, LeasesOnThisMachineFollowTheBootClockNotAWallClockStep)
+{
+    const auto shifted = [](std::chrono::milliseconds by) {
+        LibraryOptions options;
+        options.wallClock = [by] { return WallClockMs() + by.count(); };
+        return options;
+    };
+    SqliteLibraryStore holder(m_location);
+    SqliteLibraryStore ahead(m_location, {}, shifted(120s)), behind(m_location, {}, shifted(-120s));
+    ASSERT_TRUE(holder.AcquireLock(m_clip));
+
+    const auto refused = ahead.AcquireLock(m_clip);
+    EXPECT_EQ(Outcome::refused, refused.outcome) << refused.message;
+    ASSERT_TRUE(ahead.LiveLockHolder(m_clip));
+    EXPECT_EQ(holder.OwnerId(), ahead.LiveLockHolder(m_clip)->ownerId);
+    EXPECT_EQ(Outcome::refused, ahead.SaveAttributes(m_clip, kNewPair).outcome);
+    ASSERT_EQ(1u, ahead.LiveLocks().size());
+    EXPECT_TRUE(holder.SaveAttributes(m_clip, kNewPair)) << "the holder's own clock is as it was";
+
+    // Silent past the lease on the boot clock, however fresh its wall clock says it is.
+    SqliteDb raw(m_location, SqliteDb::Mode::openExisting);
+    raw.ExecConstant("UPDATE clip_lock SET heartbeat_boot_ms = heartbeat_boot_ms - 31000");
+    const auto takeover = behind.AcquireLock(m_clip);
+    EXPECT_TRUE(takeover.tookOverStale) << takeover.message;
+    EXPECT_EQ(Outcome::refused, holder.SaveAttributes(m_clip, kOldPair).outcome);
+
+    // No boot clock on the row: the wall clock of the one who judges decides.
+    raw.ExecConstant("UPDATE clip_lock SET heartbeat_boot_ms = NULL");
+    SqliteLibraryStore alsoBehind(m_location, {}, shifted(-120s));
+    EXPECT_TRUE(alsoBehind.LiveLockHolder(m_clip)) << "a clock as far behind as the holder's";
+    EXPECT_FALSE(ahead.LiveLockHolder(m_clip)) << "240 s past the heartbeat on its wall clock";
 }

@@ -333,3 +333,33 @@ TEST(SqliteLibraryStore, SimultaneousFirstOpensCreateOneLibrary)
     for (const auto count : clipCounts)
         EXPECT_EQ(PlaceholderDemoClips().size(), count);
 }
+
+// A window of the list is the same slice of it at any offset, also past its end, and the count
+// is the list's length.
+TEST_P(LibraryStores, AWindowOfTheListIsTheSameSliceOfTheWholeList)
+{
+    auto library = Open(PlaceholderDemoClips);
+    for (int i = 0; i < 7; ++i) {
+        ClipRecord record;
+        record.info.name = "clip " + std::to_string(i);
+        record.info.lengthFrames = 25;
+        record.info.videoStandard = kStandardPal25;
+        library->AddClip(record);
+    }
+    const std::vector<ClipInfo> all = library->ListClips();
+    ASSERT_EQ(all.size(), library->CountClips());
+    const std::size_t n = all.size();
+    const struct {
+        std::size_t offset, limit;
+    } cases[] = {{0, 3}, {2, 4}, {n - 1, 5}, {n, 1}, {n + 10, 3}, {0, 0}, {0, n + 1}, {1, SIZE_MAX}, {SIZE_MAX, 2}};
+    for (const auto& c : cases) {
+        std::vector<std::string> want;
+        for (std::size_t i = std::min(c.offset, n); i < std::min(n, std::min(c.offset, n) + std::min(c.limit, n)); ++i)
+            want.push_back(all[i].guid);
+        std::vector<std::string> got;
+        for (const ClipInfo& clip : library->ListClipsPage(c.offset, c.limit))
+            got.push_back(clip.guid);
+        EXPECT_EQ(want, got) << "offset " << c.offset << " limit " << c.limit;
+    }
+    EXPECT_EQ(all.back().name, library->ListClipsPage(n - 1, 1).front().name);
+}

@@ -125,6 +125,16 @@ TEST_P(LibraryWatchTest, EveryKindOfChangeOfAnotherWorkstationReachesTheWatch)
              EXPECT_TRUE(there->ReleaseLock(clip));
              return clip;
          }},
+        {"an announcement of unsaved edits",
+         [&] {
+             EXPECT_TRUE(there->AnnounceEditing(clip));
+             return clip;
+         }},
+        {"its withdrawal",
+         [&] {
+             EXPECT_TRUE(there->WithdrawEditing());
+             return clip;
+         }},
         {"a new clip", [&] { return there->AddClip(NewClip("new")).guid; }},
     };
     for (const auto& step : steps) {
@@ -165,6 +175,65 @@ TEST_P(LibraryWatchTest, LiveLocksNameTheHoldersOfLiveLocksOnly)
     for (int attempt = 0; attempt < 200 && !here->LiveLocks().empty(); ++attempt)
         std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(here->LiveLocks().empty());
+}
+
+// An announcement is no lock: several workstations announce edits to one clip, each names itself
+// and its user, a workstation announces one clip at a time, and one not refreshed lapses.
+TEST_P(LibraryWatchTest, LiveEditorsNameTheAnnouncementsInForceOnly)
+{
+    LibraryOptions shortExpiry;
+    shortExpiry.editingExpiry = 1500ms;
+    // As a lease: judged by the reader's expiry on SQLite, by the server's clock on PostgreSQL.
+    auto here = Open(PlaceholderDemoClips, shortExpiry);
+    auto there = Open({}, shortExpiry);
+    const auto clips = here->ListClips();
+    ASSERT_GE(clips.size(), 2u);
+    EXPECT_TRUE(here->LiveEditors().empty());
+    EXPECT_FALSE(there->AnnounceEditing("00000000-0000-0000-0000-000000000000")) << "no such clip";
+    EXPECT_FALSE(there->AnnounceEditing("not a guid"));
+    ASSERT_TRUE(there->AcquireLock(clips[0].guid));
+    ASSERT_TRUE(there->AnnounceEditing(clips[0].guid));
+    ASSERT_TRUE(here->AnnounceEditing(clips[0].guid)) << "a lock of another workstation stops no announcement";
+    const auto of = [](const std::vector<EditLockHolder>& editors, const std::string& owner) {
+        const auto found = std::find_if(editors.begin(), editors.end(),
+                                        [&](const EditLockHolder& editor) { return editor.ownerId == owner; });
+        return found == editors.end() ? EditLockHolder{} : *found;
+    };
+    auto editors = here->LiveEditors();
+    ASSERT_EQ(2u, editors.size());
+    EXPECT_EQ(clips[0].guid, of(editors, there->OwnerId()).clipGuid);
+    EXPECT_EQ(there->Process().hostName, of(editors, there->OwnerId()).process.hostName);
+    EXPECT_FALSE(of(editors, there->OwnerId()).user.empty());
+    EXPECT_EQ(clips[0].guid, of(editors, here->OwnerId()).clipGuid);
+
+    ASSERT_TRUE(there->AnnounceEditing(clips[1].guid));
+    editors = here->LiveEditors();
+    ASSERT_EQ(2u, editors.size());
+    EXPECT_EQ(clips[1].guid, of(editors, there->OwnerId()).clipGuid) << "announcing another clip replaces it";
+    ASSERT_TRUE(here->WithdrawEditing());
+    ASSERT_EQ(1u, here->LiveEditors().size());
+
+    // Refreshed, it holds past its expiry; left alone, it lapses though its row is still there.
+    for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(there->RefreshEditing());
+    }
+    EXPECT_EQ(1u, here->LiveEditors().size());
+    for (int attempt = 0; attempt < 200 && !here->LiveEditors().empty(); ++attempt)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(here->LiveEditors().empty());
+}
+
+// A workstation that closes its library takes its announcement with it.
+TEST_P(LibraryWatchTest, ClosingTheLibraryWithdrawsItsAnnouncement)
+{
+    auto here = Open(PlaceholderDemoClips);
+    const auto clip = here->ListClips().front().guid;
+    auto there = Open();
+    ASSERT_TRUE(there->AnnounceEditing(clip));
+    ASSERT_EQ(1u, here->LiveEditors().size());
+    there.reset();
+    EXPECT_TRUE(here->LiveEditors().empty());
 }
 
 TEST(PgLibraryListener, AListenerCutOffComesBackAndAsksForEverything)
@@ -252,7 +321,8 @@ TEST(PgLibraryListener, ALibraryOfTheFirstVersionLearnsToTellItsChanges)
         " DROP FUNCTION tgedit_notify_clip(); DROP FUNCTION tgedit_notify_lock(); DROP TABLE media_job;"
         " DROP TABLE mos_story_kept, mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item();"
         " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
-        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 1");
+        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; DROP TABLE clip_editing;"
+        " DROP FUNCTION tgedit_notify_editing(); UPDATE tgedit_library SET schema_version = 1");
     PgLibraryStore library(conninfo);
     EXPECT_EQ(kPgLibrarySchemaVersion,
               PgConnection(conninfo).Query("SELECT schema_version FROM tgedit_library").Int(0, 0));

@@ -132,7 +132,8 @@ TEST(PgLibrarySchema, ALibraryOfVersion2GainsTheMediaJobs)
         "DROP TABLE media_job, mos_story_kept, mos_item, mos_story, mos_running_order;"
         " DROP FUNCTION tgedit_notify_item;"
         " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
-        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 2");
+        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by;"
+        " DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 2");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     EXPECT_EQ(1, db.Query("SELECT count(*) FROM clip").Int(0, 0));
@@ -146,7 +147,8 @@ TEST(PgLibrarySchema, ALibraryOfVersion6GainsWhoSavedEachRevision)
     PreparePgLibrarySchema(db);
     const auto current = SchemaPicture(db);
     db.ExecConstant(
-        "ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 6;"
+        "ALTER TABLE clip_attribute_history DROP COLUMN saved_by; DROP TABLE clip_editing;"
+        " DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 6;"
         " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes, created_ms,"
         " modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0);"
         " INSERT INTO clip_attribute_history (clip_guid, key, replaced_in, value, replaced_ms)"
@@ -167,7 +169,8 @@ TEST(PgLibrarySchema, ALibraryOfVersion3GainsTheRunningOrders)
     db.ExecConstant(
         "DROP TABLE mos_story_kept, mos_item, mos_story, mos_running_order; DROP FUNCTION tgedit_notify_item;"
         " ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
-        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by; UPDATE tgedit_library SET schema_version = 3");
+        " ALTER TABLE clip_attribute_history DROP COLUMN saved_by;"
+        " DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 3");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
     db.ExecConstant("LISTEN tgedit_library");
@@ -192,6 +195,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion5GainsTheKeptStoryFields)
     const auto current = SchemaPicture(db);
     db.ExecConstant(
         "DROP TABLE mos_story_kept; ALTER TABLE clip_attribute_history DROP COLUMN saved_by;"
+        " DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing;"
         " UPDATE tgedit_library SET schema_version = 5");
     EXPECT_FALSE(PreparePgLibrarySchema(db));
     EXPECT_EQ(current, SchemaPicture(db));
@@ -241,6 +245,7 @@ TEST(PgLibrarySchema, ALibraryOfVersion4GainsStartTimecodes)
         db.ExecConstant(
             "ALTER TABLE clip DROP COLUMN start_timecode, DROP COLUMN timecode_rate, DROP COLUMN reel_name;"
             " DROP TABLE mos_story_kept; ALTER TABLE clip_attribute_history DROP COLUMN saved_by;"
+            " DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing;"
             " UPDATE tgedit_library SET schema_version = 4;"
             " INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
             " created_ms, modified_ms) VALUES ('00000000-0000-0000-0000-000000000001', 'old', 1, 1, 0, 1, 0, 0)");
@@ -262,4 +267,37 @@ TEST(PgLibrarySchema, ALibraryOfVersion4GainsStartTimecodes)
     EXPECT_EQ(read->startTimecode, "01:00:00;00");
     EXPECT_EQ(read->timecodeRate, "30000/1001");
     EXPECT_EQ(read->reelName, "B002");
+}
+
+// A library from before unsaved edits were announced gains their table, and an announcement's
+// coming and going tells the workstations of its clip.
+TEST(PgLibrarySchema, ALibraryOfVersion7GainsTheAnnouncedEdits)
+{
+    TG_REQUIRE_POSTGRES();
+    PgConnection db(PgTestServer::Shared().NewDatabase());
+    const std::string clip = "00000000-0000-0000-0000-000000000001";
+    PreparePgLibrarySchema(db, true, [&] {
+        db.Query(
+            "INSERT INTO clip (guid, name, length_frames, video_standard, audio_channels, media_classes,"
+            " created_ms, modified_ms) VALUES ($1, 'old', 1, 1, 0, 1, 0, 0)",
+            PgParams().Add(clip));
+    });
+    const auto current = SchemaPicture(db);
+    db.ExecConstant(
+        "DROP TABLE clip_editing; DROP FUNCTION tgedit_notify_editing; UPDATE tgedit_library SET schema_version = 7");
+    EXPECT_FALSE(PreparePgLibrarySchema(db));
+    EXPECT_EQ(current, SchemaPicture(db));
+    db.ExecConstant("LISTEN tgedit_library");
+    const char* announce =
+        "INSERT INTO clip_editing VALUES ('00000000-0000-0000-0000-000000000001', 'owner', 'host', 'boot', 1, 1,"
+        " 'user', now(), now())";
+    for (const char* change : {announce, "UPDATE clip_editing SET expires_at = now()", "DELETE FROM clip_editing"}) {
+        db.ExecConstant(change);
+        db.WaitForInput(change == announce ? 2000 : 300);
+    }
+    const auto notes = db.TakeNotifications();
+    ASSERT_EQ(2u, notes.size()) << "a refresh tells no one";
+    EXPECT_NE(std::string::npos, notes[0].payload.find(clip));
+    EXPECT_NE(std::string::npos, notes[0].payload.find("\"edit\""));
+    EXPECT_NE(std::string::npos, notes[1].payload.find("\"unedit\""));
 }

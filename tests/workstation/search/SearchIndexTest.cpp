@@ -547,3 +547,32 @@ TEST_P(SearchIndexTest, IndexTablesOfAnotherVersionAreBuiltAgainOnOpen)
     const auto reopenedLibrary = Open({}, Indexed());
     EXPECT_EQ((Hits{"防汛演练#2:logNote"}), Found(*OpenIndex(*reopenedLibrary), "冲锋舟"));
 }
+
+// Symbols are found as themselves on either store, and a query of punctuation alone finds nothing.
+TEST_P(SearchIndexTest, EmojiAndOtherSymbolsAreFoundAsThemselves)
+{
+    SaveLog("街采", {{0, 100, u"记者：点赞👍🏽，一家👨‍👩‍👧都来了", u"©新华社 🇨🇳"},
+                     {200, 300, u"温度≥30℃，①号码头", u"x≠y ∑ 😀😀"}});
+    struct Case {
+        const char* typed;
+        Hits hits;
+    } const cases[] = {
+        {"👍", {"街采#1:soundBite"}},
+        {"👍🏽", {"街采#1:soundBite"}},
+        {"👍🏿", {}},
+        {"赞👍", {"街采#1:soundBite"}},
+        {"👨‍👩‍👧", {"街采#1:soundBite"}},
+        {"👨", {}},
+        {"©", {"街采#1:logNote"}},
+        {"🇨🇳", {"街采#1:logNote"}},
+        {"≥30", {"街采#2:soundBite"}},
+        {"①", {"街采#2:soundBite"}},
+        {"30°C", {"街采#2:soundBite"}},
+        {"≠", {"街采#2:logNote"}},
+        {"∑ 😀", {"街采#2:logNote"}},
+        {"😀😀", {"街采#2:logNote"}},
+        {"，：", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.hits, Found(*m_index, c.typed)) << c.typed;
+}

@@ -54,6 +54,51 @@ TEST(SearchTokenizer, CjkCharactersAloneWordsWholeAfterFoldingToNfkc)
         EXPECT_EQ(c.words, Words(c.text)) << c.text;
 }
 
+// A symbol beyond ASCII is searched as itself; an emoji keeps what joins it, its skin tone
+// following it as a token of its own. ASCII's symbols and every punctuation mark still separate.
+TEST(SearchTokenizer, SymbolsAndEmojiAreTokensOfTheirOwn)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> words;
+    } const cases[] = {
+        {"很好👍", {"很", "好", "👍"}},
+        {"👍👍ok", {"👍", "👍", "ok"}},
+        {"👍🏽", {"👍", "🏽"}},                               // a skin tone
+        {"🏽", {"🏽"}},                                        // a skin tone alone
+        {"❤️ ❤", {"❤", "❤"}},                                // the picture selector only draws
+        {"👨‍👩‍👧 家", {"👨‍👩‍👧", "家"}},  // a family: one ZWJ sequence
+        {"👩🏽‍💻", {"👩‍💻", "🏽"}},              // a toned ZWJ sequence
+        {"a‍👍", {"a", "👍"}},                                  // a joiner after no emoji
+        {"🇨🇳🇭🇰", {"🇨🇳", "🇭🇰"}},                                    // flags: pairs of indicators
+        {"🏴󠁧󠁢󠁳󠁣󠁴󠁿",                           // Scotland's tags
+         {"🏴󠁧󠁢󠁳󠁣󠁴󠁿"}},
+        {"1️⃣", {"1⃣"}},  // a keycap, as a digit and its mark
+        {"©2026 新华社®", {"©", "2026", "新", "华", "社", "®"}},
+        {"①②", {"1", "2"}},                                  // circled digits are their digits
+        {"第⑵条Ⓐ㉑x²", {"第", "2", "条", "a", "21", "x2"}},  // each mark alone
+        {"x≤y≠∑∞ √2", {"x", "≤", "y", "≠", "∑", "∞", "√", "2"}},
+        {"€100 ¥5 ℃", {"€", "100", "¥", "5", "°", "c"}},              // ℃ is °C once folded
+        {"™ ‼", {"tm"}},                                              // symbols folded to letters, to !!
+        {"a+b=c $5 ^z | ~", {"a", "b", "c", "5", "z"}},               // ASCII's symbols separate
+        {"你好，世界。「引」…——！", {"你", "好", "世", "界", "引"}},  // punctuation separates
+        {"＋＝", {}},                                                 // full-width ASCII symbols too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.words, Words(c.text)) << c.text;
+}
+
+TEST(SearchTokenizer, AnEmojiTokenCoversItsWholeSequenceAndItsToneItsOwnBytes)
+{
+    const std::string text = "好👍🏽!";  // 3 + 4 + 4 + 1 bytes
+    const auto tokens = TokenizeSearchText(text);
+    ASSERT_EQ(3u, tokens.size());
+    EXPECT_EQ(3, tokens[1].start);
+    EXPECT_EQ(11, tokens[1].end);
+    EXPECT_EQ(7, tokens[2].start);
+    EXPECT_EQ(11, tokens[2].end);
+}
+
 // Each of them is a token as it stands, untouched by normalisation.
 TEST(SearchTokenizer, EveryCommonHanCharacterIsItsOwnToken)
 {
@@ -101,6 +146,8 @@ TEST(SearchQuery, WhatTheUserTypesBecomesQuotedPhrasesOfTokensOnly)
         {"NEAR(a b) NOT c*", "\"near a\" \"b\" \"not\" \"c\""},
         {"col:x", "\"col x\""},
         {"汛 汛", "\"汛\""},
+        {"好👍🏽", "\"好 👍 🏽\""},
+        {"© ≤", "\"©\" \"≤\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expression, SearchMatchExpression(ParseSearchQuery(c.typed))) << c.typed;
@@ -153,4 +200,5 @@ TEST(SearchQuery, MarksCoverEachPhraseWhereItStands)
     EXPECT_EQ((Marks{{15, 28}}), MarkSearchMatches(text, ParseSearchQuery("防汛演练")));
     EXPECT_EQ((Marks{{3, 12}, {18, 28}}), MarkSearchMatches(text, ParseSearchQuery("年汛期 汛演练")));
     EXPECT_EQ(Marks{}, MarkSearchMatches(text, ParseSearchQuery("演防")));
+    EXPECT_EQ((Marks{{3, 11}}), MarkSearchMatches("好👍🏽!", ParseSearchQuery("👍")));
 }

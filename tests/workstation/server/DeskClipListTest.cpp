@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "workstation/TempFolder.h"
 #include "workstation/library/ClipDocuments.h"
@@ -13,6 +16,7 @@
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
 #include "workstation/mos/MosRundownStore.h"
 #include "workstation/mos/MosXml.h"
+#include "workstation/server/DeskBackend.h"
 #include "workstation/server/DeskClipList.h"
 #include "workstation/text/Utf16.h"
 
@@ -90,4 +94,86 @@ TEST(DeskClipList, ARowNamesTheRunningOrdersThatUseItsClipAndTheirPassages)
 
     ASSERT_NE(std::string::npos, Apply(store, "<roDelete><roID>RO</roID></roDelete>").find("OK"));
     EXPECT_FALSE(Row(list, clip).contains("uses"));
+}
+
+namespace {
+
+nlohmann::json Page(DeskClipList& list, std::size_t offset, std::optional<std::size_t> limit)
+{
+    workstation::server::DeskClipsQuery query;
+    query.offset = offset;
+    query.limit = limit;
+    return nlohmann::json::parse(*list.Text(query));
+}
+
+std::string AddNamed(SqliteLibraryStore& library, const std::string& name)
+{
+    ClipRecord record;
+    record.info.name = name;
+    record.info.lengthFrames = 25;
+    record.info.videoStandard = kStandardPal25;
+    return library.AddClip(record).guid;
+}
+
+}  // namespace
+
+// A page holds the clips from its offset, at most its limit, with the library's count; an
+// offset past the end gives an empty page at the end, and the rows of named clips come alone.
+TEST(DeskClipList, APageIsTheSliceOfTheLibraryItsOffsetAndLimitName)
+{
+    TempFolder folder;
+    SqliteLibraryStore desk(folder / "library.db");
+    std::vector<std::string> guids;
+    for (int i = 0; i < 5; ++i)
+        guids.push_back(AddNamed(desk, "clip " + std::to_string(i)));
+    DeskClipList list(desk);
+    const struct {
+        std::size_t offset;
+        std::optional<std::size_t> limit;
+        std::vector<int> rows;
+        std::size_t offsetSent;
+    } cases[] = {
+        {0, 2, {0, 1}, 0}, {3, 10, {3, 4}, 3}, {4, std::nullopt, {4}, 4}, {5, 2, {}, 5}, {99, 1, {}, 5}, {1, 0, {}, 1},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json page = Page(list, c.offset, c.limit);
+        std::vector<std::string> want;
+        for (int i : c.rows)
+            want.push_back(guids[static_cast<std::size_t>(i)]);
+        std::vector<std::string> got;
+        for (const auto& row : page["clips"])
+            got.push_back(row["guid"]);
+        EXPECT_EQ(want, got) << "offset " << c.offset;
+        EXPECT_EQ(5, page["total"]);
+        EXPECT_EQ(c.offsetSent, page["offset"]);
+    }
+
+    workstation::server::DeskClipsQuery named;
+    named.clips = {guids[3], "00000000-0000-0000-0000-000000000000", guids[1]};
+    const nlohmann::json rows = nlohmann::json::parse(*list.Text(named));
+    ASSERT_EQ(2u, rows["clips"].size());
+    EXPECT_EQ(guids[3], rows["clips"][0]["guid"]);
+    EXPECT_EQ(guids[1], rows["clips"][1]["guid"]);
+    EXPECT_EQ(5, rows["total"]);
+    EXPECT_FALSE(rows.contains("offset"));
+}
+
+// A clip another process adds between two page reads shows in the next page and its count;
+// nothing read before is kept.
+TEST(DeskClipList, AChangeBetweenPagesShowsInTheNextPage)
+{
+    TempFolder folder;
+    SqliteLibraryStore desk(folder / "library.db");
+    for (int i = 0; i < 3; ++i)
+        AddNamed(desk, "clip " + std::to_string(i));
+    DeskClipList list(desk);
+    EXPECT_EQ(3, Page(list, 0, 2)["total"]);
+
+    SqliteLibraryStore other(folder / "library.db");
+    const std::string added = AddNamed(other, "added elsewhere");
+    const nlohmann::json next = Page(list, 2, 2);
+    EXPECT_EQ(4, next["total"]);
+    ASSERT_EQ(2u, next["clips"].size());
+    EXPECT_EQ(added, next["clips"][1]["guid"]);
+    EXPECT_EQ("added elsewhere", next["clips"][1]["name"]);
 }

@@ -182,6 +182,38 @@ TEST_F(DeskServerTest, ApiNeedsTheToken)
     EXPECT_EQ(json::parse(clips->body)["clips"][0]["name"], "新闻");
 }
 
+// A read of named rows takes GUIDs in either case, each once, up to a bound; anything
+// else is refused before the library is read.
+TEST_F(DeskServerTest, NamedClipRowsTakeGuidsUpToABound)
+{
+    const std::string guid = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    std::string tooMany;
+    for (std::size_t i = 0; i <= workstation::server::DeskClipsQuery::kMostNamed; ++i)
+        tooMany += (i ? "," : "") + guid;
+    const struct {
+        std::string clips;
+        int status;
+        std::size_t rows;
+    } cases[] = {
+        {guid, 200, 1},
+        {"6f9619ff-8b86-d011-b42d-00c04fc964ff," + guid, 200, 1},
+        {"{" + guid + "}", 400, 0},
+        {"00000000-0000-0000-0000-000000000001", 200, 0},
+        {"", 400, 0},
+        {guid + ",", 400, 0},
+        {"not-a-guid", 400, 0},
+        {tooMany, 400, 0},
+    };
+    for (const auto& c : cases) {
+        auto res = m_client->Get("/api/clips?clips=" + httplib::detail::encode_query_param(c.clips), Authorized());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(c.status, res->status) << c.clips.substr(0, 80);
+        if (res->status == 200) {
+            EXPECT_EQ(c.rows, json::parse(res->body)["clips"].size()) << c.clips.substr(0, 80);
+        }
+    }
+}
+
 TEST_F(DeskServerTest, RefusesForeignHostAndOrigin)
 {
     const std::string port = std::to_string(m_server->Port());

@@ -57,16 +57,23 @@ bool PgLibraryListener::Pause(std::chrono::milliseconds pause)
 void PgLibraryListener::Run()
 {
     auto pause = m_pauses.first;
+    bool bListened = false;
     while (Pause(std::chrono::milliseconds(0))) {
         try {
             PgConnection connection(m_conninfo);
+            connection.SetAnswerWait(static_cast<int>(m_pauses.answer.count()));
             connection.ExecConstant((std::string("LISTEN ") + kPgLibraryChannel).c_str());
             pause = m_pauses.first;
+            bListened = true;
             Listen(connection);
         } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the reason is inside
             // The server is away or the connection was cut: try again after the pause.
         }
         m_serverPid = 0;
+        if (bListened && Pause(std::chrono::milliseconds(0))) {
+            bListened = false;
+            m_onChange({false, {}, true});
+        }
         if (!Pause(pause))
             return;
         pause = std::min(pause * 2, m_pauses.longest);
@@ -79,11 +86,19 @@ void PgLibraryListener::Listen(PgConnection& connection)
     m_serverPid = connection.ServerProcessId();
     ++m_listens;
     m_onChange({true, {}});
+    auto heard = std::chrono::steady_clock::now();
     while (Pause(std::chrono::milliseconds(0))) {
         if (!connection.IsOk())
             throw PgError(PgSqlState::connection, "the listening connection was lost");
-        if (!connection.WaitForInput(kStopCheckMs))
+        if (connection.WaitForInput(kStopCheckMs)) {
+            heard = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - heard >= m_pauses.quiet) {
+            // Notifications that arrive meanwhile wait in the connection and are taken below.
+            Check(connection);
+            heard = std::chrono::steady_clock::now();
+        } else {
             continue;
+        }
         LibraryChange change;
         std::set<std::string> clips;
         for (const auto& notification : connection.TakeNotifications()) {
@@ -102,6 +117,13 @@ void PgLibraryListener::Listen(PgConnection& connection)
             change.clips.assign(clips.begin(), clips.end());
         m_onChange(change);
     }
+}
+
+// Listening again on the channel it listens on changes nothing and is as short a question as
+// any; the session keeps showing the server (pg_stat_activity) that it listens.
+void PgLibraryListener::Check(PgConnection& connection)
+{
+    connection.ExecConstant((std::string("LISTEN ") + kPgLibraryChannel).c_str());
 }
 
 }  // namespace workstation::library

@@ -10,7 +10,13 @@
 // Every time the listen is set up (at the start and after the connection
 // was lost) the handler hears "everything", since what was sent while no one
 // listened is never sent again. A lost connection is opened again after a
-// pause that doubles with each failure, up to the longest pause.
+// pause that doubles with each failure, up to the longest pause; the handler
+// hears once that it was lost.
+//
+// A quiet connection is not trusted: after a while without a word from the
+// server the listener asks it a short question, and a server that does not
+// answer it soon (stopped, or its machine frozen with its sockets open)
+// counts as lost.
 
 #include <atomic>
 #include <chrono>
@@ -29,7 +35,11 @@ class PgConnection;
 // The pause before the first attempt to listen again, and the longest one.
 struct PgListenPauses {
     std::chrono::milliseconds first{100};
-    std::chrono::milliseconds longest{5000};
+    std::chrono::milliseconds longest{4000};
+    // How long the connection may be quiet before the server is asked, and how long its
+    // answer may take.
+    std::chrono::milliseconds quiet{4000};
+    std::chrono::milliseconds answer{5000};
 };
 
 class PgLibraryListener final : public LibraryWatch {
@@ -50,6 +60,8 @@ public:
 private:
     void Run();
     void Listen(PgConnection& connection);
+    // Asks a connection quiet for a while whether its server is still there; throws if not.
+    void Check(PgConnection& connection);
     bool Pause(std::chrono::milliseconds pause);  // false when stopping
 
     std::string m_conninfo;

@@ -209,13 +209,44 @@ constexpr const char* kVersion7 = R"sql(
 ALTER TABLE clip_attribute_history ADD COLUMN saved_by text NOT NULL DEFAULT '';
 )sql";
 
+// Unsaved edits a workstation announces to the others, one row per open library and clip, as in
+// the file library; the row lapses at expires_at, by the server's clock, unless refreshed. Its
+// coming and going tells every workstation the clip (a refresh says nothing); the row is only
+// news, the clip's right to update stays with its edit lock.
+constexpr const char* kVersion8 = R"sql(
+CREATE TABLE clip_editing (
+    clip_guid     text NOT NULL REFERENCES clip (guid) ON DELETE CASCADE,
+    owner_id      text NOT NULL,
+    workstation   text NOT NULL,
+    boot_id       text NOT NULL,
+    pid           bigint NOT NULL,
+    process_start bigint NOT NULL,
+    user_name     text NOT NULL,
+    since         timestamptz NOT NULL,
+    expires_at    timestamptz NOT NULL,
+    PRIMARY KEY (clip_guid, owner_id)
+);
+CREATE INDEX clip_editing_by_owner ON clip_editing (owner_id);
+CREATE FUNCTION tgedit_notify_editing() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    edited_clip text := CASE TG_OP WHEN 'DELETE' THEN OLD.clip_guid ELSE NEW.clip_guid END;
+BEGIN
+    PERFORM pg_notify('tgedit_library', json_build_object('clip', edited_clip,
+                      'revision', (SELECT c.revision FROM clip c WHERE c.guid = edited_clip),
+                      'what', CASE TG_OP WHEN 'DELETE' THEN 'unedit' ELSE 'edit' END)::text);
+    RETURN NULL;
+END $$;
+CREATE TRIGGER clip_editing_notify AFTER INSERT OR DELETE ON clip_editing
+    FOR EACH ROW EXECUTE FUNCTION tgedit_notify_editing();
+)sql";
+
 // Index i brings a library from version i + 1 to version i + 2.
-constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4,
-                                                                           kVersion5, kVersion6, kVersion7};
+constexpr std::array<const char*, kPgLibrarySchemaVersion - 1> kMigrations{kVersion2, kVersion3, kVersion4, kVersion5,
+                                                                           kVersion6, kVersion7, kVersion8};
 
 constexpr const char* kLibraryTables[] = {"tgedit_library", "clip",       "clip_attribute", "clip_attribute_history",
                                           "clip_lock",      "lock_break", "media_job",      "mos_running_order",
-                                          "mos_story",      "mos_item",   "mos_story_kept"};
+                                          "mos_story",      "mos_item",   "mos_story_kept", "clip_editing"};
 
 bool HasVersionTable(PgConnection& connection)
 {

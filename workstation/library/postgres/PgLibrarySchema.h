@@ -29,7 +29,7 @@ namespace workstation::library {
 class PgConnection;
 
 inline constexpr const char* kPgLibraryApplication = "TongGao media library";
-inline constexpr std::int32_t kPgLibrarySchemaVersion = 7;
+inline constexpr std::int32_t kPgLibrarySchemaVersion = 8;
 // The channel on which the library tells its workstations of each change.
 inline constexpr const char* kPgLibraryChannel = "tgedit_library";
 

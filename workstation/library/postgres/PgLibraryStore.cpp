@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,12 @@ namespace workstation::library {
 namespace {
 
 using Kind = LibraryError::Kind;
+
+// A count for SQL, which takes signed 64-bit numbers.
+std::int64_t ClampedCount(std::size_t count)
+{
+    return static_cast<std::int64_t>(std::min<std::size_t>(count, std::numeric_limits<std::int64_t>::max()));
+}
 
 constexpr const char* kClipColumns =
     "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
@@ -115,8 +122,10 @@ PgLibraryStore::PgLibraryStore(const std::string& conninfo, const DemoSeed& seed
 PgLibraryStore::~PgLibraryStore()
 {
     try {
-        if (m_db && m_db->IsOk())
+        if (m_db && m_db->IsOk()) {
             m_db->Query("DELETE FROM clip_lock WHERE owner_id = $1", PgParams().Add(m_ownerId));
+            m_db->Query("DELETE FROM clip_editing WHERE owner_id = $1", PgParams().Add(m_ownerId));
+        }
     } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the reason is inside
         // Left behind, the leases run out.
     }
@@ -134,7 +143,20 @@ std::unique_ptr<PgConnection> PgLibraryStore::Connect() const
     // Left to choose, the server comes to plan some of a save's statements anew for each save,
     // as its statistics change, and planning them costs about as much as running them.
     connection->ExecConstant("SET plan_cache_mode = force_generic_plan");
+    // A row another session holds is waited for as long as the library is let be busy; the
+    // server's answer is waited for longer, so a long wait for a row is never taken for a
+    // server that is gone.
+    const auto busyWait = std::max<std::int64_t>(m_options.busyWait.count(), 100);
+    connection->Query("SELECT set_config('lock_timeout', $1, false)", PgParams().Add(std::to_string(busyWait)));
+    connection->SetAnswerWait(
+        static_cast<int>(std::max<std::int64_t>(busyWait * 2, PgConnection::kDefaultAnswerWaitMs)));
     return connection;
+}
+
+// At the start of a call only: a connection is never changed inside one.
+void PgLibraryStore::NoticeClosedConnection() const
+{
+    m_db->PeerStillThere();
 }
 
 PgConnection& PgLibraryStore::Db() const
@@ -147,8 +169,157 @@ PgConnection& PgLibraryStore::Db() const
                 PgSqlState::connection,
                 std::string("the connection to the library is lost and cannot be opened again: ") + error.what());
         }
+        m_bCarryOnPending = true;
+    }
+    // Only the first use of a call opens a connection, before any transaction: a carrying on
+    // that fails is tried again by the next call.
+    if (m_bCarryOnPending) {
+        m_bCarryOnPending = false;
+        try {
+            CarryOn();
+        } catch (...) {
+            m_bCarryOnPending = true;
+            throw;
+        }
     }
     return *m_db;
+}
+
+void PgLibraryStore::CarryOn() const
+{
+    RenewHeldLocks();
+    ResolveUnansweredSaves();
+}
+
+// A grant the server no longer knows (a standby that never heard of it) is taken again unless
+// its lock was broken meanwhile; a grant another workstation took is theirs.
+void PgLibraryStore::RenewHeldLocks() const
+{
+    for (auto held = m_tokens.begin(); held != m_tokens.end();) {
+        const auto& [guid, token] = *held;
+        const auto renewed = m_db->Query(
+                                     "UPDATE clip_lock SET expires_at = now() + $4 * interval '1 millisecond'"
+                                     " WHERE clip_guid = $1 AND owner_id = $2 AND token = $3",
+                                     PgParams().Add(guid).Add(m_ownerId).Add(token).Add(m_options.lockLease.count()))
+                                 .Changed();
+        if (renewed > 0) {
+            ++held;
+            continue;
+        }
+        const auto row = ReadLockRow(guid);
+        if (!row &&
+            m_db->Query("SELECT 1 FROM lock_break WHERE clip_guid = $1 AND token = $2", PgParams().Add(guid).Add(token))
+                    .Rows() == 0) {
+            const auto taken = m_db->Query(
+                "INSERT INTO clip_lock (clip_guid, token, owner_id, workstation, boot_id, pid, process_start,"
+                " user_name, taken_at, expires_at) SELECT $1, nextval('lease_token'), $3, $4, $5, $6, $7, $8,"
+                " now(), now() + $2 * interval '1 millisecond' WHERE EXISTS (SELECT 1 FROM clip WHERE guid = $1)"
+                " ON CONFLICT (clip_guid) DO NOTHING RETURNING token",
+                PgParams()
+                    .Add(guid)
+                    .Add(m_options.lockLease.count())
+                    .Add(m_ownerId)
+                    .Add(m_self.hostName)
+                    .Add(m_self.bootId)
+                    .Add(m_self.pid)
+                    .Add(m_self.startTicks)
+                    .Add(m_user));
+            if (taken.Rows() > 0) {
+                held->second = taken.Int(0, 0);
+                ++held;
+                continue;
+            }
+        }
+        EditLockHolder lost;
+        if (row)
+            lost = row->holder;
+        lost.clipGuid = guid;
+        m_lostLocks[guid] = std::move(lost);
+        held = m_tokens.erase(held);
+    }
+}
+
+void PgLibraryStore::ResolveUnansweredSaves() const
+{
+    for (auto save = m_unanswered.begin(); save != m_unanswered.end();) {
+        const Written written = WasWritten(save->first, save->second);
+        if (written == Written::unknown) {
+            ++save;
+            continue;
+        }
+        if (written == Written::yes)
+            m_foundWritten[save->first] = save->second;
+        save = m_unanswered.erase(save);
+    }
+}
+
+// Reading the row for share waits for a transaction that still holds it (a commit that waits
+// for its standby), so what is read is final; a wait that runs out leaves it unknown.
+PgLibraryStore::Written PgLibraryStore::WasWritten(const std::string& guid, const UnansweredSave& save) const
+{
+    try {
+        PgTransaction transaction(*m_db);
+        const auto clip = m_db->Query("SELECT revision FROM clip WHERE guid = $1 FOR SHARE", PgParams().Add(guid));
+        if (clip.Rows() == 0 || clip.Int(0, 0) == save.from)
+            return Written::no;
+        if (clip.Int(0, 0) != save.next)
+            return Written::overtaken;
+        const auto stored = CurrentAttributes(guid);
+        for (const auto& [key, value] : save.values) {
+            const auto found = stored.find(key);
+            if (found == stored.end() || found->second != value)
+                return Written::overtaken;
+        }
+        if (save.bReplaceAll && stored.size() != save.values.size())
+            return Written::overtaken;
+        return Written::yes;
+    } catch (const PgError& error) {
+        if (!m_db->IsOk() || error.Is(PgSqlState::lockNotAvailable))
+            return Written::unknown;
+        throw;
+    }
+}
+
+std::optional<std::int64_t> PgLibraryStore::ReadRevisionOf(const std::string& guid,
+                                                           std::optional<std::int64_t> read) const
+{
+    const auto found = m_foundWritten.find(guid);
+    if (read && found != m_foundWritten.end() && *read == found->second.from)
+        return found->second.next;
+    return read;
+}
+
+SaveResult PgLibraryStore::UnansweredCommit(const std::string& guid, UnansweredSave save, const std::exception& error)
+{
+    const auto next = save.next;
+    m_unanswered[guid] = std::move(save);
+    try {
+        Db();
+        // Db() looked the save up already when it opened a new connection.
+        if (m_unanswered.contains(guid))
+            ResolveUnansweredSaves();
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): the reason is inside
+        // Still away: looked up once it is back.
+    }
+    const std::string what = StorageMessage("saving", guid, error);
+    if (m_foundWritten.contains(guid)) {
+        SaveResult result;
+        result.outcome = Outcome::ok;
+        result.revision = next;
+        return result;
+    }
+    SaveResult result;
+    result.outcome = Outcome::failed;
+    if (m_unanswered.contains(guid)) {
+        result.reason = FailureReason::outcomeUnknown;
+        result.message = what +
+                         "; the server did not answer the commit, whether the save was written is looked up "
+                         "once the library is back";
+    } else {
+        result.reason = FailureReason::connectionLost;
+        result.message = what + "; the server did not answer the commit and the save was not written";
+    }
+    return result;
 }
 
 int PgLibraryStore::ServerProcessId() const
@@ -160,7 +331,28 @@ int PgLibraryStore::ServerProcessId() const
 void PgLibraryStore::UseConnection(const std::function<void(PgConnection&)>& work) const
 {
     std::lock_guard lock(m_mutex);
-    work(Db());
+    NoticeClosedConnection();
+    // Work on the whole library may keep the server busy for long.
+    constexpr int kWholeLibraryAnswerWaitMs = 10 * 60 * 1000;
+    auto& db = Db();
+    const int answerWait = db.AnswerWait();
+    db.SetAnswerWait(kWholeLibraryAnswerWaitMs);
+    try {
+        work(db);
+    } catch (...) {
+        db.SetAnswerWait(answerWait);
+        throw;
+    }
+    db.SetAnswerWait(answerWait);
+}
+
+std::vector<EditLockHolder> PgLibraryStore::LostLocks() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<EditLockHolder> lost;
+    for (const auto& [guid, holder] : m_lostLocks)
+        lost.push_back(holder);
+    return lost;
 }
 
 std::unique_ptr<LibraryWatch> PgLibraryStore::Watch(LibraryChangeHandler onChange) const
@@ -251,6 +443,26 @@ std::vector<ClipInfo> PgLibraryStore::ListClips() const
         Db().Stream(std::string(kClipColumns) + " ORDER BY position", {},
                     [&](const PgResult& row) { clips.push_back(ClipFromRow(row, 0)); });
         return clips;
+    });
+}
+
+// Through the index on position, which the offset walks without reading the rows before it.
+std::vector<ClipInfo> PgLibraryStore::ListClipsPage(std::size_t offset, std::size_t limit) const
+{
+    return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
+        std::vector<ClipInfo> clips;
+        const auto rows = Db().Query(std::string(kClipColumns) + " ORDER BY position LIMIT $1 OFFSET $2",
+                                     PgParams().Add(ClampedCount(limit)).Add(ClampedCount(offset)));
+        for (int row = 0; row < rows.Rows(); ++row)
+            clips.push_back(ClipFromRow(rows, row));
+        return clips;
+    });
+}
+
+std::size_t PgLibraryStore::CountClips() const
+{
+    return Guarded("counting the clips failed", [&]() -> std::size_t {
+        return static_cast<std::size_t>(Db().Query("SELECT count(*) FROM clip").Int(0, 0));
     });
 }
 
@@ -420,10 +632,12 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
         const auto clip = db.Query("SELECT revision FROM clip WHERE guid = $1 FOR UPDATE", PgParams().Add(canonical));
         if (clip.Rows() == 0)
             return Answer<LockResult>(Outcome::notFound, NoSuchClip(canonical));
+        readRevision = ReadRevisionOf(canonical, readRevision);
         if (readRevision && *readRevision != clip.Int(0, 0)) {
             auto stale =
                 Answer<LockResult>(Outcome::refused, StaleCopyMessage(canonical, *readRevision, clip.Int(0, 0)));
             stale.staleCopy = true;
+            stale.reason = FailureReason::staleCopy;
             return stale;
         }
         const auto current = ReadLockRow(canonical);
@@ -438,6 +652,7 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
                 result.outcome = Outcome::refused;
                 result.message = "clip " + canonical + " is being edited on " + DescribeLockHolder(current->holder);
                 result.holder = current->holder;
+                result.reason = FailureReason::otherHolder;
                 return result;
             }
             if (current) {
@@ -466,6 +681,7 @@ LockResult PgLibraryStore::AcquireLock(std::string_view guid, std::optional<std:
         }
         transaction.Commit();
         m_tokens[canonical] = token;
+        m_lostLocks.erase(canonical);
         result.outcome = Outcome::ok;
         if (result.tookOverStale)
             result.message = "took over the stale lock of " + DescribeLockHolder(*result.holder);
@@ -477,6 +693,7 @@ bool PgLibraryStore::ReleaseLock(std::string_view guid)
 {
     return GuardedClip(guid, "releasing the lock of", [&](const std::string& canonical) {
         m_tokens.erase(canonical);
+        m_lostLocks.erase(canonical);
         return Db().Query("DELETE FROM clip_lock WHERE clip_guid = $1 AND owner_id = $2",
                           PgParams().Add(canonical).Add(m_ownerId))
                    .Changed() > 0;
@@ -615,6 +832,8 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
     for (const auto& attribute : staged)
         CheckAttributeKey(std::string(attribute.key));
     auto& db = Db();
+    if (m_unanswered.contains(guid))
+        ResolveUnansweredSaves();
     PgTransaction transaction(db);
     // The clip's row lock keeps the lease as checked below until the commit.
     const auto clip = db.Query(
@@ -628,16 +847,31 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
     const auto row = ReadLockRow(guid);
     const auto token = m_tokens.find(guid);
     if (!row || row->holder.ownerId != m_ownerId || token == m_tokens.end() || token->second != row->holder.token) {
-        return Answer<SaveResult>(Outcome::refused,
-                                  row && row->holder.ownerId != m_ownerId
-                                      ? "clip " + guid + " is being edited on " + DescribeLockHolder(row->holder)
-                                      : "this workstation does not hold the right to update clip " + guid);
+        const bool bOther = row && row->holder.ownerId != m_ownerId;
+        auto refused = Answer<SaveResult>(
+            Outcome::refused, bOther ? "clip " + guid + " is being edited on " + DescribeLockHolder(row->holder)
+                                     : "this workstation does not hold the right to update clip " + guid);
+        refused.reason = bOther && token == m_tokens.end() && !m_lostLocks.contains(guid) ? FailureReason::otherHolder
+                                                                                          : FailureReason::lockLost;
+        return refused;
     }
-    if (!row->bUnexpired)
-        return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
+    if (!row->bUnexpired) {
+        auto refused = Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
+        refused.reason = FailureReason::lockLost;
+        return refused;
+    }
+    if (m_unanswered.contains(guid)) {
+        auto pending = Answer<SaveResult>(Outcome::failed, "an earlier save of clip " + guid +
+                                                               " got no answer and is not yet known to be written"
+                                                               " or not; nothing was written");
+        pending.reason = FailureReason::outcomeUnknown;
+        return pending;
+    }
+    readRevision = ReadRevisionOf(guid, readRevision);
     if (readRevision && *readRevision != revision) {
         auto stale = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, revision));
         stale.staleCopy = true;
+        stale.reason = FailureReason::staleCopy;
         return stale;
     }
     const auto next = revision + 1;
@@ -665,9 +899,12 @@ SaveResult PgLibraryStore::Save(const std::string& guid, const std::vector<Stage
     } catch (const std::exception& error) {
         if (m_db->IsOk())
             throw;
-        return Answer<SaveResult>(Outcome::failed, StorageMessage("saving", guid, error) +
-                                                       "; whether the save was written is not known, reload the clip");
+        UnansweredSave unanswered{revision, next, {}, bReplaceAll};
+        for (const auto& item : staged)
+            unanswered.values.emplace(std::string(item.key), *item.value);
+        return UnansweredCommit(guid, std::move(unanswered), error);
     }
+    m_foundWritten.erase(guid);
     SaveResult result;
     result.outcome = Outcome::ok;
     result.revision = next;

@@ -16,10 +16,22 @@
 // renewed with the same token.
 //
 // A lost connection is opened again before the next call; a call that fails
-// with the connection answers failed (a save that fails while committing
-// says that its outcome is unknown).
+// with the connection answers failed. Once a new connection is open (to the
+// same server or to a standby promoted meanwhile) the store renews the
+// leases of the locks it held, with the same tokens; a lock another
+// workstation took meanwhile, or that was broken, is lost (LostLocks) and
+// never taken back by force.
+//
+// A save whose COMMIT got no answer may or may not be written. It is never
+// sent again: once connected, the store reads the clip's row, waiting for
+// any transaction still holding it, and tells written (its revision and
+// values are the save's) from not written (the revision it started from).
+// Until that is known the save answers failed with outcomeUnknown; when the
+// save is found written, the caller's revision read before it counts as the
+// save's own.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -56,6 +68,8 @@ public:
     const ProcessIdentity& Process() const override { return m_self; }
 
     std::vector<ClipInfo> ListClips() const override;
+    std::vector<ClipInfo> ListClipsPage(std::size_t offset, std::size_t limit) const override;
+    std::size_t CountClips() const override;
     std::optional<ClipInfo> GetClip(std::string_view guid) const override;
     ClipInfo AddClip(const ClipRecord& clip) override;
     std::optional<ClipRecord> ReadClip(std::string_view guid) const override;
@@ -75,8 +89,14 @@ public:
     int RefreshLocks() override;
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
     std::vector<EditLockHolder> LiveLocks() const override;
+    // Announcements of unsaved edits (PgLibraryStoreEditing.cpp).
+    bool AnnounceEditing(std::string_view guid) override;
+    bool WithdrawEditing() override;
+    bool RefreshEditing() override;
+    std::vector<EditLockHolder> LiveEditors() const override;
     LockResult BreakLock(std::string_view guid) override;
     std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const override;
+    std::vector<EditLockHolder> LostLocks() const override;
 
     std::vector<ClipInfo> AddClips(const std::vector<ClipRecord>& clips) override;
 
@@ -123,9 +143,29 @@ private:
         const std::u16string* value;
     };
     struct LockRow;
+    // A save whose commit got no answer, and what it wrote.
+    struct UnansweredSave {
+        std::int64_t from = 0;  // the revision it started from
+        std::int64_t next = 0;  // the revision it made, if written
+        std::map<std::string, std::u16string, std::less<>> values;
+        bool bReplaceAll = false;
+    };
+    enum class Written { yes, no, unknown, overtaken };
 
     std::unique_ptr<PgConnection> Connect() const;
+    // A server that was killed or ended the session has closed the connection: noticed without
+    // a round trip, so the call runs on a new connection rather than failing.
+    void NoticeClosedConnection() const;
     PgConnection& Db() const;
+    // On a new connection: renews the held leases and looks up the saves whose answer was lost.
+    void CarryOn() const;
+    void RenewHeldLocks() const;
+    void ResolveUnansweredSaves() const;
+    Written WasWritten(const std::string& guid, const UnansweredSave& save) const;
+    // A save's answer when its commit got none: resolved at once when the server is back.
+    SaveResult UnansweredCommit(const std::string& guid, UnansweredSave save, const std::exception& error);
+    // The revision read that the caller means: a save of its own found written counts as read.
+    std::optional<std::int64_t> ReadRevisionOf(const std::string& guid, std::optional<std::int64_t> read) const;
     // Adds the clip with the given attributes and, when they hold none, a new story document;
     // gives back the attributes it stored.
     std::vector<ClipAttribute> InsertClip(ClipInfo& info, const std::vector<ClipAttribute>& given) const;
@@ -148,7 +188,11 @@ private:
     ProcessIdentity m_self;
     mutable std::mutex m_mutex;
     mutable std::unique_ptr<PgConnection> m_db;
-    std::map<std::string, std::int64_t> m_tokens;  // clip GUID -> token of this owner's grant
+    mutable std::map<std::string, std::int64_t> m_tokens;          // clip GUID -> token of this owner's grant
+    mutable std::map<std::string, EditLockHolder> m_lostLocks;     // by clip GUID
+    mutable std::map<std::string, UnansweredSave> m_unanswered;    // by clip GUID, not yet looked up
+    mutable std::map<std::string, UnansweredSave> m_foundWritten;  // by clip GUID
+    mutable bool m_bCarryOnPending = false;  // a new connection whose leases and saves are not yet looked at
     bool m_bCreated = false;
 };
 

@@ -9,16 +9,33 @@
 
 #include "workstation/library/ClipGuid.h"
 #include "workstation/library/LibraryRules.h"
+#include "workstation/library/LibraryStore.h"
 #include "workstation/library/StoreCall.h"
 #include "workstation/library/postgres/PgLibraryStore.h"
 #include "workstation/library/postgres/Postgres.h"
 
 namespace workstation::library {
 
+// The words a user reads for a failure of the server: a connection that failed, or a server that
+// is shutting down, crashed or is a standby now, is a library out of reach.
+inline FailureReason StoreFailureReason(const PgError& error)
+{
+    const auto& code = error.SqlState();
+    if (error.Is(PgSqlState::connection) || error.Is(PgSqlState::readOnlyTransaction) || code.starts_with("08") ||
+        code.starts_with("57P"))
+        return FailureReason::connectionLost;
+    if (error.Is(PgSqlState::diskFull))
+        return FailureReason::diskFull;
+    if (error.Is(PgSqlState::lockNotAvailable))
+        return FailureReason::busy;
+    return FailureReason::storage;
+}
+
 template <class Failed, class Body>
 auto PgLibraryStore::Guarded(const Failed& failed, Body&& body) const
 {
     std::lock_guard lock(m_mutex);
+    NoticeClosedConnection();
     return RunStoreCall<PgError>(failed, std::forward<Body>(body));
 }
 

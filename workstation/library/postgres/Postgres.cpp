@@ -1,6 +1,8 @@
 #include "workstation/library/postgres/Postgres.h"
 
 #include <poll.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +111,8 @@ constexpr NamedSqlState kNamedSqlStates[] = {
     {PgSqlState::uniqueViolation, "23505"},     {PgSqlState::untranslatableCharacter, "22021"},
     {PgSqlState::duplicateTable, "42P07"},      {PgSqlState::duplicateObject, "42710"},
     {PgSqlState::inFailedTransaction, "25P02"}, {PgSqlState::serializationFailure, "40001"},
-    {PgSqlState::deadlockDetected, "40P01"},
+    {PgSqlState::deadlockDetected, "40P01"},    {PgSqlState::diskFull, "53100"},
+    {PgSqlState::lockNotAvailable, "55P03"},    {PgSqlState::readOnlyTransaction, "25006"},
 };
 
 }  // namespace
@@ -258,15 +261,70 @@ void PgConnection::Finish::operator()(pg_conn* conn) const
     PQfinish(conn);
 }
 
+namespace {
+
+// What a connection carries unless the caller's text or the PG* variables say otherwise: a
+// server that takes no connection gives up after a few seconds, and over TCP a peer that
+// went away without closing is noticed within seconds, not after the kernel's two hours.
+struct ConnectDefault {
+    const char* keyword;
+    const char* environment;
+    const char* value;
+};
+
+constexpr ConnectDefault kConnectDefaults[] = {
+    {"connect_timeout", "PGCONNECT_TIMEOUT", "3"},
+    {"keepalives", nullptr, "1"},
+    {"keepalives_idle", nullptr, "5"},
+    {"keepalives_interval", nullptr, "2"},
+    {"keepalives_count", nullptr, "3"},
+    {"tcp_user_timeout", nullptr, "10000"},
+};
+
+int CountHosts(const char* list)
+{
+    if (!list || !*list)
+        return 0;
+    int hosts = 1;
+    for (const char* at = list; *at; ++at)
+        hosts += *at == ',' ? 1 : 0;
+    return hosts;
+}
+
+}  // namespace
+
+int PgHostCount(const std::string& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    PQfreemem(error);
+    if (!options)
+        return 0;
+    int hosts = 0;
+    for (auto* option = options; option->keyword; ++option) {
+        const std::string_view keyword = option->keyword;
+        if (keyword == "host" || keyword == "hostaddr")
+            hosts = std::max(hosts, CountHosts(option->val));
+    }
+    PQconninfoFree(options);
+    return hosts ? hosts : CountHosts(std::getenv("PGHOST"));
+}
+
 PgConnection::PgConnection(const std::string& conninfo)
 {
-    // The caller's text is expanded as a whole (URI or key=value); what it
-    // leaves out libpq takes from PG* variables and its defaults. A server
-    // that never answers should not hang tgedit forever.
+    // The defaults come first: the caller's text, expanded as a whole (URI or key=value),
+    // overrides them. What it leaves out libpq takes from PG* variables and its defaults.
     std::vector<const char*> keywords, values;
-    if (!std::getenv("PGCONNECT_TIMEOUT")) {
-        keywords.push_back("connect_timeout");
-        values.push_back("10");
+    for (const auto& preset : kConnectDefaults) {
+        if (preset.environment && std::getenv(preset.environment))
+            continue;
+        keywords.push_back(preset.keyword);
+        values.push_back(preset.value);
+    }
+    // LISTEN and every write fail on a standby: of several servers, only the primary will do.
+    if (PgHostCount(conninfo) > 1 && !std::getenv("PGTARGETSESSIONATTRS")) {
+        keywords.push_back("target_session_attrs");
+        values.push_back("read-write");
     }
     keywords.push_back("dbname");
     values.push_back(conninfo.c_str());
@@ -282,11 +340,82 @@ PgConnection::PgConnection(const std::string& conninfo)
     PQsetNoticeProcessor(m_conn.get(), IgnoreNotice, nullptr);
 }
 
+void PgConnection::Abandon(const std::string& why)
+{
+    // Closing tells a server that still reads to end the session (and roll back what it held).
+    m_conn.reset();
+    m_statements.clear();
+    throw PgError(PgSqlState::connection, why);
+}
+
+void PgConnection::ThrowConnectionError()
+{
+    const std::string message = m_conn ? Trimmed(PQerrorMessage(m_conn.get())) : "the connection is closed";
+    throw PgError(PgSqlState::connection, message.empty() ? "the connection to the server was lost" : message);
+}
+
+void PgConnection::AwaitResult()
+{
+    pg_conn* conn = m_conn.get();
+    if (!conn)
+        ThrowConnectionError();
+    for (;;) {
+        const int unsent = PQflush(conn);
+        if (unsent < 0)
+            ThrowConnectionError();
+        if (unsent == 0 && !PQisBusy(conn))
+            return;
+        pollfd wanted{PQsocket(conn), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0};
+        const int ready = poll(&wanted, 1, m_answerWaitMs);
+        if (ready == 0)
+            Abandon("the server has not answered for " + std::to_string(m_answerWaitMs / 1000) +
+                    " s; the connection was given up");
+        if (ready < 0 && errno != EINTR)
+            ThrowConnectionError();
+        if ((wanted.revents & (POLLIN | POLLERR | POLLHUP)) && !PQconsumeInput(conn))
+            ThrowConnectionError();
+    }
+}
+
+pg_result* PgConnection::NextResult()
+{
+    AwaitResult();
+    return PQgetResult(m_conn.get());
+}
+
+pg_result* PgConnection::LastResult()
+{
+    PGresult* last = nullptr;
+    PGresult* failure = nullptr;
+    try {
+        while (PGresult* raw = NextResult()) {
+            const auto status = PQresultStatus(raw);
+            if (!failure && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                failure = raw;
+                continue;
+            }
+            PQclear(last);
+            last = raw;
+        }
+    } catch (...) {
+        PQclear(last);
+        PQclear(failure);
+        throw;
+    }
+    if (failure) {
+        PQclear(last);
+        return failure;
+    }
+    return last;
+}
+
 PgConnection::~PgConnection() = default;
 
 void PgConnection::ExecConstant(const char* sql)
 {
-    Checked(PQexec(m_conn.get(), sql), m_conn.get());
+    if (!m_conn || !PQsendQuery(m_conn.get(), sql))
+        ThrowConnectionError();
+    Checked(LastResult(), m_conn.get());
 }
 
 const std::string& PgConnection::Prepared(std::string_view sql, const PgParams& params)
@@ -295,7 +424,9 @@ const std::string& PgConnection::Prepared(std::string_view sql, const PgParams& 
         return found->second;
     std::string name = "tg" + std::to_string(m_statements.size() + 1);
     const std::string text(sql);
-    Checked(PQprepare(m_conn.get(), name.c_str(), text.c_str(), params.Count(), params.Types().data()), m_conn.get());
+    if (!m_conn || !PQsendPrepare(m_conn.get(), name.c_str(), text.c_str(), params.Count(), params.Types().data()))
+        ThrowConnectionError();
+    Checked(LastResult(), m_conn.get());
     return m_statements.emplace(text, std::move(name)).first->second;
 }
 
@@ -322,9 +453,10 @@ PgResult PgConnection::Query(std::string_view sql, const PgParams& params)
 {
     const auto& name = Prepared(sql, params);
     const WireParams wire(params.m_values, params.m_nulls);
-    return Checked(PQexecPrepared(m_conn.get(), name.c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
-                                  wire.formats.data(), 1),
-                   m_conn.get());
+    if (!PQsendQueryPrepared(m_conn.get(), name.c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
+                             wire.formats.data(), 1))
+        ThrowConnectionError();
+    return Checked(LastResult(), m_conn.get());
 }
 
 std::int64_t PgConnection::Stream(std::string_view sql, const PgParams& params,
@@ -334,13 +466,13 @@ std::int64_t PgConnection::Stream(std::string_view sql, const PgParams& params,
     const WireParams wire(params.m_values, params.m_nulls);
     if (!PQsendQueryPrepared(m_conn.get(), name.c_str(), params.Count(), wire.values.data(), wire.lengths.data(),
                              wire.formats.data(), 1))
-        throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(m_conn.get())));
+        ThrowConnectionError();
     PQsetSingleRowMode(m_conn.get());
     std::int64_t rows = 0;
     std::optional<PgError> failure;
     // Every result is read to the end, even after a failure, so the
     // connection is ready for the next statement.
-    while (PGresult* raw = PQgetResult(m_conn.get())) {
+    while (PGresult* raw = NextResult()) {
         if (failure) {
             PQclear(raw);
             continue;
@@ -369,7 +501,7 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
     for (const auto& statement : statements)
         names.push_back(&Prepared(statement.sql, statement.params));
     pg_conn* conn = m_conn.get();
-    if (!PQenterPipelineMode(conn))
+    if (!conn || !PQenterPipelineMode(conn))
         throw PgError(PgSqlState::connection, Trimmed(PQerrorMessage(conn)));
     std::size_t sent = 0;
     for (; sent < statements.size(); ++sent) {
@@ -387,7 +519,7 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
     // pipeline ready for the next statement.
     if (PQpipelineSync(conn)) {
         for (std::size_t answered = 0; answered < sent; ++answered) {
-            while (PGresult* raw = PQgetResult(conn)) {
+            while (PGresult* raw = NextResult()) {
                 if (PQresultStatus(raw) == PGRES_PIPELINE_ABORTED) {
                     PQclear(raw);
                     continue;
@@ -400,7 +532,7 @@ std::vector<PgResult> PgConnection::QueryTogether(std::span<const PgStatement> s
                 }
             }
         }
-        while (PGresult* raw = PQgetResult(conn)) {
+        while (PGresult* raw = NextResult()) {
             const bool bSynced = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
             PQclear(raw);
             if (bSynced)
@@ -439,6 +571,20 @@ bool PgConnection::WaitForInput(int timeoutMs)
     return poll(&wanted, 1, timeoutMs) > 0;
 }
 
+bool PgConnection::PeerStillThere()
+{
+    if (!IsOk())
+        return false;
+    // A server sends an idle session nothing unasked but the reason it ends it (its end
+    // following a moment later), so any input at all means the session is over.
+    pollfd wanted{Socket(), POLLIN, 0};
+    if (poll(&wanted, 1, 0) == 0)
+        return true;
+    m_conn.reset();
+    m_statements.clear();
+    return false;
+}
+
 int PgConnection::Socket() const
 {
     return PQsocket(m_conn.get());
@@ -471,16 +617,21 @@ PgTransaction::PgTransaction(PgConnection& connection, Isolation isolation) : m_
 
 PgTransaction::~PgTransaction()
 {
-    if (!m_bOpen)
+    if (!m_bOpen || !m_connection.IsOk())
         return;
-    PGresult* result = PQexec(m_connection.Handle(), "ROLLBACK");
-    PQclear(result);  // a lost connection has rolled back already
+    try {
+        m_connection.ExecConstant("ROLLBACK");
+    } catch (const PgError&) {  // NOLINT(bugprone-empty-catch): the reason is inside
+        // A lost connection has rolled back already.
+    }
 }
 
 void PgTransaction::Commit()
 {
     m_bOpen = false;
-    PGresult* raw = PQexec(m_connection.Handle(), "COMMIT");
+    if (!m_connection.m_conn || !PQsendQuery(m_connection.Handle(), "COMMIT"))
+        m_connection.ThrowConnectionError();
+    PGresult* raw = m_connection.LastResult();
     // COMMIT of a transaction that failed earlier answers ROLLBACK, not an error.
     const bool bRolledBack =
         raw && PQresultStatus(raw) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(raw), "COMMIT") != 0;

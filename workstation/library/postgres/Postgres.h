@@ -6,6 +6,10 @@
 // back unless committed. Every failure throws PgError carrying the server's
 // SQLSTATE.
 //
+// No answer is waited for forever: a server that stops answering (its machine frozen, its
+// processes stopped, its network gone) fails the call once the connection's answer wait has
+// passed without a byte, and the connection is closed, so the next call opens a new one.
+//
 // Parameters and results travel in binary form: a text or a byte string
 // arrives byte for byte (a text with a NUL byte is refused by the server,
 // never cut short), and integers need no parsing.
@@ -35,6 +39,9 @@ enum class PgSqlState {
     inFailedTransaction,      // 25P02: an earlier statement failed, the transaction is rolled back
     serializationFailure,     // 40001
     deadlockDetected,         // 40P01
+    diskFull,                 // 53100: the server's disk is full
+    lockNotAvailable,         // 55P03: waited longer than lock_timeout for a row another session holds
+    readOnlyTransaction,      // 25006: the server is a standby (or was made read-only)
     other,
 };
 
@@ -123,9 +130,17 @@ struct PgNotification {
 
 class PgConnection {
 public:
+    static constexpr int kDefaultAnswerWaitMs = 10000;
+
     // conninfo: a libpq connection string ("host=... dbname=...") or URI
     // ("postgresql://..."); what it leaves out comes from the PG*
     // environment variables. Throws PgError when no session opens.
+    //
+    // Unless the text says otherwise the connection gives up connecting after a few seconds,
+    // and over TCP sends keepalives and gives up on data the peer does not acknowledge
+    // (tcp_user_timeout), so a server whose machine is gone is noticed within seconds. A text
+    // that names several servers (a primary and its standbys) connects only to the one that
+    // takes writes (target_session_attrs=read-write), whichever that is now.
     explicit PgConnection(const std::string& conninfo);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
@@ -145,12 +160,20 @@ public:
     // statements after it are not run.
     std::vector<PgResult> QueryTogether(std::span<const PgStatement> statements);
 
+    // How long a call waits without hearing from the server before it gives the connection up.
+    void SetAnswerWait(int milliseconds) { m_answerWaitMs = milliseconds; }
+    int AnswerWait() const { return m_answerWaitMs; }
+
     // Notifications that arrived so far, without waiting.
     std::vector<PgNotification> TakeNotifications();
     // Waits up to timeoutMs for input (a notification); false on timeout.
     bool WaitForInput(int timeoutMs);
     int Socket() const;
     bool IsOk() const;
+    // For a connection that is not listening, between calls: false, and the connection closed,
+    // once the server has sent anything unasked (it ends the session: a server killed or shut
+    // down, a session terminated), without waiting.
+    bool PeerStillThere();
     int ServerProcessId() const;
     std::string Describe() const;  // user@host/database
 
@@ -160,9 +183,20 @@ private:
     struct Finish {
         void operator()(pg_conn* conn) const;
     };
+    friend class PgTransaction;
     const std::string& Prepared(std::string_view sql, const PgParams& params);
+    // After a statement was sent: waits, up to the answer wait at a time, until its next
+    // result can be taken without blocking; gives the connection up and throws otherwise.
+    void AwaitResult();
+    // The next result of the statement sent, or null once all are in.
+    pg_result* NextResult();
+    // Every result of the statement sent; the last, or the first failure, checked.
+    pg_result* LastResult();
+    [[noreturn]] void Abandon(const std::string& why);
+    [[noreturn]] void ThrowConnectionError();
 
     std::unique_ptr<pg_conn, Finish> m_conn;
+    int m_answerWaitMs = kDefaultAnswerWaitMs;
     std::map<std::string, std::string, std::less<>> m_statements;  // SQL text -> statement name
 };
 
@@ -181,6 +215,10 @@ private:
     PgConnection& m_connection;
     bool m_bOpen = true;
 };
+
+// The hosts a connection text names (host or hostaddr, or PGHOST when it names none); a
+// text libpq cannot read names none.
+int PgHostCount(const std::string& conninfo);
 
 // True when text names a PostgreSQL library rather than a file:
 // a postgresql:// or postgres:// URI, or a key=value connection string.

@@ -57,6 +57,11 @@ SqliteDb::SqliteDb(const std::filesystem::path& path, Mode mode)
     sqlite3_extended_result_codes(raw, 1);
 }
 
+void SqliteDb::SkipCheckpointOnClose()
+{
+    sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 void SqliteDb::ExecConstant(const char* sql)
 {
     char* error = nullptr;

@@ -43,6 +43,10 @@ public:
     // never text built from outside input: that goes through statements.
     void ExecConstant(const char* sql);
     void SetBusyTimeout(int milliseconds);
+    // The connection closes without the checkpoint the last one to close runs: for a journal
+    // it must not touch (its shared memory marked immutable, where SQLite's checkpoint dies of
+    // SIGBUS); the journal stays and the next open checkpoints it.
+    void SkipCheckpointOnClose();
     bool IsReadOnly() const;
     int Changes() const;  // rows changed by the last statement
     // Copies the main database, as this connection sees it now, into a new

@@ -287,6 +287,36 @@ void CreateVersion9(SqliteDb& db)
     db.ExecConstant("ALTER TABLE clip_attribute_history ADD COLUMN saved_by TEXT NOT NULL DEFAULT ''");
 }
 
+// The boot clock of each lock's last heartbeat, so that holders on this machine are timed by a
+// clock that no step of the wall clock moves; none for a lock taken before.
+void CreateVersion10(SqliteDb& db)
+{
+    db.ExecConstant("ALTER TABLE clip_lock ADD COLUMN heartbeat_boot_ms INTEGER;");
+}
+
+// Unsaved edits a workstation announces to the others, one row per open library and clip: who
+// works on it since when, the heartbeat it refreshes, and its process, so that the row of a
+// program that died is seen to be gone on its own machine. The row is only news: the clip's
+// right to update stays with its edit lock.
+void CreateVersion11(SqliteDb& db)
+{
+    db.ExecConstant(R"sql(
+CREATE TABLE clip_editing (
+    clip_guid     TEXT NOT NULL REFERENCES clip(guid) ON DELETE CASCADE,
+    owner_id      TEXT NOT NULL,
+    host_name     TEXT NOT NULL,
+    boot_id       TEXT NOT NULL,
+    pid           INTEGER NOT NULL,
+    process_start INTEGER NOT NULL,
+    user_name     TEXT NOT NULL,
+    since_ms      INTEGER NOT NULL,
+    heartbeat_ms  INTEGER NOT NULL,
+    PRIMARY KEY (clip_guid, owner_id)
+) WITHOUT ROWID;
+CREATE INDEX clip_editing_by_owner ON clip_editing (owner_id);
+)sql");
+}
+
 constexpr std::array kSteps = {
     LibrarySchemaStep{1, "clips, attributes and edit locks", CreateVersion1},
     LibrarySchemaStep{2, "attributes by row, attribute history, sessions", CreateVersion2},
@@ -297,6 +327,8 @@ constexpr std::array kSteps = {
     LibrarySchemaStep{7, "start timecodes and reel names of media files", CreateVersion7},
     LibrarySchemaStep{8, "story fields a story of the newsroom system found filled and kept", CreateVersion8},
     LibrarySchemaStep{9, "who saved each revision", CreateVersion9},
+    LibrarySchemaStep{10, "edit lock heartbeats on the boot clock", CreateVersion10},
+    LibrarySchemaStep{11, "unsaved edits announced to the other workstations", CreateVersion11},
 };
 
 std::int64_t PragmaValue(SqliteDb& db, const char* pragma)

@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,12 @@ ClipInfo ReadClipRow(const SqliteStatement& row)
     return info;
 }
 
+// A count for SQL, which takes signed 64-bit numbers.
+std::int64_t ClampedCount(std::size_t count)
+{
+    return static_cast<std::int64_t>(std::min<std::size_t>(count, std::numeric_limits<std::int64_t>::max()));
+}
+
 constexpr const char* kClipColumns =
     "SELECT guid, name, length_frames, video_standard, audio_channels, media_classes, revision, modified_ms,"
     " media_file, start_timecode, timecode_rate, reel_name FROM clip";
@@ -141,11 +148,16 @@ SqliteLibraryStore::~SqliteLibraryStore()
 {
     if (!m_db || m_bReadOnly)
         return;
+    if (UnchangeableJournalFile(m_path)) {
+        m_db->SkipCheckpointOnClose();
+        return;
+    }
     try {
-        CheckJournalFiles();
         SqliteTransaction transaction(*m_db, SqliteTransaction::Kind::immediate);
         SqliteStatement release(*m_db, "DELETE FROM clip_lock WHERE owner_id = ?1");
         release.Bind(1, m_ownerId).Run();
+        SqliteStatement withdraw(*m_db, "DELETE FROM clip_editing WHERE owner_id = ?1");
+        withdraw.Bind(1, m_ownerId).Run();
         SqliteStatement close(*m_db, "DELETE FROM library_session WHERE owner_id = ?1");
         close.Bind(1, m_ownerId).Run();
         transaction.Commit();
@@ -289,7 +301,7 @@ void SqliteLibraryStore::RegisterSession()
         "INSERT OR REPLACE INTO library_session (owner_id, host_name, boot_id, pid, process_start, opened_ms)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     add.Bind(1, m_ownerId).Bind(2, m_self.hostName).Bind(3, m_self.bootId).Bind(4, m_self.pid);
-    add.Bind(5, m_self.startTicks).Bind(6, WallClockMs()).Run();
+    add.Bind(5, m_self.startTicks).Bind(6, WallNow()).Run();
     transaction.Commit();
 }
 
@@ -362,7 +374,7 @@ void SqliteLibraryStore::InsertClip(SqliteDb& db, ClipInfo& info, const std::vec
 {
     CheckNewClip(info, given);
 
-    const auto now = WallClockMs();
+    const auto now = WallNow();
     const std::vector<ClipAttribute> attributes = WithStoryDocument(given, now);
     info.revision = 0;
     info.modifiedMs = now;
@@ -404,6 +416,29 @@ std::vector<ClipInfo> SqliteLibraryStore::ListClips() const
         while (list.Step())
             clips.push_back(ReadClipRow(list));
         return clips;
+    });
+}
+
+// The rowid's b-tree is walked to the offset; its pages are the table's, so a far window costs
+// a walk of the rows before it and no more.
+std::vector<ClipInfo> SqliteLibraryStore::ListClipsPage(std::size_t offset, std::size_t limit) const
+{
+    return Guarded("listing the clips failed", [&]() -> std::vector<ClipInfo> {
+        std::vector<ClipInfo> clips;
+        SqliteStatement list(*m_db, std::string(kClipColumns) + " ORDER BY rowid LIMIT ?1 OFFSET ?2", kKept);
+        list.Bind(1, ClampedCount(limit)).Bind(2, ClampedCount(offset));
+        while (list.Step())
+            clips.push_back(ReadClipRow(list));
+        return clips;
+    });
+}
+
+std::size_t SqliteLibraryStore::CountClips() const
+{
+    return Guarded("counting the clips failed", [&]() -> std::size_t {
+        SqliteStatement count(*m_db, "SELECT count(*) FROM clip", kKept);
+        count.Step();
+        return static_cast<std::size_t>(count.ColumnInt(0));
     });
 }
 
@@ -585,7 +620,7 @@ std::optional<EditLockHolder> SqliteLibraryStore::ReadLockRow(const std::string&
 {
     SqliteStatement read(*m_db,
                          "SELECT owner_id, host_name, boot_id, pid, process_start, acquired_ms, heartbeat_ms,"
-                         " token, user_name FROM clip_lock WHERE clip_guid = ?1",
+                         " token, user_name, heartbeat_boot_ms FROM clip_lock WHERE clip_guid = ?1",
                          kKept);
     read.Bind(1, guid);
     if (!read.Step())
@@ -601,7 +636,22 @@ std::optional<EditLockHolder> SqliteLibraryStore::ReadLockRow(const std::string&
     holder.heartbeatMs = read.ColumnInt(6);
     holder.token = read.ColumnInt(7);
     holder.user = read.ColumnText(8);
+    if (!read.ColumnIsNull(9))
+        holder.heartbeatBootMs = read.ColumnInt(9);
     return holder;
+}
+
+std::int64_t SqliteLibraryStore::WallNow() const
+{
+    return m_options.wallClock ? m_options.wallClock() : WallClockMs();
+}
+
+// Leases of holders on this machine are timed on its boot clock: a wall clock stepped by a
+// minute or two (a time server catching up, a hand set) neither ends a live lease nor keeps a
+// dead one.
+LeaseNow SqliteLibraryStore::LeaseTime() const
+{
+    return {WallNow(), BootClockMs()};
 }
 
 std::string SqliteLibraryStore::DescribeHolder(const EditLockHolder& holder) const
@@ -642,16 +692,19 @@ LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<
             result.staleCopy = true;
             return result;
         }
-        const auto now = WallClockMs();
+        const std::int64_t boot = BootClockMs();
+        const LeaseNow at{WallNow(), boot};
+        const auto now = at.wallMs;
         const auto current = ReadLockRow(canonical);
         std::int64_t token = 0;
         if (current && current->ownerId == m_ownerId) {
-            SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
-            renew.Bind(1, canonical).Bind(2, now).Run();
+            SqliteStatement renew(
+                *m_db, "UPDATE clip_lock SET heartbeat_ms = ?2, heartbeat_boot_ms = ?3 WHERE clip_guid = ?1", kKept);
+            renew.Bind(1, canonical).Bind(2, now).Bind(3, boot).Run();
             token = current->token;
         } else {
             if (current) {
-                if (JudgeEditLock(*current, m_self, now, m_options.lockLease) == EditLockState::live) {
+                if (JudgeEditLock(*current, m_self, at, m_options.lockLease) == EditLockState::live) {
                     result.outcome = Outcome::refused;
                     result.message = "clip " + canonical + " is being edited on " + DescribeHolder(*current);
                     result.holder = current;
@@ -666,11 +719,12 @@ LockResult SqliteLibraryStore::AcquireLock(std::string_view guid, std::optional<
             }
             SqliteStatement take(*m_db,
                                  "INSERT OR REPLACE INTO clip_lock (clip_guid, owner_id, host_name, boot_id, pid,"
-                                 " process_start, acquired_ms, heartbeat_ms, token, user_name)"
-                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9)",
+                                 " process_start, acquired_ms, heartbeat_ms, token, user_name, heartbeat_boot_ms)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9, ?10)",
                                  kKept);
             take.Bind(1, canonical).Bind(2, m_ownerId).Bind(3, m_self.hostName).Bind(4, m_self.bootId);
-            take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user).Run();
+            take.Bind(5, m_self.pid).Bind(6, m_self.startTicks).Bind(7, now).Bind(8, token).Bind(9, m_user);
+            take.Bind(10, boot).Run();
         }
         transaction.Commit();
         m_tokens[canonical] = token;
@@ -707,8 +761,11 @@ int SqliteLibraryStore::RefreshLocks()
     try {
         return Guarded("renewing the edit locks failed", [&] {
             const SqliteDeferredSync deferred(*m_db);
-            SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE owner_id = ?1", kKept);
-            renew.Bind(1, m_ownerId).Bind(2, WallClockMs()).Run();
+            const std::int64_t boot = BootClockMs();
+            const LeaseNow at{WallNow(), boot};
+            SqliteStatement renew(
+                *m_db, "UPDATE clip_lock SET heartbeat_ms = ?2, heartbeat_boot_ms = ?3 WHERE owner_id = ?1", kKept);
+            renew.Bind(1, m_ownerId).Bind(2, at.wallMs).Bind(3, boot).Run();
             return m_db->Changes();
         });
     } catch (const std::exception&) {
@@ -721,7 +778,7 @@ std::optional<EditLockHolder> SqliteLibraryStore::LiveLockHolder(std::string_vie
     return GuardedClip(guid, "reading the lock of", [&](const std::string& canonical) -> std::optional<EditLockHolder> {
         auto holder = ReadLockRow(canonical);
         if (holder && holder->ownerId != m_ownerId &&
-            JudgeEditLock(*holder, m_self, WallClockMs(), m_options.lockLease) != EditLockState::live)
+            JudgeEditLock(*holder, m_self, LeaseTime(), m_options.lockLease) != EditLockState::live)
             return std::nullopt;
         return holder;
     });
@@ -738,7 +795,7 @@ std::vector<EditLockHolder> SqliteLibraryStore::LiveLocks() const
         for (const auto& guid : locked) {
             auto holder = ReadLockRow(guid);
             if (holder && (holder->ownerId == m_ownerId ||
-                           JudgeEditLock(*holder, m_self, WallClockMs(), m_options.lockLease) == EditLockState::live))
+                           JudgeEditLock(*holder, m_self, LeaseTime(), m_options.lockLease) == EditLockState::live))
                 live.push_back(std::move(*holder));
         }
         return live;
@@ -762,7 +819,7 @@ LockResult SqliteLibraryStore::BreakLock(std::string_view guid)
                                "INSERT INTO lock_break (clip_guid, token, holder, broken_by, broken_ms)"
                                " VALUES (?1, ?2, ?3, ?4, ?5)");
         record.Bind(1, canonical).Bind(2, result.holder->token).Bind(3, DescribeLockHolder(*result.holder));
-        record.Bind(4, DescribeLockBreaker(m_self, m_user)).Bind(5, WallClockMs()).Run();
+        record.Bind(4, DescribeLockBreaker(m_self, m_user)).Bind(5, WallNow()).Run();
         transaction.Commit();
         m_tokens.erase(canonical);
         return result;
@@ -898,8 +955,10 @@ SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<S
                                       ? "clip " + guid + " is being edited on " + DescribeHolder(*holder)
                                       : "this workstation does not hold the right to update clip " + guid);
     }
-    const auto now = WallClockMs();
-    if (now - holder->heartbeatMs > m_options.lockLease.count())
+    const std::int64_t boot = BootClockMs();
+    const LeaseNow at{WallNow(), boot};
+    const auto now = at.wallMs;
+    if (HeartbeatExpired(*holder, m_self, at, m_options.lockLease))
         return Answer<SaveResult>(Outcome::refused, LeaseRanOutMessage(guid));
     if (readRevision && *readRevision != clip->revision) {
         result = Answer<SaveResult>(Outcome::refused, StaleCopyMessage(guid, *readRevision, clip->revision));
@@ -943,8 +1002,9 @@ SaveResult SqliteLibraryStore::Save(const std::string& guid, const std::vector<S
     }
     SqliteStatement count(*m_db, "UPDATE clip SET revision = ?2, modified_ms = ?3 WHERE guid = ?1", kKept);
     count.Bind(1, guid).Bind(2, next).Bind(3, now).Run();
-    SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2 WHERE clip_guid = ?1", kKept);
-    renew.Bind(1, guid).Bind(2, now).Run();
+    SqliteStatement renew(*m_db, "UPDATE clip_lock SET heartbeat_ms = ?2, heartbeat_boot_ms = ?3 WHERE clip_guid = ?1",
+                          kKept);
+    renew.Bind(1, guid).Bind(2, now).Bind(3, boot).Run();
     // Told even of a save that changed nothing: the observer follows the revision too.
     if (m_options.writeObserver) {
         const ClipWrite write{guid, next, clip->videoStandard, changed,

@@ -91,6 +91,8 @@ public:
     const ProcessIdentity& Process() const override { return m_self; }
 
     std::vector<ClipInfo> ListClips() const override;  // in the order they were added
+    std::vector<ClipInfo> ListClipsPage(std::size_t offset, std::size_t limit) const override;
+    std::size_t CountClips() const override;
     // SQLite's data version and this connection's count of changes.
     std::optional<std::string> ChangeMark() const override;
     std::optional<ClipInfo> GetClip(std::string_view guid) const override;
@@ -143,6 +145,11 @@ public:
     // The live lock on a clip, whoever holds it; stale locks count as none.
     std::optional<EditLockHolder> LiveLockHolder(std::string_view guid) const override;
     std::vector<EditLockHolder> LiveLocks() const override;
+    // Announcements of unsaved edits (SqliteLibraryStoreEditing.cpp).
+    bool AnnounceEditing(std::string_view guid) override;
+    bool WithdrawEditing() override;
+    bool RefreshEditing() override;
+    std::vector<EditLockHolder> LiveEditors() const override;
     LockResult BreakLock(std::string_view guid) override;
     std::vector<LockBreak> ReadLockBreaks(std::string_view guid) const override;
 
@@ -208,6 +215,8 @@ private:
     bool ClipExists(const std::string& guid) const;
     void QueueMissingMediaJobs();
     std::string DescribeHolder(const EditLockHolder& holder) const;
+    std::int64_t WallNow() const;
+    LeaseNow LeaseTime() const;
 
     std::filesystem::path m_path;
     LibraryOptions m_options;

@@ -64,8 +64,12 @@ void WalCheckpointer::Run(std::stop_token stop)
 void WalCheckpointer::Checkpoint(std::unique_ptr<SqliteDb>& own)
 {
     // SQLite would die of SIGBUS writing through the shared memory of such a file.
-    if (UnchangeableJournalFile(m_library))
+    if (UnchangeableJournalFile(m_library)) {
+        // Nor may its connection checkpoint as it closes.
+        if (own)
+            own->SkipCheckpointOnClose();
         return;
+    }
     try {
         if (!own) {
             own = std::make_unique<SqliteDb>(m_library, SqliteDb::Mode::openExisting);
