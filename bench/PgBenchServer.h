@@ -36,6 +36,12 @@ public:
     std::string NewDatabase(const std::string& name)
     {
         workstation::library::PgConnection(m_admin).ExecConstant(("CREATE DATABASE " + name).c_str());
+        return ConnectionOf(name);
+    }
+
+    // The connection text of a database already on the server.
+    std::string ConnectionOf(const std::string& name) const
+    {
         return "host=" + m_folder.string() + " port=5432 user=tgedit dbname=" + name;
     }
 

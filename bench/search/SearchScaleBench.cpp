@@ -13,7 +13,7 @@
 // minutes for the largest).
 
 #include "bench/BenchFiles.h"
-#include "tests/workstation/search/LoggedClips.h"
+#include "bench/search/LongTailText.h"
 #include "workstation/library/LibraryStore.h"
 #include "workstation/library/sqlite/Sqlite.h"
 #include "workstation/library/sqlite/SqliteLibraryStore.h"
@@ -45,75 +45,9 @@ using workstation::bench::Percentile;
 
 using namespace workstation::library;
 using namespace workstation::search;
-using workstation::testing::LoggedClip;
-using workstation::testing::LoggedEntry;
-
-constexpr char16_t kFirstHan = 0x4E00;
-constexpr int kHanCount = 0x9FA5 - 0x4E00 + 1;
-constexpr const char16_t* kEnglish[] = {u"police",  u"flood",    u"mayor",    u"river",   u"school",   u"market",
-                                        u"storm",   u"bridge",   u"hospital", u"council", u"election", u"traffic",
-                                        u"weather", u"festival", u"harbour",  u"station"};
-
-// Characters by a Zipf law over their rank; the rank-to-character map is shuffled once, so that
-// the common characters are spread over the block.
-class LongTailText {
-public:
-    LongTailText() : m_random(20270104)
-    {
-        std::vector<double> weights(kHanCount);
-        for (int rank = 0; rank < kHanCount; ++rank)
-            weights[rank] = 1.0 / (rank + 1);
-        m_rank = std::discrete_distribution<int>(weights.begin(), weights.end());
-        for (int i = 0; i < kHanCount; ++i)
-            m_byRank.push_back(static_cast<char16_t>(kFirstHan + i));
-        std::shuffle(m_byRank.begin(), m_byRank.end(), m_random);
-    }
-
-    std::u16string Characters(int count)
-    {
-        std::u16string text;
-        for (int i = 0; i < count; ++i) {
-            if (m_random() % 12 == 0) {
-                text += u' ';
-                text += kEnglish[m_random() % std::size(kEnglish)];
-                text += u' ';
-            } else {
-                text += m_byRank[static_cast<std::size_t>(m_rank(m_random))];
-            }
-        }
-        return text;
-    }
-
-    std::string ByRank(std::initializer_list<int> ranks) const
-    {
-        std::u16string text;
-        for (int rank : ranks)
-            text += m_byRank[static_cast<std::size_t>(rank)];
-        return ToUtf8(text);
-    }
-
-private:
-    static std::string ToUtf8(const std::u16string& text)
-    {
-        std::string out;
-        for (char16_t c : text) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        return out;
-    }
-
-    std::mt19937 m_random;
-    std::discrete_distribution<int> m_rank;
-    std::vector<char16_t> m_byRank;
-};
-
-LongTailText& Text()
-{
-    static LongTailText text;
-    return text;
-}
+using workstation::bench::LongTailClips;
+using workstation::bench::LongTailText;
+using workstation::bench::Text;
 
 std::filesystem::path Folder()
 {
@@ -127,21 +61,6 @@ LibraryOptions AsTgEditOpensIt()
     options.writeObserver = MakeSqliteSearchIndexer();
     options.historyDepth = 1;
     return options;
-}
-
-std::vector<ClipRecord> LongTailClips(int clips)
-{
-    std::vector<ClipRecord> records;
-    records.reserve(static_cast<std::size_t>(clips));
-    for (int c = 0; c < clips; ++c) {
-        std::vector<LoggedEntry> entries;
-        for (unsigned e = 0; e < 4; ++e)
-            entries.push_back({e * 250, e * 250 + 200, Text().Characters(16), Text().Characters(8)});
-        TongGaoData story;
-        story.strTongGaoTitle = Text().Characters(10);
-        records.push_back(LoggedClip("clip " + std::to_string(c), entries, &story));
-    }
-    return records;
 }
 
 std::filesystem::path MadeLibrary(int clips)

@@ -15,6 +15,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,11 +29,18 @@ constexpr std::size_t kMostIdsRead = 50000;
 // first hits are found.
 constexpr std::size_t kMostCandidates = 4000;
 
-// The marked clips come in the first row, with no bucket when none is found.
-constexpr const char* kBucketsSql =
-    "SELECT (SELECT string_agg(clip_guid, ' ') FROM search_pending), b.bucket, b.postings"
-    " FROM (SELECT 1) AS one LEFT JOIN search_bucket b ON b.bucket = ANY($1::text[])";
+// Past this many bytes a token's lists stand for far more ids than kMostIdsRead (a dense list
+// takes a byte or two an id), and are not fetched at all: their size alone is read.
+constexpr std::int64_t kMostBytesRead = kMostIdsRead * 16;
 
+// The marked clips come in the first row, with no bucket when none is found. The lists are kept
+// out of line and uncompressed, so their size is known without fetching them.
+constexpr const char* kBucketSizesSql =
+    "SELECT (SELECT string_agg(clip_guid, ' ') FROM search_pending), b.bucket, octet_length(b.postings)"
+    " FROM (SELECT 1) AS one LEFT JOIN search_bucket b ON b.bucket = ANY($1::text[])";
+constexpr const char* kBucketsSql = "SELECT bucket, postings FROM search_bucket WHERE bucket = ANY($1::text[])";
+
+using BucketSizes = std::map<std::string, std::int64_t, std::less<>>;
 using Buckets = std::map<std::string, std::span<const std::uint8_t>, std::less<>>;
 
 // Clip GUIDs hold no spaces.
@@ -118,36 +126,72 @@ PostingList RowsOf(const Buckets& buckets, const SearchPhrase& phrase)
     return rows;
 }
 
+// A single token whose lists are so long that walking the rows finds the first hits sooner
+// than reading them; its needle alone then decides.
+bool FarTooManyToRead(const BucketSizes& sizes, const SearchPhrase& phrase)
+{
+    if (phrase.size() != 1)
+        return false;
+    std::int64_t bytes = 0;
+    for (const std::string& name : TokenPostingBuckets(phrase[0]))
+        if (const auto size = sizes.find(name); size != sizes.end())
+            bytes += size->second;
+    return bytes > kMostBytesRead;
+}
+
+std::vector<std::string> BucketNames(const std::vector<const SearchPhrase*>& phrases)
+{
+    std::vector<std::string> names;
+    for (const SearchPhrase* phrase : phrases)
+        for (std::string& name : BucketsOf(*phrase))
+            names.push_back(std::move(name));
+    return names;
+}
+
+library::PgParams NamesParam(const std::vector<std::string>& names)
+{
+    return library::PgParams().AddTextArray(std::vector<std::string_view>(names.begin(), names.end()));
+}
+
 }  // namespace
 
 PgSearchCandidates FindPgSearchCandidates(library::PgConnection& db, const SearchQuery& query)
 {
-    std::vector<std::string> names;
+    std::vector<const SearchPhrase*> phrases;
     for (const SearchPhrase& phrase : query.phrases)
-        for (std::string& name : BucketsOf(phrase))
-            names.push_back(std::move(name));
-    const library::PgResult stored = db.Query(
-        kBucketsSql, library::PgParams().AddTextArray(std::vector<std::string_view>(names.begin(), names.end())));
-
+        phrases.push_back(&phrase);
+    const library::PgResult sized = db.Query(kBucketSizesSql, NamesParam(BucketNames(phrases)));
     PgSearchCandidates candidates;
-    if (stored.Rows() > 0 && !stored.IsNull(0, 0))
-        candidates.marked = Words(stored.Text(0, 0));
+    if (sized.Rows() > 0 && !sized.IsNull(0, 0))
+        candidates.marked = Words(sized.Text(0, 0));
+    BucketSizes sizes;
+    for (int i = 0; i < sized.Rows(); ++i)
+        if (!sized.IsNull(i, 1))
+            sizes.emplace(sized.Text(i, 1), sized.Int(i, 2));
+
+    // The phrases left out only widen the candidates: every needle is looked for then.
+    std::erase_if(phrases, [&](const SearchPhrase* phrase) { return FarTooManyToRead(sizes, *phrase); });
+    candidates.many = phrases.empty();
+    if (candidates.many)
+        return candidates;
+    const library::PgResult stored = db.Query(kBucketsSql, NamesParam(BucketNames(phrases)));
     Buckets buckets;
     for (int i = 0; i < stored.Rows(); ++i)
-        if (!stored.IsNull(i, 1))
-            buckets.emplace(stored.Text(i, 1), stored.BytesView(i, 2));
+        buckets.emplace(stored.Text(i, 0), stored.BytesView(i, 1));
 
     std::size_t most = std::numeric_limits<std::size_t>::max();
-    for (const SearchPhrase& phrase : query.phrases)
-        most = std::min(most, MostRowsOf(buckets, phrase));
+    for (const SearchPhrase* phrase : phrases)
+        most = std::min(most, MostRowsOf(buckets, *phrase));
     candidates.many = most > kMostIdsRead;
     if (candidates.many)
         return candidates;
-    for (std::size_t p = 0; p < query.phrases.size(); ++p) {
-        PostingList rows = RowsOf(buckets, query.phrases[p]);
+    for (std::size_t p = 0; p < phrases.size(); ++p) {
+        PostingList rows = RowsOf(buckets, *phrases[p]);
         candidates.ids = p == 0 ? std::move(rows) : Intersected(candidates.ids, rows);
     }
-    candidates.exact = std::ranges::all_of(query.phrases, PostingListsAreExact);
+    candidates.exact =
+        phrases.size() == query.phrases.size() &&
+        std::ranges::all_of(phrases, [](const SearchPhrase* phrase) { return PostingListsAreExact(*phrase); });
     candidates.many = candidates.ids.size() > kMostCandidates;
     if (candidates.many)
         candidates.ids.clear();
