@@ -98,6 +98,11 @@ test('with --language en every text of the page is English over a journey', asyn
   await control(page, 6009).fill('rain');
   await control(page, 6009).blur();
   await eventually('tgedit has the text', async () => ({ ok: boxText(await desk.state(), 6009) === 'rain' }));
+  await expectText(page.locator('#unsavedMark'), '● Unsaved changes', 'the unsaved mark');
+  await page.locator('#language').selectOption('zh');
+  await expectText(page.locator('#unsavedMark'), '● 有未保存的修改', 'the mark said again in Chinese');
+  await page.locator('#language').selectOption('en');
+  await expectText(page.locator('#unsavedMark'), '● Unsaved changes', 'and in English');
   await desk.stop();
   await expectText(page.locator('#status'), /^Connection to tgedit lost, reconnecting…$/, 'the lost line in English');
   desk = await startTgedit(t, library, { args: ['--language', 'en'] });

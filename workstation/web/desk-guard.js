@@ -123,5 +123,8 @@ window.DeskGuard = (() => {
 
   function install(h) { hooks = h; }
 
-  return { install, stateDrawn, mayDiscard, question };
+  // The mark in the page's language, also when it changes while the mark shows.
+  function translate() { if (hooks) drawMark(); }
+
+  return { install, stateDrawn, mayDiscard, question, translate };
 })();

@@ -76,6 +76,7 @@
       $(id).setAttribute('aria-label', tr(key));
     fillStandards();
     window.DeskPanels.translate();
+    window.DeskGuard.translate();
     if (restart) restart.translate();
     clipList.redraw();
   }
