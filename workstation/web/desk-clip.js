@@ -24,6 +24,8 @@ window.DeskClip = (() => {
     return guid ? clips.find((c) => same(c.guid, guid)) || null : null;
   }
 
+  // A row's tag of one kind, set to text (removed when there is none); the running-order
+  // uses tag their rows through it too.
   function tag(row, kind, text, title) {
     let el = row.querySelector(`.clipTag.${kind}`);
     if (!text) { if (el) el.remove(); return; }
@@ -71,5 +73,5 @@ window.DeskClip = (() => {
     return edited ? Math.max(1, edited.length || 0) : 0;
   }
 
-  return { render, logLength };
+  return { render, logLength, tag };
 })();

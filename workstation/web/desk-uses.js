@@ -54,17 +54,7 @@ window.DeskUses = (() => {
   // Every use on a line of its own, with its passage.
   const usesTitle = (uses, t) => [t.usesTitle, ...uses.map((u) => `${u.ro} / ${u.story}${u.range ? `  ${u.range}` : ''}`)].join('\n');
 
-  function tag(row, kind, text, title) {
-    let el = row.querySelector(`.clipTag.${kind}`);
-    if (!text) { if (el) el.remove(); return; }
-    if (!el) {
-      el = document.createElement('span');
-      el.className = `clipTag ${kind}`;
-      row.cells[0].append(el);
-    }
-    el.textContent = text;
-    el.title = title;
-  }
+  const tag = (...args) => window.DeskClip.tag(...args);
 
   function tagRow(row, clip, t) {
     const uses = (clip && clip.uses) || [];
